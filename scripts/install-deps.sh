@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building Quillon and running its tests need.
+# Idempotent: when everything is present it prints nothing and exits 0.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache python3
+  # test and benchmark frameworks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # PDF library and its oracles
+  libpoppler-private-dev libpoppler-dev poppler-utils poppler-data qpdf
+  libfreetype-dev libfontconfig-dev zlib1g-dev
+  img2pdf libtiff-tools
+  # crypto, XML, HTTP, code pages
+  libssl-dev openssl libpugixml-dev libcurl4-openssl-dev libxml2-utils
+  # fonts for deterministic rendering (base-14 metrics and CJK fallback)
+  fonts-urw-base35 fonts-dejavu-core fonts-arphic-uming
+  # user interface (offscreen in tests)
+  qt6-base-dev libqrencode-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+echo "install-deps: installing ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq >/dev/null
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

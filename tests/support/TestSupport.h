@@ -1,0 +1,43 @@
+#pragma once
+// Small helpers shared by the test suites: temporary folders, running the
+// command-line tool and outside oracles, reading whole files.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quillon::test {
+
+// A fresh folder removed again when the object goes out of scope.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a program with an argument vector (no shell), feeding `input` to its
+// standard input, and collects both output streams.
+CommandResult runCommand(const std::vector<std::string>& argv, const std::string& input = {});
+
+// The path of the built `quillon` tool (set by CTest through QUILLON_TOOL).
+std::string toolPath();
+// The root of the source tree (QUILLON_SOURCE_DIR).
+std::filesystem::path sourceDir();
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace quillon::test

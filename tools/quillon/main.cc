@@ -1,0 +1,64 @@
+// quillon: the command-line face of the engine, for tests, benchmarks and
+// users. `quillon help` lists the subcommands.
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include "tools/quillon/Command.h"
+
+namespace quillon::tool {
+
+namespace {
+std::map<std::string, CommandInfo>& commands() {
+    static std::map<std::string, CommandInfo> table;
+    return table;
+}
+
+void printHelp(std::FILE* to) {
+    std::fprintf(to, "usage: quillon COMMAND [ARGS...]\n");
+    for (const auto& [name, info] : commands()) std::fprintf(to, "  quillon %s\n", info.usage);
+}
+}  // namespace
+
+void registerCommand(const CommandInfo& info) { commands()[info.name] = info; }
+
+bool readInput(const std::string& path, std::string& out) {
+    if (path == "-") {
+        out.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        return !std::cin.bad();
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return !in.bad();
+}
+
+int usageError(const char* name) {
+    auto it = commands().find(name);
+    if (it != commands().end()) std::fprintf(stderr, "usage: quillon %s\n", it->second.usage);
+    return 2;
+}
+
+}  // namespace quillon::tool
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::string(argv[1]) == "help" || std::string(argv[1]) == "--help") {
+        quillon::tool::printHelp(argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    auto& table = quillon::tool::commands();
+    auto it = table.find(argv[1]);
+    if (it == table.end()) {
+        std::fprintf(stderr, "quillon: unknown command '%s'\n", argv[1]);
+        quillon::tool::printHelp(stderr);
+        return 2;
+    }
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    return it->second.run(args);
+}
