@@ -26,7 +26,7 @@ struct DateRec {
 void getLocalDate(DateRec* out);
 
 class GString {
-public:
+  public:
     GString();
     explicit GString(const char* text);
     // UTF-16BE text with the FE FF marker; count 0 means up to the NUL.
@@ -71,15 +71,20 @@ public:
     bool parseDate(DateRec* out) const;
     bool formatDate(GString* out) const;
 
-    // Formatted append with {N:spec} placeholders (see GString.cc).
+    // Formatted append with {N:format} placeholders (see GString.cc).
     GString* appendf(const char* format, ...);
     GString* appendfv(const char* format, va_list args);
 
     // The capacity the buffer has for a given length (shared with GWideString).
     static int capacityFor(int length);
 
-private:
+  private:
     void resize(int newLength);
+    // Makes the buffer fit newLength by the capacity rule. Returns the previous
+    // buffer when a new one was allocated, for the caller to free once it no
+    // longer reads from it (the bytes being added may live there); nullptr
+    // otherwise.
+    char* prepare(int newLength);
 
     int hexFlag_ = 1;
     int length_ = 0;

@@ -57,7 +57,7 @@ void md5Digest(const unsigned char* data, size_t length, unsigned char* out, siz
 
 // ---- SHA-1 ------------------------------------------------------------------
 class CSHA1 {
-public:
+  public:
     CSHA1();
     // Every byte hashed is also written to this file (created or truncated);
     // when it cannot be created the object works without it.
@@ -74,7 +74,7 @@ public:
     // below 29 zero-filled (still true). Resets the object except on refusal.
     bool GetHash(unsigned char* out, size_t outSize, bool textFlag);
 
-private:
+  private:
     void transform(const unsigned char* block);
 
     int teeFd_ = -1;
@@ -86,10 +86,12 @@ private:
 };
 
 // ---- Base64 -----------------------------------------------------------------
-// Characters written, 0 when out is too small (outSize < n + n/3 + 1).
+// Characters written (no NUL), 0 when out is too small: outSize must be at
+// least 4 * ceil(n/3) and at least n + n/3 + 1.
 size_t base64EncodeCustom(const unsigned char* in, size_t n, char* out, size_t outSize,
                           const char* alphabet);
-// Bytes written, 0 when out is too small (outSize < length/4*3).
+// Bytes written, 0 when out is too small: outSize must hold three bytes per
+// whole group of four characters and one or two for a last, shorter group.
 size_t base64DecodeCustom(const char* in, size_t length, unsigned char* out, size_t outSize,
                           const char* alphabet);
 // Stream forms: both rewind source and destination to 0 and write from there

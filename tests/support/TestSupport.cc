@@ -100,14 +100,29 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::string
     return result;
 }
 
+ScopedEnv::ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+        setenv(name, value->c_str(), 1);
+    else
+        unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (old_)
+        setenv(name_, old_->c_str(), 1);
+    else
+        unsetenv(name_);
+}
+
 std::string toolPath() {
     const char* p = std::getenv("QUILLON_TOOL");
-    return p ? p : "quillon";
+    return p ? p : QUILLON_TOOL_PATH;
 }
 
 std::filesystem::path sourceDir() {
     const char* p = std::getenv("QUILLON_SOURCE_DIR");
-    return p ? p : ".";
+    return p ? p : QUILLON_SOURCE_DIR_PATH;
 }
 
 std::string readFile(const std::filesystem::path& path) {

@@ -3,6 +3,7 @@
 // command-line tool and outside oracles, reading whole files.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,20 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::string
 std::string toolPath();
 // The root of the source tree (QUILLON_SOURCE_DIR).
 std::filesystem::path sourceDir();
+
+// Sets (or, with nullopt, unsets) an environment variable for one scope and
+// restores the earlier value afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);

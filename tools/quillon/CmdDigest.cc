@@ -1,0 +1,108 @@
+// `quillon digest` and `quillon base64`: the engine's digests and Base64
+// coder over a file or standard input.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/Rc4.h"
+#include "tools/quillon/Command.h"
+
+namespace quillon::tool {
+namespace {
+
+std::string lowerHex(const unsigned char* bytes, size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 15];
+    }
+    return out;
+}
+
+// Prints "<algorithm> <lower-case hex> <digest text>" on one line; the digest
+// text is the form the engine writes into documents.
+int runDigest(const std::vector<std::string>& args) {
+    if (args.size() != 2 || (args[0] != "md5" && args[0] != "sha1")) return usageError("digest");
+    std::string data;
+    if (!readInput(args[1], data)) {
+        std::fprintf(stderr, "quillon digest: cannot read '%s'\n", args[1].c_str());
+        return 1;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    std::string hex;
+    char text[29] = {};
+    if (args[0] == "md5") {
+        unsigned char raw[16];
+        md5Digest(bytes, data.size(), raw, sizeof raw);
+        hex = lowerHex(raw, sizeof raw);
+        md5Digest(bytes, data.size(), reinterpret_cast<unsigned char*>(text), 25);
+    } else {
+        CSHA1 sha;
+        unsigned char raw[20];
+        sha.Update(bytes, data.size());
+        sha.Final();
+        sha.GetHash(raw, sizeof raw, false);
+        hex = lowerHex(raw, sizeof raw);
+        sha.Update(bytes, data.size());
+        sha.Final();
+        sha.GetHash(reinterpret_cast<unsigned char*>(text), sizeof text, true);
+    }
+    std::printf("%s %s %s\n", args[0].c_str(), hex.c_str(), text);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int runBase64(const std::vector<std::string>& args) {
+    std::string mode, file = "-";
+    const char* alphabet = standardBase64Alphabet;
+    bool haveFile = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--alphabet" && i + 1 < args.size()) {
+            const std::string& name = args[++i];
+            if (name == "standard") {
+                alphabet = standardBase64Alphabet;
+            } else if (name == "digest") {
+                alphabet = digestAlphabet;
+            } else {
+                return usageError("base64");
+            }
+        } else if (mode.empty() && (args[i] == "encode" || args[i] == "decode")) {
+            mode = args[i];
+        } else if (!haveFile && !mode.empty() && (args[i] == "-" || args[i].rfind("-", 0) != 0)) {
+            file = args[i];
+            haveFile = true;
+        } else {
+            return usageError("base64");
+        }
+    }
+    if (mode.empty()) return usageError("base64");
+    std::string data;
+    if (!readInput(file, data)) {
+        std::fprintf(stderr, "quillon base64: cannot read '%s'\n", file.c_str());
+        return 1;
+    }
+    std::string result;
+    if (mode == "encode") {
+        result = EncodeBase64(data, alphabet);
+    } else {
+        // Text saved by an editor or another tool usually ends in a line
+        // break, which the decoder would read as a pad.
+        while (!data.empty() && (data.back() == '\n' || data.back() == '\r')) data.pop_back();
+        result = DecodeBase64(data, alphabet);
+    }
+    if (!result.empty() && std::fwrite(result.data(), 1, result.size(), stdout) != result.size())
+        return 1;
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+const QuillonCommand digestCommand("digest",
+                                   "digest md5|sha1 FILE   (FILE may be - for standard input)",
+                                   runDigest);
+const QuillonCommand base64Command("base64",
+                                   "base64 encode|decode [--alphabet standard|digest] [FILE]",
+                                   runBase64);
+
+}  // namespace
+}  // namespace quillon::tool
