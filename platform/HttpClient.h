@@ -1,0 +1,44 @@
+#pragma once
+// One synchronous HTTP POST: the document server exchange of the message
+// packet. Only http and https URLs are accepted, TLS peers and host names are
+// always verified, redirects are not followed, and both the connection and the
+// whole transfer have time limits.
+
+#include <cstddef>
+#include <string>
+
+namespace quillon {
+
+struct HttpOptions {
+    long connectTimeoutSeconds = 15;
+    // The whole exchange, upload and download; documents travel in it.
+    long transferTimeoutSeconds = 300;
+    // A larger answer is abandoned rather than buffered.
+    size_t maxResponseBytes = size_t{1} << 30;
+};
+
+struct HttpResult {
+    enum class Outcome {
+        NoClient,  // the HTTP client could not be created
+        Failed,    // no HTTP answer: refused, time-out, TLS failure, bad URL, too large
+        Answered,  // the server answered with a status and a body
+    };
+    Outcome outcome = Outcome::Failed;
+    long status = 0;
+    std::string body;
+    std::string error;  // what went wrong, for logs and the command-line tool
+};
+
+class HttpClient {
+  public:
+    explicit HttpClient(const HttpOptions& options = {}) : options_(options) {}
+
+    // Posts `body` to the UTF-8 `url` with the given Content-Type header.
+    HttpResult post(const std::string& url, const std::string& contentType,
+                    const std::string& body) const;
+
+  private:
+    HttpOptions options_;
+};
+
+}  // namespace quillon

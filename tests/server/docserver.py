@@ -1,0 +1,268 @@
+#!/usr/bin/env python3
+"""A scripted document server for the tests of the message packet exchange.
+
+It listens on 127.0.0.1 only, on the port given (0: any free port), and prints
+the port on a line of its own on standard output once it accepts connections.
+Every request is decoded and checked against the packet wire format, written
+to the log file, and answered with the reply chosen by --reply.
+
+The server stops when its standard input closes (so it never outlives the test
+that started it), on SIGTERM, or after --max-seconds.
+
+Wire format of a packet (all offsets from its first byte):
+    0   16  protocol version "VORDEX V3.0", left-aligned, padded with spaces
+    16  16  length F of the field section, decimal, left-aligned, space padded
+    32  16  length E of the error text, the same way
+    48  16  length B of the body, the same way
+    64  F   fields: NAME "=" base64(value) CR LF for each field
+    64+F E  error text
+    ..  B   body
+
+Log format, one block per request (byte strings as lower-case hex, "-" when
+empty):
+    request METHOD PATH
+    content-type TEXT
+    problem TEXT            (one line per problem found; none for a good packet)
+    field NAMEHEX VALUEHEX  (in the order received)
+    error HEX
+    body LENGTH SHA256HEX
+    end
+"""
+
+import argparse
+import base64
+import binascii
+import hashlib
+import http.server
+import re
+import sys
+import threading
+
+VERSION = b"VORDEX V3.0"
+HEADER_SIZE = 64
+CONTENT_TYPE = "multipart/form-data; boundary=---------------------------1971102512e"
+BASE64_VALUE = re.compile(rb"(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?")
+HEADER_NUMBER = re.compile(rb"(0|[1-9][0-9]*) *")
+
+REPLIES = [
+    "echo",            # STATUS, then the request's fields; the request's body
+    "bom",             # the echo reply behind a UTF-8 byte-order mark
+    "blanks",          # the echo reply behind CR LF, a blank and a tab
+    "error-text",      # the echo reply with an error text
+    "no-status",       # a good packet without a STATUS field
+    "short",           # only the first 40 bytes of the echo reply
+    "short-body",      # the header announces more body bytes than follow
+    "long-fields",     # the field length points past the end
+    "long-error",      # the error length points past the end
+    "negative-length", # a negative field length
+    "word-length",     # a length that is a word, not a number
+    "cut-header",      # "VORDEX" so close to the end that no full header follows
+    "garbage",         # an HTML page with status 200 and no packet in it
+    "http500",         # an HTML error page with status 500
+    "hang",            # never answers
+]
+
+
+def encode_packet(fields, error=b"", body=b"", version=VERSION, lengths=None):
+    """Builds a packet; `lengths` overrides the three header numbers."""
+    section = b"".join(name + b"=" + base64.b64encode(value) + b"\r\n" for name, value in fields)
+    numbers = lengths if lengths is not None else (len(section), len(error), len(body))
+    header = b"".join(field.ljust(16) for field in
+                      [version] + [str(n).encode("ascii") for n in numbers])
+    assert len(header) == HEADER_SIZE
+    return header + section + error + body
+
+
+def decode_request(data):
+    """Decodes and checks a request packet strictly.
+
+    Returns (fields, error, body, problems); fields is a list of
+    (name, value) byte pairs in the order they arrived.
+    """
+    problems = []
+    fields, error, body = [], b"", b""
+    if len(data) < HEADER_SIZE:
+        return fields, error, body, ["packet shorter than its header (%d bytes)" % len(data)]
+    if data[0:16] != VERSION.ljust(16):
+        problems.append("version field is %r" % data[0:16])
+    lengths = []
+    for k, label in enumerate(["field", "error", "body"]):
+        raw = data[16 * (k + 1):16 * (k + 2)]
+        m = HEADER_NUMBER.fullmatch(raw)
+        if not m:
+            problems.append("%s length field is %r" % (label, raw))
+            return fields, error, body, problems
+        lengths.append(int(m.group(1)))
+    f, e, b = lengths
+    if HEADER_SIZE + f + e + b != len(data):
+        problems.append("header announces %d bytes, packet has %d" % (HEADER_SIZE + f + e + b, len(data)))
+        return fields, error, body, problems
+    section = data[HEADER_SIZE:HEADER_SIZE + f]
+    error = data[HEADER_SIZE + f:HEADER_SIZE + f + e]
+    body = data[HEADER_SIZE + f + e:]
+    if section:
+        if not section.endswith(b"\r\n"):
+            problems.append("field section does not end with CR LF")
+        lines = section.split(b"\r\n")
+        if lines and lines[-1] == b"":
+            lines.pop()
+        for line in lines:
+            if b"\n" in line or b"\r" in line:
+                problems.append("stray line break in field line %r" % line)
+            name, eq, value = line.partition(b"=")
+            if not eq:
+                problems.append("field line without '=': %r" % line)
+                continue
+            if not BASE64_VALUE.fullmatch(value):
+                problems.append("field %r: value is not padded standard base64: %r" % (name, value))
+                continue
+            fields.append((name, base64.b64decode(value, validate=True)))
+    return fields, error, body, problems
+
+
+def hex_or_dash(b):
+    return binascii.hexlify(b).decode("ascii") if b else "-"
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    server_version = "DocServer/1"
+
+    def log_message(self, *args):  # keep test output clean
+        pass
+
+    def do_GET(self):
+        self.answer(405, b"POST only", "text/plain")
+
+    def do_POST(self):
+        cfg = self.server.cfg
+        length = int(self.headers.get("Content-Length") or 0)
+        data = self.rfile.read(length) if length > 0 else b""
+        content_type = self.headers.get("Content-Type", "")
+        fields, error, body, problems = decode_request(data)
+        if content_type != CONTENT_TYPE:
+            problems.append("content type is %r" % content_type)
+        self.log_request_block(content_type, fields, error, body, problems)
+        if problems:
+            self.answer(400, ("\n".join(problems)).encode("utf-8"), "text/plain; charset=utf-8")
+            return
+        self.reply(cfg, fields, body)
+
+    def log_request_block(self, content_type, fields, error, body, problems):
+        lines = ["request %s %s" % (self.command, self.path), "content-type %s" % content_type]
+        lines += ["problem %s" % p.replace("\n", " ") for p in problems]
+        lines += ["field %s %s" % (hex_or_dash(n), hex_or_dash(v)) for n, v in fields]
+        lines.append("error %s" % hex_or_dash(error))
+        lines.append("body %d %s" % (len(body), hashlib.sha256(body).hexdigest()))
+        lines.append("end")
+        with self.server.log_lock:
+            if self.server.log_path:
+                with open(self.server.log_path, "a", encoding="ascii") as log:
+                    log.write("\n".join(lines) + "\n")
+
+    def reply(self, cfg, fields, body):
+        status = cfg.status.encode("gbk")
+        echo = encode_packet([(b"STATUS", status)] + fields, body=body)
+        kind = cfg.reply
+        if kind == "echo":
+            self.answer(200, echo)
+        elif kind == "bom":
+            self.answer(200, b"\xef\xbb\xbf" + echo)
+        elif kind == "blanks":
+            self.answer(200, b"\r\n \t" + echo)
+        elif kind == "error-text":
+            self.answer(200, encode_packet([(b"STATUS", status)] + fields,
+                                           error=cfg.error_text.encode("gbk"), body=body))
+        elif kind == "no-status":
+            self.answer(200, encode_packet([(b"RESULT", b"OK")]))
+        elif kind == "short":
+            self.answer(200, echo[:40])
+        elif kind == "short-body":
+            self.answer(200, encode_packet([(b"STATUS", status)], body=b"0123456789",
+                                           lengths=(len(b"STATUS=" + base64.b64encode(status) + b"\r\n"), 0, 110)))
+        elif kind == "long-fields":
+            self.answer(200, encode_packet([(b"STATUS", status)], lengths=(4096, 0, 0)))
+        elif kind == "long-error":
+            self.answer(200, encode_packet([], error=b"oops", lengths=(0, 4096, 0)))
+        elif kind == "negative-length":
+            self.answer(200, encode_packet([(b"STATUS", status)], lengths=(-5, 0, 0)))
+        elif kind == "word-length":
+            self.answer(200, encode_packet([(b"STATUS", status)], lengths=("many", 0, 0)))
+        elif kind == "cut-header":
+            self.answer(200, b"x" * 70 + b"VORDEX V3.0     12")
+        elif kind == "garbage":
+            self.answer(200, b"<html><head><title>Welcome</title></head><body>"
+                             b"<p>This is not the document server you are looking for.</p>"
+                             b"</body></html>", "text/html")
+        elif kind == "http500":
+            page = ("<html><head><title>Server Error</title>"
+                    "<script>document.location='http://example.invalid/'</script>"
+                    "<style>p {color: red}</style></head>"
+                    "<body><h1>HTTP Status 500</h1><p>数据库连接失败 &amp; retry &lt;later&gt;</p>"
+                    "<!-- internal note --></body></html>").encode("utf-8")
+            self.answer(500, page, "text/html; charset=utf-8")
+        elif kind == "hang":
+            self.server.stopping.wait(self.server.max_seconds)
+        else:
+            self.answer(500, b"unknown reply kind", "text/plain")
+
+    def answer(self, code, payload, content_type="application/octet-stream"):
+        self.send_response(code)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(payload)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(payload)
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--port", type=int, default=0)
+    ap.add_argument("--reply", choices=REPLIES, default="echo")
+    ap.add_argument("--status", default="OK", help="STATUS text of the reply")
+    ap.add_argument("--error-text", default="文档不存在", help="error text of --reply error-text")
+    ap.add_argument("--log", help="file that receives one block per request")
+    ap.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"), help="serve https")
+    ap.add_argument("--max-seconds", type=float, default=300.0)
+    cfg = ap.parse_args(argv)
+
+    server = Server(("127.0.0.1", cfg.port), Handler)
+    server.cfg = cfg
+    server.log_path = cfg.log
+    server.log_lock = threading.Lock()
+    server.stopping = threading.Event()
+    server.max_seconds = cfg.max_seconds
+    if cfg.tls:
+        import ssl
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        ctx.load_cert_chain(cfg.tls[0], cfg.tls[1])
+        server.socket = ctx.wrap_socket(server.socket, server_side=True)
+
+    def stop():
+        server.stopping.set()
+        server.shutdown()
+
+    def watch_stdin():
+        try:
+            while sys.stdin.buffer.read(4096):
+                pass
+        except (OSError, ValueError):
+            pass
+        stop()
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    timer = threading.Timer(cfg.max_seconds, stop)
+    timer.daemon = True
+    timer.start()
+
+    print(server.server_address[1], flush=True)
+    server.serve_forever(poll_interval=0.2)
+    server.server_close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
