@@ -1,0 +1,303 @@
+#pragma once
+// The engine's PDF values. Every value is an Object handled by pointer; objects
+// are shared and reference counted, know the document (XRef) they belong to,
+// the array or dictionary that holds them and, for indirect objects, their
+// number. Every edit made through the container operations below is recorded
+// in the owning document, so the writer knows which indirect objects changed
+// and the main window knows the document is modified.
+//
+// Ownership in short: a container, a cross-reference entry or a stream object
+// holds one reference on what it stores; the one who drops the last reference
+// deletes. Temporary results are released with Object::dispose. Inside our own
+// code prefer the Retained<> and ObjSlot helpers, which make a leak or a double
+// release take effort.
+
+#include <cstdint>
+#include <vector>
+
+namespace quillon {
+
+class GString;
+class Stream;
+class XRef;
+struct XRefEntry;
+class Object;
+
+// The kind of an object. 10 to 13 occur only while parsing or as placeholders.
+enum ObjType {
+    objBool = 0,
+    objInt = 1,
+    objReal = 2,
+    objString = 3,
+    objName = 4,
+    objNull = 5,
+    objArray = 6,
+    objDict = 7,
+    objStream = 8,
+    objRef = 9,
+    objCmd = 10,
+    objError = 11,
+    objEOF = 12,
+    objNone = 13,
+};
+
+// One reference held for the lifetime of the handle. Works for any type with
+// incRef/decRef returning the new count; the count falling below 1 deletes.
+// Shared statics answer 1 and are never deleted.
+template <class T>
+class Retained {
+  public:
+    Retained() = default;
+    explicit Retained(T* p) : p_(p) {
+        if (p_) p_->incRef();
+    }
+    Retained(const Retained& o) : Retained(o.p_) {}
+    Retained(Retained&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+    Retained& operator=(Retained o) noexcept {
+        T* t = p_;
+        p_ = o.p_;
+        o.p_ = t;
+        return *this;
+    }
+    ~Retained() { reset(); }
+
+    void reset() {
+        T* p = p_;
+        p_ = nullptr;
+        if (p && p->decRef() <= 0) delete p;
+    }
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    T& operator*() const { return *p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+
+  private:
+    T* p_ = nullptr;
+};
+
+// An entry of an array or dictionary: the key (a copied text, null in arrays)
+// and the value, on which the entry holds one reference.
+struct ListEntry {
+    ListEntry(const char* keyText, Object* val);
+    // Frees the key, clears the value's parent, drops its reference and
+    // deletes it when nobody else holds it.
+    ~ListEntry();
+    ListEntry(const ListEntry&) = delete;
+    ListEntry& operator=(const ListEntry&) = delete;
+
+    char* key = nullptr;
+    Object* value = nullptr;
+};
+
+class Object {
+  public:
+    Object() = default;
+    ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    // ---- Shared statics -------------------------------------------------
+    // The shared null, none, error and end-of-file objects (count -1).
+    // They exist from the first use on and live until the process ends;
+    // initStatics may be called early to create them up front.
+    static void initStatics();
+    static Object* setNull(Object** out);
+    static Object* setNone(Object** out);
+    static Object* setError(Object** out);
+    static Object* setEOF(Object** out);
+    static bool isStatic(const Object* obj);
+    static const char* typeName(ObjType type);
+
+    // Releases a result slot: deletes the object only when nobody holds it
+    // (count 0), then leaves the shared none object in the slot.
+    static void dispose(Object** slot);
+
+    // ---- Reference counting ---------------------------------------------
+    int incRef();
+    int decRef();
+    int getRefCount() const { return refCount_ == -1 ? 1 : refCount_; }
+
+    // ---- Makers (new object with count 0 into *out, also returned) ------
+    // With an owner the object belongs to that document; with indirect as
+    // well it is registered at once as a new indirect object there.
+    static Object* makeBool(Object** out, bool value, bool indirect = false, XRef* xref = nullptr);
+    static Object* makeInt(Object** out, int value, bool indirect = false, XRef* xref = nullptr);
+    static Object* makeReal(Object** out, double value, bool indirect = false,
+                            XRef* xref = nullptr);
+    // Takes over the string.
+    static Object* makeString(Object** out, GString* value, bool indirect = false,
+                              XRef* xref = nullptr);
+    static Object* makeName(Object** out, const char* name, bool indirect = false,
+                            XRef* xref = nullptr);
+    static Object* makeArray(Object** out, bool indirect = false, XRef* xref = nullptr);
+    static Object* makeDict(Object** out, bool indirect = false, XRef* xref = nullptr);
+    // Takes one reference on the stream; its dictionary becomes our child.
+    static Object* makeStream(Object** out, Stream* stream, bool indirect = false,
+                              XRef* xref = nullptr);
+    static Object* makeRef(Object** out, int num, int gen, XRef* xref);
+    static Object* makeCmd(Object** out, const char* cmd);
+
+    // ---- Re-typing in place ---------------------------------------------
+    // Array, dictionary, stream and reference re-typing of a value of kinds
+    // 0 to 9 (null excepted) is an edit and is tracked; the others are not.
+    Object* initBool(bool value);
+    Object* initInt(int value);
+    Object* initReal(double value);
+    Object* initString(GString* value);
+    Object* initName(const char* name);
+    Object* initCmd(const char* cmd);
+    Object* initArray();
+    Object* initDict();
+    Object* initStream(Stream* stream);
+    Object* initRef(int num, int gen, XRef* xref);
+    // Frees the value; the kind becomes none.
+    void release();
+
+    // ---- Kind tests and value access ------------------------------------
+    ObjType getType() const { return type_; }
+    bool isBool() const { return type_ == objBool; }
+    bool isInt() const { return type_ == objInt; }
+    bool isReal() const { return type_ == objReal; }
+    bool isNum() const { return type_ == objInt || type_ == objReal; }
+    bool isString() const { return type_ == objString; }
+    bool isName() const { return type_ == objName; }
+    bool isNull() const { return type_ == objNull; }
+    bool isArray() const { return type_ == objArray; }
+    bool isDict() const { return type_ == objDict; }
+    bool isStream() const { return type_ == objStream; }
+    bool isRef() const { return type_ == objRef; }
+    bool isCmd() const { return type_ == objCmd; }
+    bool isError() const { return type_ == objError; }
+    bool isEOF() const { return type_ == objEOF; }
+    bool isNone() const { return type_ == objNone; }
+    bool isNameNamed(const char* name) const;
+    bool isCmdNamed(const char* cmd) const;
+
+    bool getBool() const { return type_ == objBool && v_.b != 0; }
+    int getInt() const { return type_ == objInt ? v_.i : 0; }
+    double getReal() const { return type_ == objReal ? v_.r : 0.0; }
+    double getNum() const;
+    const char* getName() const { return type_ == objName ? v_.text : nullptr; }
+    const char* getCmd() const { return type_ == objCmd ? v_.text : nullptr; }
+    GString* getString() const { return type_ == objString ? v_.str : nullptr; }
+    Stream* getStream() const { return type_ == objStream ? v_.stream : nullptr; }
+    // For a reference: its entry (may be null when made without a document).
+    XRefEntry* getRefEntry() const { return type_ == objRef ? v_.entry : nullptr; }
+    // For a reference: the number of its entry, else the number it was made
+    // with.
+    int getRefNum() const;
+    // For a reference: the generation of its entry (0 without one).
+    int getRefGen() const;
+
+    void streamReset();
+    int streamGetChar();
+    // The stream's dictionary; the shared null for other kinds.
+    Object* streamGetDict() const;
+
+    // ---- Identity -------------------------------------------------------
+    bool isIndirect(const XRef* doc = nullptr) const;
+    int getObjNum() const;
+    // The raw number field (also the target number of a reference).
+    int getNumField() const { return objNum_; }
+    void setObjNum(int num, XRef* xref = nullptr);
+    Object* getParent() const { return parent_; }
+    void setParent(Object* parent);
+    XRef* getOwner() const { return xref_; }
+    void setOwner(XRef* xref);
+    // Own owner, else the nearest ancestor's, else null.
+    XRef* getXRef() const;
+    int getOffset() const { return offset_; }
+    void setOffset(int offset) { offset_ = offset; }
+    int getWrittenLength() const { return writtenLength_; }
+    void setWrittenLength(int length) { writtenLength_ = length; }
+
+    // ---- References -----------------------------------------------------
+    // A reference resolved through doc (the shared null when it cannot be);
+    // any other object is returned as it is. Written into *out when given.
+    Object* fetch(XRef* doc, Object** out = nullptr);
+    Object* copy() { return this; }
+    // A new reference when indirect, else the object itself.
+    Object* toRef();
+
+    // ---- Arrays ---------------------------------------------------------
+    int arrayLength() const;
+    Object* arrayGet(int index, Object** out = nullptr);
+    Object* arrayGetNF(int index) const;
+    Object* arrayInsert(Object* value, int index = -1);
+    int arrayIndexOf(Object* value);
+    bool arrayRemoveAt(int index);
+    bool arrayRemove(Object* value);
+
+    // ---- Dictionaries ---------------------------------------------------
+    int dictLength() const;
+    const char* dictGetKey(int index) const;
+    Object* dictGetVal(int index, Object** out = nullptr);
+    Object* dictGetValNF(int index) const;
+    Object* dictGet(const char* key, Object** out = nullptr, bool create = false);
+    // The value as stored (no resolving); the shared null when absent.
+    Object* dictGetNF(const char* key) const;
+    Object* dictSet(const char* key, Object* value);
+    bool dictRemove(const char* key);
+    bool dictIs(const char* type) const;
+    bool isDictOfType(const char* type) const;
+
+    // Arrays and dictionaries: puts newValue where oldValue is held.
+    bool replaceMember(Object* oldValue, Object* newValue);
+
+    // A copy owned by target (see Object.cc for the rules per kind).
+    Object* copyTo(XRef* target, Object* parentPlaceholder, int depth);
+
+    // Stores the mark in the entry of the topmost holder when that is an
+    // indirect object with an owner.
+    void markModified(int value);
+
+  private:
+    friend class Parser;
+    // Appends without looking for the key first (the caller knows it is new).
+    Object* dictAppendNew(const char* key, Object* value);
+    // The storing rules shared by insert, set and replace.
+    Object* prepareValue(Object* value);
+    void adopt(Object* value);
+    void trackEdit();
+    bool isLive() const { return xref_ != nullptr && refCount_ != 0; }
+    static Object* make(Object** out, Object* obj, bool indirect, XRef* xref);
+    static Object* makeStatic(ObjType type);
+
+    int objNum_ = 0;
+    XRef* xref_ = nullptr;
+    Object* parent_ = nullptr;
+    int offset_ = 0;
+    int writtenLength_ = 0;
+    ObjType type_ = objNone;
+    union {
+        int b;
+        int i;
+        double r;
+        GString* str;
+        char* text;
+        std::vector<ListEntry*>* list;
+        Stream* stream;
+        XRefEntry* entry;
+    } v_{};
+    int refCount_ = 0;
+};
+
+// A result slot that is released with Object::dispose at the end of the scope.
+class ObjSlot {
+  public:
+    ObjSlot();
+    ~ObjSlot() { Object::dispose(&p_); }
+    ObjSlot(const ObjSlot&) = delete;
+    ObjSlot& operator=(const ObjSlot&) = delete;
+    Object** out() {
+        Object::dispose(&p_);
+        return &p_;
+    }
+    Object* get() const { return p_; }
+    Object* operator->() const { return p_; }
+
+  private:
+    Object* p_;
+};
+
+}  // namespace quillon

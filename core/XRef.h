@@ -1,0 +1,202 @@
+#pragma once
+// The document's table of indirect objects: hands out each indirect object
+// once and keeps it, registers new ones, counts modifications and reports the
+// first one to the viewer.
+//
+// The table is filled from the file's cross-reference sections through
+// setSectionEntry (the newest section is read first and wins); until then a
+// table is empty and every new object is appended.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/Mutex.h"
+#include "core/Object.h"
+
+namespace quillon {
+
+class BaseStream;
+class GString;
+class SecurityHandler;
+class Stream;
+class TPDFViewer;
+class XRef;
+
+// What an entry's object is, by its "Type".
+enum XRefEntryKind {
+    xrefKindLinearization = 0,
+    xrefKindHintStream = 1,
+    xrefKindCatalog = 2,
+    xrefKindEncrypt = 3,
+    xrefKindXRef = 5,
+    xrefKindObjStm = 6,
+    xrefKindPages = 8,
+    xrefKindPage = 9,
+    xrefKindAnnot = 10,
+    xrefKindXObject = 11,
+    xrefKindMetadata = 12,
+    xrefKindOther = 100,
+};
+
+struct XRefEntry {
+    // Type 1: position of the object header; type 2: number of the object
+    // stream; -1 while no section has set the entry.
+    int64_t offset = -1;
+    int writtenLength = 0;
+    int num = 0;
+    // Type 1: the generation; type 2: the index inside the object stream.
+    int gen = 0;
+    // Reference objects pointing at this entry.
+    int refCount = 0;
+    // 0 free, 1 in the file, 2 in an object stream.
+    int type = 0;
+    // The loaded object; the entry holds one reference on it.
+    Object* obj = nullptr;
+    int kind = xrefKindOther;
+    // 0 unchanged, 1 changed or new; the writer stores its own values here.
+    int modified = 0;
+    XRef* owner = nullptr;
+
+    int incRef() { return ++refCount; }
+    // Never below 0.
+    int decRef() { return refCount > 0 ? --refCount : 0; }
+};
+
+class XRef {
+  public:
+    // An empty table; with a base stream objects registered through
+    // setSectionEntry are loaded from it on demand.
+    explicit XRef(TPDFViewer* viewer = nullptr, BaseStream* baseStream = nullptr,
+                  int64_t streamStart = 0);
+    ~XRef();
+    XRef(const XRef&) = delete;
+    XRef& operator=(const XRef&) = delete;
+
+    bool isOk() const { return ok_; }
+    int getErrorCode() const { return errCode_; }
+    // 1 reading, 2 ready, 3 failed.
+    int getState() const { return state_; }
+    BaseStream* getBaseStream() const { return str_; }
+    int64_t getStreamStart() const { return start_; }
+
+    // ---- Objects --------------------------------------------------------
+    // The entry's one shared object, loaded on first use; the shared null
+    // when there is no such entry or it cannot be read.
+    Object* fetch(int num, Object** out = nullptr);
+    // The entry, appending fresh ones up to num; null for num <= 0.
+    XRefEntry* getEntry(int num);
+    // The entry when it exists, without growing the table.
+    XRefEntry* findEntry(int num) const;
+    int getNumEntries() const { return static_cast<int>(entries_.size()); }
+    // Registers *slot as a new indirect object (a copy when it belongs to
+    // another document; *slot then names the copy). False for an empty slot
+    // or an object that already is an indirect object here.
+    bool addObject(Object** slot, Object* parentPlaceholder = nullptr);
+    // While an object graph is copied from one document into another, each
+    // source entry is copied once; later references to it name the copy.
+    // Nested scopes share the outermost one.
+    class CrossCopyScope {
+      public:
+        CrossCopyScope();
+        ~CrossCopyScope();
+        CrossCopyScope(const CrossCopyScope&) = delete;
+        CrossCopyScope& operator=(const CrossCopyScope&) = delete;
+
+      private:
+        bool outermost_;
+    };
+    // The entry that source was copied to in the running copy, or null.
+    static XRefEntry* copiedEntry(const XRefEntry* source);
+
+    // What a cross-reference section says about one object; taken only while
+    // the entry's offset is still -1, so the newest section read first wins.
+    // False for a number below 1 or a type other than 0, 1, 2.
+    bool setSectionEntry(int num, int type, int64_t offset, int gen);
+
+    Object* getCatalog(Object** out);
+    Object* getTrailerDict() const { return trailerDict_; }
+    // The trailer; the table holds one reference on it.
+    void setTrailerDict(Object* trailer);
+    SecurityHandler* getSecurityHandler() const { return securityHandler_; }
+
+    // Parses every object of a NUL-terminated text (no streams, no
+    // decryption) and appends each to the array `list`. Returns the count
+    // the list holds; 0 for an empty text or no list.
+    int parseObjects(const char* text, Object* list);
+
+    // ---- Modification tracking ------------------------------------------
+    int getModCount() const { return modCount_; }
+    void incModCount();
+    void resetModCount();
+
+    // ---- Permissions ----------------------------------------------------
+    bool okToPrint(bool ignoreOwnerPW = false) const;
+    bool okToChange(bool ignoreOwnerPW = false) const;
+    bool okToCopy(bool ignoreOwnerPW = false) const;
+    bool okToAddNotes(bool ignoreOwnerPW = false) const;
+    bool okToSave(bool ignoreOwnerPW = false) const;
+    bool okToFillForm(bool ignoreOwnerPW = false) const;
+    bool okToAccessibility(bool ignoreOwnerPW = false) const;
+    bool okToAssemble(bool ignoreOwnerPW = false) const;
+    uint32_t getPermFlags() const { return permFlags_; }
+
+    // ---- Revisions ------------------------------------------------------
+    int getNumRevisions() const;
+    int getRevision(int64_t fileOffset) const;
+
+    // ---- Plumbing -------------------------------------------------------
+    void lock() { mutex_.lock(); }
+    void unlock() { mutex_.unlock(); }
+    void reportProgress(int textId, int pos, int max);
+    TPDFViewer* getViewer() const { return viewer_; }
+    bool getFullRewrite() const { return fullRewrite_; }
+    void setFullRewrite(bool on) { fullRewrite_ = on; }
+
+    // Without a security handler these give null.
+    GString* encryptString(const GString* s, int num, int gen);
+    GString* decryptString(const GString* s, int num, int gen);
+    Stream* encryptStream(Stream* s, int num, int gen);
+    Stream* decryptStream(Stream* s, int num, int gen);
+
+    // A window of the base stream, decrypted for the object when the
+    // document is encrypted, with the dictionary's filters stacked on it.
+    // Also usable without a document (xref null). Null when the window
+    // cannot be made.
+    static Stream* makeDecryptedSubStream(XRef* xref, BaseStream* base, int64_t start,
+                                          int64_t length, Object* dict, int num, int gen);
+
+  private:
+    // Loads the object of a type 1 entry: finds the header "num gen obj"
+    // from the entry's offset on and parses the object there.
+    void loadFromFile(XRefEntry* e);
+    void classify(XRefEntry* e);
+
+    bool busy_ = false;
+    int modCount_ = 0;
+    TPDFViewer* viewer_ = nullptr;
+    int state_ = 2;
+    BaseStream* str_ = nullptr;
+    int64_t start_ = 0;
+    bool hadXRefStream_ = false;
+    bool ok_ = true;
+    int errCode_ = 0;
+    Object* trailerDict_ = nullptr;
+    Object* linearization_ = nullptr;
+    Object* metadata_ = nullptr;
+    Object* hintPrimary_ = nullptr;
+    Object* hintOverflow_ = nullptr;
+    int64_t hintPrimaryOffset_ = -1;
+    int64_t hintOverflowOffset_ = -1;
+    SecurityHandler* securityHandler_ = nullptr;
+    uint32_t permFlags_ = 0xFFFFFC;
+    bool ownerPasswordOk_ = false;
+    Mutex mutex_;
+    bool fullRewrite_ = false;
+    std::vector<XRefEntry*> entries_;
+    std::vector<int64_t> sectionOffsets_;
+    // Entries being loaded: an object whose loading needs itself (a stream
+    // whose Length refers to it) reads as null instead of recursing forever.
+    std::vector<XRefEntry*> loading_;
+};
+
+}  // namespace quillon

@@ -1,0 +1,250 @@
+#include "document/poppler/PopplerStreams.h"
+
+// Poppler's Object.h must come first: it pulls in Array, Dict and Stream.
+// clang-format off
+#include <Object.h>
+#include <Array.h>
+#include <Dict.h>
+#include <Error.h>
+#include <Stream.h>
+#include <goo/GooString.h>
+// clang-format on
+
+#include <cstring>
+
+#include "core/EOFStream.h"
+#include "core/GString.h"
+
+namespace quillon {
+
+namespace {
+
+// More stages than any real stream uses; a longer chain is hostile.
+constexpr int kMaxFilters = 32;
+// Parameters nest a level or two; this bounds hostile nesting.
+constexpr int kMaxConvertDepth = 32;
+
+void ignorePopplerError(ErrorCategory, Goffset, const char*) {}
+
+// Reads one of our streams for Poppler's decoders.
+class QuillonInput final : public ::BaseStream {
+  public:
+    QuillonInput(quillon::Stream* s, ::Object&& dict)
+        : ::BaseStream(std::move(dict), s->getLength()), s_(s) {
+        s_->incRef();
+    }
+    ~QuillonInput() override {
+        if (s_->decRef() < 1) delete s_;
+    }
+    ::StreamKind getKind() const override { return strWeird; }
+    void reset() override { s_->reset(); }
+    void close() override { s_->close(); }
+    int getChar() override { return s_->getChar(); }
+    int lookChar() override { return s_->lookChar(); }
+    Goffset getPos() override { return s_->getPos(); }
+    void setPos(Goffset pos, int dir) override { s_->setPos(pos, dir); }
+    int getUnfilteredChar() override { return getChar(); }
+    void unfilteredReset() override { reset(); }
+    ::BaseStream* copy() override {
+        quillon::Stream* c = s_->copy(nullptr);
+        return c ? new QuillonInput(c, dict.copy()) : nullptr;
+    }
+    ::Stream* makeSubStream(Goffset, bool, Goffset, ::Object&&) override { return nullptr; }
+    Goffset getStart() override { return 0; }
+    void moveStart(Goffset) override {}
+
+  private:
+    bool hasGetChars() override { return true; }
+    int getChars(int nChars, unsigned char* buffer) override {
+        return s_->readBlock(reinterpret_cast<char*>(buffer), nChars);
+    }
+
+    quillon::Stream* s_;
+};
+
+// Our value as a Poppler value; references are resolved, streams are read
+// through a copy.
+::Object convert(quillon::Object* o, int depth) {
+    if (depth > kMaxConvertDepth) return ::Object(::objNull);
+    o = o->fetch(o->getXRef());
+    switch (o->getType()) {
+        case quillon::objBool:
+            return ::Object(o->getBool());
+        case quillon::objInt:
+            return ::Object(o->getInt());
+        case quillon::objReal:
+            return ::Object(o->getReal());
+        case quillon::objString: {
+            const GString* s = o->getString();
+            return ::Object(s ? new GooString(s->getCString(), s->getLength()) : new GooString());
+        }
+        case quillon::objName:
+            return ::Object(::objName, o->getName());
+        case quillon::objArray: {
+            auto* a = new ::Array(static_cast<::XRef*>(nullptr));
+            for (int i = 0; i < o->arrayLength(); ++i) a->add(convert(o->arrayGetNF(i), depth + 1));
+            return ::Object(a);
+        }
+        case quillon::objDict: {
+            auto* d = new ::Dict(static_cast<::XRef*>(nullptr));
+            for (int i = 0; i < o->dictLength(); ++i)
+                d->add(o->dictGetKey(i), convert(o->dictGetValNF(i), depth + 1));
+            return ::Object(d);
+        }
+        case quillon::objStream: {
+            quillon::Stream* c = o->getStream() ? o->getStream()->copy(nullptr) : nullptr;
+            if (!c) return ::Object(::objNull);
+            return ::Object(static_cast<::Stream*>(new QuillonInput(c, ::Object(::objNull))));
+        }
+        default:
+            return ::Object(::objNull);
+    }
+}
+
+int ourKind(::StreamKind k) {
+    switch (k) {
+        case strASCIIHex:
+            return streamASCIIHex;
+        case strASCII85:
+            return streamASCII85;
+        case strLZW:
+            return streamLZW;
+        case strRunLength:
+            return streamRunLength;
+        case strCCITTFax:
+            return streamCCITTFax;
+        case strDCT:
+            return streamDCT;
+        case strFlate:
+            return streamFlate;
+        case strJBIG2:
+            return streamJBIG2;
+        case strJPX:
+            return streamJPX;
+        default:
+            return streamMemory;
+    }
+}
+
+bool isDecoderKind(::StreamKind k) {
+    return ourKind(k) != streamMemory;
+}
+
+}  // namespace
+
+void registerPopplerFilters() {
+    setErrorCallback(&ignorePopplerError);
+    setFilterFactory(&makePopplerFilters);
+}
+
+quillon::Stream* makePopplerFilters(quillon::Stream* str, Object* dict) {
+    if (!str) return nullptr;
+    if (!dict || !dict->isDict()) return str;
+    Object* filter = dict->dictGet("Filter");
+    Object* parms = dict->dictGet("DecodeParms");
+    if (parms->isNull()) parms = dict->dictGet("DP");
+    if (filter->isNull()) filter = dict->dictGet("F");
+    quillon::Stream* cur = str;
+    auto stage = [&](Object* nameObj, Object* p) {
+        if (!nameObj->isName()) {
+            cur = new EOFStream(cur);
+            return false;
+        }
+        // Decryption is the security handler's stage, not a decoder.
+        if (nameObj->isNameNamed("Crypt")) return true;
+        auto* s = new PopplerFilterStream(cur, nameObj->getName(), p, dict);
+        cur = s;
+        if (!s->isOk()) {
+            cur = new EOFStream(cur);
+            return false;
+        }
+        return true;
+    };
+    if (filter->isName()) {
+        stage(filter, parms->isDict() ? parms : nullptr);
+    } else if (filter->isArray()) {
+        const int n = filter->arrayLength();
+        if (n > kMaxFilters) return new EOFStream(cur);
+        for (int i = 0; i < n; ++i) {
+            Object* p = parms->isArray() ? parms->arrayGet(i) : nullptr;
+            if (p && !p->isDict()) p = nullptr;
+            if (!stage(filter->arrayGet(i), p)) break;
+        }
+    } else if (!filter->isNull()) {
+        cur = new EOFStream(cur);
+    }
+    return cur;
+}
+
+// ---- PopplerFilterStream -----------------------------------------------------
+
+PopplerFilterStream::PopplerFilterStream(quillon::Stream* str, const std::string& filterName,
+                                         Object* params, Object* streamDict)
+    : FilterStream(str), name_(filterName), params_(params), dict_(streamDict) {
+    build();
+}
+
+void PopplerFilterStream::build() {
+    chain_.reset();
+    Object* streamDict = dict_.get();
+    Object* params = params_.get();
+    auto* d = new ::Dict(static_cast<::XRef*>(nullptr));
+    if (streamDict && streamDict->isDict()) {
+        // The decoders may look at the image keys of the dictionary.
+        for (int i = 0; i < streamDict->dictLength(); ++i) {
+            const char* key = streamDict->dictGetKey(i);
+            if (!key || !std::strcmp(key, "Filter") || !std::strcmp(key, "DecodeParms") ||
+                !std::strcmp(key, "F") || !std::strcmp(key, "DP") || !std::strcmp(key, "Length"))
+                continue;
+            Object* v = streamDict->dictGetValNF(i);
+            if (v->isStream()) continue;
+            d->add(key, convert(v, 1));
+        }
+    }
+    d->add("Filter", ::Object(::objName, name_.c_str()));
+    if (params && params->isDict()) d->add("DecodeParms", convert(params, 1));
+    ::Object dictObj(d);
+    auto* input = new QuillonInput(str_, dictObj.copy());
+    ::Stream* top = input->addFilters(d);
+    chain_.reset(top);
+    kind_ = top && top != input ? ourKind(top->getKind()) : streamMemory;
+}
+
+PopplerFilterStream::~PopplerFilterStream() {
+    chain_.reset();
+}
+
+bool PopplerFilterStream::isOk() {
+    return chain_ && isDecoderKind(chain_->getKind()) && str_->isOk();
+}
+
+void PopplerFilterStream::reset() {
+    build();
+    if (chain_) chain_->reset();
+}
+void PopplerFilterStream::close() {
+    if (chain_) chain_->close();
+}
+int PopplerFilterStream::getChar() {
+    return chain_ ? chain_->getChar() : -1;
+}
+int PopplerFilterStream::lookChar() {
+    return chain_ ? chain_->lookChar() : -1;
+}
+
+int PopplerFilterStream::readBlock(char* buf, int count, int* outCount) {
+    int n = 0;
+    if (chain_ && buf && count > 0)
+        n = chain_->doGetChars(count, reinterpret_cast<unsigned char*>(buf));
+    if (n < 0) n = 0;
+    if (outCount) *outCount = n;
+    return n;
+}
+
+quillon::Stream* PopplerFilterStream::copy(XRef* target) {
+    quillon::Stream* in = str_->copy(target);
+    if (!in) return nullptr;
+    return new PopplerFilterStream(in, name_, params_.get(), dict_.get());
+}
+
+}  // namespace quillon

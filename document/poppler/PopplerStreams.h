@@ -1,0 +1,55 @@
+#pragma once
+// Poppler's stream decoders stacked on our streams. Each filter named by a
+// stream dictionary becomes one PopplerFilterStream: Poppler's decoder reads
+// the stream below it through an adapter, and the stage can be copied with its
+// parameters over a copy of its input.
+
+#include <memory>
+#include <string>
+
+#include "core/Object.h"
+#include "core/Stream.h"
+
+class Stream;  // Poppler's
+
+namespace quillon {
+
+// Makes our stream building stack Poppler's decoders (idempotent).
+void registerPopplerFilters();
+
+// The FilterFactory: every filter of dict's "Filter" with its "DecodeParms",
+// in order, on str. A filter that cannot be applied ends the chain with an
+// EOFStream.
+quillon::Stream* makePopplerFilters(quillon::Stream* str, Object* dict);
+
+class PopplerFilterStream : public FilterStream {
+  public:
+    // One decoder named filterName over str (taken over), with its
+    // parameters (may be null) and the stream dictionary (may be null).
+    PopplerFilterStream(quillon::Stream* str, const std::string& filterName, Object* params,
+                        Object* streamDict);
+    ~PopplerFilterStream() override;
+
+    // False when Poppler does not know the filter or could not set it up.
+    bool isOk() override;
+    int getKind() const override { return kind_; }
+    void reset() override;
+    void close() override;
+    int getChar() override;
+    int lookChar() override;
+    int readBlock(char* buf, int count, int* outCount = nullptr) override;
+    quillon::Stream* copy(XRef* target) override;
+
+  private:
+    // Poppler's decoders keep predictor state across their own reset, so a
+    // reset builds the decoder anew.
+    void build();
+
+    std::string name_;
+    Retained<Object> params_;
+    Retained<Object> dict_;
+    std::unique_ptr<::Stream> chain_;
+    int kind_ = streamMemory;
+};
+
+}  // namespace quillon

@@ -1,0 +1,204 @@
+// Poppler's decoders on our streams: decoded bytes agree with qpdf (or with
+// the bitmap a CCITT image was made from), kinds map to our numbers, and
+// copies of a decoding stream read independently.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+
+#include "core/FileStream.h"
+#include "core/FileUtil.h"
+#include "core/Object.h"
+#include "core/Stream.h"
+#include "core/XRef.h"
+#include "document/poppler/PopplerStreams.h"
+#include "support/TestSupport.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The fixtures, made once for the whole suite.
+const fs::path& fixtures() {
+    static test::TempDir dir;
+    static bool made = [] {
+        auto r = test::runCommand(
+            {"python3", (test::sourceDir() / "tests/fixtures/make_fixtures.py").string(),
+             dir.path().string(), (test::sourceDir() / "resources/samples/sample.pdf").string()});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return true;
+    }();
+    (void)made;
+    return dir.path();
+}
+
+// A document whose entries come from scanning the file for object headers.
+struct ScannedDoc {
+    XRef* xref = nullptr;
+    std::vector<int> numbers;
+    explicit ScannedDoc(const fs::path& path) {
+        const std::string bytes = test::readFile(path);
+        auto* file = new FileStream(openFileForRead(path.c_str()), nullptr, nullptr);
+        xref = new XRef(nullptr, file, 0);
+        static const std::regex header("(\\d+) (\\d+) obj");
+        for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), header);
+             it != std::sregex_iterator(); ++it) {
+            const int n = std::stoi((*it)[1]);
+            xref->setSectionEntry(n, 1, it->position(), std::stoi((*it)[2]));
+            numbers.push_back(n);
+        }
+    }
+    ~ScannedDoc() { delete xref; }
+};
+
+std::string decode(Stream* s) {
+    std::string out;
+    s->reset();
+    char buf[1000];
+    int n;
+    while ((n = s->readBlock(buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    return out;
+}
+
+std::string qpdfFiltered(const fs::path& file, int num, bool all) {
+    std::vector<std::string> argv = {"qpdf", "--show-object=" + std::to_string(num),
+                                     "--filtered-stream-data"};
+    if (all) argv.push_back("--decode-level=all");
+    argv.push_back(file.string());
+    auto r = test::runCommand(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+}
+
+class PopplerStreamTest : public ::testing::Test {
+  protected:
+    void SetUp() override { registerPopplerFilters(); }
+    void TearDown() override { setFilterFactory(nullptr); }
+};
+
+TEST_F(PopplerStreamTest, EveryFilterAgreesWithQpdf) {
+    const fs::path file = fixtures() / "filters.pdf";
+    ScannedDoc doc(file);
+    // Object number -> our kind of the outermost decoder.
+    const std::map<int, int> kinds = {
+        {4, streamFlate},      {5, streamFlate},  {6, streamFlate},     {7, streamFlate},
+        {8, streamLZW},        {9, streamLZW},    {10, streamASCIIHex}, {11, streamASCII85},
+        {12, streamRunLength}, {13, streamFlate}, {14, streamMemory}};
+    for (const auto& [num, kind] : kinds) {
+        SCOPED_TRACE("object " + std::to_string(num));
+        Object* obj = doc.xref->fetch(num);
+        ASSERT_TRUE(obj->isStream());
+        EXPECT_EQ(obj->getStream()->getKind(), kind);
+        const std::string ours = decode(obj->getStream());
+        EXPECT_FALSE(ours.empty());
+        EXPECT_EQ(ours, qpdfFiltered(file, num, false));
+    }
+}
+
+TEST_F(PopplerStreamTest, DctAgreesWithQpdf) {
+    const fs::path file = fixtures() / "dct.pdf";
+    if (!fs::exists(file)) GTEST_SKIP() << "img2pdf or pdftoppm missing";
+    ScannedDoc doc(file);
+    int found = 0;
+    for (int num : doc.numbers) {
+        Object* obj = doc.xref->fetch(num);
+        if (!obj->isStream() || !obj->streamGetDict()->dictGet("Filter")->isNameNamed("DCTDecode"))
+            continue;
+        ++found;
+        EXPECT_EQ(obj->getStream()->getKind(), streamDCT);
+        const std::string ours = decode(obj->getStream());
+        EXPECT_EQ(ours.size(), 170u * 220u * 3u);
+        EXPECT_EQ(ours, qpdfFiltered(file, num, true));
+    }
+    EXPECT_EQ(found, 1);
+}
+
+TEST_F(PopplerStreamTest, CcittAgreesWithTheSourceBitmap) {
+    const fs::path file = fixtures() / "ccitt.pdf";
+    if (!fs::exists(file)) GTEST_SKIP() << "tiff tools missing";
+    // The raw PBM rows after its three header lines; 1 is black there.
+    std::string pbm = test::readFile(fixtures() / "ccitt.pbm");
+    for (int lines = 0; lines < 3 && !pbm.empty();) {
+        if (pbm[0] == '#') {
+            pbm.erase(0, pbm.find('\n') + 1);
+            continue;
+        }
+        pbm.erase(0, pbm.find_first_of(" \n") + 1);
+        ++lines;
+    }
+    ScannedDoc doc(file);
+    int found = 0;
+    for (int num : doc.numbers) {
+        Object* obj = doc.xref->fetch(num);
+        if (!obj->isStream() ||
+            !obj->streamGetDict()->dictGet("Filter")->isNameNamed("CCITTFaxDecode"))
+            continue;
+        ++found;
+        EXPECT_EQ(obj->getStream()->getKind(), streamCCITTFax);
+        std::string ours = decode(obj->getStream());
+        // Without BlackIs1 the decoder gives 0 for black.
+        Object* parms = obj->streamGetDict()->dictGet("DecodeParms");
+        if (!parms->dictGet("BlackIs1")->getBool())
+            for (char& c : ours) c = static_cast<char>(~c);
+        // The bits that pad each row to whole bytes are 0 in the bitmap.
+        const int columns = parms->dictGet("Columns")->getInt();
+        const int rowBytes = (columns + 7) / 8;
+        const unsigned char keep = static_cast<unsigned char>(0xFF << (rowBytes * 8 - columns));
+        ASSERT_GT(rowBytes, 0);
+        for (size_t i = rowBytes - 1; i < ours.size(); i += rowBytes)
+            ours[i] = static_cast<char>(ours[i] & keep);
+        EXPECT_EQ(ours.size(), pbm.size());
+        EXPECT_TRUE(ours == pbm);
+    }
+    EXPECT_EQ(found, 1);
+}
+
+TEST_F(PopplerStreamTest, CopiesOfADecoderReadIndependently) {
+    ScannedDoc doc(fixtures() / "filters.pdf");
+    Object* obj = doc.xref->fetch(6);  // Flate with the PNG predictor
+    ASSERT_TRUE(obj->isStream());
+    const std::string whole = decode(obj->getStream());
+    Retained<Stream> a(obj->getStream()->copy(nullptr));
+    Retained<Stream> b(obj->getStream()->copy(doc.xref));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->getKind(), streamFlate);
+    a->reset();
+    b->reset();
+    std::string ra, rb;
+    for (int i = 0; i < 100; ++i) ra += static_cast<char>(a->getChar());
+    for (int i = 0; i < 50; ++i) rb += static_cast<char>(b->getChar());
+    EXPECT_TRUE(ra == whole.substr(0, 100));
+    EXPECT_TRUE(rb == whole.substr(0, 50));
+    const std::string wb = decode(b.get()), wa = decode(a.get());
+    EXPECT_EQ(wb.size(), whole.size());
+    EXPECT_TRUE(wb == whole);
+    EXPECT_TRUE(wa == whole);
+    // The undecoded data is still the file's window.
+    EXPECT_TRUE(obj->getStream()->getUndecodedStream()->isBaseStream());
+}
+
+TEST_F(PopplerStreamTest, UnknownAndBrokenFiltersReadEmpty) {
+    test::TempDir dir;
+    test::writeFile(
+        dir / "x.pdf",
+        "1 0 obj <</Filter /NoSuchDecode /Length 3>>stream\nabc\nendstream endobj\n"
+        "2 0 obj <</Filter [/ASCIIHexDecode 5] /Length 3>>stream\n414\nendstream endobj\n"
+        "3 0 obj <</Filter /FlateDecode /Length 3>>stream\nabc\nendstream endobj\n");
+    ScannedDoc doc(dir / "x.pdf");
+    for (int num : {1, 2, 3}) {
+        SCOPED_TRACE(num);
+        Object* obj = doc.xref->fetch(num);
+        ASSERT_TRUE(obj->isStream());
+        // Whatever a broken filter gives, reading ends and nothing crashes.
+        EXPECT_LE(decode(obj->getStream()).size(), 3u);
+    }
+    EXPECT_EQ(doc.xref->fetch(1)->getStream()->getKind(), streamMemory);
+    EXPECT_EQ(decode(doc.xref->fetch(1)->getStream()), "");
+}
+
+}  // namespace
+}  // namespace quillon

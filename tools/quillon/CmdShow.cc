@@ -1,0 +1,85 @@
+// quillon show FILE OBJNUM: prints one object of a PDF file in our text form.
+// The object is found by its header "OBJNUM GEN obj" in the file (the last
+// one wins, as in an updated file) and parsed there.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/FileStream.h"
+#include "core/FileUtil.h"
+#include "core/Object.h"
+#include "core/ObjectWriter.h"
+#include "core/XRef.h"
+#include "tools/quillon/Command.h"
+
+namespace quillon::tool {
+namespace {
+
+bool parseNumber(const std::string& s, int& out) {
+    if (s.empty() || s.size() > 9) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    out = std::atoi(s.c_str());
+    return out > 0;
+}
+
+// Registers every "N G obj" header found in the file with the table; headers
+// later in the file are entered first, so the newest object wins.
+void scanHeaders(BaseStream* file, XRef* xref) {
+    const unsigned char* buf = file->getStartPointer();
+    const int64_t n = file->getLength();
+    int64_t at = n;
+    while ((at = file->findKeyword("obj", at - 1, true, 0)) > 0) {
+        // Walk back over "<digits> <digits> " before the keyword.
+        int64_t p = at;
+        auto back = [&](bool digits) {
+            const int64_t end = p;
+            while (p > 0 && (digits ? (buf[p - 1] >= '0' && buf[p - 1] <= '9')
+                                    : (buf[p - 1] == ' ' || buf[p - 1] == '\r' ||
+                                       buf[p - 1] == '\n' || buf[p - 1] == '\t')))
+                --p;
+            return p < end;
+        };
+        if (!back(false)) continue;
+        const int64_t genEnd = p;
+        if (!back(true)) continue;
+        const int gen = std::atoi(std::string(buf + p, buf + genEnd).c_str());
+        if (!back(false)) continue;
+        const int64_t numEnd = p;
+        if (!back(true) || numEnd - p > 9) continue;
+        const int num = std::atoi(std::string(buf + p, buf + numEnd).c_str());
+        if (num > 0) xref->setSectionEntry(num, 1, p, gen);
+    }
+}
+
+int runShow(const std::vector<std::string>& args) {
+    int num = 0;
+    if (args.size() != 2 || !parseNumber(args[1], num)) return usageError("show");
+    FileHandle file = openFileForRead(args[0].c_str());
+    if (!file) {
+        std::fprintf(stderr, "quillon show: cannot open %s\n", args[0].c_str());
+        return 1;
+    }
+    auto* stream = new FileStream(file, nullptr, nullptr);
+    XRef xref(nullptr, stream, 0);
+    if (!stream->isOk()) {
+        std::fprintf(stderr, "quillon show: %s is empty\n", args[0].c_str());
+        return 1;
+    }
+    scanHeaders(stream, &xref);
+    Object* obj = xref.fetch(num);
+    if (obj->isNull() && (!xref.findEntry(num) || xref.findEntry(num)->offset < 0)) {
+        std::fprintf(stderr, "quillon show: object %d not found\n", num);
+        return 1;
+    }
+    std::string text = objectToText(obj);
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+}
+
+const QuillonCommand kShow("show", "show FILE OBJNUM   print one object of a PDF file", runShow);
+
+}  // namespace
+}  // namespace quillon::tool
