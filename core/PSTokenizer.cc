@@ -1,31 +1,16 @@
 #include "core/PSTokenizer.h"
 
+#include "core/Stream.h"
+
 namespace quillon {
 
 namespace {
 
-// The bytes that end an ordinary token.
-bool isWhite(int c) {
-    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
+// The bytes that end an ordinary token: the PDF character classes (1 white
+// space, 2 delimiter) hold for the CMap programs too.
+bool isWhite(int c) { return c >= 0 && c <= 255 && specialChars[c] == 1; }
 
-bool isDelimiter(int c) {
-    switch (c) {
-        case '%':
-        case '(':
-        case ')':
-        case '/':
-        case '<':
-        case '>':
-        case '[':
-        case ']':
-        case '{':
-        case '}':
-            return true;
-        default:
-            return false;
-    }
-}
+bool isDelimiter(int c) { return c >= 0 && c <= 255 && specialChars[c] == 2; }
 
 // Collects a token into the caller's buffer, keeping at most size - 1 bytes
 // and counting only what was kept.
