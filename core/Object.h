@@ -17,6 +17,8 @@
 
 namespace quillon {
 
+class CSHA1;
+class CWriter;
 class GString;
 class Stream;
 class XRef;
@@ -251,8 +253,22 @@ class Object {
     // indirect object with an owner.
     void markModified(int value);
 
+    // ---- Serialisation (defined in ObjectSerialise.cc) --------------------
+    // Writes the PDF syntax of this object in layout 0, 1 or 2. doc is the
+    // document whose encryption applies (or null); num and gen are those of
+    // the enclosing indirect object. A seekable writer also gets the object's
+    // offset and written length set and a wrong stream "Length" repaired.
+    // Direct streams inside arrays and dictionaries are registered as new
+    // indirect objects of their document and written as references.
+    void writeTo(CWriter* writer, XRef* doc, int num, int gen, int layout);
+    // Feeds the same syntax into digest: no offsets, no encryption. A
+    // negative layout measures written strings up to their first NUL; with
+    // withRefs false references add nothing.
+    void hashTo(CSHA1* digest, int layout, bool withRefs);
+
   private:
     friend class Parser;
+    friend class ObjectSerialiser;
     // Appends without looking for the key first (the caller knows it is new).
     Object* dictAppendNew(const char* key, Object* value);
     // The storing rules shared by insert, set and replace.

@@ -1,7 +1,9 @@
 #pragma once
 // Our PDF text form of an object, with the separators of serialisation
 // layouts 0, 1 and 2. Used to show objects and to check that what we parse
-// comes back the same; it neither encrypts nor edits the document.
+// comes back the same. It never encrypts, sets offsets or repairs a Length,
+// but like every serialisation it registers a direct stream held in an
+// array or dictionary as a new object of its document.
 
 #include <string>
 

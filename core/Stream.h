@@ -16,6 +16,7 @@
 namespace quillon {
 
 class BaseStream;
+class CWriter;
 class GString;
 class GWideString;
 class Object;
@@ -100,6 +101,10 @@ class Stream {
     // a "Filter" but no factory the data cannot be decoded and an EOFStream is
     // answered. Takes str over.
     static Stream* addFilters(Stream* str, Object* dict);
+
+    // Resets the undecoded stream of str and feeds every byte of it to the
+    // writer, one at a time, until the end.
+    static void copyRawTo(Stream* str, CWriter* writer);
 
   private:
     int ref_ = 0;
