@@ -41,6 +41,7 @@ XRef::XRef(TPDFViewer* viewer, BaseStream* baseStream, int64_t streamStart)
     metadata_ = Object::setNone(nullptr);
     hintPrimary_ = Object::setNone(nullptr);
     hintOverflow_ = Object::setNone(nullptr);
+    encrypt_ = Object::setNone(nullptr);
     if (str_) str_->incRef();
 }
 
@@ -62,14 +63,18 @@ XRefEntry* XRef::findEntry(int num) const {
     return entries_[static_cast<size_t>(num)];
 }
 
+int64_t XRef::entryLimit() const {
+    // A number from a file cannot name more objects than the file holds
+    // bytes; without a file the format's own limit holds.
+    int64_t limit = kMaxObjectNumber;
+    if (str_) limit = std::min<int64_t>(limit, std::max<int64_t>(str_->getLength(), 1024));
+    return limit;
+}
+
 XRefEntry* XRef::getEntry(int num) {
     if (num <= 0) return nullptr;
     if (num >= static_cast<int>(entries_.size())) {
-        // A number from a file cannot name more objects than the file holds
-        // bytes; without a file the format's own limit holds.
-        int64_t limit = kMaxObjectNumber;
-        if (str_) limit = std::min<int64_t>(limit, std::max<int64_t>(str_->getLength(), 1024));
-        if (num > limit) return nullptr;
+        if (num > entryLimit()) return nullptr;
         // Fresh entries are made when first asked for; the list only grows.
         entries_.resize(static_cast<size_t>(num) + 1, nullptr);
     }
@@ -110,9 +115,13 @@ Object* XRef::fetch(int num, Object** out) {
             if (!e->obj && !busy) {
                 loading_.push_back(e);
                 if (e->type == 1) loadFromFile(e);
-                loading_.pop_back();
                 // Type 2 entries are loaded with their object stream.
-                if (!e->obj) e->obj = Object::setNull(nullptr);
+                if (e->type == 2) loadFromObjStm(e);
+                loading_.pop_back();
+                // While the sections are still being read an entry may not be
+                // known yet (the filters of a cross-reference stream may look
+                // at its dictionary's references): it is not settled as null.
+                if (!e->obj && state_ != 1) e->obj = Object::setNull(nullptr);
                 classify(e);
             }
             if (e->obj) result = e->obj;

@@ -68,6 +68,11 @@ class XRef {
     // setSectionEntry are loaded from it on demand.
     explicit XRef(TPDFViewer* viewer = nullptr, BaseStream* baseStream = nullptr,
                   int64_t streamStart = 0);
+    // Reads the cross-reference data of a document (XRefReader.cc). The
+    // stream's start is the "%PDF-" header; offsets in the file count from
+    // there. isOk and getErrorCode tell the outcome: 3 damaged sections, 4 an
+    // encrypted document whose password could not be checked.
+    XRef(BaseStream* baseStream, TPDFViewer* viewer, const GString* password);
     ~XRef();
     XRef(const XRef&) = delete;
     XRef& operator=(const XRef&) = delete;
@@ -113,6 +118,16 @@ class XRef {
     // False for a number below 1 or a type other than 0, 1, 2.
     bool setSectionEntry(int num, int type, int64_t offset, int gen);
 
+    // True when any section read was a cross-reference stream.
+    bool hadXRefStream() const { return hadXRefStream_; }
+    // The validated "startxref" offset; -1 when the file has none.
+    int64_t getStartXRefOffset() const { return startXRefOffset_; }
+    // Every section read, oldest first.
+    const std::vector<int64_t>& getSectionOffsets() const { return sectionOffsets_; }
+    // The trailer's "Encrypt" dictionary; the shared none when there is none.
+    Object* getEncryptDict() const { return encrypt_; }
+    Object* getLinearizationDict() const { return linearization_; }
+
     Object* getCatalog(Object** out);
     Object* getTrailerDict() const { return trailerDict_; }
     // The trailer; the table holds one reference on it.
@@ -144,6 +159,16 @@ class XRef {
     int getNumRevisions() const;
     int getRevision(int64_t fileOffset) const;
 
+    // ---- Identity -------------------------------------------------------
+    // Makes sure the trailer has an "ID" array whose first element is a
+    // string (a new one, the MD5 of the local time, when it is not) and, when
+    // out is given, appends that element to it as two characters a byte:
+    // '0' or 'P' by the top bit, then the low four bits as '0'-'9', 'K'-'P'.
+    void getDocId(GString* out);
+    // Before an incremental update: keeps the first "ID" element (a new one
+    // when there is none), drops the others and appends a new second one.
+    void updateDocId();
+
     // ---- Plumbing -------------------------------------------------------
     void lock() { mutex_.lock(); }
     void unlock() { mutex_.unlock(); }
@@ -170,6 +195,21 @@ class XRef {
     // from the entry's offset on and parses the object there.
     void loadFromFile(XRefEntry* e);
     void classify(XRefEntry* e);
+    // Loads every still unloaded member of the object stream holding e.
+    void loadFromObjStm(XRefEntry* e);
+
+    // Reading the cross-reference data (XRefReader.cc).
+    void readXRef(const GString* password);
+    // One section at offset; *prev receives the validated "Prev" or -1.
+    bool readSection(int64_t offset, int64_t* prev);
+    bool readTable(int64_t offset, int64_t* prev);
+    bool readXRefStream(int64_t offset, int64_t* prev);
+    // Handles the "Prev" of a section's dictionary (see readSection).
+    void takePrev(Object* dict, int64_t sectionOffset, int64_t* prev);
+    // An offset made valid against search point a, or -1.
+    int64_t validateOffset(int64_t offset, int64_t a);
+    // The highest object number this document may have.
+    int64_t entryLimit() const;
 
     bool busy_ = false;
     int modCount_ = 0;
@@ -194,6 +234,10 @@ class XRef {
     bool fullRewrite_ = false;
     std::vector<XRefEntry*> entries_;
     std::vector<int64_t> sectionOffsets_;
+    Object* encrypt_ = nullptr;
+    int64_t startXRefOffset_ = -1;
+    // Sections already read, so a chain of "Prev" offsets cannot loop.
+    std::vector<int64_t> visitedSections_;
     // Entries being loaded: an object whose loading needs itself (a stream
     // whose Length refers to it) reads as null instead of recursing forever.
     std::vector<XRefEntry*> loading_;

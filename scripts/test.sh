@@ -13,17 +13,20 @@ export CCACHE_DIR=${CCACHE_DIR:-$PWD/.cache/ccache}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-# A short, bounded fuzzing run of the parser in CI, when clang is available.
-# It builds separately in build/fuzz and works on a copy of the seed corpus.
+# Short, bounded fuzzing runs of the parser and the cross-reference reader in
+# CI, when clang is available. They build separately in build/fuzz and work
+# on copies of the seed corpora.
 if [ "${CI:-}" = "true" ] && command -v clang++ >/dev/null 2>&1; then
     CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DQUILLON_FUZZ=ON -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_BENCH=OFF >/dev/null
-    cmake --build build/fuzz --target parser_fuzz -j "$JOBS"
-    rm -rf build/fuzz/corpus-parser && cp -r fuzz/corpus/parser build/fuzz/corpus-parser
-    ./build/fuzz/fuzz/parser_fuzz -max_total_time=60 -timeout=10 -rss_limit_mb=2048 \
-        build/fuzz/corpus-parser 2>build/fuzz/parser_fuzz.log \
-        || { tail -n 60 build/fuzz/parser_fuzz.log; exit 1; }
-    tail -n 2 build/fuzz/parser_fuzz.log
+    cmake --build build/fuzz --target parser_fuzz xref_fuzz -j "$JOBS"
+    for target in parser xref; do
+        rm -rf "build/fuzz/corpus-$target" && cp -r "fuzz/corpus/$target" "build/fuzz/corpus-$target"
+        "./build/fuzz/fuzz/${target}_fuzz" -max_total_time=45 -timeout=10 -rss_limit_mb=2048 \
+            "build/fuzz/corpus-$target" 2>"build/fuzz/${target}_fuzz.log" \
+            || { tail -n 60 "build/fuzz/${target}_fuzz.log"; exit 1; }
+        tail -n 1 "build/fuzz/${target}_fuzz.log"
+    done
 fi
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,9 +1,13 @@
 // quillon show FILE OBJNUM: prints one object of a PDF file in our text form.
-// The object is found by its header "OBJNUM GEN obj" in the file (the last
-// one wins, as in an updated file) and parsed there.
+// The object is looked up in the file's cross-reference data; when that
+// cannot be read, or does not know the object, it is found by its header
+// "OBJNUM GEN obj" in the file (the last one wins, as in an updated file) and
+// parsed there.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/FileStream.h"
@@ -11,6 +15,7 @@
 #include "core/Object.h"
 #include "core/ObjectWriter.h"
 #include "core/XRef.h"
+#include "document/poppler/PopplerStreams.h"
 #include "tools/quillon/Command.h"
 
 namespace quillon::tool {
@@ -61,22 +66,43 @@ int runShow(const std::vector<std::string>& args) {
         std::fprintf(stderr, "quillon show: cannot open %s\n", args[0].c_str());
         return 1;
     }
-    auto* stream = new FileStream(file, nullptr, nullptr);
-    XRef xref(nullptr, stream, 0);
+    Retained<BaseStream> stream(new FileStream(file, nullptr, nullptr));
     if (!stream->isOk()) {
         std::fprintf(stderr, "quillon show: %s is empty\n", args[0].c_str());
         return 1;
     }
-    scanHeaders(stream, &xref);
+    auto print = [](Object* obj) {
+        std::string text = objectToText(obj);
+        text += '\n';
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    };
+    {
+        // Offsets in the cross-reference data count from the "%PDF-" header.
+        const unsigned char* buf = stream->getStartPointer();
+        const int64_t n = std::min<int64_t>(stream->getLength(), 1024);
+        for (int64_t i = 0; i + 5 <= n; ++i)
+            if (std::memcmp(buf + i, "%PDF-", 5) == 0) {
+                stream->moveStart(i);
+                break;
+            }
+        registerPopplerFilters();
+        XRef table(stream.get(), nullptr, nullptr);
+        const XRefEntry* e = table.findEntry(num);
+        if ((table.isOk() || table.getErrorCode() == 4) && e && e->type != 0) {
+            Object* obj = table.fetch(num);
+            if (!obj->isNull()) return print(obj);
+        }
+        stream->moveStart(-stream->getStart());
+    }
+    XRef xref(nullptr, stream.get(), 0);
+    scanHeaders(stream.get(), &xref);
     Object* obj = xref.fetch(num);
     if (obj->isNull() && (!xref.findEntry(num) || xref.findEntry(num)->offset < 0)) {
         std::fprintf(stderr, "quillon show: object %d not found\n", num);
         return 1;
     }
-    std::string text = objectToText(obj);
-    text += '\n';
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return 0;
+    return print(obj);
 }
 
 const QuillonCommand kShow("show", "show FILE OBJNUM   print one object of a PDF file", runShow);
