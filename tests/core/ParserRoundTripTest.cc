@@ -22,18 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& fixtures() {
-    static test::TempDir dir;
-    static const int made = [] {
-        auto r = test::runCommand(
-            {"python3", (test::sourceDir() / "tests/fixtures/make_fixtures.py").string(),
-             dir.path().string(), (test::sourceDir() / "resources/samples/sample.pdf").string()});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        return r.exitCode;
-    }();
-    (void)made;
-    return dir.path();
-}
+using test::fixtures;
 
 // Parses one object from text within its document (a stream's Length may be
 // a reference) and writes it again.

@@ -27,18 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& fixtures() {
-    static test::TempDir dir;
-    static const int made = [] {
-        auto r = test::runCommand(
-            {"python3", (test::sourceDir() / "tests/fixtures/make_fixtures.py").string(),
-             dir.path().string(), (test::sourceDir() / "resources/samples/sample.pdf").string()});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        return r.exitCode;
-    }();
-    (void)made;
-    return dir.path();
-}
+using test::fixtures;
 
 std::unique_ptr<XRef> openFile(const fs::path& path) {
     return std::make_unique<XRef>(new FileStream(openFileForRead(path.c_str()), nullptr, nullptr),

@@ -125,6 +125,19 @@ std::filesystem::path sourceDir() {
     return p ? p : QUILLON_SOURCE_DIR_PATH;
 }
 
+const std::filesystem::path& fixtures() {
+    static TempDir dir;
+    static const bool made = [] {
+        CommandResult r =
+            runCommand({"python3", (sourceDir() / "tests/fixtures/make_fixtures.py").string(),
+                        dir.path().string(), (sourceDir() / "resources/samples/sample.pdf").string()});
+        if (r.exitCode != 0) throw std::runtime_error("making the fixtures failed: " + r.err);
+        return true;
+    }();
+    (void)made;
+    return dir.path();
+}
+
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream ss;

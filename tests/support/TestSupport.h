@@ -52,6 +52,10 @@ private:
     std::optional<std::string> old_;
 };
 
+// The generated PDF fixtures (tests/fixtures/make_fixtures.py), made once per
+// test binary into a temporary folder that lives until the binary exits.
+const std::filesystem::path& fixtures();
+
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 

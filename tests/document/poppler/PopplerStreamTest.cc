@@ -22,19 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The fixtures, made once for the whole suite.
-const fs::path& fixtures() {
-    static test::TempDir dir;
-    static bool made = [] {
-        auto r = test::runCommand(
-            {"python3", (test::sourceDir() / "tests/fixtures/make_fixtures.py").string(),
-             dir.path().string(), (test::sourceDir() / "resources/samples/sample.pdf").string()});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        return true;
-    }();
-    (void)made;
-    return dir.path();
-}
+using test::fixtures;
 
 // A document whose entries come from scanning the file for object headers.
 struct ScannedDoc {
