@@ -86,18 +86,7 @@ bool intAtLeast(Object* o, int min) {
 }  // namespace
 
 XRef::XRef(BaseStream* baseStream, TPDFViewer* viewer, const GString* password)
-    : viewer_(viewer), str_(baseStream) {
-    Object::initStatics();
-    trailerDict_ = Object::setNone(nullptr);
-    linearization_ = Object::setNone(nullptr);
-    metadata_ = Object::setNone(nullptr);
-    hintPrimary_ = Object::setNone(nullptr);
-    hintOverflow_ = Object::setNone(nullptr);
-    encrypt_ = Object::setNone(nullptr);
-    if (str_) {
-        str_->incRef();
-        start_ = str_->getStart();
-    }
+    : XRef(viewer, baseStream, baseStream ? baseStream->getStart() : 0) {
     readXRef(password);
 }
 
