@@ -243,20 +243,13 @@ Object* Object::initCmd(const char* cmd) {
     return this;
 }
 
-Object* Object::initArray() {
+Object* Object::initArray() { return initList(objArray); }
+Object* Object::initDict() { return initList(objDict); }
+Object* Object::initList(ObjType type) {
     if (isStatic(this)) return this;
     const bool tracked = type_ <= objRef && type_ != objNull;
     release();
-    type_ = objArray;
-    v_.list = new std::vector<ListEntry*>();
-    if (tracked) trackEdit();
-    return this;
-}
-Object* Object::initDict() {
-    if (isStatic(this)) return this;
-    const bool tracked = type_ <= objRef && type_ != objNull;
-    release();
-    type_ = objDict;
+    type_ = type;
     v_.list = new std::vector<ListEntry*>();
     if (tracked) trackEdit();
     return this;

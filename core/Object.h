@@ -267,6 +267,8 @@ class Object {
     void hashTo(CSHA1* digest, int layout, bool withRefs);
 
   private:
+    // initArray and initDict: an empty container of the given kind.
+    Object* initList(ObjType type);
     friend class Parser;
     friend class ObjectSerialiser;
     // Appends without looking for the key first (the caller knows it is new).
