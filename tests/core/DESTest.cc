@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/DES.h"
+#include "support/OpenSslLegacy.h"
 
 namespace quillon {
 namespace {
@@ -178,21 +179,7 @@ uint64_t exchangeHalves(uint64_t block) {
     return finalPermutation((x << 32) | (x >> 32));
 }
 
-// Legacy ciphers (RC4, single DES) live in OpenSSL's legacy provider; it is
-// unloaded again at exit so the leak checker stays quiet.
-struct LegacyProviders {
-    OSSL_PROVIDER* standard = OSSL_PROVIDER_load(nullptr, "default");
-    OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-    ~LegacyProviders() {
-        if (legacy) OSSL_PROVIDER_unload(legacy);
-        if (standard) OSSL_PROVIDER_unload(standard);
-    }
-};
-
-bool loadLegacyProvider() {
-    static const LegacyProviders providers;
-    return providers.standard && providers.legacy;
-}
+using test::loadLegacyProvider;
 
 uint64_t fromHex(const std::string& hex) {
     return std::stoull(hex, nullptr, 16);

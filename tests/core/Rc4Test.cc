@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/Rc4.h"
+#include "support/OpenSslLegacy.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -75,21 +76,7 @@ std::string translate(const std::string& standard, const char* alphabet) {
     return out;
 }
 
-// Legacy ciphers (RC4, single DES) live in OpenSSL's legacy provider; it is
-// unloaded again at exit so the leak checker stays quiet.
-struct LegacyProviders {
-    OSSL_PROVIDER* standard = OSSL_PROVIDER_load(nullptr, "default");
-    OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-    ~LegacyProviders() {
-        if (legacy) OSSL_PROVIDER_unload(legacy);
-        if (standard) OSSL_PROVIDER_unload(standard);
-    }
-};
-
-bool loadLegacyProvider() {
-    static const LegacyProviders providers;
-    return providers.standard && providers.legacy;
-}
+using test::loadLegacyProvider;
 
 const std::vector<size_t> kLengths = {0,  1,  2,   3,   15,  16,  17,  55,   56,   57,   63,
                                       64, 65, 119, 120, 127, 128, 129, 1000, 4096, 65537};
