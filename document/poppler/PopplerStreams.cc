@@ -23,6 +23,7 @@ namespace {
 constexpr int kMaxFilters = 32;
 // Parameters nest a level or two; this bounds hostile nesting.
 constexpr int kMaxConvertDepth = 32;
+constexpr int kMaxConvertValues = 4096;
 
 void ignorePopplerError(ErrorCategory, Goffset, const char*) {}
 
@@ -63,9 +64,11 @@ class QuillonInput final : public ::BaseStream {
 };
 
 // Our value as a Poppler value; references are resolved, streams are read
-// through a copy.
-::Object convert(quillon::Object* o, int depth) {
-    if (depth > kMaxConvertDepth) return ::Object(::objNull);
+// through a copy. A dictionary can reach the whole document through its
+// references (a cross-reference stream names the catalog), so the work is
+// bounded by a budget of values as well as by depth.
+::Object convert(quillon::Object* o, int depth, int& budget) {
+    if (depth > kMaxConvertDepth || --budget < 0) return ::Object(::objNull);
     o = o->fetch(o->getXRef());
     switch (o->getType()) {
         case quillon::objBool:
@@ -82,13 +85,14 @@ class QuillonInput final : public ::BaseStream {
             return ::Object(::objName, o->getName());
         case quillon::objArray: {
             auto* a = new ::Array(static_cast<::XRef*>(nullptr));
-            for (int i = 0; i < o->arrayLength(); ++i) a->add(convert(o->arrayGetNF(i), depth + 1));
+            for (int i = 0; i < o->arrayLength(); ++i)
+                a->add(convert(o->arrayGetNF(i), depth + 1, budget));
             return ::Object(a);
         }
         case quillon::objDict: {
             auto* d = new ::Dict(static_cast<::XRef*>(nullptr));
             for (int i = 0; i < o->dictLength(); ++i)
-                d->add(o->dictGetKey(i), convert(o->dictGetValNF(i), depth + 1));
+                d->add(o->dictGetKey(i), convert(o->dictGetValNF(i), depth + 1, budget));
             return ::Object(d);
         }
         case quillon::objStream: {
@@ -189,6 +193,7 @@ void PopplerFilterStream::build() {
     Object* streamDict = dict_.get();
     Object* params = params_.get();
     auto* d = new ::Dict(static_cast<::XRef*>(nullptr));
+    int budget = kMaxConvertValues;
     if (streamDict && streamDict->isDict()) {
         // The decoders may look at the image keys of the dictionary.
         for (int i = 0; i < streamDict->dictLength(); ++i) {
@@ -198,11 +203,16 @@ void PopplerFilterStream::build() {
                 continue;
             Object* v = streamDict->dictGetValNF(i);
             if (v->isStream()) continue;
-            d->add(key, convert(v, 1));
+            // Structure keys lead into the page tree and mean nothing to a
+            // decoder.
+            if (v->isRef() && (!std::strcmp(key, "Root") || !std::strcmp(key, "Info") ||
+                               !std::strcmp(key, "Encrypt") || !std::strcmp(key, "Parent")))
+                continue;
+            d->add(key, convert(v, 1, budget));
         }
     }
     d->add("Filter", ::Object(::objName, name_.c_str()));
-    if (params && params->isDict()) d->add("DecodeParms", convert(params, 1));
+    if (params && params->isDict()) d->add("DecodeParms", convert(params, 1, budget));
     ::Object dictObj(d);
     auto* input = new QuillonInput(str_, dictObj.copy());
     ::Stream* top = input->addFilters(d);
