@@ -72,8 +72,39 @@ Object* Parser::takeBuf1() {
 
 Object* Parser::getObj(Object** out, int num, int gen) {
     Object* o = getObj(num, gen, 0);
+    if (decrypting() && (o->isArray() || o->isDict() || o->isStream())) {
+        // A cross-reference stream is stored in clear, but its dictionary
+        // is only known to be one once it is complete: the strings inside a
+        // container are decrypted after it was read.
+        Object* d = o->isStream() ? o->streamGetDict() : o;
+        if (!(d->isDict() && d->dictGetNF("Type")->isNameNamed("XRef")))
+            decryptNested(o, num, gen, 0);
+    }
     if (out) *out = o;
     return o;
+}
+
+bool Parser::decrypting() const {
+    return decryptStrings_ && xref_ && xref_->getSecurityHandler();
+}
+
+void Parser::decryptNested(Object* obj, int num, int gen, int depth) {
+    if (depth > kMaxNesting + 1) return;
+    if (obj->isStream()) obj = obj->streamGetDict();
+    const bool isArray = obj->isArray();
+    if (!isArray && !obj->isDict()) return;
+    const int n = isArray ? obj->arrayLength() : obj->dictLength();
+    for (int i = 0; i < n; ++i) {
+        Object* v = isArray ? obj->arrayGetNF(i) : obj->dictGetValNF(i);
+        if (v->isString()) {
+            GString* plain = xref_->decryptString(v->getString(), num, gen);
+            // Without a readable key the string is dropped, never shown as
+            // the enciphered bytes.
+            v->initString(plain ? plain : new GString());
+        } else if (v->isArray() || v->isDict()) {
+            decryptNested(v, num, gen, depth + 1);
+        }
+    }
 }
 
 Object* Parser::getObj(int num, int gen, int depth) {
@@ -144,7 +175,7 @@ Object* Parser::getObj(int num, int gen, int depth) {
         return takeBuf1();
     }
 
-    if (buf1_->isString() && decryptStrings_ && xref_ && xref_->getSecurityHandler()) {
+    if (buf1_->isString() && decrypting() && depth == 0) {
         GString* plain = xref_->decryptString(buf1_->getString(), num, gen);
         shift();
         if (!plain) return Object::setError(nullptr);

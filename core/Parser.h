@@ -33,6 +33,10 @@ class Parser {
   private:
     Object* getObj(int num, int gen, int depth);
     Object* makeStream(Object* dict, int num, int gen);
+    // Strings are decrypted for documents with a security handler.
+    bool decrypting() const;
+    // Decrypts every string inside a container read whole (depth bounded).
+    void decryptNested(Object* obj, int num, int gen, int depth);
     // Moves the look-ahead on by one token (see the inline-image rule there).
     void shift();
     // Hands the first look-ahead token to the caller and shifts.

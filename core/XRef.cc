@@ -8,6 +8,7 @@
 #include "core/Lexer.h"
 #include "core/MemStream.h"
 #include "core/Parser.h"
+#include "core/SecurityHandler.h"
 #include "core/Stream.h"
 #include "core/TPDFViewer.h"
 
@@ -47,6 +48,10 @@ XRef::XRef(TPDFViewer* viewer, BaseStream* baseStream, int64_t streamStart)
 
 XRef::~XRef() {
     busy_ = true;
+    // The handler holds a reference on the encryption dictionary, which the
+    // entries may hold too.
+    delete securityHandler_;
+    securityHandler_ = nullptr;
     dropHeld(trailerDict_);
     // Objects first: their references still point at entries.
     for (XRefEntry* e : entries_)
@@ -391,24 +396,43 @@ void XRef::reportProgress(int textId, int pos, int max) {
     if (viewer_) viewer_->ShowProgress(textId, pos, max, 0);
 }
 
-// The security handler comes with encrypted documents; until one is set these
-// have nothing to do.
-GString* XRef::encryptString(const GString*, int, int) {
-    return nullptr;
+// Strings and streams of an encrypted document pass through its security
+// handler; the objects the format keeps in clear (see cryptExempt) do not.
+GString* XRef::encryptString(const GString* s, int num, int gen) {
+    if (!securityHandler_ || !s || cryptExempt(num, nullptr)) return nullptr;
+    return securityHandler_->encryptString(s, num, gen);
 }
-GString* XRef::decryptString(const GString*, int, int) {
-    return nullptr;
+GString* XRef::decryptString(const GString* s, int num, int gen) {
+    if (!securityHandler_ || !s) return nullptr;
+    // Before a password was accepted nothing can be read.
+    if (!securityHandler_->isAuthorized()) return nullptr;
+    if (cryptExempt(num, nullptr)) return new GString(s);
+    return securityHandler_->decryptString(s, num, gen);
 }
-Stream* XRef::encryptStream(Stream*, int, int) {
-    return nullptr;
+Stream* XRef::encryptStream(Stream* s, int num, int gen) {
+    if (!securityHandler_ || !s || cryptExempt(num, s->getDict())) return nullptr;
+    return securityHandler_->makeEncryptStream(s, num, gen);
 }
-Stream* XRef::decryptStream(Stream*, int, int) {
-    return nullptr;
+Stream* XRef::decryptStream(Stream* s, int num, int gen) {
+    if (!securityHandler_ || !s || !securityHandler_->isAuthorized()) return nullptr;
+    // While the sections are read the entries are not known yet; a stream
+    // read then is a cross-reference stream, which is never encrypted.
+    if (num <= 0 || (findEntry(num) && cryptExempt(num, s->getDict()))) return nullptr;
+    if (Object* d = s->getDict(); d && d->isDict() && d->dictGetNF("Type")->isNameNamed("XRef"))
+        return nullptr;
+    return securityHandler_->makeDecryptStream(s, num, gen);
 }
 
 Stream* XRef::makeDecryptedSubStream(XRef* xref, BaseStream* base, int64_t start, int64_t length,
                                      Object* dict, int num, int gen) {
     if (!base || length < 0) return nullptr;
+    // Without an accepted password the stored bytes are unreadable: the
+    // stream is empty rather than garbage, in every view of it.
+    // (Cross-reference streams are stored in clear.)
+    SecurityHandler* handler = xref ? xref->getSecurityHandler() : nullptr;
+    if (handler && !handler->isAuthorized() &&
+        !(dict && dict->isDict() && dict->dictGetNF("Type")->isNameNamed("XRef")))
+        length = 0;
     // Windows follow the plain memory rules (a length of 0 is empty), whatever
     // kind of storage the document lives in.
     BaseStream* all = base->makeSubStream(base->getStart(), false, base->getLength(), nullptr);

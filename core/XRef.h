@@ -8,6 +8,7 @@
 // table is empty and every new object is appended.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/Mutex.h"
@@ -16,6 +17,7 @@
 namespace quillon {
 
 class BaseStream;
+class CWriter;
 class GString;
 class SecurityHandler;
 class Stream;
@@ -169,6 +171,35 @@ class XRef {
     // when there is none), drops the others and appends a new second one.
     void updateDocId();
 
+    // ---- Writing (XRefWriter.cc) ------------------------------------------
+    // Appends the changed objects, a cross-reference section and a trailer to
+    // writer (positioned on a file that already holds the document). In copy
+    // mode the file holds the bytes as opened, so every object changed since
+    // opening is written. Returns the file size, 0 on failure.
+    int64_t writeIncrementalUpdate(CWriter* writer, bool copyMode);
+    // Writes the whole document anew. Returns the file size, 0 on failure.
+    int64_t writeFullRewrite(CWriter* writer, double pdfVersion);
+    // For the PDF library: writes an incremental update, to be placed right
+    // after the document's bytes as opened (from the "%PDF-" header on), that
+    // holds every object changed since opening. Leaves the document as it is:
+    // no marks, offsets, modification count or "ID" change. False when
+    // nothing could be written.
+    bool writeUpdateImage(CWriter* writer);
+    // Undoes what the last successful writeIncrementalUpdate or
+    // writeFullRewrite recorded in the table (offsets, marks, generations,
+    // types, the "startxref" chain, the modification count), for a caller
+    // whose output failed after the writer returned: a retry then writes
+    // everything again. Nothing happens when there is nothing to undo.
+    void rollbackWrite();
+    // Our addition: incremental updates use a cross-reference stream even
+    // when the document was read from classic tables. Off by default.
+    void setWriteXRefStream(bool on) { writeXRefStream_ = on; }
+
+    // ---- Stream objects from bytes (XRefMakeStream.cc) ---------------------
+    // filterKind 0 none, 1 ASCIIHex, 2 ASCII85, 3 LZW, 4 RunLength, 5 CCITTFax,
+    // 6 DCT, 7 Flate (the only kind that encodes), 8 JBIG2, 9 JPX.
+    Stream* makeStream(const void* bytes, int count, Object** dictSlot, int filterKind);
+
     // ---- Plumbing -------------------------------------------------------
     void lock() { mutex_.lock(); }
     void unlock() { mutex_.unlock(); }
@@ -190,7 +221,37 @@ class XRef {
     static Stream* makeDecryptedSubStream(XRef* xref, BaseStream* base, int64_t start,
                                           int64_t length, Object* dict, int num, int gen);
 
+    // ---- Encryption (XRefEncrypt.cc) ------------------------------------------
+    // Sets the document password for the next save (owner and user password
+    // both `password`), or removes the encryption for an empty or null one.
+    // Setting keeps the permission flags of an encrypted document (65535 for
+    // a new one); removing needs the owner password to have been given (or a
+    // password to have been set since). True when the encryption changed;
+    // every later save is then a full rewrite.
+    bool setPassword(const GString* password);
+    // The same with separate passwords: the user password opens the
+    // document, the owner password (the user one when empty) also lifts the
+    // permission flags. Both empty removes the encryption as setPassword
+    // does. A document that was not encrypted gets AES-128 with a new
+    // encryption dictionary; an encrypted one keeps its method and gets new
+    // passwords, flags and metadata flag. Asks for the owner password when
+    // the document was opened with the user password only.
+    bool setPasswords(const GString* ownerPassword, const GString* userPassword, int permissions,
+                      bool encryptMetadata);
+    // True when the owner password was given or a password was set since.
+    bool getOwnerPasswordOk() const { return ownerPasswordOk_; }
+
   private:
+    // Encryption (XRefEncrypt.cc): makes the security handler for the
+    // "Encrypt" dictionary and checks the password; false when refused.
+    bool setUpSecurity(const GString* password);
+    // Loads every object still unloaded, while the current key still
+    // decrypts them.
+    void loadAllObjects();
+    // Objects whose strings (and, for streams with dict, data) are stored
+    // in clear in an encrypted document.
+    bool cryptExempt(int num, Object* streamDict) const;
+
     // Loads the object of a type 1 entry: finds the header "num gen obj"
     // from the entry's offset on and parses the object there.
     void loadFromFile(XRefEntry* e);
@@ -241,6 +302,51 @@ class XRef {
     // Entries being loaded: an object whose loading needs itself (a stream
     // whose Length refers to it) reads as null instead of recursing forever.
     std::vector<XRefEntry*> loading_;
+
+    // Writing (XRefWriter.cc)
+    struct WriteSnapshot;
+    struct WriteSnapshotDeleter {
+        void operator()(WriteSnapshot* s) const;
+    };
+    // Registers the direct streams held by the objects of marked entries as
+    // new indirect objects, so the list of entries to write is complete
+    // before it is built.
+    void registerDirectStreams(bool copyMode);
+    void takeWriteSnapshot();
+    // The output position counted from the header of the file being written.
+    int64_t outPos(CWriter* writer) const;
+    // Writes rows[first, end); each written row gets its offset and length.
+    void writeObjects(CWriter* writer, std::vector<XRefEntry>& rows, size_t first, size_t end,
+                      int minKind, bool allKinds);
+    // Objects registered while writing (none when the registration before
+    // listing caught them all) are written and listed too.
+    void writeLateObjects(CWriter* writer, std::vector<XRefEntry>& rows, size_t knownEntries,
+                          bool allKinds);
+    // Returns the position after "xref\r\n".
+    int64_t writeXRefTable(CWriter* writer, const std::vector<XRefEntry>& rows, size_t first,
+                           size_t end, Object* trailer, int64_t startXRef);
+    void writeXRefStream(CWriter* writer, const std::vector<XRefEntry>& rows, Object* trailer,
+                         int64_t startXRef);
+    bool repackObjectStreams();
+    void writeLinearizationDict(CWriter* writer, XRefEntry& row, Object* lin);
+    int64_t writeLinearized(CWriter* writer, std::vector<XRefEntry>& rows, int linNum,
+                            double pdfVersion);
+    // The "startxref" of the file as opened.
+    int64_t openedStartXRef() const {
+        return openedStartXRefKnown_ ? openedStartXRef_ : startXRefOffset_;
+    }
+
+    std::unique_ptr<WriteSnapshot, WriteSnapshotDeleter> writeSnapshot_;
+    // Where the header of the file being written lies in the writer.
+    int64_t writeBase_ = 0;
+    // A value that the format cannot hold came up while writing.
+    bool writeError_ = false;
+    int64_t openedStartXRef_ = -1;
+    bool openedStartXRefKnown_ = false;
+    // The header's position in the document's current file: -1 while that
+    // is the file as opened (start_), 0 once a save wrote a file of its own.
+    int64_t headerPos_ = -1;
+    bool writeXRefStream_ = false;
 };
 
 }  // namespace quillon

@@ -44,6 +44,15 @@ Object* idArray(Object* trailer) {
     return id->isArray() ? id : nullptr;
 }
 
+// The first element that a document without one receives. An encrypted
+// document's key was derived from the first element as it was (none counts
+// as empty), so it gets an empty one: any other value would make the file
+// unreadable after saving.
+Object* newFirstIdElement(const Object* encrypt) {
+    if (encrypt && encrypt->isDict()) return Object::makeString(nullptr, new GString("", 0, 1));
+    return newIdElement();
+}
+
 }  // namespace
 
 void XRef::getDocId(GString* out) {
@@ -52,7 +61,7 @@ void XRef::getDocId(GString* out) {
     if (!id->arrayGet(0)->isString()) {
         // The first element is what identifies the document, so a new one
         // takes that place (an empty array simply receives it).
-        Object* fresh = newIdElement();
+        Object* fresh = newFirstIdElement(encrypt_);
         if (!id->arrayInsert(fresh, 0)) Object::dispose(&fresh);
     }
     Object* first = id->arrayGet(0);
@@ -71,7 +80,7 @@ void XRef::updateDocId() {
     if (!id) return;
     while (id->arrayLength() > 1) id->arrayRemoveAt(id->arrayLength() - 1);
     if (id->arrayLength() == 0) {
-        Object* first = newIdElement();
+        Object* first = newFirstIdElement(encrypt_);
         if (!id->arrayInsert(first, -1)) Object::dispose(&first);
     }
     Object* second = newIdElement();

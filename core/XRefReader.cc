@@ -91,7 +91,6 @@ XRef::XRef(BaseStream* baseStream, TPDFViewer* viewer, const GString* password)
 }
 
 void XRef::readXRef(const GString* password) {
-    (void)password;  // checked by the security handler, once there is one
     busy_ = true;
     state_ = 1;
     ok_ = true;
@@ -147,10 +146,9 @@ void XRef::readXRef(const GString* password) {
                 encrypt_ = enc.get();
                 if (XRefEntry* e = trailerDict_->dictGetNF("Encrypt")->getRefEntry())
                     e->kind = xrefKindEncrypt;
-                // Decryption comes with the security handler; without one
-                // the password cannot be checked and the document is refused
-                // as a wrong password would be.
-                if (!securityHandler_) {
+                // A filter we do not know, an unsupported method or a
+                // refused password: the document cannot be read.
+                if (!setUpSecurity(password)) {
                     ok_ = false;
                     errCode_ = 4;
                 }

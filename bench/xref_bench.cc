@@ -1,0 +1,237 @@
+// Reading and rewriting whole documents, next to qpdf doing the same on the
+// same files. Two generated documents of 300 text pages: one with a classic
+// cross-reference table, one with object streams and a cross-reference
+// stream. Every line reports our time per run, qpdf's ("qpdf_ms") and our time
+// as a multiple of qpdf's ("x_qpdf"; below 1 means faster).
+//
+// Reading: open the document and load every object, against `qpdf --check`
+// (which also parses the page contents). Rewriting: open and write the whole
+// document anew, against `qpdf IN OUT`. qpdf runs as a child process, so its
+// times include starting the program (a few milliseconds).
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/CFileWriter.h"
+#include "core/FileStream.h"
+#include "core/FileUtil.h"
+#include "core/Object.h"
+#include "core/XRef.h"
+#include "document/poppler/PopplerStreams.h"
+
+extern char** environ;
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPages = 300;
+constexpr int kQpdfRuns = 5;
+
+// 300 pages of Helvetica text, contents deflated, classic table.
+const char* const kMakeTextPdf = R"PY(
+import sys, zlib
+pages = int(sys.argv[2])
+objs = {1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        3: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}
+kids = []
+for p in range(pages):
+    page, content = 4 + 2 * p, 5 + 2 * p
+    kids.append(b"%d 0 R" % page)
+    lines = [b"BT /F1 10 Tf 50 780 Td 12 TL"]
+    for l in range(55):
+        lines.append(b"(Page %d line %d: the quick brown fox jumps over the lazy dog) '" % (p + 1, l))
+    lines.append(b"ET")
+    data = zlib.compress(b"\n".join(lines), 9)
+    objs[page] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                  b"/Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>" % content)
+    objs[content] = b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(data) + data + b"\nendstream"
+objs[2] = b"<< /Type /Pages /Count %d /Kids [%s] >>" % (pages, b" ".join(kids))
+out = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
+offsets = {}
+for n in sorted(objs):
+    offsets[n] = len(out)
+    out += b"%d 0 obj\n" % n + objs[n] + b"\nendobj\n"
+size = max(objs) + 1
+xref = len(out)
+out += b"xref\n0 %d\n0000000000 65535 f \n" % size
+for n in range(1, size):
+    out += b"%010d 00000 n \n" % offsets[n]
+out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
+open(sys.argv[1], "wb").write(out)
+)PY";
+
+// Runs a program with an argument vector, its output thrown away; true when
+// it exited with 0 (qpdf --check answers 0 for a clean file).
+bool run(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The generated documents, made once in a private folder removed at exit.
+struct Files {
+    fs::path dir;
+    fs::path docs[2];  // 0 classic table, 1 object streams
+    bool ok = false;
+
+    Files() {
+        char tmpl[] = "/tmp/quillon-bench-XXXXXX";
+        if (!mkdtemp(tmpl)) return;
+        dir = tmpl;
+        docs[0] = dir / "text300.pdf";
+        docs[1] = dir / "text300-objstm.pdf";
+        ok = run({"python3", "-c", kMakeTextPdf, docs[0].string(), std::to_string(kPages)}) &&
+             run({"qpdf", "--object-streams=generate", docs[0].string(), docs[1].string()});
+    }
+    ~Files() {
+        std::error_code ec;
+        if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+};
+
+const Files& files() {
+    static Files f;
+    return f;
+}
+
+XRef* openDocument(const fs::path& path) {
+    auto* file = new FileStream(openFileForRead(path.c_str()), nullptr, nullptr);
+    return new XRef(file, nullptr, nullptr);
+}
+
+// Loads every object; answers how many were there. Cross-reference streams
+// were read as the table when the document was opened and are left out.
+int readAll(XRef* doc) {
+    const std::vector<int64_t>& sections = doc->getSectionOffsets();
+    int count = 0;
+    for (int i = 1; i < doc->getNumEntries(); ++i) {
+        const XRefEntry* e = doc->findEntry(i);
+        if (e && e->type == 1 &&
+            std::find(sections.begin(), sections.end(), e->offset) != sections.end())
+            continue;
+        if (!doc->fetch(i)->isNull()) ++count;
+    }
+    return count;
+}
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// qpdf's mean time for argv in milliseconds, and the counters of the line.
+void compareWithQpdf(benchmark::State& state, double oursMsTotal,
+                     const std::vector<std::string>& argv) {
+    double total = 0;
+    for (int i = 0; i < kQpdfRuns; ++i) {
+        const auto start = Clock::now();
+        if (!run(argv)) {
+            state.SkipWithError("qpdf failed");
+            return;
+        }
+        total += msSince(start);
+    }
+    const double qpdfMs = total / kQpdfRuns;
+    // What starting the program alone costs qpdf, for reading the ratio.
+    static const double startMs = [] {
+        double t = 0;
+        for (int i = 0; i < kQpdfRuns; ++i) {
+            const auto start = Clock::now();
+            run({"qpdf", "--version"});
+            t += msSince(start);
+        }
+        return t / kQpdfRuns;
+    }();
+    state.counters["qpdf_start_ms"] = startMs;
+    const double oursMs = oursMsTotal / static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = oursMs;
+    state.counters["qpdf_ms"] = qpdfMs;
+    state.counters["x_qpdf"] = oursMs / qpdfMs;
+}
+
+bool prepare(benchmark::State& state) {
+    registerPopplerFilters();
+    if (!files().ok) {
+        state.SkipWithError("could not make the documents (python3, qpdf)");
+        return false;
+    }
+    return true;
+}
+
+void BM_OpenReadAll(benchmark::State& state) {
+    if (!prepare(state)) return;
+    const fs::path& path = files().docs[state.range(0)];
+    double total = 0;
+    int objects = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        XRef* doc = openDocument(path);
+        objects = readAll(doc);
+        delete doc;
+        const double ms = msSince(start);
+        total += ms;
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["objects"] = objects;
+    compareWithQpdf(state, total, {"qpdf", "--check", path.string()});
+}
+
+void BM_FullRewrite(benchmark::State& state) {
+    if (!prepare(state)) return;
+    const fs::path& path = files().docs[state.range(0)];
+    const fs::path out = files().dir / ("rewritten" + std::to_string(state.range(0)) + ".pdf");
+    double total = 0;
+    int64_t size = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        XRef* doc = openDocument(path);
+        {
+            CFileWriter w(out.c_str());
+            size = doc->writeFullRewrite(&w, 1.7);
+            if (!w.close()) size = 0;
+        }
+        delete doc;
+        const double ms = msSince(start);
+        total += ms;
+        state.SetIterationTime(ms / 1000.0);
+        if (size <= 0) {
+            state.SkipWithError("the rewrite failed");
+            return;
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(size);
+    const fs::path qpdfOut = files().dir / "qpdf-out.pdf";
+    compareWithQpdf(state, total, {"qpdf", path.string(), qpdfOut.string()});
+}
+
+// Argument 0: classic table; 1: object streams.
+BENCHMARK(BM_OpenReadAll)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRewrite)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,243 @@
+// Every object of a document encrypted by qpdf, read through our security
+// handler with either password, equals what qpdf itself decrypts: strings,
+// stream data (still compressed), members of object streams, a metadata
+// stream left in clear and the encryption dictionary kept as stored.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/GString.h"
+#include "core/Lexer.h"
+#include "core/MemStream.h"
+#include "core/Object.h"
+#include "core/Parser.h"
+#include "core/SecurityHandler.h"
+#include "core/VirtualMemStream.h"
+#include "core/XRef.h"
+#include "document/poppler/PopplerStreams.h"
+#include "support/TestSupport.h"
+
+namespace quillon {
+namespace {
+
+// A small document with strings in several places, a content stream and a
+// metadata stream.
+std::string plainPdf() {
+    const std::string content = "BT /F1 24 Tf 72 700 Td (Secret text here) Tj ET";
+    const std::string meta =
+        "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta "
+        "xmlns:x=\"adobe:ns:meta/\"></x:xmpmeta><?xpacket end=\"w\"?>";
+    const std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R /Metadata 6 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
+        "/Font << /F1 5 0 R >> >> /Annots [8 0 R] >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(meta.size()) +
+            " >>\nstream\n" + meta + "\nendstream",
+        "<< /Title (Plain title) /Author <FEFF00410042> /Keywords [(one) (two) <0001FF>] >>",
+        "<< /Type /Annot /Subtype /Text /Rect [10 10 50 50] /Contents (A note \\(with\\) "
+        "parens) /NM (n1) >>"};
+    std::string out = "%PDF-1.6\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objs.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t off : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) +
+           " /Root 1 0 R /Info 7 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// Parses qpdf's text form of one object with our parser (no document).
+struct Parsed {
+    std::string text;
+    Object* obj = nullptr;
+    explicit Parsed(std::string t) : text(std::move(t)) {
+        auto* mem = new MemStream(reinterpret_cast<unsigned char*>(text.data()), 0,
+                                  int64_t(text.size()), nullptr);
+        Parser parser(nullptr, new Lexer(nullptr, static_cast<Stream*>(mem)), false, false);
+        obj = parser.getObj(nullptr);
+    }
+    ~Parsed() { Object::dispose(&obj); }
+};
+
+std::string bytesOf(const GString* s) {
+    return std::string(s->getCString(), size_t(s->getLength()));
+}
+
+// Empty when equal, else where they differ. Strings compare by bytes
+// (literal or hexadecimal is a matter of writing), numbers by value.
+std::string differ(Object* ours, Object* theirs, const std::string& at, int depth = 0) {
+    if (depth > 50) return at + ": too deep";
+    if (ours->isNum() && theirs->isNum())
+        return std::fabs(ours->getNum() - theirs->getNum()) < 1e-9 ? "" : at + ": number";
+    if (ours->getType() != theirs->getType())
+        return at + ": " + Object::typeName(ours->getType()) + " vs " +
+               Object::typeName(theirs->getType());
+    switch (ours->getType()) {
+        case objBool:
+            return ours->getBool() == theirs->getBool() ? "" : at + ": bool";
+        case objString:
+            return bytesOf(ours->getString()) == bytesOf(theirs->getString()) ? ""
+                                                                              : at + ": string";
+        case objName:
+            return std::strcmp(ours->getName(), theirs->getName()) == 0 ? "" : at + ": name";
+        case objRef:
+            return ours->getRefNum() == theirs->getRefNum() &&
+                           ours->getRefGen() == theirs->getRefGen()
+                       ? ""
+                       : at + ": reference";
+        case objArray: {
+            if (ours->arrayLength() != theirs->arrayLength()) return at + ": array length";
+            for (int i = 0; i < ours->arrayLength(); ++i) {
+                std::string d = differ(ours->arrayGetNF(i), theirs->arrayGetNF(i),
+                                       at + "[" + std::to_string(i) + "]", depth + 1);
+                if (!d.empty()) return d;
+            }
+            return "";
+        }
+        case objDict: {
+            if (ours->dictLength() != theirs->dictLength()) return at + ": dictionary size";
+            for (int i = 0; i < ours->dictLength(); ++i) {
+                const char* key = ours->dictGetKey(i);
+                std::string d = differ(ours->dictGetValNF(i), theirs->dictGetNF(key),
+                                       at + "/" + key, depth + 1);
+                if (!d.empty()) return d;
+            }
+            return "";
+        }
+        default:
+            return "";
+    }
+}
+
+std::string storedData(Object* stream) {
+    Stream* s = stream->getStream()->getUndecodedStream();
+    s->reset();
+    std::string out;
+    for (int c; (c = s->getChar()) >= 0;) out += char(c);
+    return out;
+}
+
+struct Fixture {
+    const char* name;
+    std::vector<std::string> encrypt;
+    bool metadataInClear;
+};
+
+TEST(EncryptedRead, EveryObjectEqualsQpdfsDecryption) {
+    registerPopplerFilters();
+    const std::vector<Fixture> fixtures = {
+        {"R2 40-bit RC4", {"user", "owner", "40"}, false},
+        {"R3 128-bit RC4", {"user", "owner", "128", "--use-aes=n"}, false},
+        {"R4 AESV2", {"user", "owner", "128", "--use-aes=y"}, false},
+        {"R4 AESV2 clear metadata",
+         {"user", "owner", "128", "--use-aes=y", "--cleartext-metadata"},
+         true},
+    };
+    test::TempDir dir;
+    test::writeFile(dir / "plain.pdf", plainPdf());
+    for (const Fixture& f : fixtures) {
+        for (const char* objectStreams :
+             {"--object-streams=disable", "--object-streams=generate"}) {
+            const auto path = dir / "enc.pdf";
+            std::vector<std::string> argv = {"qpdf", "--allow-weak-crypto", "--encrypt"};
+            argv.insert(argv.end(), f.encrypt.begin(), f.encrypt.end());
+            for (const std::string& a : std::vector<std::string>{
+                     "--", objectStreams, (dir / "plain.pdf").string(), path.string()})
+                argv.push_back(a);
+            const auto made = test::runCommand(argv);
+            ASSERT_EQ(made.exitCode, 0) << made.err;
+            const std::string bytes = test::readFile(path);
+            if (f.metadataInClear) {
+                EXPECT_NE(bytes.find("<x:xmpmeta"), std::string::npos) << "metadata in clear";
+            }
+
+            for (const char* password : {"user", "owner"}) {
+                SCOPED_TRACE(std::string(f.name) + " " + objectStreams + " " + password);
+                const GString pw(password);
+                XRef xref(new VirtualMemStream(bytes.data(), int64_t(bytes.size()), nullptr),
+                          nullptr, &pw);
+                ASSERT_TRUE(xref.isOk()) << xref.getErrorCode();
+                int compared = 0;
+                for (int num = 1; num < xref.getNumEntries(); ++num) {
+                    const XRefEntry* e = xref.findEntry(num);
+                    if (!e || e->type == 0) continue;
+                    Object* ours = xref.fetch(num);
+                    // Object and cross-reference streams are containers qpdf
+                    // rebuilds on every write; their members are compared.
+                    if (e->kind == xrefKindObjStm || e->kind == xrefKindXRef) continue;
+                    const std::string n = std::to_string(num);
+                    const auto shown =
+                        test::runCommand({"qpdf", "--show-object=" + n,
+                                          "--password=" + std::string(password), path.string()});
+                    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+                    // For a stream qpdf says so before the dictionary.
+                    const std::string prefix = "Object is stream.  Dictionary:\n";
+                    Parsed theirs(shown.out.compare(0, prefix.size(), prefix) == 0
+                                      ? shown.out.substr(prefix.size())
+                                      : shown.out);
+                    Object* dict = ours->isStream() ? ours->streamGetDict() : ours;
+                    EXPECT_EQ(differ(dict, theirs.obj, "object " + n), "") << shown.out;
+                    if (ours->isStream()) {
+                        const auto raw = test::runCommand(
+                            {"qpdf", "--show-object=" + n, "--raw-stream-data",
+                             "--password=" + std::string(password), path.string()});
+                        EXPECT_EQ(storedData(ours), raw.out) << "stream " << n;
+                    }
+                    ++compared;
+                }
+                EXPECT_GE(compared, 9);
+            }
+        }
+    }
+}
+
+// An R6 (AES-256) document is not understood: after the three prompts it
+// fails with the password error and reads as nothing.
+TEST(EncryptedRead, AesTwoFiftySixFailsAfterThePrompts) {
+    registerPopplerFilters();
+    test::TempDir dir;
+    test::writeFile(dir / "plain.pdf", plainPdf());
+    const auto made = test::runCommand({"qpdf", "--encrypt", "user", "owner", "256", "--",
+                                        (dir / "plain.pdf").string(), (dir / "r6.pdf").string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string bytes = test::readFile(dir / "r6.pdf");
+    int prompts = 0;
+    SecurityHandler::setAuthPrompt([&](const char*) -> StandardAuthData* {
+        ++prompts;
+        const GString pw("user");
+        return new StandardAuthData(&pw, &pw);
+    });
+    const GString pw("user");
+    XRef xref(new VirtualMemStream(bytes.data(), int64_t(bytes.size()), nullptr), nullptr, &pw);
+    SecurityHandler::setAuthPrompt(nullptr);
+    EXPECT_FALSE(xref.isOk());
+    EXPECT_EQ(xref.getErrorCode(), 4);
+    EXPECT_EQ(prompts, 3);
+    for (int num = 1; num < xref.getNumEntries(); ++num) {
+        Object* o = xref.fetch(num);
+        if (o->isStream() && o->streamGetDict()->dictGetNF("Type")->isNameNamed("XRef")) continue;
+        if (o->isStream()) {
+            EXPECT_EQ(storedData(o), "") << num;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,147 @@
+// Stream objects made from bytes read back decoded through the PDF library's
+// decoders, while writing them gives the stored bytes.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/Object.h"
+#include "core/ObjectWriter.h"
+#include "core/Stream.h"
+#include "core/XRef.h"
+#include "document/poppler/PopplerStreams.h"
+#include "support/TestSupport.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(Stream* s) {
+    std::string out;
+    s->reset();
+    char buf[4096];
+    int n;
+    while ((n = s->readBlock(buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    return out;
+}
+
+std::string storedBytes(Object* streamObj) {
+    const std::string text = objectToText(streamObj);
+    const size_t begin = text.find("stream\r\n");
+    const size_t end = text.rfind("\r\nendstream");
+    if (begin == std::string::npos || end == std::string::npos || end < begin + 8) return "<none>";
+    return text.substr(begin + 8, end - begin - 8);
+}
+
+// Bytes that deflate into many output chunks: text with some noise.
+std::string payload(size_t n) {
+    std::string out;
+    unsigned state = 12345;
+    while (out.size() < n) {
+        state = state * 1103515245u + 12345u;
+        out += "row " + std::to_string(state >> 20) + (state & 0x100 ? " \x01\xfe " : " ");
+    }
+    out.resize(n);
+    return out;
+}
+
+class MakeStreamDecodeTest : public ::testing::Test {
+  protected:
+    void SetUp() override { registerPopplerFilters(); }
+};
+
+TEST_F(MakeStreamDecodeTest, ReadingDecodesWritingKeepsTheStoredBytes) {
+    struct Row {
+        const char* what;
+        int kind;
+        std::string stored;
+        std::string decoded;
+        const char* presetFilter;  // a "Filter" the dictionary already has
+    };
+    const Row rows[] = {
+        {"hex", 1, "48656C6C6F2C207175696C6C6F6E21>", "Hello, quillon!", nullptr},
+        {"ascii85", 2, "87cURD_*#NF_PZ.Df-]~>", "Hello, quillon!", nullptr},
+        {"lzw", 3, std::string("\x80\x0b\x60\x50\x22\x0c\x0c\x85\x01", 9), "-----A---B", nullptr},
+        {"run length", 4, std::string("\x04Hello\xfe!\x80", 9), "Hello!!!", nullptr},
+        {"none", 0, "plain bytes", "plain bytes", nullptr},
+        // Kind 0 adds no filter, but one the dictionary names still applies.
+        {"preset filter", 0, "717569>", "qui", "ASCIIHexDecode"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        XRef doc;
+        Object* dict = nullptr;
+        if (row.presetFilter) {
+            Object::makeDict(&dict, false, &doc);
+            dict->dictSet("Filter", Object::makeName(nullptr, row.presetFilter));
+        }
+        Stream* s =
+            doc.makeStream(row.stored.data(), static_cast<int>(row.stored.size()), &dict, row.kind);
+        ASSERT_NE(s, nullptr);
+        ObjSlot obj;
+        Object::makeStream(obj.out(), s, true, &doc);
+        EXPECT_EQ(readAll(obj->getStream()), row.decoded);
+        EXPECT_EQ(storedBytes(obj.get()), row.stored);
+        EXPECT_EQ(dict->dictGet("Length")->getInt(), static_cast<int>(row.stored.size()));
+    }
+}
+
+TEST_F(MakeStreamDecodeTest, FlateKindRoundTrips) {
+    for (size_t size : {size_t{1}, size_t{1000}, size_t{300000}}) {
+        SCOPED_TRACE(size);
+        const std::string data = payload(size);
+        XRef doc;
+        Object* dict = nullptr;
+        Stream* s = doc.makeStream(data.data(), static_cast<int>(data.size()), &dict, 7);
+        ASSERT_NE(s, nullptr);
+        ObjSlot obj;
+        Object::makeStream(obj.out(), s, true, &doc);
+        EXPECT_TRUE(dict->dictGet("Filter")->isNameNamed("FlateDecode"));
+        EXPECT_EQ(dict->dictGet("Length")->getInt(),
+                  static_cast<int>(storedBytes(obj.get()).size()));
+        EXPECT_EQ(readAll(obj->getStream()), data);
+    }
+}
+
+// A JPEG rendered from the sample page (one of the fixtures) decodes to the
+// bitmap it was encoded from, within JPEG's loss.
+TEST_F(MakeStreamDecodeTest, DctKindDecodesAJpeg) {
+    const fs::path jpeg = test::fixtures() / "page.jpg";
+    if (!fs::exists(jpeg)) GTEST_SKIP() << "pdftoppm made no JPEG fixture";
+    const std::string bytes = test::readFile(jpeg);
+    test::TempDir dir;
+    auto r = test::runCommand({"pdftoppm", "-r", "20", "-f", "1", "-l", "1", "-singlefile",
+                               (test::sourceDir() / "resources/samples/sample.pdf").string(),
+                               (dir / "page").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string ppm = test::readFile(dir / "page.ppm");
+    // "P6\n<w> <h>\n255\n" then the pixels.
+    int w = 0, h = 0, max = 0, headerLength = 0;
+    ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &max, &headerLength), 3);
+    const std::string pixels = ppm.substr(static_cast<size_t>(headerLength) + 1);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(w) * h * 3);
+
+    XRef doc;
+    Object* dict = nullptr;
+    Stream* s = doc.makeStream(bytes.data(), static_cast<int>(bytes.size()), &dict, 6);
+    ASSERT_NE(s, nullptr);
+    ObjSlot obj;
+    Object::makeStream(obj.out(), s, true, &doc);
+    EXPECT_TRUE(dict->dictGet("Filter")->isNameNamed("DCTDecode"));
+    EXPECT_EQ(dict->dictGet("Length")->getInt(), static_cast<int>(bytes.size()));
+    EXPECT_EQ(storedBytes(obj.get()), bytes);
+    const std::string decoded = readAll(obj->getStream());
+    ASSERT_EQ(decoded.size(), pixels.size());
+    long long diff = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        diff += std::abs(static_cast<unsigned char>(decoded[i]) -
+                         static_cast<unsigned char>(pixels[i]));
+    EXPECT_LT(static_cast<double>(diff) / static_cast<double>(pixels.size()), 8.0);
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,212 @@
+// Encrypted documents through the tool: `quillon save` opens them with a
+// password (or answers to its prompts on standard input), sets and removes
+// passwords, and updates them incrementally; qpdf and pdftotext check what
+// was written.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::runCommand;
+using test::toolPath;
+
+fs::path sample() {
+    return test::sourceDir() / "resources/samples/sample.pdf";
+}
+const char* const kSampleText = "Quillon sample document";
+
+// qpdf's encryption of the sample; writeArgs go to qpdf after the
+// encryption options.
+fs::path encrypted(const test::TempDir& dir, const std::string& name,
+                   const std::vector<std::string>& encryptArgs,
+                   const std::vector<std::string>& writeArgs = {}) {
+    std::vector<std::string> argv = {"qpdf", "--allow-weak-crypto", "--encrypt"};
+    argv.insert(argv.end(), encryptArgs.begin(), encryptArgs.end());
+    argv.push_back("--");
+    argv.insert(argv.end(), writeArgs.begin(), writeArgs.end());
+    argv.push_back(sample().string());
+    argv.push_back((dir / name).string());
+    const auto r = runCommand(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return dir / name;
+}
+
+std::string showEncryption(const fs::path& file, const std::string& password) {
+    return runCommand({"qpdf", "--show-encryption", "--password=" + password, file.string()}).out;
+}
+
+// The text pdftotext finds with a user password ("" for none).
+std::string textOf(const fs::path& file, const std::string& userPassword) {
+    std::vector<std::string> argv = {"pdftotext"};
+    if (!userPassword.empty()) {
+        argv.push_back("-upw");
+        argv.push_back(userPassword);
+    }
+    argv.push_back(file.string());
+    argv.push_back("-");
+    return runCommand(argv).out;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+void expectQpdfCheckPasses(const fs::path& file, const std::string& password) {
+    const auto r = runCommand({"qpdf", "--check", "--password=" + password, file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+TEST(EncryptTool, SetPasswordsOthersAccept) {
+    test::TempDir dir;
+    const fs::path r3 = encrypted(dir, "r3.pdf", {"user", "owner", "128", "--use-aes=n"});
+    struct Case {
+        const char* what;
+        fs::path in;
+        std::vector<std::string> extra;  // how the input is opened
+        std::string owner;               // --owner, empty for none
+    } cases[] = {
+        {"plain, one password", sample(), {}, ""},
+        {"plain, user and owner", sample(), {}, "boss"},
+        {"RC4 opened as owner", r3, {"--password", "owner"}, "boss"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path out = dir / "out.pdf";
+        std::vector<std::string> argv = {toolPath(),   "save",           c.in.string(),
+                                         out.string(), "--set-password", "s3cret"};
+        argv.insert(argv.end(), c.extra.begin(), c.extra.end());
+        if (!c.owner.empty()) {
+            argv.push_back("--owner");
+            argv.push_back(c.owner);
+        }
+        const auto r = runCommand(argv);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        // No password ever shows up in what the tool says.
+        EXPECT_EQ((r.out + r.err).find("s3cret"), std::string::npos);
+
+        const std::string asUser = showEncryption(out, "s3cret");
+        EXPECT_NE(asUser.find("Supplied password is user password"), std::string::npos) << asUser;
+        if (!c.owner.empty()) {
+            EXPECT_NE(showEncryption(out, c.owner).find("Supplied password is owner password"),
+                      std::string::npos);
+        }
+        if (c.in == sample()) {
+            EXPECT_NE(asUser.find("stream encryption method: AESv2"), std::string::npos) << asUser;
+            EXPECT_NE(asUser.find("R = 4"), std::string::npos);
+        }
+        expectQpdfCheckPasses(out, "s3cret");
+        EXPECT_NE(textOf(out, "s3cret").find(kSampleText), std::string::npos);
+        EXPECT_EQ(textOf(out, "user").find(kSampleText), std::string::npos);
+        fs::remove(out);
+    }
+}
+
+TEST(EncryptTool, RemovePasswordNeedsTheOwner) {
+    test::TempDir dir;
+    for (const std::vector<std::string>& method :
+         {std::vector<std::string>{"user", "owner", "40"},
+          std::vector<std::string>{"user", "owner", "128", "--use-aes=y"}}) {
+        const fs::path in = encrypted(dir, "in.pdf", method);
+        SCOPED_TRACE(method.back());
+        const fs::path out = dir / "plain.pdf";
+        auto r = runCommand({toolPath(), "save", in.string(), out.string(), "--password", "owner",
+                             "--remove-password"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto check = runCommand({"qpdf", "--check", out.string()});
+        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+        EXPECT_NE(check.out.find("File is not encrypted"), std::string::npos) << check.out;
+        EXPECT_NE(textOf(out, "").find(kSampleText), std::string::npos);
+        fs::remove(out);
+
+        // Opened with the user password only, the encryption stays: no
+        // question, no file.
+        r = runCommand({toolPath(), "save", in.string(), out.string(), "--password", "user",
+                        "--remove-password"},
+                       "owner\n");
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(r.err.find("请输入"), std::string::npos) << r.err;
+        fs::remove(out);
+    }
+}
+
+// Passwords typed at the prompts (standard input) count like a given one;
+// three wrong ones refuse the document and nothing is written.
+TEST(EncryptTool, PromptsForThePasswordThreeTimes) {
+    test::TempDir dir;
+    const fs::path in = encrypted(dir, "in.pdf", {"user", "owner", "128", "--use-aes=y"});
+    struct Case {
+        const char* what;
+        std::string answers;
+        bool ok;
+        size_t prompts;
+    } cases[] = {
+        {"right on the second prompt", "wrong\nuser\n", true, 2},
+        {"three wrong answers", "a\nb\nc\nuser\n", false, 3},
+        {"no answer at all", "", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path out = dir / "out.pdf";
+        const auto r = runCommand({toolPath(), "save", in.string(), out.string()}, c.answers);
+        EXPECT_EQ(r.exitCode == 0, c.ok) << r.err;
+        EXPECT_EQ(count(r.err, "请输入密码："), c.prompts) << r.err;
+        EXPECT_EQ(fs::exists(out), c.ok);
+        if (c.ok) {
+            expectQpdfCheckPasses(out, "user");
+        } else {
+            EXPECT_NE(r.err.find("error 4"), std::string::npos) << r.err;
+        }
+        fs::remove(out);
+    }
+}
+
+// An update of an encrypted document encrypts what it adds with the
+// document's key; object streams and cross-reference streams stay readable.
+TEST(EncryptTool, IncrementalUpdatesOfEncryptedDocuments) {
+    test::TempDir dir;
+    for (const char* objectStreams : {"--object-streams=disable", "--object-streams=generate"}) {
+        SCOPED_TRACE(objectStreams);
+        const fs::path in =
+            encrypted(dir, "in.pdf", {"", "owner", "128", "--use-aes=y"}, {objectStreams});
+        const fs::path edited = dir / "edited.pdf";
+        auto r = runCommand(
+            {toolPath(), "set-info", in.string(), edited.string(), "Title", "Hidden new title"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string bytes = test::readFile(edited);
+        EXPECT_EQ(bytes.find("Hidden new title"), std::string::npos);
+        expectQpdfCheckPasses(edited, "");
+        auto info = runCommand({"pdfinfo", edited.string()});
+        EXPECT_NE(info.out.find("Hidden new title"), std::string::npos) << info.out << info.err;
+
+        for (const std::vector<std::string>& mode :
+             {std::vector<std::string>{}, std::vector<std::string>{"--xref-stream"},
+              std::vector<std::string>{"--full"}}) {
+            const fs::path out = dir / "again.pdf";
+            std::vector<std::string> argv = {toolPath(),   "save",       edited.string(),
+                                             out.string(), "--password", "owner"};
+            argv.insert(argv.end(), mode.begin(), mode.end());
+            r = runCommand(argv);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            expectQpdfCheckPasses(out, "");
+            EXPECT_NE(runCommand({"pdfinfo", out.string()}).out.find("Hidden new title"),
+                      std::string::npos);
+            EXPECT_NE(textOf(out, "").find(kSampleText), std::string::npos);
+            fs::remove(out);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quillon

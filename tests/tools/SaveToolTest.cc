@@ -1,0 +1,264 @@
+// `quillon save` and `quillon set-info` over the cross-reference layouts,
+// checked with qpdf, pdfinfo and pdftoppm.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::fixtures;
+using test::readFile;
+using test::runCommand;
+using test::toolPath;
+
+fs::path sample() {
+    return test::sourceDir() / "resources/samples/sample.pdf";
+}
+
+// Inputs that our reader and qpdf both read without complaint.
+std::vector<fs::path> cleanInputs() {
+    std::vector<fs::path> files = {sample()};
+    for (const char* name :
+         {"xref-objstm.pdf", "xref-objstm-flate.pdf", "xref-linearized.pdf",
+          "xref-linearized-objstm.pdf", "xref-qdf.pdf", "xref-hybrid.pdf", "xref-update.pdf",
+          "xref-bad-startxref.pdf", "filters.pdf", "dct.pdf", "ccitt.pdf"}) {
+        if (fs::exists(fixtures() / name)) files.push_back(fixtures() / name);
+    }
+    return files;
+}
+
+bool isLinearized(const fs::path& file) {
+    return readFile(file).substr(0, 1024).find("/Linearized") != std::string::npos;
+}
+
+// qpdf --check finds nothing. A rewritten linearized file keeps its old hint
+// tables, which qpdf's linearization check reports; the file itself must
+// still read without damage.
+void expectQpdfClean(const fs::path& file, bool allowHintWarnings) {
+    auto r = runCommand({"qpdf", "--check", file.string()});
+    if (r.exitCode == 0) return;
+    ASSERT_TRUE(allowHintWarnings && r.exitCode == 3) << file << "\n" << r.out << r.err;
+    for (const char* damage : {"damaged", "reconstruct", "syntax", "expected"})
+        EXPECT_EQ((r.out + r.err).find(damage), std::string::npos) << r.out << r.err;
+    auto pages = runCommand({"qpdf", "--show-npages", file.string()});
+    EXPECT_EQ(pages.exitCode, 0);
+    EXPECT_EQ(pages.err, "");
+}
+
+std::string pdfinfoField(const fs::path& file, const std::string& field) {
+    auto r = runCommand({"pdfinfo", file.string()});
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, field.size() + 1, field + ":") != 0) continue;
+        const size_t v = line.find_first_not_of(' ', field.size() + 1);
+        return v == std::string::npos ? std::string() : line.substr(v);
+    }
+    return {};
+}
+
+// Object numbers of the "N G obj" headers in bytes.
+std::vector<int> objectHeaders(const std::string& bytes) {
+    static const std::regex header(R"((?:^|[\r\n])(\d+) \d+ obj)");
+    std::vector<int> nums;
+    for (std::sregex_iterator it(bytes.begin(), bytes.end(), header), end; it != end; ++it)
+        nums.push_back(std::stoi((*it)[1]));
+    return nums;
+}
+
+// The number after the last "startxref" and the last "/Prev".
+long long lastNumberAfter(const std::string& bytes, const std::string& key) {
+    const size_t at = bytes.rfind(key);
+    if (at == std::string::npos) return -1;
+    return std::stoll(bytes.substr(at + key.size() + 1, 20));
+}
+
+TEST(SaveToolTest, SetInfoAppendsOnlyTheChangedObjects) {
+    for (const fs::path& in : cleanInputs()) {
+        SCOPED_TRACE(in.filename().string());
+        test::TempDir dir;
+        const fs::path out = dir / "out.pdf";
+        auto r = runCommand({toolPath(), "set-info", in.string(), out.string(), "Title",
+                             "Quillon \xE2\x9C\x93 title"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string before = readFile(in);
+        const std::string after = readFile(out);
+        ASSERT_GT(after.size(), before.size());
+        EXPECT_EQ(after.compare(0, before.size(), before), 0) << "original bytes are a prefix";
+        expectQpdfClean(out, false);
+        EXPECT_EQ(pdfinfoField(out, "Title"), "Quillon \xE2\x9C\x93 title");
+        // The information dictionary, plus an object stream holding it when
+        // it lived in one, plus the cross-reference stream itself.
+        const std::vector<int> written = objectHeaders(after.substr(before.size()));
+        EXPECT_GE(written.size(), 1u);
+        EXPECT_LE(written.size(), 3u);
+    }
+}
+
+TEST(SaveToolTest, PdfDocEncodingAndUtf16Values) {
+    const struct {
+        const char* value;
+        const char* stored;  // as it appears in the file
+    } cases[] = {
+        {"plain", "(plain)"},
+        {"caf\xC3\xA9 \xE2\x80\xA2", "(caf\xE9 \x80)"},
+        {"\xE4\xB8\xAD", "<FEFF4E2D>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        test::TempDir dir;
+        const fs::path out = dir / "out.pdf";
+        ASSERT_EQ(runCommand(
+                      {toolPath(), "set-info", sample().string(), out.string(), "Subject", c.value})
+                      .exitCode,
+                  0);
+        EXPECT_NE(readFile(out).find(std::string("/Subject") + c.stored), std::string::npos);
+        EXPECT_EQ(pdfinfoField(out, "Subject"), c.value);
+    }
+}
+
+TEST(SaveToolTest, InPlaceSavesChainPrevToTheLastStartXRef) {
+    for (const fs::path& in : {sample(), fixtures() / "xref-objstm.pdf"}) {
+        SCOPED_TRACE(in.filename().string());
+        test::TempDir dir;
+        const fs::path doc = dir / "doc.pdf";
+        fs::copy_file(in, doc);
+        std::string previous = readFile(doc);
+        for (const char* title : {"one", "two"}) {
+            const long long startXRef = lastNumberAfter(previous, "startxref");
+            ASSERT_EQ(
+                runCommand({toolPath(), "set-info", doc.string(), doc.string(), "Title", title})
+                    .exitCode,
+                0);
+            const std::string now = readFile(doc);
+            ASSERT_GT(now.size(), previous.size());
+            EXPECT_EQ(now.compare(0, previous.size(), previous), 0);
+            EXPECT_EQ(lastNumberAfter(now, "/Prev"), startXRef);
+            expectQpdfClean(doc, false);
+            EXPECT_EQ(pdfinfoField(doc, "Title"), title);
+            previous = now;
+        }
+    }
+}
+
+TEST(SaveToolTest, UnchangedSaveAppendsAnEmptyUpdate) {
+    const struct {
+        std::vector<std::string> options;
+        const char* sectionMark;
+    } cases[] = {{{}, "xref\r\n0 1\r\n0000000000 65535 f\r\ntrailer\r\n"},
+                 {{"--xref-stream"}, "/Type/XRef"}};
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const fs::path out = dir / "out.pdf";
+        std::vector<std::string> argv = {toolPath(), "save", sample().string(), out.string()};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        ASSERT_EQ(runCommand(argv).exitCode, 0);
+        const std::string before = readFile(sample());
+        const std::string added = readFile(out).substr(before.size());
+        EXPECT_NE(added.find(c.sectionMark), std::string::npos) << added;
+        EXPECT_NE(added.find("/ID["), std::string::npos);
+        expectQpdfClean(out, false);
+    }
+}
+
+TEST(SaveToolTest, FullRewriteChecksCleanAndRendersTheSame) {
+    for (const fs::path& in : cleanInputs()) {
+        SCOPED_TRACE(in.filename().string());
+        test::TempDir dir;
+        const fs::path out = dir / "full.pdf";
+        auto r = runCommand({toolPath(), "save", "--full", in.string(), out.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string bytes = readFile(out);
+        EXPECT_EQ(bytes.compare(0, 5, "%PDF-"), 0);
+        EXPECT_NE(bytes.find("0000000000 65535 f\r\n"), std::string::npos);
+        expectQpdfClean(out, isLinearized(in));
+        ASSERT_EQ(runCommand({"pdftoppm", "-r", "36", "-png", in.string(), (dir / "a").string()})
+                      .exitCode,
+                  0);
+        ASSERT_EQ(runCommand({"pdftoppm", "-r", "36", "-png", out.string(), (dir / "b").string()})
+                      .exitCode,
+                  0);
+        int pages = 0;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("a-", 0) != 0) continue;
+            ++pages;
+            EXPECT_EQ(readFile(entry.path()), readFile(dir / ("b" + name.substr(1)))) << name;
+        }
+        EXPECT_GT(pages, 0);
+    }
+}
+
+// A file size limit (a full disk, as far as the writer can tell) fails the
+// save; the document and any existing target keep their bytes and no
+// temporary file is left behind.
+TEST(SaveToolTest, FailedWriteLeavesFilesAsTheyWere) {
+    const struct {
+        const char* name;
+        bool inPlace;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"in place", true, {}},
+        {"copy", false, {}},
+        {"full rewrite", false, {"--full"}},
+        {"full rewrite in place", true, {"--full"}},
+    };
+    const std::string original = readFile(sample());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const fs::path doc = dir / "doc.pdf";
+        const fs::path target = c.inPlace ? doc : dir / "target.pdf";
+        fs::copy_file(sample(), doc);
+        if (!c.inPlace) test::writeFile(target, "old target");
+        // Room for the copy, not for the update; a rewrite fails earlier.
+        const size_t room = c.options.empty() ? original.size() + 40 : 200;
+        const std::string limit = "--fsize=" + std::to_string(room);
+        std::vector<std::string> argv = {
+            "prlimit",    limit,           toolPath(), "set-info",
+            doc.string(), target.string(), "Title",    std::string(200, 'x')};
+        if (!c.options.empty()) {
+            argv = {"prlimit", limit, toolPath(), "save", doc.string(), target.string()};
+            argv.insert(argv.end(), c.options.begin(), c.options.end());
+        }
+        auto r = runCommand(argv);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.err.find("failed"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(doc), original);
+        if (!c.inPlace) {
+            EXPECT_EQ(readFile(target), "old target");
+        }
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            (void)entry;
+            ++files;
+        }
+        EXPECT_EQ(files, c.inPlace ? 1 : 2) << "a temporary file was left behind";
+    }
+}
+
+TEST(SaveToolTest, ReportsUsageAndUnreadableInput) {
+    test::TempDir dir;
+    EXPECT_EQ(runCommand({toolPath(), "save", sample().string()}).exitCode, 2);
+    EXPECT_EQ(runCommand({toolPath(), "set-info", sample().string(), (dir / "o.pdf").string(),
+                          "Title", "\xFF"})
+                  .exitCode,
+              2);
+    auto r =
+        runCommand({toolPath(), "save", (dir / "missing.pdf").string(), (dir / "o.pdf").string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(fs::exists(dir / "o.pdf"));
+}
+
+}  // namespace
+}  // namespace quillon

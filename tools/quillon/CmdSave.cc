@@ -1,0 +1,155 @@
+// quillon save IN OUT [--full] [--xref-stream] [--password P]: opens a
+// document with the engine's own reader and writes it again: an update
+// appended in place (OUT = IN), a copy with an update, or with --full a
+// whole new file. --xref-stream makes the update use a cross-reference
+// stream even when IN has classic tables.
+// --set-password USER [--owner OWNER] encrypts the written file with new
+// passwords, --remove-password writes it without encryption; both rewrite
+// the whole file. Passwords the document asks for while opening or
+// changing its encryption are read from standard input, one line each.
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/DocumentSaver.h"
+#include "core/FileStream.h"
+#include "core/FileUtil.h"
+#include "core/GString.h"
+#include "core/Object.h"
+#include "core/SecurityHandler.h"
+#include "core/XRef.h"
+#include "document/poppler/PopplerStreams.h"
+#include "tools/quillon/Command.h"
+
+namespace quillon::tool {
+namespace {
+
+// The "%PDF-" header within the first kilobyte (offsets count from it) and
+// the version after it; 0.0 without a header.
+double moveToHeader(BaseStream* file) {
+    const unsigned char* buf = file->getStartPointer();
+    const int64_t n = std::min<int64_t>(file->getLength(), 1024);
+    for (int64_t i = 0; buf && i + 5 <= n; ++i) {
+        if (std::memcmp(buf + i, "%PDF-", 5) != 0) continue;
+        std::string version;
+        for (int64_t k = i + 5; k < n && version.size() < 8; ++k) {
+            const char c = static_cast<char>(buf[k]);
+            if (!((c >= '0' && c <= '9') || c == '.')) break;
+            version += c;
+        }
+        file->moveStart(i);
+        return version.empty() ? 0.0 : std::strtod(version.c_str(), nullptr);
+    }
+    return 0.0;
+}
+
+// Answers a password prompt with the next line of standard input; the end
+// of input cancels. The prompt goes to standard error, the answer nowhere.
+StandardAuthData* promptOnStdin(const char* prompt) {
+    std::fprintf(stderr, "%s\n", prompt);
+    std::string line;
+    int c;
+    while ((c = std::fgetc(stdin)) != EOF && c != '\n') line += static_cast<char>(c);
+    if (c == EOF && line.empty()) return nullptr;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const GString typed(line.data(), static_cast<int>(line.size()), 0);
+    std::fill(line.begin(), line.end(), '\0');
+    return new StandardAuthData(&typed, &typed);
+}
+
+int runSave(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    bool full = false, xrefStream = false;
+    std::unique_ptr<GString> password;
+    std::unique_ptr<GString> newUser, newOwner;
+    bool removePassword = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--full") {
+            full = true;
+        } else if (args[i] == "--xref-stream") {
+            xrefStream = true;
+        } else if (args[i] == "--password" && i + 1 < args.size()) {
+            password = std::make_unique<GString>(args[++i].c_str());
+        } else if (args[i] == "--set-password" && i + 1 < args.size()) {
+            newUser = std::make_unique<GString>(args[++i].c_str());
+        } else if (args[i] == "--owner" && i + 1 < args.size()) {
+            newOwner = std::make_unique<GString>(args[++i].c_str());
+        } else if (args[i] == "--remove-password") {
+            removePassword = true;
+        } else if (args[i].compare(0, 2, "--") == 0) {
+            return usageError("save");
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (files.size() != 2) return usageError("save");
+    // New passwords need at least one of the two; --owner goes with them.
+    if ((newOwner && !newUser) || (newUser && removePassword) ||
+        (newUser && newUser->getLength() == 0 && (!newOwner || newOwner->getLength() == 0)))
+        return usageError("save");
+    SecurityHandler::setAuthPrompt(promptOnStdin);
+    const std::string& in = files[0];
+    const std::string& out = files[1];
+    // A size limit must fail the save, not kill the tool half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    FileHandle file = openFileForRead(in.c_str());
+    if (!file) {
+        std::fprintf(stderr, "quillon save: cannot open %s\n", in.c_str());
+        return 1;
+    }
+    Retained<BaseStream> stream(new FileStream(file, nullptr, nullptr));
+    if (!stream->isOk()) {
+        std::fprintf(stderr, "quillon save: %s is empty\n", in.c_str());
+        return 1;
+    }
+    const double version = moveToHeader(stream.get());
+    registerPopplerFilters();
+    XRef xref(stream.get(), nullptr, password.get());
+    if (!xref.isOk() || xref.getTrailerDict()->isNone()) {
+        std::fprintf(stderr, "quillon save: cannot read the document in %s (error %d)\n",
+                     in.c_str(), xref.getErrorCode());
+        return 1;
+    }
+    if (full) xref.setFullRewrite(true);
+    if (newUser || removePassword) {
+        // A changed password keeps what an encrypted document allows and
+        // how it stores its metadata.
+        const SecurityHandler* handler = xref.getSecurityHandler();
+        const bool changed =
+            removePassword ? xref.setPassword(nullptr)
+                           : xref.setPasswords(newOwner.get(), newUser.get(),
+                                               handler ? handler->getPermissionFlags() : 65535,
+                                               handler ? handler->getEncryptMetadata() : true);
+        if (!changed) {
+            std::fprintf(stderr,
+                         "quillon save: the encryption of %s cannot be changed without its "
+                         "owner password; nothing was written\n",
+                         in.c_str());
+            return 1;
+        }
+    }
+    xref.setWriteXRefStream(xrefStream);
+    int error = 0;
+    const int64_t size = saveDocument(&xref, in, out, version, &error);
+    if (size <= 0) {
+        std::fprintf(stderr, "quillon save: writing %s failed (error %d); nothing was changed\n",
+                     out.c_str(), error);
+        return 1;
+    }
+    return 0;
+}
+
+const QuillonCommand kSave(
+    "save",
+    "save IN OUT [--full] [--xref-stream] [--password P] "
+    "[--set-password USER [--owner OWNER] | --remove-password]  write a copy",
+    runSave);
+
+}  // namespace
+}  // namespace quillon::tool

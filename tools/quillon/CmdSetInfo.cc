@@ -1,0 +1,165 @@
+// quillon set-info IN OUT KEY VALUE: sets one entry of the document
+// information through the object model and saves incrementally (in place
+// when OUT = IN, else a copy with the update). VALUE is UTF-8; it is stored
+// in PDFDocEncoding when every character has a byte there, else as UTF-16BE
+// with a byte-order mark.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/DocumentSaver.h"
+#include "core/FileStream.h"
+#include "core/FileUtil.h"
+#include "core/GString.h"
+#include "core/Object.h"
+#include "core/XRef.h"
+#include "document/poppler/PopplerStreams.h"
+#include "tools/quillon/Command.h"
+
+namespace quillon::tool {
+namespace {
+
+// The header version (0.0 without one); the stream then starts at "%PDF-".
+double moveToHeader(BaseStream* file) {
+    const unsigned char* buf = file->getStartPointer();
+    const int64_t n = std::min<int64_t>(file->getLength(), 1024);
+    for (int64_t i = 0; buf && i + 5 <= n; ++i) {
+        if (std::memcmp(buf + i, "%PDF-", 5) != 0) continue;
+        std::string version;
+        for (int64_t k = i + 5; k < n && version.size() < 8; ++k) {
+            const char c = static_cast<char>(buf[k]);
+            if (!((c >= '0' && c <= '9') || c == '.')) break;
+            version += c;
+        }
+        file->moveStart(i);
+        return version.empty() ? 0.0 : std::strtod(version.c_str(), nullptr);
+    }
+    return 0.0;
+}
+
+// Code points of a UTF-8 text; false when it is not valid UTF-8.
+bool decodeUtf8(const std::string& text, std::u32string& out) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        int extra = 0;
+        char32_t cp = 0;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1, cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2, cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3, cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + static_cast<size_t>(extra) >= text.size() && extra > 0) return false;
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char d = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+            if ((d & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        static const char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        out.push_back(cp);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
+}
+
+// The PDF text string for the code points.
+GString* textString(const std::u32string& cps) {
+    std::string bytes;
+    bool fits = true;
+    for (char32_t cp : cps) {
+        int found = -1;
+        if (cp < 0x80 && cp != 0 && pdfDocEncodingToUnicode(static_cast<unsigned char>(cp)) == cp)
+            found = static_cast<int>(cp);
+        for (int b = 1; found < 0 && b < 256; ++b)
+            if (pdfDocEncodingToUnicode(static_cast<unsigned char>(b)) == cp) found = b;
+        if (found < 0) {
+            fits = false;
+            break;
+        }
+        bytes += static_cast<char>(found);
+    }
+    // A text starting with the byte-order mark's bytes would read as UTF-16.
+    if (fits && !(bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF'))
+        return new GString(bytes.data(), static_cast<int>(bytes.size()), 0);
+    std::u16string units;
+    for (char32_t cp : cps) {
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            units.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            units.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    if (units.empty()) return new GString("", 0, 0);
+    return new GString(units.data(), static_cast<int>(units.size()));
+}
+
+int runSetInfo(const std::vector<std::string>& args) {
+    if (args.size() != 4 || args[2].empty()) return usageError("set-info");
+    const std::string& in = args[0];
+    const std::string& out = args[1];
+    std::u32string value;
+    if (!decodeUtf8(args[3], value)) {
+        std::fprintf(stderr, "quillon set-info: the value is not UTF-8 text\n");
+        return 2;
+    }
+    // A size limit must fail the save, not kill the tool half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    FileHandle file = openFileForRead(in.c_str());
+    if (!file) {
+        std::fprintf(stderr, "quillon set-info: cannot open %s\n", in.c_str());
+        return 1;
+    }
+    Retained<BaseStream> stream(new FileStream(file, nullptr, nullptr));
+    if (!stream->isOk()) {
+        std::fprintf(stderr, "quillon set-info: %s is empty\n", in.c_str());
+        return 1;
+    }
+    const double version = moveToHeader(stream.get());
+    registerPopplerFilters();
+    XRef xref(stream.get(), nullptr, nullptr);
+    Object* trailer = xref.getTrailerDict();
+    if (!xref.isOk() || !trailer->isDict()) {
+        std::fprintf(stderr, "quillon set-info: cannot read the document in %s (error %d)\n",
+                     in.c_str(), xref.getErrorCode());
+        return 1;
+    }
+    Object* info = trailer->dictGet("Info");
+    if (!info->isDict()) {
+        Object* fresh = Object::makeDict(nullptr, true, &xref);
+        trailer->dictSet("Info", fresh);
+        info = trailer->dictGet("Info");
+    }
+    if (!info->isDict() ||
+        !info->dictSet(args[2].c_str(), Object::makeString(nullptr, textString(value)))) {
+        std::fprintf(stderr, "quillon set-info: cannot edit the document information\n");
+        return 1;
+    }
+    int error = 0;
+    if (saveDocument(&xref, in, out, version, &error) <= 0) {
+        std::fprintf(stderr,
+                     "quillon set-info: writing %s failed (error %d); nothing was changed\n",
+                     out.c_str(), error);
+        return 1;
+    }
+    return 0;
+}
+
+const QuillonCommand kSetInfo("set-info",
+                              "set-info IN OUT KEY VALUE  set one document information entry",
+                              runSetInfo);
+
+}  // namespace
+}  // namespace quillon::tool
