@@ -33,5 +33,11 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DQUILLON_SANITIZE=ON -DQUILLON_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
+# Real-world PDF files for RealWorldTest, in CI only; without network the
+# fetch fails and those tests skip.
+if [ "${CI:-}" = "true" ]; then
+    bash tests/realworld/fetch.sh || echo "test.sh: fetching the real-world PDF files failed" >&2
+fi
+
 cd "$BUILD_DIR"
 ctest --output-on-failure -j "$JOBS" --timeout 600

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -151,6 +152,141 @@ TEST(InfoToolTest, ShowFindsObjectsThroughTheTableAndFallsBackToScanning) {
         {test::toolPath(), "show", (fixtures() / "xref-no-xref.pdf").string(), "2"});
     EXPECT_EQ(scanned.exitCode, 0);
     EXPECT_NE(scanned.out.find("/Pages"), std::string::npos);
+}
+
+// A classic PDF file: object i + 1 has body objects[i]; object 1 is the
+// catalog.
+std::string makePdf(const std::vector<std::string>& objects) {
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    char line[32];
+    for (size_t off : offsets) {
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// The lines after the first one that starts with `from`, up to the next line
+// without leading blanks.
+std::vector<std::string> block(const std::string& out, const std::string& from) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (inside && (line.empty() || line[0] != ' ')) break;
+        if (inside) lines.push_back(line);
+        if (line.rfind(from, 0) == 0) inside = true;
+    }
+    return lines;
+}
+
+TEST(InfoToolTest, DescribesPagesOutlineAndNamedDestinations) {
+    // Outline items 5 and 6 under root 8, item 7 under 5; the looping variant
+    // sends 6's Next back to 5 and 7's Next to itself.
+    auto objects = [](bool loop) {
+        return std::vector<std::string>{
+            "<< /Type /Catalog /Pages 2 0 R /Outlines 8 0 R /Dests << /intro [3 0 R /Fit] >> "
+            "/Names << /Dests << /Names [(second) [4 0 R /XYZ 0 0 null]] >> >> >>",
+            "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 400] >>",
+            "<< /Type /Page /Parent 2 0 R /Rotate 90 /CropBox [10 20 200 300] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /ID (fixed-page-id) >>",
+            "<< /Title (Chapter 1) /Parent 8 0 R /First 7 0 R /Last 7 0 R /Next 6 0 R "
+            "/Dest [3 0 R /Fit] >>",
+            std::string("<< /Title <FEFF4E2D6587> /Parent 8 0 R /Prev 5 0 R /Dest (second)") +
+                (loop ? " /Next 5 0 R" : "") + " >>",
+            std::string("<< /Title (Section 1.1) /Parent 5 0 R /A << /S /GoTo /D [4 0 R /Fit] >>") +
+                (loop ? " /Next 7 0 R" : "") + " >>",
+            "<< /Type /Outlines /First 5 0 R /Last 6 0 R /Count 3 >>",
+        };
+    };
+    test::TempDir dir;
+    const fs::path plain = dir / "outline.pdf";
+    const fs::path looping = dir / "outline-loop.pdf";
+    test::writeFile(plain, makePdf(objects(false)));
+    test::writeFile(looping, makePdf(objects(true)));
+    const std::vector<std::string> outline = {"  Chapter 1 (page 1)", "    Section 1.1 (page 2)",
+                                              "  \u4e2d\u6587 (page 2)"};
+
+    for (const fs::path& file : {plain, looping}) {
+        SCOPED_TRACE(file.filename().string());
+        int code = -1;
+        auto fields = info(file, &code);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(fields["pages"], "2");
+        EXPECT_EQ(fields["page 1 media"], "0.00 0.00 300.00 400.00");
+        EXPECT_EQ(fields["page 1 crop"], "10.00 20.00 200.00 300.00");
+        EXPECT_EQ(fields["page 1 rotate"], "90");
+        EXPECT_EQ(fields["page 1 id"].size(), 24u);
+        EXPECT_EQ(fields["page 2 media"], "0.00 0.00 595.00 842.00");
+        EXPECT_EQ(fields["page 2 crop"], "0.00 0.00 595.00 842.00");
+        EXPECT_EQ(fields["page 2 rotate"], "0");
+        EXPECT_EQ(fields["page 2 id"], "fixed-page-id");
+        EXPECT_EQ(fields["outline"], "2");
+        EXPECT_EQ(fields["named destinations"], "2");
+        auto r = test::runCommand({test::toolPath(), "info", file.string()});
+        EXPECT_EQ(block(r.out, "outline: "), outline);
+        EXPECT_EQ(block(r.out, "named destinations: "),
+                  (std::vector<std::string>{"  intro (page 1)", "  second (page 2)"}));
+    }
+
+    // The oracles on the well-formed one: pdfinfo's boxes, qpdf's titles.
+    auto boxes = test::runCommand({"pdfinfo", "-box", "-f", "1", "-l", "2", plain.string()});
+    std::string collapsed;
+    for (char c : boxes.out)
+        if (!(c == ' ' && !collapsed.empty() && collapsed.back() == ' ')) collapsed += c;
+    EXPECT_NE(collapsed.find("Page 1 CropBox: 10.00 20.00 200.00 300.00"), std::string::npos);
+    EXPECT_NE(collapsed.find("Page 1 rot: 90"), std::string::npos);
+    EXPECT_NE(collapsed.find("Page 2 MediaBox: 0.00 0.00 595.00 842.00"), std::string::npos);
+    auto json = test::runCommand({"qpdf", "--json", "--json-key=outlines", plain.string()});
+    for (const char* title : {"Chapter 1", "Section 1.1", "\u4e2d\u6587"}) {
+        EXPECT_NE(json.out.find("\"title\": \"" + std::string(title) + "\""), std::string::npos)
+            << title << "\n"
+            << json.out;
+    }
+}
+
+TEST(InfoToolTest, PasswordsOpenEncryptedDocuments) {
+    test::TempDir dir;
+    const fs::path enc = dir / "encrypted.pdf";
+    auto made = test::runCommand({"qpdf", "--encrypt", "user", "owner", "128", "--use-aes=y", "--",
+                                  sample().string(), enc.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    struct Case {
+        std::vector<std::string> password;
+        int exitCode;
+        std::string pages;  // empty: no page lines
+    };
+    const std::vector<Case> cases = {
+        {{}, 0, ""},
+        {{"--password", "user"}, 0, "1"},
+        {{"--password", "owner"}, 0, "1"},
+        {{"--password", "wrong"}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {test::toolPath(), "info", enc.string()};
+        argv.insert(argv.end(), c.password.begin(), c.password.end());
+        auto r = test::runCommand(argv);
+        SCOPED_TRACE(r.out + r.err);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_NE(r.out.find("encrypted: yes"), std::string::npos);
+        if (c.pages.empty()) {
+            EXPECT_EQ(r.out.find("pages:"), std::string::npos);
+            EXPECT_NE(r.err.find("password was refused"), std::string::npos);
+        } else {
+            EXPECT_NE(r.out.find("pages: " + c.pages + "\n"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(test::runCommand({test::toolPath(), "info", enc.string(), "--password"}).exitCode, 2);
 }
 
 }  // namespace

@@ -1,21 +1,34 @@
-// quillon info FILE: what the cross-reference data of a PDF file says: the
-// header version, the number of objects in use, the revisions, whether the
-// file is encrypted and the keys of its trailer.
+// quillon info FILE [--password P]: what the cross-reference data of a PDF
+// file says (the header version, the number of objects in use, the
+// revisions, whether the file is encrypted and the keys of its trailer), then
+// the document as it opens: the pages with their boxes, rotation and IDs, the
+// outline as an indented tree and the named destinations.
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/FileStream.h"
 #include "core/FileUtil.h"
+#include "core/GString.h"
+#include "core/GWideString.h"
 #include "core/Object.h"
+#include "core/PDFDoc.h"
 #include "core/XRef.h"
+#include "document/Catalog.h"
+#include "document/Outline.h"
+#include "document/Page.h"
 #include "document/poppler/PopplerStreams.h"
+#include "platform/AnsiCodePage.h"
 #include "tools/quillon/Command.h"
 
 namespace quillon::tool {
 namespace {
+
+// Named destinations listed at most.
+constexpr size_t kMaxListedDests = 100000;
 
 // The "%PDF-" header within the first kilobyte; offsets in the file count
 // from it. The version is the text after it.
@@ -34,54 +47,191 @@ int64_t findHeader(BaseStream* file, std::string& version) {
     return 0;
 }
 
+// One line of output per item: control characters (line breaks in titles)
+// become blanks.
+std::string printable(std::u16string_view text) {
+    std::string s = WideToUtf8(text);
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    return s;
+}
+
+std::string pdfText(const GString* s) {
+    GWideString wide;
+    if (!s || !s->toWide(&wide)) return {};
+    return printable(std::u16string_view(wide.getCString(), static_cast<size_t>(wide.getLength())));
+}
+
+// Printable ASCII as it is, anything else as <hex>.
+std::string idText(const GString* id) {
+    if (!id) return "none";
+    std::string plain;
+    bool ascii = true;
+    for (int i = 0; i < id->getLength(); ++i) {
+        const auto c = static_cast<unsigned char>(id->getChar(i));
+        if (c < 0x21 || c > 0x7e) ascii = false;
+        plain += static_cast<char>(c);
+    }
+    if (ascii) return plain;
+    std::string hex = "<";
+    char b[3];
+    for (unsigned char c : plain) {
+        std::snprintf(b, sizeof b, "%02x", c);
+        hex += b;
+    }
+    return hex + ">";
+}
+
+std::string boxText(const PDFRectangle* r) {
+    char b[128];
+    std::snprintf(b, sizeof b, "%.2f %.2f %.2f %.2f", r->x1, r->y1, r->x2, r->y2);
+    return b;
+}
+
+// The page an outline item leads to; 0 when it names none of this document.
+int outlinePage(Catalog* catalog, const OutlineItem* item) {
+    Object* target = item->getAction();
+    if (item->getActionKind() == outlineActionDict) {
+        if (!target->dictGet("S")->isNameNamed("GoTo")) return 0;
+        target = target->dictGet("D");
+    }
+    if (target->isArray()) return catalog->destPageNumber(target);
+    if (target->isString()) return catalog->destPageNumber(catalog->findDest(target->getString()));
+    if (target->isName()) {
+        GString name(target->getName());
+        return catalog->destPageNumber(catalog->findDest(&name));
+    }
+    return 0;
+}
+
+void printOutline(Catalog* catalog, const OutlineItem* item, int depth) {
+    for (int i = 0; i < item->getLength(); ++i) {
+        const OutlineItem* kid = item->getKid(i);
+        std::string line(static_cast<size_t>(2 * depth), ' ');
+        line += printable(std::u16string_view(kid->getTitle() ? kid->getTitle() : u"",
+                                              static_cast<size_t>(kid->getTitleLength())));
+        if (const int page = outlinePage(catalog, kid))
+            line += " (page " + std::to_string(page) + ")";
+        std::printf("%s\n", line.c_str());
+        printOutline(catalog, kid, depth + 1);
+    }
+}
+
+const char* errorText(int code) {
+    switch (code) {
+        case PDFDoc::errOpenFile:
+            return "cannot be opened";
+        case PDFDoc::errCatalog:
+            return "has no readable catalog";
+        case PDFDoc::errDamaged:
+            return "has damaged cross-reference data";
+        case PDFDoc::errPassword:
+            return "cannot be decrypted: the password was refused";
+        case PDFDoc::errEmptyFile:
+            return "is empty";
+        case PDFDoc::errTempCopy:
+            return "cannot be copied to the temporary folder";
+        default:
+            return "cannot be read";
+    }
+}
+
+// The document as it opens: pages, outline, named destinations.
+int describeDocument(const std::string& path, const GString* password) {
+    PDFDoc doc(new GWideString(Utf8ToWide(path).c_str()), nullptr, password);
+    if (!doc.isOk()) {
+        std::fprintf(stderr, "quillon info: %s %s\n", path.c_str(), errorText(doc.getErrorCode()));
+        // Without a password an encrypted file is still described above.
+        return doc.getErrorCode() == PDFDoc::errPassword && !password ? 0 : 1;
+    }
+    Catalog* catalog = doc.getCatalog();
+    std::printf("pages: %d\n", doc.getNumPages());
+    for (int n = 1; n <= doc.getNumPages(); ++n) {
+        Page* page = doc.getPage(n);
+        std::printf("page %d media: %s\n", n, boxText(page->getMediaBox()).c_str());
+        std::printf("page %d crop: %s\n", n, boxText(page->getCropBox()).c_str());
+        std::printf("page %d rotate: %d\n", n, page->getRotate());
+        std::printf("page %d id: %s\n", n, idText(page->getPageID()).c_str());
+    }
+    const OutlineItem* root = doc.getOutline() ? doc.getOutline()->getItems() : nullptr;
+    std::printf("outline: %d\n", root ? root->getLength() : 0);
+    if (root) printOutline(catalog, root, 1);
+    const auto dests = catalog->listNamedDests(kMaxListedDests);
+    std::printf("named destinations: %zu\n", dests.size());
+    for (const auto& d : dests) {
+        GString name(d.name.data(), static_cast<int>(d.name.size()), 0);
+        std::string line = "  " + pdfText(&name);
+        if (const int page = catalog->destPageNumber(d.dest))
+            line += " (page " + std::to_string(page) + ")";
+        std::printf("%s\n", line.c_str());
+    }
+    return 0;
+}
+
 int runInfo(const std::vector<std::string>& args) {
-    if (args.size() != 1) return usageError("info");
-    FileHandle file = openFileForRead(args[0].c_str());
+    std::string path;
+    std::unique_ptr<GString> password;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--password" && i + 1 < args.size()) {
+            password = std::make_unique<GString>(args[++i].c_str());
+        } else if (path.empty() && args[i].rfind("--", 0) != 0) {
+            path = args[i];
+        } else {
+            return usageError("info");
+        }
+    }
+    if (path.empty()) return usageError("info");
+    FileHandle file = openFileForRead(path.c_str());
     if (!file) {
-        std::fprintf(stderr, "quillon info: cannot open %s\n", args[0].c_str());
+        std::fprintf(stderr, "quillon info: cannot open %s\n", path.c_str());
         return 1;
     }
     Retained<BaseStream> stream(new FileStream(file, nullptr, nullptr));
     if (!stream->isOk()) {
-        std::fprintf(stderr, "quillon info: %s is empty\n", args[0].c_str());
+        std::fprintf(stderr, "quillon info: %s is empty\n", path.c_str());
         return 1;
     }
     std::string version;
     stream->moveStart(findHeader(stream.get(), version));
     registerPopplerFilters();
-    XRef xref(stream.get(), nullptr, nullptr);
-    // An encrypted file is still described; only damaged data is refused.
-    if (!xref.isOk() && xref.getErrorCode() != 4) {
-        std::fprintf(stderr, "quillon info: the cross-reference data of %s is damaged\n",
-                     args[0].c_str());
-        return 1;
+    {
+        XRef xref(stream.get(), nullptr, password.get());
+        // An encrypted file is still described; only damaged data is refused.
+        if (!xref.isOk() && xref.getErrorCode() != 4) {
+            std::fprintf(stderr, "quillon info: the cross-reference data of %s is damaged\n",
+                         path.c_str());
+            return 1;
+        }
+        if (xref.getTrailerDict()->isNone()) {
+            std::fprintf(stderr, "quillon info: no cross-reference data found in %s\n",
+                         path.c_str());
+            return 1;
+        }
+        int objects = 0;
+        for (int i = 1; i < xref.getNumEntries(); ++i) {
+            const XRefEntry* e = xref.findEntry(i);
+            if (e && (e->type == 1 || e->type == 2)) ++objects;
+        }
+        std::string keys;
+        Object* trailer = xref.getTrailerDict();
+        for (int i = 0; i < trailer->dictLength(); ++i) {
+            if (!keys.empty()) keys += ' ';
+            keys += trailer->dictGetKey(i);
+        }
+        std::printf("version: %s\n", version.empty() ? "unknown" : version.c_str());
+        std::printf("objects: %d\n", objects);
+        std::printf("revisions: %d\n", xref.getNumRevisions());
+        std::printf("encrypted: %s\n", xref.getEncryptDict()->isDict() ? "yes" : "no");
+        std::printf("trailer keys: %s\n", keys.c_str());
     }
-    if (xref.getTrailerDict()->isNone()) {
-        std::fprintf(stderr, "quillon info: no cross-reference data found in %s\n",
-                     args[0].c_str());
-        return 1;
-    }
-    int objects = 0;
-    for (int i = 1; i < xref.getNumEntries(); ++i) {
-        const XRefEntry* e = xref.findEntry(i);
-        if (e && (e->type == 1 || e->type == 2)) ++objects;
-    }
-    std::string keys;
-    Object* trailer = xref.getTrailerDict();
-    for (int i = 0; i < trailer->dictLength(); ++i) {
-        if (!keys.empty()) keys += ' ';
-        keys += trailer->dictGetKey(i);
-    }
-    std::printf("version: %s\n", version.empty() ? "unknown" : version.c_str());
-    std::printf("objects: %d\n", objects);
-    std::printf("revisions: %d\n", xref.getNumRevisions());
-    std::printf("encrypted: %s\n", xref.getEncryptDict()->isDict() ? "yes" : "no");
-    std::printf("trailer keys: %s\n", keys.c_str());
-    return 0;
+    stream.reset();
+    std::fflush(stdout);
+    return describeDocument(path, password.get());
 }
 
 const QuillonCommand kInfo("info",
-                           "info FILE         version, objects, revisions, encryption, trailer",
+                           "info FILE [--password P]  version, objects, revisions, encryption, "
+                           "trailer, pages, outline, named destinations",
                            runInfo);
 
 }  // namespace

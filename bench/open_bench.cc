@@ -1,0 +1,286 @@
+// Opening a 1,000-page document (cross-reference data, catalog with the page
+// list, document information and outline), next to pdfinfo and qpdf --check
+// on the same file. Two generated files: a classic cross-reference table, and
+// the same document rewritten by qpdf with object streams.
+//
+// BM_Open opens and closes the document in this process. BM_Process runs a
+// program once per iteration as a child process and reports its wall time
+// and its peak resident memory ("maxrss_kB", from wait4): our own open (this
+// program started with --open-once, so its figure includes the program
+// itself), pdfinfo and qpdf --check. Child times include starting the
+// program.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/GWideString.h"
+#include "core/PDFDoc.h"
+#include "document/poppler/PopplerStreams.h"
+#include "platform/AnsiCodePage.h"
+
+extern char** environ;
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPages = 1000;
+
+// Pages in a two-level tree (20 nodes of 50 pages), each with its own text
+// content stream, a shared font, and a bookmark for every tenth page.
+std::string makeDocument() {
+    std::vector<std::string> objs;
+    auto add = [&](std::string body) {
+        objs.push_back(std::move(body));
+        return static_cast<int>(objs.size());
+    };
+    add("<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>");
+    add("");  // root Pages, filled in below
+    add("");  // Outlines, filled in below
+    const int font = add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    std::string rootKids;
+    std::vector<int> pageNums;
+    for (int node = 0; node < kPages / 50; ++node) {
+        const int nodeNum = add("");
+        rootKids += std::to_string(nodeNum) + " 0 R ";
+        std::string kids;
+        for (int i = 0; i < 50; ++i) {
+            const int n = node * 50 + i + 1;
+            const std::string text =
+                "BT /F1 12 Tf 72 720 Td (Page " + std::to_string(n) + " of the benchmark) Tj ET";
+            const int contents = add("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" +
+                                     text + "\nendstream");
+            const int page = add("<< /Type /Page /Parent " + std::to_string(nodeNum) +
+                                 " 0 R /Contents " + std::to_string(contents) + " 0 R >>");
+            kids += std::to_string(page) + " 0 R ";
+            pageNums.push_back(page);
+        }
+        objs[static_cast<size_t>(nodeNum - 1)] =
+            "<< /Type /Pages /Parent 2 0 R /Kids [" + kids + "] /Count 50 >>";
+    }
+    objs[1] = "<< /Type /Pages /Kids [" + rootKids + "] /Count " + std::to_string(kPages) +
+              " /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + std::to_string(font) +
+              " 0 R >> >> >>";
+    std::vector<int> marks;
+    const int firstMark = static_cast<int>(objs.size()) + 1;
+    for (int i = 0; i < kPages / 10; ++i) marks.push_back(firstMark + i);
+    for (size_t i = 0; i < marks.size(); ++i) {
+        std::string item = "<< /Title (Chapter " + std::to_string(i + 1) +
+                           ") /Parent 3 0 R /Dest [" + std::to_string(pageNums[i * 10]) +
+                           " 0 R /Fit]";
+        if (i > 0) item += " /Prev " + std::to_string(marks[i - 1]) + " 0 R";
+        if (i + 1 < marks.size()) item += " /Next " + std::to_string(marks[i + 1]) + " 0 R";
+        add(item + " >>");
+    }
+    objs[2] = "<< /Type /Outlines /First " + std::to_string(marks.front()) + " 0 R /Last " +
+              std::to_string(marks.back()) + " 0 R /Count " + std::to_string(marks.size()) + " >>";
+
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objs.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
+    char line[32];
+    for (size_t off : offsets) {
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+struct ChildRun {
+    int status = -1;
+    double ms = 0;
+    long maxrssKb = 0;
+};
+
+// Runs argv (output discarded) and measures it. Must be called from a small
+// process: a child's peak memory starts from that of the process it was
+// forked from, so the benchmark itself measures through a fresh copy of this
+// program (see measure).
+ChildRun runDirect(const std::vector<std::string>& argv) {
+    ChildRun run;
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    rusage usage{};
+    int status = 0;
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.maxrssKb = usage.ru_maxrss;
+    }
+    run.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return run;
+}
+
+// Runs argv through "this program --measure argv..." and reads back its
+// status, time and peak memory.
+ChildRun measure(const std::vector<std::string>& argv) {
+    std::vector<std::string> full = {"/proc/self/exe", "--measure"};
+    full.insert(full.end(), argv.begin(), argv.end());
+    std::vector<char*> args;
+    for (const auto& a : full) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int fds[2];
+    ChildRun run;
+    if (pipe(fds) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = 0;
+    const bool spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    if (!spawned) return run;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::sscanf(text.c_str(), "%d %lf %ld", &run.status, &run.ms, &run.maxrssKb);
+    return run;
+}
+
+struct Files {
+    fs::path dir;
+    fs::path classic;
+    fs::path objstm;
+    Files() {
+        dir = fs::temp_directory_path() / ("quillon-open-bench-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        classic = dir / "classic.pdf";
+        objstm = dir / "objstm.pdf";
+        std::ofstream(classic, std::ios::binary) << makeDocument();
+        ChildRun q =
+            measure({"qpdf", "--object-streams=generate", classic.string(), objstm.string()});
+        if (q.status != 0) objstm = classic;
+    }
+    ~Files() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+const Files& files() {
+    static Files f;
+    return f;
+}
+
+// This program's path, for running it as a child.
+const std::string& self() {
+    static const std::string path = fs::read_symlink("/proc/self/exe").string();
+    return path;
+}
+
+const fs::path& fileFor(int variant) {
+    return variant == 0 ? files().classic : files().objstm;
+}
+
+int openOnce(const std::string& path) {
+    registerPopplerFilters();
+    PDFDoc doc(new GWideString(Utf8ToWide(path).c_str()), nullptr, nullptr);
+    return doc.isOk() && doc.getNumPages() == kPages ? 0 : 1;
+}
+
+void BM_Open(benchmark::State& state) {
+    registerPopplerFilters();
+    const std::string path = fileFor(static_cast<int>(state.range(0))).string();
+    for (auto _ : state) {
+        PDFDoc doc(new GWideString(Utf8ToWide(path).c_str()), nullptr, nullptr);
+        if (!doc.isOk() || doc.getNumPages() != kPages) {
+            state.SkipWithError("the document did not open");
+            break;
+        }
+        benchmark::DoNotOptimize(doc.getPage(kPages));
+    }
+    state.counters["pages"] = kPages;
+}
+BENCHMARK(BM_Open)->ArgName("objstm")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Program 0 our open, 1 pdfinfo, 2 qpdf --check.
+void BM_Process(benchmark::State& state) {
+    const std::string path = fileFor(static_cast<int>(state.range(1))).string();
+    std::vector<std::string> argv;
+    switch (state.range(0)) {
+        case 0:
+            argv = {self(), "--open-once", path};
+            break;
+        case 1:
+            argv = {"pdfinfo", path};
+            break;
+        default:
+            argv = {"qpdf", "--check", path};
+            break;
+    }
+    long maxrss = 0;
+    for (auto _ : state) {
+        const ChildRun run = measure(argv);
+        if (run.status != 0) {
+            state.SkipWithError(("child failed: " + argv[0]).c_str());
+            break;
+        }
+        state.SetIterationTime(run.ms / 1000.0);
+        maxrss = std::max(maxrss, run.maxrssKb);
+    }
+    state.counters["maxrss_kB"] = static_cast<double>(maxrss);
+    static const char* const kNames[] = {"quillon", "pdfinfo", "qpdf_check"};
+    state.SetLabel(kNames[std::min<int64_t>(state.range(0), 2)]);
+}
+BENCHMARK(BM_Process)
+    ->ArgNames({"program", "objstm"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quillon
+
+int main(int argc, char** argv) {
+    // The child modes of BM_Process: open one document and exit; run a
+    // program and print its exit status, time in ms and peak memory in kB.
+    if (argc == 3 && std::strcmp(argv[1], "--open-once") == 0) return quillon::openOnce(argv[2]);
+    if (argc > 2 && std::strcmp(argv[1], "--measure") == 0) {
+        const quillon::ChildRun run =
+            quillon::runDirect(std::vector<std::string>(argv + 2, argv + argc));
+        std::printf("%d %.3f %ld\n", run.status, run.ms, run.maxrssKb);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,355 @@
+#include "document/Catalog.h"
+
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "core/GString.h"
+#include "core/XRef.h"
+#include "document/Page.h"
+
+namespace quillon::resources {
+extern const unsigned char font_ADOBESONGSTD_LIGHT[];
+extern const std::size_t font_ADOBESONGSTD_LIGHT_size;
+}  // namespace quillon::resources
+
+namespace quillon {
+
+namespace {
+
+// The built-in font dictionaries, by resource name (the font name with every
+// '-' as '_'; compared without case).
+struct FontResource {
+    const char* name;
+    const unsigned char* text;
+    const std::size_t* size;
+};
+const FontResource kFontResources[] = {
+    {"ADOBESONGSTD_LIGHT", resources::font_ADOBESONGSTD_LIGHT,
+     &resources::font_ADOBESONGSTD_LIGHT_size},
+};
+
+// A page count from the file as an int: truncated, and held inside the int
+// range so that a huge or non-finite "Count" cannot overflow the conversion.
+int truncatedCount(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+// A destination array that names a page and a known way of showing it, with
+// the parameters that way needs.
+bool isUsableDest(Object* a) {
+    if (!a->isArray() || a->arrayLength() < 2) return false;
+    Object* page = a->arrayGetNF(0);
+    if (!page->isInt() && !page->isRef()) return false;
+    Object* kind = a->arrayGet(1);
+    if (!kind->isName()) return false;
+    const int n = a->arrayLength();
+    const std::string k = kind->getName();
+    if (k == "XYZ") {
+        for (int i = 2; i < 5 && i < n; ++i) {
+            Object* v = a->arrayGet(i);
+            if (!v->isNull() && !v->isNum()) return false;
+        }
+        return true;
+    }
+    if (k == "Fit" || k == "FitB" || k == "FitH") return true;
+    if (k == "FitV" || k == "FitBH" || k == "FitBV") return n >= 3;
+    if (k == "FitR") return n >= 6;
+    return false;
+}
+
+// A destination value: an array, or a dictionary whose "D" is one.
+Object* destArrayOf(Object* value) {
+    if (value->isArray()) return value;
+    if (value->isDict()) {
+        Object* d = value->dictGet("D");
+        if (d->isArray()) return d;
+    }
+    return nullptr;
+}
+
+// Looks the name up in a name tree as the tree is meant to be ordered: a
+// leaf's pairs until a key equal to the name (found) or greater than it (not
+// there); an inner node descends into the first kid whose limits hold the
+// name. Bounded by depth, and a node met again on the way is not entered.
+Object* lookupNameTree(Object* node, const GString* name) {
+    std::unordered_set<const Object*> seen;
+    for (int depth = 0; node->isDict() && depth < Catalog::kMaxTreeDepth; ++depth) {
+        if (!seen.insert(node).second) return nullptr;
+        Object* names = node->dictGet("Names");
+        if (names->isArray()) {
+            const int n = names->arrayLength();
+            for (int i = 0; i + 1 < n; i += 2) {
+                Object* key = names->arrayGet(i);
+                if (!key->isString()) continue;
+                const int c = key->getString()->cmp(name);
+                if (c == 0) return names->arrayGet(i + 1);
+                if (c > 0) return nullptr;
+            }
+            return nullptr;
+        }
+        Object* kids = node->dictGet("Kids");
+        if (!kids->isArray()) return nullptr;
+        Object* next = nullptr;
+        for (int i = 0; i < kids->arrayLength() && !next; ++i) {
+            Object* kid = kids->arrayGet(i);
+            if (!kid->isDict()) continue;
+            Object* limits = kid->dictGet("Limits");
+            if (!limits->isArray() || limits->arrayLength() < 2) continue;
+            Object* low = limits->arrayGet(0);
+            Object* high = limits->arrayGet(1);
+            if (!low->isString() || !high->isString()) continue;
+            if (low->getString()->cmp(name) <= 0 && high->getString()->cmp(name) >= 0) next = kid;
+        }
+        if (!next) return nullptr;
+        node = next;
+    }
+    return nullptr;
+}
+
+// Every pair of a name tree, in tree order, bounded like the look-up.
+void collectNameTree(Object* node, int depth, std::unordered_set<const Object*>* seen,
+                     std::vector<Catalog::NamedDest>* out, size_t limit) {
+    if (!node->isDict() || depth >= Catalog::kMaxTreeDepth || out->size() >= limit) return;
+    if (!seen->insert(node).second) return;
+    Object* names = node->dictGet("Names");
+    if (names->isArray()) {
+        const int n = names->arrayLength();
+        for (int i = 0; i + 1 < n && out->size() < limit; i += 2) {
+            Object* key = names->arrayGet(i);
+            if (!key->isString()) continue;
+            Object* dest = destArrayOf(names->arrayGet(i + 1));
+            if (dest && isUsableDest(dest))
+                out->push_back({std::string(key->getString()->getCString(),
+                                            static_cast<size_t>(key->getString()->getLength())),
+                                dest});
+        }
+    }
+    Object* kids = node->dictGet("Kids");
+    for (int i = 0; i < kids->arrayLength(); ++i)
+        collectNameTree(kids->arrayGet(i), depth + 1, seen, out, limit);
+}
+
+bool sameResourceName(const char* a, const std::string& b) {
+    const size_t n = std::strlen(a);
+    if (n != b.size()) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+// ---- Reading --------------------------------------------------------------------
+
+Catalog::Catalog(XRef* xref) : xref_(xref) {
+    ok_ = true;
+    // Every root reads as the shared null until it is found.
+    Object* null = Object::setNull(nullptr);
+    for (Retained<Object>* slot :
+         {&dict_, &pagesDict_, &dests_, &nameTree_, &metadata_, &structTreeRoot_, &outlines_})
+        *slot = Retained<Object>(null);
+    Object* dict = xref_ ? xref_->getCatalog(nullptr) : Object::setNull(nullptr);
+    if (!dict->isDict()) {
+        ok_ = false;
+        return;
+    }
+    dict_ = Retained<Object>(dict);
+    xref_->reportProgress(408, 0, 1);
+
+    dests_ = Retained<Object>(dict->dictGet("Dests"));
+    Object* names = dict->dictGet("Names");
+    nameTree_ = Retained<Object>(names->dictGet("Dests"));
+    Object* base = dict->dictGet("URI")->dictGet("Base");
+    if (base->isString()) baseURI_ = base->getString()->copy();
+    metadata_ = Retained<Object>(dict->dictGet("Metadata"));
+    structTreeRoot_ = Retained<Object>(dict->dictGet("StructTreeRoot"));
+    outlines_ = Retained<Object>(dict->dictGet("Outlines"));
+
+    Object* pages = dict->dictGet("Pages");
+    Object* count = pages->dictGet("Count");
+    if (!pages->isDict() || !count->isNum()) {
+        ok_ = false;
+        dests_ = Retained<Object>(Object::setNull(nullptr));
+        nameTree_ = Retained<Object>(Object::setNull(nullptr));
+        return;
+    }
+    pagesDict_ = Retained<Object>(pages);
+    countRead_ = truncatedCount(count->getNum());
+    xref_->reportProgress(409, 0, 1);
+    std::unordered_set<const Object*> nodes;
+    std::unordered_set<const Object*> pageDicts;
+    readPageTree(pages, 0, 0, &nodes, &pageDicts);
+    // The interactive form is made here once the form support exists.
+}
+
+int Catalog::readPageTree(Object* node, int start, int depth,
+                          std::unordered_set<const Object*>* nodes,
+                          std::unordered_set<const Object*>* pageDicts) {
+    // A node reached a second time (a cycle back to an ancestor, or a kid
+    // listed twice) adds nothing more; neither does one beyond the depth
+    // limit. Both keep the work bounded by the size of the file.
+    if (depth >= kMaxTreeDepth || !nodes->insert(node).second) return start;
+    Object* kids = node->dictGet("Kids");
+    if (!kids->isArray()) return start;
+    int n = start;
+    for (int i = 0; i < kids->arrayLength(); ++i) {
+        Object* kid = kids->arrayGet(i);
+        if (!kid->isDict()) continue;
+        if (pageDicts->count(kid)) continue;
+        if (kid->dictGet("Type")->isNameNamed("Page")) {
+            Object* stored = kids->arrayGetNF(i);
+            auto* page = new Page(xref_, n + 1, stored, kid, this);
+            xref_->reportProgress(409, n, countRead_);
+            pages_.push_back(page);
+            pageDicts->insert(kid);
+            ++n;
+        } else {
+            n = readPageTree(kid, n, depth + 1, nodes, pageDicts);
+        }
+    }
+    return n;
+}
+
+Catalog::~Catalog() {
+    for (Page* p : pages_) delete p;
+    delete baseURI_;
+}
+
+// ---- Pages --------------------------------------------------------------------
+
+Page* Catalog::getPage(int pageNum) const {
+    if (pageNum < 1 || pageNum > getNumPages()) return nullptr;
+    return pages_[static_cast<size_t>(pageNum - 1)];
+}
+
+int Catalog::pageIndexOfDict(Object* pageDict) const {
+    if (!pageDict) return -1;
+    for (size_t i = 0; i < pages_.size(); ++i)
+        if (pages_[i]->getDict() == pageDict) return static_cast<int>(i);
+    return -1;
+}
+
+Page* Catalog::findPage(Object* pageDict) const {
+    if (!pageDict) return nullptr;
+    for (size_t i = pages_.size(); i-- > 0;)
+        if (pages_[i]->getDict() == pageDict) return pages_[i];
+    return nullptr;
+}
+
+// ---- Named destinations ---------------------------------------------------------
+
+Object* Catalog::findDest(const GString* name) {
+    if (!name || !ok_) return nullptr;
+    Object* value = Object::setNull(nullptr);
+    if (dests_->isDict()) value = dests_->dictGet(name->getCString());
+    if (value->isNull()) {
+        Object* found = lookupNameTree(nameTree_.get(), name);
+        if (found) value = found;
+    }
+    Object* dest = destArrayOf(value);
+    return dest && isUsableDest(dest) ? dest : nullptr;
+}
+
+int Catalog::destPageNumber(Object* dest) const {
+    if (!dest || !dest->isArray()) return 0;
+    Object* page = dest->arrayGetNF(0);
+    if (page->isInt()) {
+        const int n = page->getInt();
+        return n >= 0 && n < getNumPages() ? n + 1 : 0;
+    }
+    if (!page->isRef()) return 0;
+    Page* p = findPage(page->fetch(xref_));
+    return p ? p->getNum() : 0;
+}
+
+std::vector<Catalog::NamedDest> Catalog::listNamedDests(size_t limit) const {
+    std::vector<NamedDest> out;
+    if (!ok_) return out;
+    if (dests_->isDict()) {
+        for (int i = 0; i < dests_->dictLength() && out.size() < limit; ++i) {
+            Object* dest = destArrayOf(dests_->dictGetVal(i));
+            if (dest && isUsableDest(dest)) out.push_back({dests_->dictGetKey(i), dest});
+        }
+    }
+    std::unordered_set<const Object*> seen;
+    collectNameTree(nameTree_.get(), 0, &seen, &out, limit);
+    return out;
+}
+
+// ---- Fonts --------------------------------------------------------------------
+
+Object* Catalog::findFont(const char* name, int pageNum) {
+    if (!name || !*name || !ok_) return nullptr;
+    Object* dr = dict_->dictGet("AcroForm")->dictGet("DR");
+    Object* font = dr->dictGet("Font")->dictGet(name);
+    if (font->isDict()) return font;
+    for (Page* p : pages_) {
+        font = p->findFontResource(name);
+        if (font->isDict()) return font;
+        // A font added below to inherited resources is found there again,
+        // instead of a further copy being added on every look-up.
+        font = p->getResourceDict()->dictGet("Font")->dictGet(name);
+        if (font->isDict()) return font;
+    }
+
+    font = loadBuiltInFont(name);
+    if (!font) return nullptr;
+    if (pageNum <= 0 || pageNum > getNumPages()) pageNum = 1;
+    Page* page = getPage(pageNum);
+    Object* pageDict = page ? page->getDict() : Object::setNull(nullptr);
+    if (!pageDict->isDict()) return font;
+    // The font goes into the resources the page really uses: its own, else
+    // the ones it inherits, so that a new dictionary of its own does not hide
+    // the inherited fonts and images; only a page without any gets new ones.
+    Object* res = pageDict->dictGet("Resources");
+    if (!res->isDict()) res = page->getResourceDict();
+    if (!res->isDict()) {
+        Object* fresh = nullptr;
+        Object::makeDict(&fresh);
+        res = pageDict->dictSet("Resources", fresh);
+        if (!res) return font;
+    }
+    Object* fonts = res->dictGet("Font");
+    if (!fonts->isDict()) {
+        Object* fresh = nullptr;
+        Object::makeDict(&fresh);
+        fonts = res->dictSet("Font", fresh);
+        if (!fonts) return font;
+    }
+    if (!fonts->dictGet(name)->isDict()) fonts->dictSet(name, font);
+    return font;
+}
+
+Object* Catalog::loadBuiltInFont(const char* name) {
+    std::string resource = name;
+    for (char& c : resource)
+        if (c == '-') c = '_';
+    const FontResource* found = nullptr;
+    for (const FontResource& r : kFontResources)
+        if (sameResourceName(r.name, resource)) found = &r;
+    if (!found) return nullptr;
+
+    const std::string text(reinterpret_cast<const char*>(found->text), *found->size);
+    Object* list = nullptr;
+    Object::makeArray(&list);
+    Retained<Object> holdList(list);
+    if (xref_->parseObjects(text.c_str(), list) < 1) return nullptr;
+    Retained<Object> font(list->arrayGetNF(0));
+    if (!font->isDict()) return nullptr;
+    // Out of the list first, so the font's only holder is the document.
+    list->arrayRemoveAt(0);
+    Object* obj = font.get();
+    if (!xref_->addObject(&obj)) return nullptr;
+    return obj;
+}
+
+}  // namespace quillon

@@ -1,0 +1,117 @@
+#pragma once
+// The document catalog: the page tree read into a flat list of pages, the
+// named destinations, the base URI and the roots other parts read (metadata,
+// structure tree, outline, interactive form), and the font look-up of the
+// page editors.
+//
+// Everything here comes from the file, so every walk is bounded: the page
+// tree remembers the Pages nodes it entered (a node reached again, through a
+// cycle or a repeated kid, is read once) and stops at a depth limit; the
+// name tree does the same.
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/Object.h"
+
+namespace quillon {
+
+class Form;
+class GString;
+class Page;
+class XRef;
+
+class Catalog {
+  public:
+    // Page trees and name trees deeper than this are not followed further.
+    static constexpr int kMaxTreeDepth = 64;
+
+    // Reads the catalog; isOk tells whether it can be used.
+    explicit Catalog(XRef* xref);
+    ~Catalog();
+    Catalog(const Catalog&) = delete;
+    Catalog& operator=(const Catalog&) = delete;
+
+    bool isOk() const { return ok_; }
+    XRef* getXRef() const { return xref_; }
+    // The catalog dictionary (the document root).
+    Object* getDict() const { return dict_.get(); }
+    // The interactive form; none yet, it comes with the form support.
+    Form* getForm() const { return form_; }
+
+    // ---- Pages (1-based) -------------------------------------------------
+    int getNumPages() const { return static_cast<int>(pages_.size()); }
+    // Null outside 1..count.
+    Page* getPage(int pageNum) const;
+    // The root's "Count" as read (a differing count is no error).
+    int getCountRead() const { return countRead_; }
+    // The root Pages dictionary.
+    Object* getPagesDict() const { return pagesDict_.get(); }
+    // The page whose dictionary is that very object, searched from the last
+    // page to the first; null when none.
+    Page* findPage(Object* pageDict) const;
+    // The list index (from 0) of the page with that dictionary, or -1.
+    int pageIndexOfDict(Object* pageDict) const;
+
+    // ---- Named destinations -------------------------------------------
+    // The destination array named so: from the "Dests" dictionary, else from
+    // the Names/Dests tree; a dictionary's "D" array counts. Null when there
+    // is none or it is not a usable destination.
+    Object* findDest(const GString* name);
+    // The page number (from 1) a destination array points at; 0 when it
+    // names no page of this document.
+    int destPageNumber(Object* dest) const;
+    struct NamedDest {
+        std::string name;
+        Object* dest;  // the destination array, owned by the document
+    };
+    // Every usable named destination of both sources, the "Dests"
+    // dictionary's first, at most limit of them.
+    std::vector<NamedDest> listNamedDests(size_t limit) const;
+    Object* getDests() const { return dests_.get(); }
+    Object* getDestNameTree() const { return nameTree_.get(); }
+
+    // ---- Other roots ---------------------------------------------------
+    // URI/Base; null when there is none.
+    const GString* getBaseURI() const { return baseURI_; }
+    Object* getMetadata() const { return metadata_.get(); }
+    Object* getStructTreeRoot() const { return structTreeRoot_.get(); }
+    Object* getOutlines() const { return outlines_.get(); }
+
+    // ---- Fonts -----------------------------------------------------------
+    // A font dictionary for the name: the form's default resources, then the
+    // pages' own font resources, then the built-in font of that name, which
+    // is added to the document and to the resources of page pageNum (1 when
+    // out of range). Null when none is found.
+    Object* findFont(const char* name, int pageNum);
+
+    // The page-tree edits (import, delete, insert, image page) work on the
+    // list read here and keep page numbers equal to positions; they arrive
+    // with the page editing support.
+
+  private:
+    // Reads the kids of a Pages node into the list; the number after the last
+    // page read.
+    int readPageTree(Object* node, int start, int depth, std::unordered_set<const Object*>* nodes,
+                     std::unordered_set<const Object*>* pageDicts);
+    // The built-in font dictionary of that name, registered in the document;
+    // null when there is none.
+    Object* loadBuiltInFont(const char* name);
+
+    XRef* xref_;
+    std::vector<Page*> pages_;
+    int countRead_ = 0;
+    Form* form_ = nullptr;
+    Retained<Object> dict_;
+    Retained<Object> pagesDict_;
+    Retained<Object> dests_;
+    Retained<Object> nameTree_;
+    GString* baseURI_ = nullptr;
+    Retained<Object> metadata_;
+    Retained<Object> structTreeRoot_;
+    Retained<Object> outlines_;
+    bool ok_ = true;
+};
+
+}  // namespace quillon

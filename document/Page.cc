@@ -1,0 +1,255 @@
+#include "document/Page.h"
+
+#include <sys/random.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "core/Rc4.h"
+#include "core/TPDFViewer.h"
+#include "core/XRef.h"
+
+namespace quillon {
+namespace {
+
+// "Parent" links come from the file: a chain longer than this, or one that
+// comes back to a node already seen, ends the inherited lookup.
+constexpr int kMaxParentHops = 1024;
+
+const char* const kGuidFormat = "{%08X-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X}";
+
+// A new random (version 4) GUID in its registry text form; false when the
+// system has no random bytes to give.
+bool makeGuidText(char* out, size_t outSize) {
+    unsigned char b[16];
+    size_t have = 0;
+    while (have < sizeof b) {
+        const ssize_t n = getrandom(b + have, sizeof b - have, 0);
+        if (n <= 0) return false;
+        have += static_cast<size_t>(n);
+    }
+    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
+    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+    const uint32_t data1 =
+        (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | uint32_t{b[3]};
+    const unsigned data2 = (unsigned{b[4]} << 8) | b[5];
+    const unsigned data3 = (unsigned{b[6]} << 8) | b[7];
+    std::snprintf(out, outSize, kGuidFormat, data1, data2, data3, b[8], b[9], b[10], b[11], b[12],
+                  b[13], b[14], b[15]);
+    return true;
+}
+
+void makeTimeText(char* out, size_t outSize) {
+    DateRec now;
+    getLocalDate(&now);
+    std::snprintf(out, outSize, "%4d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day,
+                  now.hour, now.minute, now.second);
+}
+
+}  // namespace
+
+Page::Page(XRef* xref, int num, Object* pageRef, Object* pageDict, Catalog* catalog)
+    : xref_(xref),
+      num_(num),
+      pageDict_(pageDict ? pageDict : (pageRef ? pageRef->fetch(xref) : Object::setNull(nullptr))),
+      pageRef_(pageRef ? pageRef : Object::setNull(nullptr)),
+      catalog_(catalog) {
+    initAttrs();
+}
+
+Page::~Page() {
+    // What the PDF library made for the page goes first; the lock last.
+    libraryData_.reset();
+}
+
+// ---- Attributes ------------------------------------------------------------
+
+Object* Page::lookupInherited(const char* key, ObjType wanted) const {
+    Object* dict = pageDict_.get();
+    std::vector<const Object*> seen;
+    for (int hop = 0; dict && dict->isDict() && hop < kMaxParentHops; ++hop) {
+        Object* value = dict->dictGet(key);
+        if (value->getType() == wanted) return value;
+        for (const Object* s : seen)
+            if (s == dict) return nullptr;
+        seen.push_back(dict);
+        dict = dict->dictGet("Parent");
+    }
+    return nullptr;
+}
+
+bool Page::readBox(Object* array, PDFRectangle* box) {
+    if (!array || !array->isArray() || array->arrayLength() != 4) return false;
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        Object* n = array->arrayGet(i);
+        if (!n->isNum()) return false;
+        v[i] = n->getNum();
+    }
+    box->x1 = v[0] < v[2] ? v[0] : v[2];
+    box->x2 = v[0] < v[2] ? v[2] : v[0];
+    box->y1 = v[1] < v[3] ? v[1] : v[3];
+    box->y2 = v[1] < v[3] ? v[3] : v[1];
+    return true;
+}
+
+void Page::clipBox(PDFRectangle* box) const {
+    auto clamp = [](double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); };
+    box->x1 = clamp(box->x1, mediaBox_.x1, mediaBox_.x2);
+    box->x2 = clamp(box->x2, mediaBox_.x1, mediaBox_.x2);
+    box->y1 = clamp(box->y1, mediaBox_.y1, mediaBox_.y2);
+    box->y2 = clamp(box->y2, mediaBox_.y1, mediaBox_.y2);
+}
+
+void Page::initAttrs() {
+    mediaBox_ = PDFRectangle{0, 0, 612, 792};
+    rotate_ = 0;
+
+    readBox(lookupInherited("MediaBox", objArray), &mediaBox_);
+
+    // Without a readable CropBox the page shows its whole media box.
+    cropBox_ = mediaBox_;
+    if (Object* crop = lookupInherited("CropBox", objArray)) {
+        haveCropBox_ = true;
+        readBox(crop, &cropBox_);
+    }
+
+    bleedBox_ = trimBox_ = artBox_ = cropBox_;
+    readBox(lookupInherited("BleedBox", objArray), &bleedBox_);
+    readBox(lookupInherited("TrimBox", objArray), &trimBox_);
+    readBox(lookupInherited("ArtBox", objArray), &artBox_);
+
+    clipBox(&cropBox_);
+    clipBox(&bleedBox_);
+    clipBox(&trimBox_);
+    clipBox(&artBox_);
+
+    if (Object* rotate = lookupInherited("Rotate", objInt)) {
+        rotate_ = rotate->getInt() % 360;
+        if (rotate_ < 0) rotate_ += 360;
+    }
+
+    Object* dict = pageDict_.get();
+    lastModified_ = Retained<Object>(dict->dictGet("LastModified"));
+    boxColorInfo_ = Retained<Object>(dict->dictGet("BoxColorInfo"));
+    group_ = Retained<Object>(dict->dictGet("Group"));
+    metadata_ = Retained<Object>(dict->dictGet("Metadata"));
+    pieceInfo_ = Retained<Object>(dict->dictGet("PieceInfo"));
+    separationInfo_ = Retained<Object>(dict->dictGet("SeparationInfo"));
+    Object* resources = lookupInherited("Resources", objDict);
+    resources_ = Retained<Object>(resources ? resources : Object::setNull(nullptr));
+    contents_ = Retained<Object>(dict->dictGet("Contents"));
+}
+
+void Page::getDefaultCTM(double* ctm, double hDPI, double vDPI, int rotate, bool useMediaBox,
+                         bool upsideDown) const {
+    rotate = (rotate % 360 + rotate_) % 360;
+    if (rotate < 0) rotate += 360;
+    const PDFRectangle& b = useMediaBox ? mediaBox_ : cropBox_;
+    const double kx = hDPI / 72.0;
+    const double ky = vDPI / 72.0;
+    // The box's corners land on the device rectangle from (0, 0) on, turned
+    // clockwise by the rotation; upside down the device's y grows downwards.
+    switch (rotate) {
+        case 90:
+            ctm[0] = 0;
+            ctm[1] = upsideDown ? ky : -ky;
+            ctm[2] = kx;
+            ctm[3] = 0;
+            ctm[4] = -kx * b.y1;
+            ctm[5] = ky * (upsideDown ? -b.x1 : b.x2);
+            break;
+        case 180:
+            ctm[0] = -kx;
+            ctm[1] = 0;
+            ctm[2] = 0;
+            ctm[3] = upsideDown ? ky : -ky;
+            ctm[4] = kx * b.x2;
+            ctm[5] = ky * (upsideDown ? -b.y1 : b.y2);
+            break;
+        case 270:
+            ctm[0] = 0;
+            ctm[1] = upsideDown ? -ky : ky;
+            ctm[2] = -kx;
+            ctm[3] = 0;
+            ctm[4] = kx * b.y2;
+            ctm[5] = ky * (upsideDown ? b.x2 : -b.x1);
+            break;
+        default:
+            ctm[0] = kx;
+            ctm[1] = 0;
+            ctm[2] = 0;
+            ctm[3] = upsideDown ? -ky : ky;
+            ctm[4] = -kx * b.x1;
+            ctm[5] = ky * (upsideDown ? b.y2 : -b.y1);
+            break;
+    }
+}
+
+// ---- Page ID -----------------------------------------------------------------
+
+const GString* Page::getPageID() {
+    // Two threads asking at once must not give the page two identities.
+    std::lock_guard<Page> hold(*this);
+    Object* dict = pageDict_.get();
+    if (GString* id = dict->dictGet("ID")->getString()) return id;
+    if (!dict->isDict() && detachedId_) return detachedId_.get();
+
+    char text[64];
+    if (!makeGuidText(text, sizeof text)) makeTimeText(text, sizeof text);
+    unsigned char digest[25];
+    md5Digest(reinterpret_cast<const unsigned char*>(text), std::strlen(text), digest,
+              sizeof digest);
+
+    if (!dict->isDict()) {
+        detachedId_ = std::make_unique<GString>(reinterpret_cast<const char*>(digest), 24, 1);
+        return detachedId_.get();
+    }
+    Object* value =
+        Object::makeString(nullptr, new GString(reinterpret_cast<const char*>(digest), 24, 1));
+    Object* stored = dict->dictSet("ID", value);
+    if (!stored) {
+        Object::dispose(&value);
+        return nullptr;
+    }
+    return stored->getString();
+}
+
+void Page::setPageID(const GString* text) {
+    if (!text) return;
+    std::lock_guard<Page> hold(*this);
+    Object* dict = pageDict_.get();
+    if (!dict->isDict()) {
+        detachedId_ = std::make_unique<GString>(text->getCString(), text->getLength(), 0);
+        return;
+    }
+    Object* value =
+        Object::makeString(nullptr, new GString(text->getCString(), text->getLength(), 0));
+    if (!dict->dictSet("ID", value)) Object::dispose(&value);
+}
+
+// ---- State -------------------------------------------------------------------
+
+void Page::setReadable(bool readable) {
+    std::lock_guard<Page> hold(*this);
+    readable_ = readable;
+}
+
+Object* Page::findFontResource(const char* name) const {
+    Object* font = pageDict_->dictGet("Resources")->dictGet("Font")->dictGet(name);
+    return font->isDict() ? font : Object::setNull(nullptr);
+}
+
+void Page::notifyChanged() {
+    if (!xref_) return;
+    if (TPDFViewer* viewer = xref_->getViewer()) viewer->PageContentChanged(num_);
+}
+
+void Page::setLibraryData(std::unique_ptr<PageLibraryData> data) {
+    libraryData_ = std::move(data);
+}
+
+}  // namespace quillon

@@ -1,0 +1,190 @@
+#pragma once
+// One page of an open document: its attributes (boxes, rotation, resources,
+// contents) with the inheritance and clipping rules of PDF, its lock, and its
+// stable identity, the page ID kept in the page dictionary.
+//
+// The catalog makes the pages while it reads the page tree and keeps each
+// page's number equal to its position in the page list. A page holds on to
+// objects of its document, so it is deleted before the document's XRef.
+
+#include <memory>
+
+#include "core/GString.h"
+#include "core/Mutex.h"
+#include "core/Object.h"
+
+// The PDF library's own types, known by name only. Their definitions are seen
+// by the bridge in document/poppler/ alone, which defines the Page members that
+// use them.
+class Links;
+class OutputDev;
+class TextPage;
+
+namespace quillon {
+
+class Annots;
+class Catalog;
+class XRef;
+struct PrintOptions;
+
+// A page rectangle in PDF user space, x1 <= x2 and y1 <= y2 once read.
+struct PDFRectangle {
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+
+    bool operator==(const PDFRectangle&) const = default;
+};
+
+// What the PDF library makes for a page (its text page, its link list). The
+// bridge derives its holder from this, so the page owns and deletes it without
+// knowing the library's types.
+class PageLibraryData {
+  public:
+    virtual ~PageLibraryData() = default;
+};
+
+class Page {
+  public:
+    // When pageDict is null the dictionary is fetched through pageRef. pageRef
+    // is the Kids element as stored (a reference, or the dictionary itself).
+    Page(XRef* xref, int num, Object* pageRef, Object* pageDict, Catalog* catalog);
+    ~Page();
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+
+    // ---- Identity and place -----------------------------------------------
+    int getNum() const { return num_; }
+    void setNum(int num) { num_ = num; }
+    XRef* getXRef() const { return xref_; }
+    Catalog* getCatalog() const { return catalog_; }
+    // The page dictionary (the shared null when the page has none).
+    Object* getDict() const { return pageDict_.get(); }
+    // The Kids element through which the page was reached.
+    Object* getRef() const { return pageRef_.get(); }
+
+    // ---- Attributes -----------------------------------------------------
+    const PDFRectangle* getMediaBox() const { return &mediaBox_; }
+    const PDFRectangle* getCropBox() const { return &cropBox_; }
+    // True when the page or one of its ancestors has a CropBox array.
+    bool isCropped() const { return haveCropBox_; }
+    const PDFRectangle* getBleedBox() const { return &bleedBox_; }
+    const PDFRectangle* getTrimBox() const { return &trimBox_; }
+    const PDFRectangle* getArtBox() const { return &artBox_; }
+    double getMediaWidth() const { return mediaBox_.x2 - mediaBox_.x1; }
+    double getMediaHeight() const { return mediaBox_.y2 - mediaBox_.y1; }
+    double getCropWidth() const { return cropBox_.x2 - cropBox_.x1; }
+    double getCropHeight() const { return cropBox_.y2 - cropBox_.y1; }
+    // 0..359 (0, 90, 180 or 270 in any sane file).
+    int getRotate() const { return rotate_; }
+    // The page dictionary's own entries, the shared null when absent.
+    Object* getLastModified() const { return lastModified_.get(); }
+    Object* getBoxColorInfo() const { return boxColorInfo_.get(); }
+    Object* getGroup() const { return group_.get(); }
+    Object* getMetadata() const { return metadata_.get(); }
+    Object* getPieceInfo() const { return pieceInfo_.get(); }
+    Object* getSeparationInfo() const { return separationInfo_.get(); }
+    // Resources (inherited): a dictionary, or the shared null.
+    Object* getResourceDict() const { return resources_.get(); }
+    // Contents: a stream, an array of streams, or the shared null.
+    Object* getContents() const { return contents_.get(); }
+
+    // The six numbers of the default transformation from user space to a
+    // device of hDPI x vDPI dots per inch, for the media box or the crop box,
+    // turned by rotate plus the page's own rotation. upsideDown puts the
+    // device's y axis downwards (as on screen).
+    void getDefaultCTM(double* ctm, double hDPI, double vDPI, int rotate, bool useMediaBox,
+                       bool upsideDown) const;
+
+    // ---- Page ID ----------------------------------------------------------
+    // The page's "ID" string; a page without one gets a new one (24 digest
+    // characters, written as a hexadecimal string). The result belongs to the
+    // page dictionary and stays valid until the ID is replaced.
+    const GString* getPageID();
+    // Stores text under "ID" as a literal string.
+    void setPageID(const GString* text);
+
+    // ---- State ------------------------------------------------------------
+    bool isReadable() const { return readable_; }
+    // Under the page lock.
+    void setReadable(bool readable);
+
+    // The page lock: held while the page is rendered, fingerprinted or
+    // edited. Page lock first, XRef lock second.
+    void lock() { mutex_.lock(); }
+    void unlock() { mutex_.unlock(); }
+
+    // The dictionary under name in the page dictionary's own Resources/Font;
+    // the shared null otherwise.
+    Object* findFontResource(const char* name) const;
+
+    // Tells the document's viewer that this page's content changed.
+    void notifyChanged();
+
+    // ---- Annotations --------------------------------------------------------
+    // The page's annotation list. The list is made by the annotation layer;
+    // until it exists the page has none and this answers null.
+    Annots* getAnnots() { return annots_; }
+
+    // ---- The PDF library's view of the page (defined in document/poppler/) --
+    // The link list, made on first use from the annotations and the catalog's
+    // base URI.
+    ::Links* getLinks();
+    // The text page, made on first use (72 dpi, crop box); null when it
+    // cannot be made.
+    ::TextPage* getTextPage();
+    // Renders the whole page under the page lock.
+    void display(::OutputDev* out, double hDPI, double vDPI, int rotate, bool useMediaBox,
+                 bool crop, bool (*abortCheck)(void* data), void* abortData,
+                 const PrintOptions* printOptions);
+    // Renders a slice (sliceX < 0 means the whole page).
+    void displaySlice(::OutputDev* out, double hDPI, double vDPI, int rotate, bool useMediaBox,
+                      bool crop, int sliceX, int sliceY, int sliceW, int sliceH,
+                      bool (*abortCheck)(void* data), void* abortData,
+                      const PrintOptions* printOptions);
+    // The holder in which the bridge keeps what it made for this page; null
+    // until set. The page owns it.
+    PageLibraryData* getLibraryData() const { return libraryData_.get(); }
+    void setLibraryData(std::unique_ptr<PageLibraryData> data);
+
+  private:
+    void initAttrs();
+    // The value of key on the page or the nearest ancestor (through "Parent")
+    // where it has the wanted kind; null when there is none.
+    Object* lookupInherited(const char* key, ObjType wanted) const;
+    // Reads an array of exactly four numbers into box, normalised; false
+    // (box untouched) otherwise.
+    static bool readBox(Object* array, PDFRectangle* box);
+    void clipBox(PDFRectangle* box) const;
+
+    bool readable_ = true;
+    XRef* xref_;
+    int num_;
+    // Made by the annotation layer; not created here yet, so not deleted.
+    Annots* annots_ = nullptr;
+    Retained<Object> contents_;
+    Retained<Object> pageDict_;
+    Retained<Object> pageRef_;
+    Catalog* catalog_;
+    std::unique_ptr<PageLibraryData> libraryData_;
+    PDFRectangle mediaBox_;
+    PDFRectangle cropBox_;
+    bool haveCropBox_ = false;
+    PDFRectangle bleedBox_;
+    PDFRectangle trimBox_;
+    PDFRectangle artBox_;
+    int rotate_ = 0;
+    Retained<Object> lastModified_;
+    Retained<Object> boxColorInfo_;
+    Retained<Object> group_;
+    Retained<Object> metadata_;
+    Retained<Object> pieceInfo_;
+    Retained<Object> separationInfo_;
+    Retained<Object> resources_;
+    // The ID of a page that has no dictionary to keep it in.
+    std::unique_ptr<GString> detachedId_;
+    Mutex mutex_;
+};
+
+}  // namespace quillon

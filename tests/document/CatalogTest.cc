@@ -1,0 +1,368 @@
+// The catalog: page trees read into the page list (inheritance checked
+// against pdfinfo; cycles, repeated kids, a lying Count and deep trees read
+// with bounded work), named destinations and the font look-up.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/GString.h"
+#include "core/GWideString.h"
+#include "core/Object.h"
+#include "core/PDFDoc.h"
+#include "core/XRef.h"
+#include "document/Catalog.h"
+#include "document/Page.h"
+#include "platform/AnsiCodePage.h"
+#include "support/RecordingViewer.h"
+#include "support/TestSupport.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A classic PDF file: object i + 1 has body objects[i]; object 1 is the
+// catalog.
+std::string makePdf(const std::vector<std::string>& objects) {
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    char line[32];
+    for (size_t off : offsets) {
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+std::string page(const std::string& parent, const std::string& extra = "") {
+    return "<< /Type /Page /Parent " + parent + " " + extra + " >>";
+}
+
+struct Opened {
+    test::TempDir dir;
+    fs::path file;
+    test::RecordingViewer viewer;
+    std::unique_ptr<PDFDoc> doc;
+    Catalog* catalog() const { return doc->getCatalog(); }
+};
+
+std::unique_ptr<Opened> openPdf(const std::string& bytes) {
+    auto o = std::make_unique<Opened>();
+    o->file = o->dir / "doc.pdf";
+    test::writeFile(o->file, bytes);
+    o->doc = std::make_unique<PDFDoc>(new GWideString(Utf8ToWide(o->file.string()).c_str()),
+                                      &o->viewer, nullptr);
+    return o;
+}
+
+// The object number of each page's dictionary, in page order.
+std::vector<int> pageObjects(const Catalog* catalog) {
+    std::vector<int> nums;
+    for (int n = 1; n <= catalog->getNumPages(); ++n)
+        nums.push_back(catalog->getPage(n)->getDict()->getObjNum());
+    return nums;
+}
+
+TEST(CatalogTest, PageTreeWithInheritanceAgreesWithPdfinfo) {
+    // Root 2 gives a MediaBox and Rotate; node 3 overrides the rotation and
+    // adds a CropBox; pages 4 to 7 add their own.
+    auto o = openPdf(makePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 6 0 R 7 0 R] /Count 4 /MediaBox [0 0 500 400] "
+        "/Rotate 90 >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /Rotate -90 "
+        "/CropBox [10 10 300 300] >>",
+        page("3 0 R"),
+        page("3 0 R", "/MediaBox [600 800 0 0] /Rotate 450"),
+        page("2 0 R", "/CropBox [-50 -50 900 900]"),
+        page("2 0 R", "/MediaBox [0 0 200 100] /CropBox [1 2 3]"),
+    }));
+    ASSERT_TRUE(o->doc->isOk()) << o->doc->getErrorCode();
+    Catalog* c = o->catalog();
+    ASSERT_EQ(c->getNumPages(), 4);
+    EXPECT_EQ(pageObjects(c), (std::vector<int>{4, 5, 6, 7}));
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_EQ(c->getPage(n)->getNum(), n);
+    }
+    EXPECT_EQ(c->getPage(0), nullptr);
+    EXPECT_EQ(c->getPage(5), nullptr);
+
+    auto r = test::runCommand({"pdfinfo", "-box", "-f", "1", "-l", "4", o->file.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // pdfinfo's lines with their runs of blanks made single.
+    std::vector<std::string> lines;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string w, joined;
+        while (words >> w) joined += (joined.empty() ? "" : " ") + w;
+        lines.push_back(joined);
+    }
+    auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    char expected[160];
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        const Page* p = c->getPage(n);
+        const PDFRectangle* m = p->getMediaBox();
+        const PDFRectangle* k = p->getCropBox();
+        std::snprintf(expected, sizeof expected, "Page %d MediaBox: %.2f %.2f %.2f %.2f", n, m->x1,
+                      m->y1, m->x2, m->y2);
+        EXPECT_TRUE(has(expected)) << expected << "\n" << r.out;
+        std::snprintf(expected, sizeof expected, "Page %d CropBox: %.2f %.2f %.2f %.2f", n, k->x1,
+                      k->y1, k->x2, k->y2);
+        EXPECT_TRUE(has(expected)) << expected << "\n" << r.out;
+        std::snprintf(expected, sizeof expected, "Page %d rot: %d", n, p->getRotate());
+        EXPECT_TRUE(has(expected)) << expected << "\n" << r.out;
+    }
+}
+
+TEST(CatalogTest, UnusableCatalogAnswersEmpty) {
+    const std::vector<std::vector<std::string>> docs = {
+        {"<< /Type /Catalog /Pagez 2 0 R /Dests << /a [2 0 R /Fit] >> >>",
+         "<< /Type /Pages /Kids [] /Count 0 >>"},
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count /Ten >>"},
+        {"[/Catalog]"},
+    };
+    for (const auto& objects : docs) {
+        SCOPED_TRACE(objects.front());
+        auto o = openPdf(makePdf(objects));
+        EXPECT_EQ(o->doc->getErrorCode(), PDFDoc::errCatalog);
+        Catalog c(o->doc->getXRef());
+        EXPECT_FALSE(c.isOk());
+        EXPECT_EQ(c.getNumPages(), 0);
+        EXPECT_TRUE(c.getDests()->isNull());
+        EXPECT_TRUE(c.getDestNameTree()->isNull());
+        EXPECT_TRUE(c.getOutlines()->isNull());
+        GString a("a");
+        EXPECT_EQ(c.findDest(&a), nullptr);
+        EXPECT_TRUE(c.listNamedDests(10).empty());
+        EXPECT_EQ(c.findFont("AdobeSongStd-Light", 1), nullptr);
+        EXPECT_EQ(c.getForm(), nullptr);
+    }
+}
+
+TEST(CatalogTest, BrokenPageTreesGiveBoundedUsableResults) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> objects;
+        std::vector<int> pages;  // page dictionaries read, in order
+        int countRead;
+    };
+    std::vector<std::string> deep = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                     "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                                     page("2 0 R")};
+    // Nodes 4 .. 4 + 199 nested; the bottom one holds the last page.
+    const int levels = 200;
+    for (int i = 0; i < levels; ++i) {
+        const int num = 4 + i;
+        const std::string kid =
+            i + 1 < levels ? std::to_string(num + 1) + " 0 R" : std::to_string(4 + levels) + " 0 R";
+        deep.push_back("<< /Type /Pages /Kids [" + kid + "] /Count 1 >>");
+    }
+    deep.push_back(page("2 0 R"));
+
+    const std::vector<Case> cases = {
+        {"count says 10, tree holds 3",
+         {"<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 10 >>", page("2 0 R"), page("2 0 R"),
+          page("2 0 R")},
+         {3, 4, 5},
+         10},
+        {"kid repeated",
+         {"<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R 4 0 R] /Count 4 >>", page("2 0 R"),
+          page("2 0 R")},
+         {3, 4},
+         4},
+        {"cycle back to the root",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+          page("2 0 R"), "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 5 0 R 4 0 R] /Count 1 >>",
+          page("4 0 R")},
+         {3, 5},
+         2},
+        {"node listed twice",
+         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 4 >>",
+          "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 >>", page("3 0 R"),
+          page("3 0 R")},
+         {4, 5},
+         4},
+        {"kids that are no dictionaries",
+         {"<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [7 null 99 0 R (x) 3 0 R << /Type /Page /Parent 2 0 R >>] "
+          "/Count 2 >>",
+          page("2 0 R")},
+         {3, 0},
+         2},
+        {"count beyond the integers",
+         {"<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R] /Count 99999999999999999999.5 >>", page("2 0 R")},
+         {3},
+         2147483647},
+        {"tree deeper than the limit", deep, {3}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto o = openPdf(makePdf(c.objects));
+        ASSERT_TRUE(o->doc->isOk()) << o->doc->getErrorCode();
+        EXPECT_EQ(pageObjects(o->catalog()), c.pages);
+        EXPECT_EQ(o->catalog()->getCountRead(), c.countRead);
+        for (int n = 1; n <= o->catalog()->getNumPages(); ++n) {
+            Page* p = o->catalog()->getPage(n);
+            EXPECT_EQ(o->catalog()->findPage(p->getDict()), p);
+            EXPECT_EQ(o->catalog()->pageIndexOfDict(p->getDict()), n - 1);
+        }
+        // Each page read is reported once, against the Count as read.
+        auto progress = o->viewer.callsOf("ShowProgress 409 ");
+        ASSERT_EQ(progress.size(), c.pages.size() + 1);
+        for (size_t i = 0; i < c.pages.size(); ++i)
+            EXPECT_EQ(progress[i + 1], "ShowProgress 409 " + std::to_string(i) + " " +
+                                           std::to_string(c.countRead) + " 0");
+    }
+}
+
+TEST(CatalogTest, NamedDestinationsFromBothSources) {
+    auto o = openPdf(makePdf({
+        "<< /Type /Catalog /Pages 2 0 R /Dests 5 0 R /Names << /Dests 6 0 R >> "
+        "/URI << /Base (http://example.org/) >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        page("2 0 R"),
+        page("2 0 R"),
+        "<< /old [4 0 R /Fit] /dict << /D [3 0 R /XYZ 0 0 null] >> /bad [4 0 R /Nowhere] "
+        "/short [3 0 R] >>",
+        // Name tree: two leaves under the root, and an inner node whose only
+        // kid is itself, which must not be followed forever.
+        "<< /Kids [7 0 R 8 0 R 9 0 R] >>",
+        "<< /Limits [(alpha) (beta)] /Names [(alpha) [3 0 R /FitH 10] (beta) [1 /Fit]] >>",
+        "<< /Limits [(delta) (zeta)] /Names [(delta) << /D [4 0 R /FitR 0 0 1 1] >> "
+        "(old) [3 0 R /Fit] (zeta) [9 0 R /Fit]] >>",
+        "<< /Limits [(a) (zzzz)] /Kids [9 0 R] >>",
+    }));
+    ASSERT_TRUE(o->doc->isOk()) << o->doc->getErrorCode();
+    Catalog* c = o->catalog();
+    ASSERT_NE(c->getBaseURI(), nullptr);
+    EXPECT_STREQ(c->getBaseURI()->getCString(), "http://example.org/");
+
+    struct Case {
+        const char* name;
+        int page;  // -1: no destination
+    };
+    const std::vector<Case> cases = {
+        {"old", 2},  // the Dests dictionary wins over the tree
+        {"dict", 1},   {"bad", -1},  {"short", -1}, {"alpha", 1},
+        {"beta", 2},   {"delta", 2}, {"zeta", 0},  // a page that is not in the document
+        {"gamma", -1}, {"c", -1},    {"zzzzz", -1}, {"", -1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        GString name(k.name);
+        Object* dest = c->findDest(&name);
+        if (k.page < 0) {
+            EXPECT_EQ(dest, nullptr);
+            continue;
+        }
+        ASSERT_NE(dest, nullptr);
+        EXPECT_TRUE(dest->isArray());
+        EXPECT_EQ(c->destPageNumber(dest), k.page);
+    }
+    EXPECT_EQ(c->findDest(nullptr), nullptr);
+
+    std::vector<std::string> listed;
+    for (const auto& d : c->listNamedDests(100)) listed.push_back(d.name);
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"old", "dict", "alpha", "beta", "delta", "old", "zeta"}));
+    EXPECT_EQ(c->listNamedDests(3).size(), 3u);
+}
+
+TEST(CatalogTest, FindFontLooksInFormPagesThenTheBuiltInFont) {
+    const std::string objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /DR << /Font << /Helv 6 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 "
+        "/Resources << /XObject << /Im1 9 0 R >> >> >>",
+        page("2 0 R"),
+        page("2 0 R", "/Resources << /Font << /F2 7 0 R >> >>"),
+        page("2 0 R", "/Resources 8 0 R"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>",
+        "<< /ProcSet [/PDF] >>",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length 0 >>\nstream\n\nendstream",
+    };
+    struct Case {
+        const char* name;
+        int pageNum;
+        int foundObj;  // object number of the font; 0 the new built-in one, -1 none
+        int storedOn;  // page whose own or inherited resources get the new font
+    };
+    const std::vector<Case> cases = {
+        {"Helv", 1, 6, 0},
+        {"F2", 1, 7, 0},
+        {"Missing-Font", 1, -1, 0},
+        // Page 1 inherits its resources: the font goes there, next to the
+        // inherited image, rather than into new resources hiding it.
+        {"AdobeSongStd-Light", 0, 0, 1},
+        {"adobesongstd-light", 99, 0, 1},
+        // Page 3 has its own resources without fonts.
+        {"AdobeSongStd-Light", 3, 0, 3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.name) + " on " + std::to_string(k.pageNum));
+        auto o = openPdf(makePdf(std::vector<std::string>(std::begin(objects), std::end(objects))));
+        ASSERT_TRUE(o->doc->isOk());
+        Catalog* c = o->catalog();
+        const int entriesBefore = o->doc->getXRef()->getNumEntries();
+        Object* font = c->findFont(k.name, k.pageNum);
+        if (k.foundObj < 0) {
+            EXPECT_EQ(font, nullptr);
+            EXPECT_EQ(o->doc->getModCount(), 0);
+            continue;
+        }
+        ASSERT_NE(font, nullptr);
+        if (k.foundObj > 0) {
+            EXPECT_EQ(font->getObjNum(), k.foundObj);
+            EXPECT_EQ(o->doc->getModCount(), 0);
+            continue;
+        }
+        // The built-in font: a new indirect object of the document.
+        EXPECT_EQ(font->getObjNum(), entriesBefore);
+        EXPECT_TRUE(font->dictGet("Subtype")->isNameNamed("Type0"));
+        EXPECT_TRUE(font->dictGet("BaseFont")->isNameNamed("AdobeSongStd-Light"));
+        EXPECT_TRUE(font->dictGet("Encoding")->isNameNamed("UniGB-UCS2-H"));
+        Object* cid = font->dictGet("DescendantFonts")->arrayGet(0);
+        EXPECT_TRUE(cid->dictGet("Subtype")->isNameNamed("CIDFontType0"));
+        EXPECT_EQ(cid->dictGet("DW")->getInt(), 1000);
+        GString* ordering = cid->dictGet("CIDSystemInfo")->dictGet("Ordering")->getString();
+        ASSERT_NE(ordering, nullptr);
+        EXPECT_STREQ(ordering->getCString(), "GB1");
+        EXPECT_EQ(ordering->getHexFlag(), 1);
+        EXPECT_EQ(cid->dictGet("FontDescriptor")->dictGet("Flags")->getInt(), 34);
+        EXPECT_EQ(cid->dictGet("W")->arrayLength(), 28);
+
+        Page* target = c->getPage(k.storedOn);
+        Object* res = target->getDict()->dictGet("Resources");
+        if (!res->isDict()) res = target->getResourceDict();
+        EXPECT_EQ(res->dictGet("Font")->dictGet(k.name), font);
+        EXPECT_TRUE(
+            c->getPage(1)->getResourceDict()->dictGet("XObject")->dictGet("Im1")->isStream());
+        // Asked again, the stored font is found in the page resources.
+        EXPECT_EQ(c->findFont(k.name, k.pageNum), font);
+    }
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,313 @@
+// Opening documents: the error codes of failed opens (and that nothing stays
+// open behind them), the header scan, the private copy, memory documents,
+// progress reports, the document information and saving, checked against
+// pdfinfo and qpdf where they have something to say.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/GString.h"
+#include "core/GWideString.h"
+#include "core/Object.h"
+#include "core/PDFDoc.h"
+#include "core/Stream.h"
+#include "core/VirtualMemStream.h"
+#include "core/XRef.h"
+#include "document/Catalog.h"
+#include "document/Page.h"
+#include "platform/AnsiCodePage.h"
+#include "support/RecordingViewer.h"
+#include "support/TestSupport.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path sample() {
+    return test::sourceDir() / "resources/samples/sample.pdf";
+}
+
+int openDescriptors() {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+
+std::unique_ptr<PDFDoc> open(const fs::path& path, TPDFViewer* viewer = nullptr,
+                             const char* password = nullptr) {
+    std::unique_ptr<GString> pw(password ? new GString(password) : nullptr);
+    return std::make_unique<PDFDoc>(new GWideString(Utf8ToWide(path.string()).c_str()), viewer,
+                                    pw.get());
+}
+
+std::string replaced(std::string bytes, const std::string& from, const std::string& to) {
+    const size_t at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) bytes.replace(at, from.size(), to);
+    return bytes;
+}
+
+// Where the document reads from: its first kept stream's file.
+fs::path copyPath(const PDFDoc& doc) {
+    Stream* s = doc.getStream(0);
+    const GWideString* name = s ? s->getBaseStream()->getFileName() : nullptr;
+    return name ? fs::path(WideToUtf8(name->getCString())) : fs::path();
+}
+
+TEST(PDFDocTest, FailedOpensGiveTheirCodeAndLeaveNothingOpen) {
+    test::TempDir dir;
+    const std::string sampleBytes = test::readFile(sample());
+    test::writeFile(dir / "empty.pdf", "");
+    test::writeFile(dir / "garbage.pdf", std::string(3000, 'x') + "\n%%EOF\n");
+    test::writeFile(dir / "no-pages.pdf", replaced(sampleBytes, "/Pages 2 0 R", "/Pagez 2 0 R"));
+    test::writeFile(dir / "no-count.pdf", replaced(sampleBytes, "/Count 1", "/Count ()"));
+    std::string broken = test::readFile(test::fixtures() / "xref-update.pdf");
+    test::writeFile(dir / "damaged.pdf", replaced(broken, " 00000 n \n", " 00000 x \n"));
+    auto enc = test::runCommand({"qpdf", "--encrypt", "user", "owner", "128", "--use-aes=y", "--",
+                                 sample().string(), (dir / "encrypted.pdf").string()});
+    ASSERT_EQ(enc.exitCode, 0) << enc.err;
+    fs::create_directory(dir / "folder.pdf");
+
+    struct Case {
+        fs::path file;
+        const char* password;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {dir / "missing.pdf", nullptr, PDFDoc::errOpenFile},
+        {dir / "folder.pdf", nullptr, PDFDoc::errOpenFile},
+        {dir / "empty.pdf", nullptr, PDFDoc::errEmptyFile},
+        {test::fixtures() / "xref-no-xref.pdf", nullptr, PDFDoc::errCatalog},
+        {dir / "garbage.pdf", nullptr, PDFDoc::errCatalog},
+        {dir / "no-pages.pdf", nullptr, PDFDoc::errCatalog},
+        {dir / "no-count.pdf", nullptr, PDFDoc::errCatalog},
+        {dir / "damaged.pdf", nullptr, PDFDoc::errDamaged},
+        {dir / "encrypted.pdf", "wrong", PDFDoc::errPassword},
+        {dir / "encrypted.pdf", nullptr, PDFDoc::errPassword},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename().string() + (c.password ? " with a password" : ""));
+        const int before = openDescriptors();
+        test::RecordingViewer viewer;
+        fs::path copy;
+        {
+            auto doc = open(c.file, &viewer, c.password);
+            EXPECT_FALSE(doc->isOk());
+            EXPECT_EQ(doc->getErrorCode(), c.code);
+            EXPECT_EQ(doc->getNumPages(), 0);
+            EXPECT_EQ(doc->getPage(1), nullptr);
+            copy = copyPath(*doc);
+        }
+        // The progress display is closed after every open.
+        ASSERT_FALSE(viewer.calls.empty());
+        EXPECT_EQ(viewer.calls.back(), "ShowProgress 0 0 0 0");
+        EXPECT_EQ(openDescriptors(), before);
+        if (!copy.empty()) {
+            EXPECT_FALSE(fs::exists(copy));
+        }
+    }
+    // The right password opens it.
+    auto doc = open(dir / "encrypted.pdf", nullptr, "user");
+    EXPECT_TRUE(doc->isOk());
+    EXPECT_EQ(doc->getNumPages(), 1);
+}
+
+TEST(PDFDocTest, ErrorCodesNameTheirLanguageTexts) {
+    const std::vector<std::pair<int, int>> table = {
+        {0, 171},  {1, 172},  {2, 173}, {3, 174}, {4, 175}, {11, 176},
+        {12, 202}, {13, 203}, {5, 0},   {14, 0},  {-1, 0},
+    };
+    for (const auto& [code, text] : table) {
+        EXPECT_EQ(PDFDoc::errorTextId(code), text) << code;
+    }
+}
+
+TEST(PDFDocTest, HeaderIsLookedForInTheFirstKilobyte) {
+    test::TempDir dir;
+    const std::string bytes = test::readFile(sample());
+    struct Case {
+        std::string name;
+        std::string content;
+        double version;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {"plain", bytes, 1.4, true},
+        {"junk 500", std::string(500, 'j') + bytes, 1.4, true},
+        {"junk 1018", std::string(1018, 'j') + bytes, 1.4, true},
+        {"version 1.7", replaced(bytes, "%PDF-1.4", "%PDF-1.7"), 1.7, true},
+        {"version 2.0", replaced(bytes, "%PDF-1.4", "%PDF-2.0"), 2.0, true},
+        {"no digit", replaced(bytes, "%PDF-1.4", "%PDF-x.4"), 0, true},
+        {"no header", replaced(bytes, "%PDF-1.4", "%PFD-1.4"), 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir / "header.pdf";
+        test::writeFile(file, c.content);
+        auto doc = open(file);
+        EXPECT_EQ(doc->isOk(), c.opens) << doc->getErrorCode();
+        EXPECT_DOUBLE_EQ(doc->getPDFVersion(), c.version);
+        if (c.opens) {
+            EXPECT_EQ(doc->getNumPages(), 1);
+        }
+    }
+    // From byte 1019 on the header is not found: offsets count from byte 0.
+    test::writeFile(dir / "late.pdf", std::string(1019, 'j') + bytes);
+    auto late = open(dir / "late.pdf");
+    EXPECT_EQ(late->getPDFVersion(), 0);
+    EXPECT_EQ(late->getXRef() ? late->getXRef()->getStreamStart() : -1, 0);
+    auto early = open(test::fixtures() / "xref-update.pdf");
+    EXPECT_EQ(early->getXRef()->getStreamStart(), 0);
+}
+
+TEST(PDFDocTest, ReadsAPrivateCopyThatGoesWithTheDocument) {
+    test::TempDir dir;
+    const fs::path source = dir / "source.pdf";
+    fs::copy_file(sample(), source);
+    const int before = openDescriptors();
+    fs::path copy;
+    {
+        auto doc = open(source);
+        ASSERT_TRUE(doc->isOk());
+        EXPECT_EQ(WideToUtf8(doc->getFileName()), source.string());
+        copy = copyPath(*doc);
+        ASSERT_FALSE(copy.empty());
+        EXPECT_NE(copy, source);
+        EXPECT_EQ(test::readFile(copy), test::readFile(source));
+        // The source may go (or be overwritten) meanwhile: the document reads
+        // its own copy.
+        test::writeFile(source, "overwritten");
+        fs::remove(source);
+        EXPECT_TRUE(doc->getXRef()->fetch(4)->isStream());
+        EXPECT_DOUBLE_EQ(doc->getPageMediaWidth(1), 612);
+    }
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST(PDFDocTest, OpensFromMemory) {
+    const std::string bytes = std::string(100, ' ') + test::readFile(sample());
+    auto* stream = new VirtualMemStream(bytes.data(), static_cast<int64_t>(bytes.size()), nullptr);
+    {
+        PDFDoc doc(stream, nullptr, nullptr);
+        ASSERT_TRUE(doc.isOk());
+        EXPECT_EQ(doc.getFileName(), nullptr);
+        EXPECT_EQ(doc.getStream(0), stream);
+        EXPECT_EQ(doc.getStream(1), nullptr);
+        EXPECT_EQ(doc.getStream(-1), nullptr);
+        EXPECT_DOUBLE_EQ(doc.getPDFVersion(), 1.4);
+        EXPECT_EQ(doc.getNumPages(), 1);
+        EXPECT_DOUBLE_EQ(doc.getPageCropHeight(1), 792);
+        EXPECT_EQ(doc.getPageRotate(1), 0);
+        EXPECT_EQ(doc.getPageMediaWidth(2), 0);
+        EXPECT_FALSE(doc.keepStream(nullptr));
+        doc.setFileName(nullptr);
+        ASSERT_NE(doc.getFileName(), nullptr);
+        EXPECT_EQ(doc.getFileName()[0], u'\0');
+    }
+    // An empty stream is not ok: the document cannot be read.
+    auto* empty = new VirtualMemStream(bytes.data(), 0, nullptr);
+    PDFDoc none(empty, nullptr, nullptr);
+    EXPECT_FALSE(none.isOk());
+    EXPECT_EQ(none.getErrorCode(), PDFDoc::errOpenFile);
+    PDFDoc null(static_cast<VirtualMemStream*>(nullptr), nullptr, nullptr);
+    EXPECT_EQ(null.getErrorCode(), PDFDoc::errOpenFile);
+}
+
+TEST(PDFDocTest, ReportsProgressWhileOpening) {
+    test::RecordingViewer viewer;
+    auto doc = open(sample(), &viewer);
+    ASSERT_TRUE(doc->isOk());
+    const std::vector<std::string> expected = {
+        "ShowProgress 413 0 1 0",     "ShowProgress 414 0 1 0", "ShowProgress 408 0 1 0",
+        "ShowProgress 409 0 1 0",     "ShowProgress 409 0 1 0", "ShowProgress 411 99 100 0",
+        "ShowProgress 411 100 100 0", "ShowProgress 0 0 0 0",
+    };
+    EXPECT_EQ(viewer.calls, expected);
+    EXPECT_EQ(doc->getModCount(), 0);
+    EXPECT_NE(doc->getLoadTick(), 0u);
+    EXPECT_TRUE(doc->okToPrint());
+    EXPECT_TRUE(doc->okToChange());
+    // Without a viewer nothing is reported and the document still opens.
+    EXPECT_TRUE(open(sample())->isOk());
+}
+
+TEST(PDFDocInfoTest, ReadsAndSetsTheInformationDictionary) {
+    // An existing dictionary.
+    auto hybrid = open(test::fixtures() / "xref-hybrid.pdf");
+    ASSERT_TRUE(hybrid->isOk());
+    GWideString title;
+    EXPECT_TRUE(hybrid->getDocInfo()->getString("Title", &title));
+    EXPECT_EQ(std::u16string(title.getCString()), u"hybrid");
+    EXPECT_FALSE(hybrid->getDocInfo()->getString("Author", &title));
+
+    // None: looking creates nothing, setting makes an indirect one.
+    test::TempDir dir;
+    const fs::path source = dir / "info.pdf";
+    fs::copy_file(sample(), source);
+    auto doc = open(source);
+    ASSERT_TRUE(doc->isOk());
+    PDFDocInfo* info = doc->getDocInfo();
+    GWideString none;
+    GString date;
+    EXPECT_FALSE(info->getString("Title", &none));
+    EXPECT_FALSE(info->getDate("ModDate", &date));
+    EXPECT_TRUE(info->getInfoDict(false)->isNull());
+    EXPECT_TRUE(doc->getXRef()->getTrailerDict()->dictGetNF("Info")->isNull());
+    EXPECT_EQ(doc->getModCount(), 0);
+
+    EXPECT_TRUE(info->setString("Title", u"Quillon \u4e2d\u6587"));
+    Object* ref = doc->getXRef()->getTrailerDict()->dictGetNF("Info");
+    ASSERT_TRUE(ref->isRef());
+    EXPECT_TRUE(ref->fetch(doc->getXRef())->isDict());
+    GString* stored = info->getInfoDict(false)->dictGet("Title")->getString();
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(stored->isUnicode());
+    EXPECT_EQ(stored->getHexFlag(), 1);
+    GWideString back;
+    EXPECT_TRUE(info->getString("Title", &back));
+    EXPECT_EQ(std::u16string(back.getCString()), u"Quillon \u4e2d\u6587");
+
+    const DateRec when{2024, 5, 6, 7, 8, 9};
+    EXPECT_TRUE(info->setModDate(&when));
+    EXPECT_STREQ(info->getInfoDict(false)->dictGet("ModDate")->getString()->getCString(),
+                 "D:20240506070809 08'00");
+    EXPECT_TRUE(info->getDate("ModDate", &date));
+    EXPECT_STREQ(date.getCString(), "2024-05-06 07:08:09");
+    EXPECT_GT(doc->getModCount(), 0);
+
+    // Saved and read back by pdfinfo; the document takes the new name.
+    const fs::path saved = dir / "saved.pdf";
+    ASSERT_GT(doc->saveAs(saved.string()), 0) << doc->getErrorCode();
+    EXPECT_EQ(WideToUtf8(doc->getFileName()), saved.string());
+    auto check = test::runCommand({"qpdf", "--check", saved.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    auto pdfinfo = test::runCommand({"pdfinfo", saved.string()});
+    EXPECT_NE(pdfinfo.out.find("Title:           Quillon \u4e2d\u6587"), std::string::npos)
+        << pdfinfo.out;
+    // Saving over the file the document was opened from works too: the
+    // document reads its private copy.
+    auto again = open(source);
+    ASSERT_TRUE(again->getDocInfo()->setString("Subject", u"in place"));
+    ASSERT_GT(again->saveAs(source.string()), 0) << again->getErrorCode();
+    EXPECT_EQ(test::runCommand({"qpdf", "--check", source.string()}).exitCode, 0);
+    auto reread = open(source);
+    ASSERT_TRUE(reread->isOk());
+    GWideString subject;
+    EXPECT_TRUE(reread->getDocInfo()->getString("Subject", &subject));
+    EXPECT_EQ(std::u16string(subject.getCString()), u"in place");
+    // A target that cannot be written fails with code 1.
+    EXPECT_EQ(again->saveAs((dir / "no/such/folder/x.pdf").string()), 0);
+    EXPECT_EQ(again->getErrorCode(), PDFDoc::errOpenFile);
+}
+
+}  // namespace
+}  // namespace quillon

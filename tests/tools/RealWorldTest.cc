@@ -1,0 +1,230 @@
+// `quillon info` on real-world PDF files (fetched by tests/realworld/fetch.sh,
+// never committed): page count, media and crop boxes and rotation must equal
+// what pdfinfo says, and the outline what qpdf's JSON says. Skipped when the
+// folder holds no PDF files (no network when it was to be filled).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path realWorldDir() {
+    const char* env = std::getenv("QUILLON_REALWORLD_DIR");
+    fs::path dir = env && *env ? fs::path(env) : fs::path("build/realworld");
+    if (dir.is_relative()) dir = test::sourceDir() / dir;
+    return dir / "pdf";
+}
+
+// The files of one variant: "" the originals, else the qpdf transformation
+// whose name fetch.sh puts before ".pdf".
+std::vector<fs::path> realWorldFiles(const std::string& variant) {
+    static const std::vector<std::string> kVariants = {"objstm", "linearized", "encrypted",
+                                                       "encrypted-rc4"};
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(realWorldDir(), ec)) {
+        if (!e.is_regular_file() || e.path().extension() != ".pdf") continue;
+        const std::string stem = e.path().stem().string();
+        std::string found;
+        for (const auto& v : kVariants)
+            if (stem.size() > v.size() &&
+                stem.compare(stem.size() - v.size() - 1, std::string::npos, "." + v) == 0)
+                found = v;
+        if (found == variant) files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The copies fetch.sh encrypts carry the user password "u".
+bool isEncrypted(const fs::path& file) {
+    return file.filename().string().find(".encrypted") != std::string::npos;
+}
+
+struct PageFacts {
+    std::string media, crop, rotate;
+};
+
+// "Page    1 MediaBox:     0.00     0.00   612.00   792.00" and friends.
+std::map<int, PageFacts> pdfinfoPages(const fs::path& file, int pages, int* count) {
+    std::vector<std::string> argv = {"pdfinfo", "-box", "-f", "1", "-l", std::to_string(pages)};
+    if (isEncrypted(file)) argv.insert(argv.end(), {"-upw", "u"});
+    argv.push_back(file.string());
+    auto r = test::runCommand(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::map<int, PageFacts> facts;
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string first, what;
+        if (line.rfind("Pages:", 0) == 0) {
+            words >> first >> *count;
+            continue;
+        }
+        int n = 0;
+        if (!(words >> first >> n >> what) || first != "Page") continue;
+        std::string rest;
+        std::getline(words, rest);
+        std::istringstream values(rest);
+        std::string v, joined;
+        while (values >> v) joined += (joined.empty() ? "" : " ") + v;
+        if (what == "MediaBox:") facts[n].media = joined;
+        if (what == "CropBox:") facts[n].crop = joined;
+        if (what == "rot:") facts[n].rotate = joined;
+    }
+    return facts;
+}
+
+struct ToolFacts {
+    int pages = -1;
+    std::map<int, PageFacts> page;
+    std::vector<std::string> outline;  // indented titles
+    std::vector<int> outlinePages;     // 0 where no page is printed
+};
+
+ToolFacts toolInfo(const fs::path& file) {
+    std::vector<std::string> argv = {test::toolPath(), "info", file.string()};
+    if (isEncrypted(file)) argv.insert(argv.end(), {"--password", "u"});
+    auto r = test::runCommand(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ToolFacts t;
+    std::istringstream in(r.out);
+    std::string line;
+    enum { kHead, kOutline, kDests } part = kHead;
+    while (std::getline(in, line)) {
+        if (line.rfind("outline: ", 0) == 0) {
+            part = kOutline;
+            continue;
+        }
+        if (line.rfind("named destinations: ", 0) == 0) {
+            part = kDests;
+            continue;
+        }
+        if (part == kOutline) {
+            int page = 0;
+            const size_t at = line.rfind(" (page ");
+            if (at != std::string::npos && line.back() == ')') {
+                page = std::atoi(line.c_str() + at + 7);
+                line.erase(at);
+            }
+            t.outline.push_back(line);
+            t.outlinePages.push_back(page);
+            continue;
+        }
+        if (part != kHead) continue;
+        if (line.rfind("pages: ", 0) == 0) t.pages = std::atoi(line.c_str() + 7);
+        int n = 0;
+        char what[16] = {};
+        int used = 0;
+        if (std::sscanf(line.c_str(), "page %d %15[a-z]: %n", &n, what, &used) == 2 && used > 0) {
+            const std::string value = line.substr(static_cast<size_t>(used));
+            if (std::string(what) == "media") t.page[n].media = value;
+            if (std::string(what) == "crop") t.page[n].crop = value;
+            if (std::string(what) == "rotate") t.page[n].rotate = value;
+        }
+    }
+    return t;
+}
+
+// qpdf's outline as the same indented lines; the page where qpdf names one.
+void qpdfOutline(const fs::path& file, std::vector<std::string>* lines, std::vector<int>* pages) {
+    std::vector<std::string> argv = {"qpdf", "--json", "--json-key=outlines"};
+    if (isEncrypted(file)) argv.push_back("--password=u");
+    argv.push_back(file.string());
+    auto json = test::runCommand(argv);
+    ASSERT_TRUE(json.exitCode == 0 || json.exitCode == 3) << json.err;
+    static const char* kFlatten = R"(
+import json, sys
+def clean(t):
+    return "".join(" " if ord(c) < 0x20 or c == "\x7f" else c for c in t)
+def walk(items, depth):
+    for it in items:
+        page = it.get("destpageposfrom1") or 0
+        print("%d\t%s%s" % (page, "  " * depth, clean(it.get("title", ""))))
+        walk(it.get("kids", []), depth + 1)
+walk(json.load(sys.stdin).get("outlines", []), 1)
+)";
+    auto flat = test::runCommand({"python3", "-c", kFlatten}, json.out);
+    ASSERT_EQ(flat.exitCode, 0) << flat.err;
+    std::istringstream in(flat.out);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t tab = line.find('\t');
+        pages->push_back(std::atoi(line.substr(0, tab).c_str()));
+        lines->push_back(line.substr(tab + 1));
+    }
+}
+
+// One test per variant, so that CTest can run them side by side.
+class RealWorldTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RealWorldTest, InfoAgreesWithPdfinfoAndQpdf) {
+    const auto files = realWorldFiles(GetParam());
+    if (files.empty()) GTEST_SKIP() << "no PDF files in " << realWorldDir();
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        const ToolFacts ours = toolInfo(file);
+        ASSERT_GT(ours.pages, 0);
+
+        int count = -1;
+        const auto theirs = pdfinfoPages(file, ours.pages, &count);
+        EXPECT_EQ(ours.pages, count);
+        int mismatches = 0;
+        for (int n = 1; n <= ours.pages && mismatches < 5; ++n) {
+            const auto o = ours.page.find(n);
+            const auto t = theirs.find(n);
+            if (o == ours.page.end() || t == theirs.end()) {
+                ADD_FAILURE() << "page " << n << " missing";
+                ++mismatches;
+                continue;
+            }
+            if (o->second.media != t->second.media || o->second.crop != t->second.crop ||
+                o->second.rotate != t->second.rotate) {
+                ADD_FAILURE() << "page " << n << ": media " << o->second.media << " / "
+                              << t->second.media << ", crop " << o->second.crop << " / "
+                              << t->second.crop << ", rotate " << o->second.rotate << " / "
+                              << t->second.rotate;
+                ++mismatches;
+            }
+        }
+
+        std::vector<std::string> outline;
+        std::vector<int> pages;
+        qpdfOutline(file, &outline, &pages);
+        EXPECT_EQ(ours.outline, outline);
+        // qpdf names a page only for plain destination arrays; where it does,
+        // ours must agree.
+        if (ours.outlinePages.size() == pages.size()) {
+            for (size_t i = 0; i < pages.size(); ++i) {
+                if (pages[i] > 0) {
+                    EXPECT_EQ(ours.outlinePages[i], pages[i]) << outline[i];
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, RealWorldTest,
+                         ::testing::Values("", "objstm", "linearized", "encrypted",
+                                           "encrypted-rc4"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param.empty() ? "original" : info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace quillon
