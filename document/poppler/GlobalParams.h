@@ -1,0 +1,152 @@
+#pragma once
+// What the PDF library needs besides a document, once per process: the text
+// and rasteriser settings, the display fonts that draw fonts a file does not
+// embed, the Unicode maps of the text encodings, the CID-to-Unicode table of
+// the one character collection we carry, glyph-name tables, and the private
+// data folder from which the library reads our CMaps.
+//
+// Nothing is read from a configuration file: every setting has a fixed
+// value. The first user creates the object and the last one deletes it
+// (acquire / drop, under one process-wide lock).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "document/poppler/NameToCharCode.h"
+#include "document/poppler/UnicodeMap.h"
+
+namespace quillon {
+
+class GString;
+
+enum EndOfLineKind { eolUnix = 0, eolDOS = 1, eolMac = 2 };
+
+// A font file that draws the PDF font of the name.
+struct DisplayFontParam {
+    enum Kind { Type1 = 0, TrueType = 1 };
+    DisplayFontParam(std::string n, std::string p, Kind k)
+        : name(std::move(n)), path(std::move(p)), kind(k) {}
+    virtual ~DisplayFontParam() = default;
+    std::string name;
+    std::string path;
+    Kind kind;
+};
+
+// The Unicode values of the CIDs of one character collection.
+struct CidToUnicode {
+    std::string collection;
+    std::vector<uint32_t> map;  // index: CID
+};
+
+class GlobalParams {
+  public:
+    // The shared instance with one more reference, made on first use.
+    static GlobalParams* acquire();
+    // Drops one reference; the last one deletes the instance.
+    static void drop(GlobalParams* params);
+
+    // configName is ignored: nothing is read from a file.
+    explicit GlobalParams(const char* configName = nullptr);
+    ~GlobalParams();
+    GlobalParams(const GlobalParams&) = delete;
+    GlobalParams& operator=(const GlobalParams&) = delete;
+
+    // The new count.
+    int retain();
+    int release();
+
+    // Points the PDF library's process settings at our data folder and our
+    // display fonts. dir is unused (fonts come through fontconfig).
+    void loadBaseFonts(const char* dir);
+    // The folder the library reads CMaps and CID-to-Unicode tables from;
+    // empty when it could not be made.
+    std::string getDataDir() const;
+
+    void setInstance(void* instance);
+    void* getInstance() const;
+
+    uint32_t getMacRomanCharCode(const char* name) const;
+    uint32_t mapNameToUnicode(const char* name) const;
+
+    // "Latin1", "ASCII7", "Symbol", "ZapfDingbats", "UTF-8", "UCS-2",
+    // "EUC-CN", "GBK", "ISO-2022-CN" (without case); null for others.
+    UnicodeMapRef builtinUnicodeMap(const std::string& encodingName);
+    UnicodeMapRef unicodeMapFor(const std::string& encodingName);
+    // The map of textEncoding ("GBK").
+    UnicodeMapRef textUnicodeMap();
+    // text (in the text encoding) as UTF-16BE with FE FF into out.
+    bool encodeForText(const GString* text, GString* out);
+
+    // The table of the collection; null for every collection but the one we
+    // carry ("Adobe-GB1").
+    std::shared_ptr<const CidToUnicode> cidToUnicodeFor(const std::string& collection);
+
+    // The registered display font of name, else of second; null when none.
+    const DisplayFontParam* findDisplayFont(const std::string& name,
+                                            const std::string& second = {});
+    // As above, then the collection's fallback: "simsun" for a collection
+    // naming GB, else "Helvetica".
+    const DisplayFontParam* findCidDisplayFont(const std::string& name, const std::string& second,
+                                               const std::string& collection);
+    void registerDisplayFont(std::unique_ptr<DisplayFontParam> font);
+
+    // The fixed settings.
+    std::string getTextEncodingName() const { return "GBK"; }
+    EndOfLineKind getTextEOL() const { return eolDOS; }
+    bool getTextPageBreaks() const { return true; }
+    bool getTextKeepTinyChars() const { return false; }
+    bool getEnableFreeType() const { return true; }
+    bool getAntialias() const { return true; }
+    bool getVectorAntialias() const { return true; }
+    bool getStrokeAdjust() const { return true; }
+    int getScreenType() const { return 0; }  // unset
+    int getScreenSize() const { return -1; }
+    int getScreenDotRadius() const { return -1; }
+    double getScreenGamma() const { return 1.0; }
+    double getScreenBlackThreshold() const { return 0.0; }
+    double getScreenWhiteThreshold() const { return 1.0; }
+    bool getMapNumericCharNames() const { return true; }
+    bool getMapUnknownCharNames() const { return false; }
+    bool getPrintCommands() const { return false; }
+
+  private:
+    const DisplayFontParam* lookupFont(const std::string& name) const;
+
+    mutable std::mutex settingsLock_;
+    std::mutex unicodeMapCacheLock_;
+    void* instance_ = nullptr;
+    NameToCharCode macRomanReverseMap_;
+    NameToCharCode nameToUnicode_;
+    std::map<std::string, UnicodeMapRef> residentMaps_;
+    std::map<std::string, std::unique_ptr<DisplayFontParam>> displayFonts_;
+    std::map<std::string, std::shared_ptr<const CidToUnicode>> cidToUnicodeCache_;
+    std::string dataDir_;
+    bool ownsLibraryParams_ = false;
+    int refCount_ = 0;
+};
+
+// Holds one reference on the shared settings for a scope or an object.
+class GlobalParamsRef {
+  public:
+    GlobalParamsRef() : p_(GlobalParams::acquire()) {}
+    ~GlobalParamsRef() { GlobalParams::drop(p_); }
+    GlobalParamsRef(const GlobalParamsRef&) = delete;
+    GlobalParamsRef& operator=(const GlobalParamsRef&) = delete;
+    GlobalParams* operator->() const { return p_; }
+    GlobalParams* get() const { return p_; }
+
+  private:
+    GlobalParams* p_;
+};
+
+// Whole-degree trigonometry of the text watermark; angles in any range.
+double sinDeg(int degrees);
+double cosDeg(int degrees);
+// The whole degrees of atan(x): -1 for negative x, 90 beyond tan(89).
+int atanDeg(double x);
+
+}  // namespace quillon

@@ -1,0 +1,143 @@
+#include "document/poppler/PdfEnginePoppler.h"
+
+// clang-format off
+#include <Link.h>
+#include <Annot.h>
+// clang-format on
+
+#include "core/GString.h"
+#include "core/GWideString.h"
+#include "core/PDFDoc.h"
+#include "core/VirtualMemStream.h"
+#include "document/Catalog.h"
+#include "document/Page.h"
+#include "document/poppler/PageBridge.h"
+#include "document/poppler/PageRasteriser.h"
+#include "document/poppler/PopplerDocument.h"
+
+namespace quillon {
+
+PdfEnginePoppler::PdfEnginePoppler() = default;
+
+PdfEnginePoppler::~PdfEnginePoppler() {
+    // The output device first, then the library's view, then the document.
+    rasteriser_.reset();
+    bridge_.reset();
+    doc_.reset();
+}
+
+bool PdfEnginePoppler::finishLoad(const char* password) {
+    if (!doc_->isOk()) return false;
+    password_.reset(password ? new GString(password) : nullptr);
+    bridge_ = bridgeForCatalog(doc_->getCatalog(), password_.get());
+    if (!bridge_) return false;
+    rasteriser_ = std::make_unique<PageRasteriser>(bridge_.get());
+    return true;
+}
+
+bool PdfEnginePoppler::load(const char16_t* fileName, WindowInfo* win, const char* password) {
+    win_ = win;
+    if (!fileName) return false;
+    auto* name = new GWideString(fileName);
+    std::unique_ptr<GString> pw(password ? new GString(password) : nullptr);
+    // The viewer comes with the window's state, which this layer does not
+    // hold; the document then reports to nobody.
+    doc_ = std::make_unique<PDFDoc>(name, nullptr, pw.get());
+    return finishLoad(password);
+}
+
+bool PdfEnginePoppler::loadStream(VirtualMemStream* stream, WindowInfo* win, const char* password) {
+    win_ = win;
+    if (!stream || !stream->isOk() || stream->getLength() <= 0) return false;
+    std::unique_ptr<GString> pw(password ? new GString(password) : nullptr);
+    doc_ = std::make_unique<PDFDoc>(stream, nullptr, pw.get());
+    return finishLoad(password);
+}
+
+const char16_t* PdfEnginePoppler::getFileName() const {
+    return doc_ ? doc_->getFileName() : nullptr;
+}
+
+bool PdfEnginePoppler::validPageNo(int page) const {
+    return page >= 1 && page <= getPageCount();
+}
+
+int PdfEnginePoppler::getPageCount() const {
+    return doc_ && doc_->isOk() ? doc_->getNumPages() : 0;
+}
+
+int PdfEnginePoppler::getPageRotation(int page) const {
+    return validPageNo(page) ? doc_->getPageRotate(page) : 0;
+}
+
+PageSize PdfEnginePoppler::getPageSize(int page) const {
+    if (!validPageNo(page)) return {};
+    return {doc_->getPageCropWidth(page), doc_->getPageCropHeight(page)};
+}
+
+RenderedBitmap* PdfEnginePoppler::renderBitmap(int page, double zoom, int rotation,
+                                               AbortCheckFn abortCheck, void* abortData,
+                                               const PrintOptions* printOptions) {
+    if (!rasteriser_ || !validPageNo(page)) return nullptr;
+    Page* p = doc_->getPage(page);
+    if (!p) return nullptr;
+    // Page content is guarded by the page lock while it is drawn.
+    p->lock();
+    RenderedBitmap* bmp =
+        rasteriser_->render(page, zoom, rotation, abortCheck, abortData, printOptions);
+    p->unlock();
+    return bmp;
+}
+
+bool PdfEnginePoppler::okToPrint() const {
+    return doc_ && doc_->okToPrint(true);
+}
+
+::Links* PdfEnginePoppler::getLinks(int page) {
+    if (!validPageNo(page)) return nullptr;
+    Page* p = doc_->getPage(page);
+    return p ? p->getLinks() : nullptr;
+}
+
+int PdfEnginePoppler::getLinkCount(int page) {
+    ::Links* links = getLinks(page);
+    return links ? static_cast<int>(links->getLinks().size()) : 0;
+}
+
+const char* PdfEnginePoppler::getLinkType(int page, int k) {
+    ::Links* links = getLinks(page);
+    if (!links || k < 0 || k >= static_cast<int>(links->getLinks().size())) return nullptr;
+    // Only named here; starting a link's target is the caller's decision.
+    ::LinkAction* action = links->getLinks()[static_cast<size_t>(k)]->getAction();
+    switch (action ? action->getKind() : actionUnknown) {
+        case actionGoTo:
+            return "linkActionGoTo";
+        case actionGoToR:
+            return "linkActionGoToR";
+        case actionLaunch:
+            return "linkActionLaunch";
+        case actionURI:
+            return "linkActionUri";
+        case actionNamed:
+            return "linkActionNamed";
+        case actionMovie:
+            return "linkActionMovie";
+        default:
+            return "linkActionUnknown";
+    }
+}
+
+double PdfEnginePoppler::getPageMediaWidth(int page) const {
+    return validPageNo(page) ? doc_->getPageMediaWidth(page) : 0;
+}
+double PdfEnginePoppler::getPageMediaHeight(int page) const {
+    return validPageNo(page) ? doc_->getPageMediaHeight(page) : 0;
+}
+double PdfEnginePoppler::getPageCropWidth(int page) const {
+    return validPageNo(page) ? doc_->getPageCropWidth(page) : 0;
+}
+double PdfEnginePoppler::getPageCropHeight(int page) const {
+    return validPageNo(page) ? doc_->getPageCropHeight(page) : 0;
+}
+
+}  // namespace quillon

@@ -1,0 +1,18 @@
+#pragma once
+// What a print job asks of page drawing: which annotations are drawn, whether
+// the page is printed, and whether it is fitted to the paper.
+
+#include <cstdint>
+
+namespace quillon {
+
+struct PrintOptions {
+    // 0 draws every annotation as for the screen.
+    int32_t annotFilter = 3;
+    // 1: a print job (annotations without the print flag are skipped).
+    int32_t printing = 1;
+    // 1: scaled to the printable area and centred; 0: actual size.
+    int32_t fitToPaper = 1;
+};
+
+}  // namespace quillon

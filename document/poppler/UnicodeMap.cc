@@ -1,0 +1,141 @@
+#include "document/poppler/UnicodeMap.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/GString.h"
+
+namespace quillon {
+
+UnicodeMap::UnicodeMap(std::string name, std::vector<Range> ranges, std::vector<Extra> extras)
+    : name_(std::move(name)), ranges_(std::move(ranges)), extras_(std::move(extras)) {
+    for (const Range& r : ranges_) maxBytes_ = std::max(maxBytes_, r.nBytes);
+}
+
+UnicodeMap::UnicodeMap(std::string name, EncodeFn fn) : name_(std::move(name)), fn_(fn) {}
+
+int UnicodeMap::mapUnicode(uint32_t u, char* buf, int size) const {
+    if (!buf || size <= 0) return 0;
+    if (fn_) return fn_(u, buf, size);
+    // Binary search over the sorted ranges.
+    auto it = std::upper_bound(ranges_.begin(), ranges_.end(), u,
+                               [](uint32_t v, const Range& r) { return v < r.start; });
+    if (it != ranges_.begin()) {
+        const Range& r = *(it - 1);
+        if (u <= r.end) {
+            if (static_cast<int>(r.nBytes) > size || r.nBytes == 0 || r.nBytes > 4) return 0;
+            const uint32_t code = r.code + (u - r.start);
+            for (unsigned j = 0; j < r.nBytes; ++j)
+                buf[j] = static_cast<char>((code >> (8 * (r.nBytes - 1 - j))) & 0xFF);
+            return static_cast<int>(r.nBytes);
+        }
+    }
+    for (const Extra& e : extras_) {
+        if (e.u != u) continue;
+        if (static_cast<int>(e.bytes.size()) > size) return 0;
+        std::memcpy(buf, e.bytes.data(), e.bytes.size());
+        return static_cast<int>(e.bytes.size());
+    }
+    return 0;
+}
+
+void UnicodeMap::buildDecodeIndex() const {
+    for (const Range& r : ranges_) {
+        if (r.nBytes == 0 || r.nBytes > 4 || r.end < r.start) continue;
+        for (uint32_t k = 0; k <= r.end - r.start; ++k) {
+            const uint64_t key = (uint64_t{r.nBytes} << 32) | (r.code + k);
+            decodeIndex_.try_emplace(key, r.start + k);
+        }
+    }
+}
+
+void UnicodeMap::decodeToUTF16BE(const char* bytes, int count, GString* out) const {
+    if (!bytes || !out) return;
+    if (count == 0) count = static_cast<int>(std::strlen(bytes));
+    if (count <= 0) return;
+    std::call_once(decodeOnce_, [this] { buildDecodeIndex(); });
+    out->clear();
+    out->append('\xFE');
+    out->append('\xFF');
+    auto put = [out](uint32_t u) {
+        out->append(static_cast<char>((u >> 8) & 0xFF));
+        out->append(static_cast<char>(u & 0xFF));
+    };
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    int i = 0;
+    while (i < count) {
+        if (p[i] < 0x7F) {
+            put(p[i]);
+            ++i;
+            continue;
+        }
+        const int left = count - i;
+        bool found = false;
+        // Shorter codes first, as the ranges of every map we carry list the
+        // single bytes before the multi-byte codes.
+        for (unsigned n = 1; n <= maxBytes_ && static_cast<int>(n) <= left && !found; ++n) {
+            uint32_t code = 0;
+            for (unsigned j = 0; j < n; ++j) code = (code << 8) | p[i + j];
+            auto it = decodeIndex_.find((uint64_t{n} << 32) | code);
+            if (it == decodeIndex_.end()) continue;
+            put(it->second);
+            i += static_cast<int>(n);
+            found = true;
+        }
+        for (size_t e = 0; !found && e < extras_.size(); ++e) {
+            const std::string& b = extras_[e].bytes;
+            if (b.empty() || static_cast<int>(b.size()) > left ||
+                std::memcmp(b.data(), p + i, b.size()) != 0)
+                continue;
+            put(extras_[e].u);
+            i += static_cast<int>(b.size());
+            found = true;
+        }
+        if (!found) {
+            put(p[i]);
+            ++i;
+        }
+    }
+}
+
+int utf8Encode(uint32_t u, char* buf, int size) {
+    if (!buf) return 0;
+    auto b = [](uint32_t v) { return static_cast<char>(v); };
+    if (u < 0x80) {
+        if (size < 1) return 0;
+        buf[0] = b(u);
+        return 1;
+    }
+    if (u < 0x800) {
+        if (size < 2) return 0;
+        buf[0] = b(0xC0 | (u >> 6));
+        buf[1] = b(0x80 | (u & 0x3F));
+        return 2;
+    }
+    if (u >= 0xD800 && u <= 0xDFFF) return 0;
+    if (u < 0x10000) {
+        if (size < 3) return 0;
+        buf[0] = b(0xE0 | (u >> 12));
+        buf[1] = b(0x80 | ((u >> 6) & 0x3F));
+        buf[2] = b(0x80 | (u & 0x3F));
+        return 3;
+    }
+    if (u <= 0x10FFFF) {
+        if (size < 4) return 0;
+        buf[0] = b(0xF0 | (u >> 18));
+        buf[1] = b(0x80 | ((u >> 12) & 0x3F));
+        buf[2] = b(0x80 | ((u >> 6) & 0x3F));
+        buf[3] = b(0x80 | (u & 0x3F));
+        return 4;
+    }
+    return 0;
+}
+
+int ucs2Encode(uint32_t u, char* buf, int size) {
+    if (!buf || size < 2 || u > 0xFFFF) return 0;
+    buf[0] = static_cast<char>(u >> 8);
+    buf[1] = static_cast<char>(u & 0xFF);
+    return 2;
+}
+
+}  // namespace quillon

@@ -1,0 +1,76 @@
+#pragma once
+// Turns Unicode characters into the bytes of one text encoding (GBK, UTF-8,
+// Latin-1, ...) and, for the encodings made of ranges, back again. The text
+// layer writes extracted text through the map of the text encoding.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quillon {
+
+class GString;
+
+class UnicodeMap {
+  public:
+    // Characters start..end become code + (c - start), written high byte
+    // first over nBytes bytes.
+    struct Range {
+        uint32_t start = 0;
+        uint32_t end = 0;
+        uint32_t code = 0;
+        unsigned nBytes = 0;
+    };
+    // One character written as a byte sequence that no range can express.
+    struct Extra {
+        uint32_t u = 0;
+        std::string bytes;
+    };
+    // Writes u into buf (at most size bytes); the number of bytes, 0 when the
+    // character has no encoding or does not fit.
+    using EncodeFn = int (*)(uint32_t u, char* buf, int size);
+
+    // Ranges must be sorted by start and must not overlap.
+    UnicodeMap(std::string name, std::vector<Range> ranges, std::vector<Extra> extras = {});
+    UnicodeMap(std::string name, EncodeFn fn);
+    UnicodeMap(const UnicodeMap&) = delete;
+    UnicodeMap& operator=(const UnicodeMap&) = delete;
+
+    const std::string& getEncodingName() const { return name_; }
+    const std::vector<Range>& getRanges() const { return ranges_; }
+
+    // The bytes of u in buf (at most size); their count, 0 when none.
+    int mapUnicode(uint32_t u, char* buf, int size) const;
+
+    // Decodes count bytes of this encoding (count 0: up to the first NUL)
+    // into UTF-16BE with the FE FF marker, replacing out's text. A byte below
+    // 0x7F, and any sequence that no range or extra entry knows, stands for
+    // the character of its own value. Nothing when there are no bytes or no
+    // output.
+    void decodeToUTF16BE(const char* bytes, int count, GString* out) const;
+
+  private:
+    // First range (in order) whose code range holds the code, per byte count.
+    void buildDecodeIndex() const;
+
+    std::string name_;
+    std::vector<Range> ranges_;
+    std::vector<Extra> extras_;
+    EncodeFn fn_ = nullptr;
+    unsigned maxBytes_ = 0;
+    mutable std::once_flag decodeOnce_;
+    // key: nBytes << 32 | code
+    mutable std::unordered_map<uint64_t, uint32_t> decodeIndex_;
+};
+
+using UnicodeMapRef = std::shared_ptr<const UnicodeMap>;
+
+// RFC 3629 UTF-8, 1 to 4 bytes; nothing above 0x10FFFF or for surrogates.
+int utf8Encode(uint32_t u, char* buf, int size);
+// Two bytes, high byte first; nothing above 0xFFFF.
+int ucs2Encode(uint32_t u, char* buf, int size);
+
+}  // namespace quillon

@@ -1,0 +1,116 @@
+// quillon render FILE PAGE ZOOM OUT.png [--rotate R]: draws one page (from 1)
+// at ZOOM percent of 72 dpi, turned by R degrees, into a PNG file.
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "document/poppler/BridgedFile.h"
+#include "document/poppler/PageRasteriser.h"
+#include "tools/quillon/Command.h"
+
+namespace quillon::tool {
+namespace {
+
+void putU32(std::string& s, uint32_t v) {
+    for (int i = 3; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void putChunk(std::string& out, const char* type, const std::string& data) {
+    putU32(out, static_cast<uint32_t>(data.size()));
+    std::string body(type, 4);
+    body += data;
+    out += body;
+    putU32(out, static_cast<uint32_t>(
+                    crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+}
+
+// An 8-bit RGB PNG of the bitmap (blue, green, red in, red first out).
+bool writePng(const RenderedBitmap& bmp, const std::string& path) {
+    const int w = bmp.getWidth(), h = bmp.getHeight();
+    std::string raw;
+    raw.reserve(static_cast<size_t>(h) * (static_cast<size_t>(w) * 3 + 1));
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = bmp.getData() + static_cast<size_t>(y) * bmp.getRowSize();
+        raw += '\0';
+        for (int x = 0; x < w; ++x) {
+            raw += static_cast<char>(row[3 * x + 2]);
+            raw += static_cast<char>(row[3 * x + 1]);
+            raw += static_cast<char>(row[3 * x]);
+        }
+    }
+    uLongf zlen = compressBound(raw.size());
+    std::string z(zlen, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(z.data()), &zlen,
+                  reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 6) != Z_OK)
+        return false;
+    z.resize(zlen);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr;
+    putU32(ihdr, static_cast<uint32_t>(w));
+    putU32(ihdr, static_cast<uint32_t>(h));
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+    putChunk(png, "IHDR", ihdr);
+    putChunk(png, "IDAT", z);
+    putChunk(png, "IEND", {});
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    return static_cast<bool>(f.write(png.data(), static_cast<std::streamsize>(png.size())));
+}
+
+bool parseInt(const std::string& s, long lo, long hi, long* out) {
+    char* end = nullptr;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || *end || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+int runRender(const std::vector<std::string>& args) {
+    std::vector<std::string> pos;
+    long rotate = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--rotate") {
+            if (i + 1 >= args.size() || !parseInt(args[i + 1], -3600, 3600, &rotate))
+                return usageError("render");
+            ++i;
+        } else {
+            pos.push_back(args[i]);
+        }
+    }
+    long page = 0;
+    char* end = nullptr;
+    if (pos.size() != 4 || !parseInt(pos[1], 1, 1000000, &page)) return usageError("render");
+    const double zoom = std::strtod(pos[2].c_str(), &end);
+    if (pos[2].empty() || *end || !(zoom > 0)) return usageError("render");
+    BridgedFile file;
+    if (!file.open(pos[0])) {
+        std::fprintf(stderr, "quillon render: %s\n", file.error().c_str());
+        return 1;
+    }
+    PageRasteriser rasteriser(file.bridge());
+    std::unique_ptr<RenderedBitmap> bmp(rasteriser.render(
+        static_cast<int>(page), zoom, static_cast<int>(rotate), nullptr, nullptr, nullptr));
+    if (!bmp) {
+        std::fprintf(stderr, "quillon render: page %ld cannot be rendered at zoom %g\n", page,
+                     zoom);
+        return 1;
+    }
+    if (!writePng(*bmp, pos[3])) {
+        std::fprintf(stderr, "quillon render: cannot write %s\n", pos[3].c_str());
+        return 1;
+    }
+    std::printf("%d x %d\n", bmp->getWidth(), bmp->getHeight());
+    return 0;
+}
+
+const QuillonCommand kRender("render",
+                             "render FILE PAGE ZOOM OUT.png [--rotate R]  page as PNG "
+                             "(zoom 100 = 72 dpi)",
+                             runRender);
+
+}  // namespace
+}  // namespace quillon::tool
