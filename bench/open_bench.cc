@@ -31,6 +31,7 @@
 #include "core/PDFDoc.h"
 #include "document/poppler/PopplerStreams.h"
 #include "platform/AnsiCodePage.h"
+#include "support/TestPdf.h"
 
 extern char** environ;
 
@@ -91,22 +92,7 @@ std::string makeDocument() {
     objs[2] = "<< /Type /Outlines /First " + std::to_string(marks.front()) + " 0 R /Last " +
               std::to_string(marks.back()) + " 0 R /Count " + std::to_string(marks.size()) + " >>";
 
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objs.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-    char line[32];
-    for (size_t off : offsets) {
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return test::makePdf(objs);
 }
 
 struct ChildRun {

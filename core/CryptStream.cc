@@ -82,10 +82,7 @@ CryptStream::CryptStream(Stream* str, const unsigned char* fileKey, CryptAlgorit
                          int fileKeyLength, int num, int gen)
     : FilterStream(str), algorithm_(algorithm) {
     objKeyLength_ = makeObjectKey(fileKey, fileKeyLength, algorithm, num, gen, objKey_);
-    if (algorithm_ == cryptAES)
-        aes_ = std::make_unique<AesState>();
-    else
-        rc4_ = std::make_unique<Rc4Cipher>();
+    makeCipherState();
 }
 
 CryptStream::CryptStream(Stream* str, CryptAlgorithm algorithm, const unsigned char* objKey,
@@ -93,6 +90,10 @@ CryptStream::CryptStream(Stream* str, CryptAlgorithm algorithm, const unsigned c
     : FilterStream(str), algorithm_(algorithm) {
     objKeyLength_ = std::clamp(objKeyLength, 1, kMaxObjectKey);
     std::memcpy(objKey_, objKey, kMaxObjectKey);
+    makeCipherState();
+}
+
+void CryptStream::makeCipherState() {
     if (algorithm_ == cryptAES)
         aes_ = std::make_unique<AesState>();
     else
@@ -117,6 +118,25 @@ void CryptStream::initCipher() {
         rc4Init(&rc4_->state, objKey_, objKeyLength_);
         rc4_->lookahead = -1;
     }
+}
+
+int CryptStream::getChar() {
+    const int c = lookChar();
+    if (c < 0) return c;
+    if (rc4_)
+        rc4_->lookahead = -1;
+    else
+        ++aes_->bufIdx;
+    return c;
+}
+
+int CryptStream::rc4LookChar() {
+    if (rc4_->lookahead < 0) {
+        const int c = str_->getChar();
+        if (c < 0) return -1;
+        rc4_->lookahead = rc4CryptByte(&rc4_->state, static_cast<unsigned char>(c));
+    }
+    return rc4_->lookahead;
 }
 
 bool CryptStream::sameKeyAs(const CryptStream& other) const {
@@ -154,14 +174,7 @@ bool DecryptStream::nextAesBlock() {
 
 int DecryptStream::lookChar() {
     ensureReady();
-    if (rc4_) {
-        if (rc4_->lookahead < 0) {
-            const int c = str_->getChar();
-            if (c < 0) return -1;
-            rc4_->lookahead = rc4CryptByte(&rc4_->state, static_cast<unsigned char>(c));
-        }
-        return rc4_->lookahead;
-    }
+    if (rc4_) return rc4LookChar();
     while (aes_->bufIdx >= aesEnd_) {
         if (!nextAesBlock()) {
             aes_->bufIdx = aesEnd_ = kBlock;
@@ -169,16 +182,6 @@ int DecryptStream::lookChar() {
         }
     }
     return aes_->buf[aes_->bufIdx];
-}
-
-int DecryptStream::getChar() {
-    const int c = lookChar();
-    if (c < 0) return c;
-    if (rc4_)
-        rc4_->lookahead = -1;
-    else
-        ++aes_->bufIdx;
-    return c;
 }
 
 Stream* DecryptStream::copy(XRef* target) {
@@ -215,26 +218,9 @@ bool EncryptStream::nextAesBlock() {
 
 int EncryptStream::lookChar() {
     ensureReady();
-    if (rc4_) {
-        if (rc4_->lookahead < 0) {
-            const int c = str_->getChar();
-            if (c < 0) return -1;
-            rc4_->lookahead = rc4CryptByte(&rc4_->state, static_cast<unsigned char>(c));
-        }
-        return rc4_->lookahead;
-    }
+    if (rc4_) return rc4LookChar();
     if (aes_->bufIdx >= kBlock && !nextAesBlock()) return -1;
     return aes_->buf[aes_->bufIdx];
-}
-
-int EncryptStream::getChar() {
-    const int c = lookChar();
-    if (c < 0) return c;
-    if (rc4_)
-        rc4_->lookahead = -1;
-    else
-        ++aes_->bufIdx;
-    return c;
 }
 
 Stream* EncryptStream::copy(XRef* target) {

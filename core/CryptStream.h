@@ -37,6 +37,7 @@ class CryptStream : public FilterStream {
     // Resets the wrapped stream, then the cipher. Reading before the first
     // reset resets first.
     void reset() override;
+    int getChar() override;
 
     CryptAlgorithm getAlgorithm() const { return algorithm_; }
     int getObjectKeyLength() const { return objKeyLength_; }
@@ -56,11 +57,16 @@ class CryptStream : public FilterStream {
     // A stage over str with a given object key (for copies).
     CryptStream(Stream* str, CryptAlgorithm algorithm, const unsigned char* objKey,
                 int objKeyLength);
+    // The cipher state of the stage's algorithm, before the first reset.
+    void makeCipherState();
     virtual void initCipher();
     // Resets when nobody has yet.
     void ensureReady() {
         if (!ready_) reset();
     }
+    // RC4: the next byte of the wrapped stream through the cipher, kept
+    // until getChar takes it; -1 at the end.
+    int rc4LookChar();
 
     CryptAlgorithm algorithm_;
     int objKeyLength_ = 0;
@@ -76,12 +82,9 @@ class CryptStream : public FilterStream {
 
 class DecryptStream : public CryptStream {
   public:
-    DecryptStream(Stream* str, const unsigned char* fileKey, CryptAlgorithm algorithm,
-                  int fileKeyLength, int num, int gen)
-        : CryptStream(str, fileKey, algorithm, fileKeyLength, num, gen) {}
+    using CryptStream::CryptStream;
 
     int getKind() const override { return streamDecrypt; }
-    int getChar() override;
     int lookChar() override;
     Stream* copy(XRef* target) override;
     // The decrypted bytes are this document's stored data as far as every
@@ -90,9 +93,6 @@ class DecryptStream : public CryptStream {
     Stream* getUndecodedStream() override { return this; }
 
   private:
-    DecryptStream(Stream* str, CryptAlgorithm algorithm, const unsigned char* objKey,
-                  int objKeyLength)
-        : CryptStream(str, algorithm, objKey, objKeyLength) {}
     void initCipher() override;
     // AES: decrypts the next block into the state; false at the end.
     bool nextAesBlock();
@@ -102,19 +102,13 @@ class DecryptStream : public CryptStream {
 
 class EncryptStream : public CryptStream {
   public:
-    EncryptStream(Stream* str, const unsigned char* fileKey, CryptAlgorithm algorithm,
-                  int fileKeyLength, int num, int gen)
-        : CryptStream(str, fileKey, algorithm, fileKeyLength, num, gen) {}
+    using CryptStream::CryptStream;
 
     int getKind() const override { return streamEncrypt; }
-    int getChar() override;
     int lookChar() override;
     Stream* copy(XRef* target) override;
 
   private:
-    EncryptStream(Stream* str, CryptAlgorithm algorithm, const unsigned char* objKey,
-                  int objKeyLength)
-        : CryptStream(str, algorithm, objKey, objKeyLength) {}
     void initCipher() override;
     bool nextAesBlock();
 

@@ -331,6 +331,10 @@ class XRef {
     void writeLinearizationDict(CWriter* writer, XRefEntry& row, Object* lin);
     int64_t writeLinearized(CWriter* writer, std::vector<XRefEntry>& rows, int linNum,
                             double pdfVersion);
+    // Flushes the writer at the end of a write: true with its position in
+    // end, or false after undoing what the write recorded when the writer or
+    // the write failed.
+    bool finishWrite(CWriter* writer, int64_t* end);
     // The "startxref" of the file as opened.
     int64_t openedStartXRef() const {
         return openedStartXRefKnown_ ? openedStartXRef_ : startXRefOffset_;

@@ -94,6 +94,18 @@ class SavedValue {
     Object* value_ = nullptr;
 };
 
+// The row written for an entry: an object from an object stream is written
+// as an ordinary object from now on (in a classic table that overrides the
+// older entry).
+XRefEntry writtenRow(const XRefEntry& e) {
+    XRefEntry r = e;
+    if (r.type == 2) {
+        r.type = 1;
+        r.gen = 0;
+    }
+    return r;
+}
+
 }  // namespace
 
 // What a write changes in the table, as it was before.
@@ -137,6 +149,16 @@ void XRef::takeWriteSnapshot() {
     s->openedKnown = openedStartXRefKnown_;
     writeSnapshot_.reset(s);
     writeError_ = false;
+}
+
+bool XRef::finishWrite(CWriter* writer, int64_t* end) {
+    writer->flush();
+    *end = writer->getPos();
+    if (writer->hasFailed() || writeError_ || *end < 0) {
+        rollbackWrite();
+        return false;
+    }
+    return true;
 }
 
 void XRef::rollbackWrite() {
@@ -514,12 +536,8 @@ int64_t XRef::writeIncrementalUpdate(CWriter* writer, bool copyMode) {
         writeXRefTable(writer, rows, 0, rows.size(), trailer->isDict() ? trailer : nullptr,
                        startXRef);
     }
-    writer->flush();
-    const int64_t end = writer->getPos();
-    if (writer->hasFailed() || writeError_ || end < 0) {
-        rollbackWrite();
-        return 0;
-    }
+    int64_t end = 0;
+    if (!finishWrite(writer, &end)) return 0;
     for (size_t k = 0; k < written; ++k) {
         XRefEntry* e = findEntry(rows[k].num);
         if (!e) continue;
@@ -562,13 +580,7 @@ int64_t XRef::writeFullRewrite(CWriter* writer, double pdfVersion) {
             continue;
         }
         if (e->type != 0) fetch(e->num);
-        XRefEntry r = *e;
-        if (r.type == 2) {
-            // Written as an ordinary object from now on.
-            r.type = 1;
-            r.gen = 0;
-        }
-        rows.push_back(r);
+        rows.push_back(writtenRow(*e));
     }
     const size_t known = entries_.size();
     Object* trailer = trailerDict_;
@@ -594,12 +606,8 @@ int64_t XRef::writeFullRewrite(CWriter* writer, double pdfVersion) {
         writeXRefTable(writer, rows, 0, rows.size(), trailer->isDict() ? trailer : nullptr,
                        startXRef);
     }
-    writer->flush();
-    const int64_t end = writer->getPos();
-    if (writer->hasFailed() || writeError_ || end < 0) {
-        rollbackWrite();
-        return 0;
-    }
+    int64_t end = 0;
+    if (!finishWrite(writer, &end)) return 0;
     for (const XRefEntry& r : rows) {
         XRefEntry* e = findEntry(r.num);
         if (!e) continue;
@@ -718,13 +726,7 @@ bool XRef::writeUpdateImage(CWriter* writer) {
     for (size_t i = 1; i < entries_.size(); ++i) {
         XRefEntry* e = entries_[i];
         if (!e || e->modified == 0) continue;
-        XRefEntry r = *e;
-        if (r.type == 2) {
-            // A classic table overrides the older entry with a plain object.
-            r.type = 1;
-            r.gen = 0;
-        }
-        rows.push_back(r);
+        rows.push_back(writtenRow(*e));
     }
     const size_t known = entries_.size();
     // Writing records offsets in the objects; they keep the ones they had.

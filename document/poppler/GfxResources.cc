@@ -277,32 +277,36 @@ std::unique_ptr<::GfxState> plainState() {
 
 }  // namespace
 
-GfxPatternPtr GfxResources::findPattern(const char* name) const {
-    Found f = lookUp(&GfxResources::patternDict_, name);
+template <typename Result, typename Convert>
+Result GfxResources::convertInLibrary(Retained<Object> GfxResources::*member, const char* key,
+                                      const char* name, Convert convert) const {
+    Found f = lookUp(member, name);
     if (!f.holder) return nullptr;
     PopplerDocument* bridge = f.level->bridge_;
     BridgeLock guard(bridge);
     ::XRef* lib = libraryXRef(bridge);
     if (!lib) return nullptr;
     std::unique_ptr<::GfxResources> level =
-        libraryLevel(lib, "Pattern", name, f.holder->dictGetNF(name), f.level->xref_);
+        libraryLevel(lib, key, name, f.holder->dictGetNF(name), f.level->xref_);
     if (!level) return nullptr;
     std::unique_ptr<::GfxState> state = plainState();
-    return GfxPatternPtr(level->lookupPattern(name, nullptr, state.get()));
+    return convert(level.get(), state.get());
+}
+
+GfxPatternPtr GfxResources::findPattern(const char* name) const {
+    return convertInLibrary<GfxPatternPtr>(
+        &GfxResources::patternDict_, "Pattern", name,
+        [name](::GfxResources* level, ::GfxState* state) {
+            return GfxPatternPtr(level->lookupPattern(name, nullptr, state));
+        });
 }
 
 std::unique_ptr<::GfxShading> GfxResources::findShading(const char* name) const {
-    Found f = lookUp(&GfxResources::shadingDict_, name);
-    if (!f.holder) return nullptr;
-    PopplerDocument* bridge = f.level->bridge_;
-    BridgeLock guard(bridge);
-    ::XRef* lib = libraryXRef(bridge);
-    if (!lib) return nullptr;
-    std::unique_ptr<::GfxResources> level =
-        libraryLevel(lib, "Shading", name, f.holder->dictGetNF(name), f.level->xref_);
-    if (!level) return nullptr;
-    std::unique_ptr<::GfxState> state = plainState();
-    return std::unique_ptr<::GfxShading>(level->lookupShading(name, nullptr, state.get()));
+    return convertInLibrary<std::unique_ptr<::GfxShading>>(
+        &GfxResources::shadingDict_, "Shading", name,
+        [name](::GfxResources* level, ::GfxState* state) {
+            return std::unique_ptr<::GfxShading>(level->lookupShading(name, nullptr, state));
+        });
 }
 
 }  // namespace quillon

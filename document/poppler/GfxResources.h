@@ -118,6 +118,13 @@ class GfxResources {
         const GfxResources* level;
     };
     Found lookUp(Retained<Object> GfxResources::*member, const char* name) const;
+    // Looks name up as lookUp does and hands convert the library's resources
+    // holding just that entry (under key) and a plain graphics state, with
+    // the library's view of the document locked; convert's result, or null
+    // when there is no entry or the library cannot take it.
+    template <typename Result, typename Convert>
+    Result convertInLibrary(Retained<Object> GfxResources::*member, const char* key,
+                            const char* name, Convert convert) const;
 
     std::unique_ptr<GfxFontDict> fonts_;
     Retained<Object> xObjDict_;

@@ -37,8 +37,7 @@ std::string reparse(const std::string& text, XRef& doc) {
 }
 
 TEST(ParserRoundTripTest, EveryObjectOfTheFixturesSurvives) {
-    std::vector<fs::path> files = {test::sourceDir() / "resources/samples/sample.pdf",
-                                   fixtures() / "filters.pdf"};
+    std::vector<fs::path> files = {test::samplePdf(), fixtures() / "filters.pdf"};
     for (const char* extra : {"dct.pdf", "ccitt.pdf"})
         if (fs::exists(fixtures() / extra)) files.push_back(fixtures() / extra);
     int checked = 0;

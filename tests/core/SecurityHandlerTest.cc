@@ -19,9 +19,9 @@
 #include "core/MemStream.h"
 #include "core/Object.h"
 #include "core/SecurityHandler.h"
-#include "core/VirtualMemStream.h"
 #include "core/XRef.h"
 #include "support/OpenSslLegacy.h"
+#include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -244,24 +244,10 @@ std::string plainPdf() {
         "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(meta.size()) +
             " >>\nstream\n" + meta + "\nendstream",
         "<< /Title (Plain title) /Author <FEFF00410042> /Keywords [(one) (two) <0001FF>] >>"};
-    std::string out = "%PDF-1.6\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objs.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) +
-           " /Root 1 0 R /Info 7 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> "
-           "<0123456789ABCDEF0123456789ABCDEF>] >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return test::makePdf(objs,
+                         "/Info 7 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> "
+                         "<0123456789ABCDEF0123456789ABCDEF>]",
+                         "%PDF-1.6\n%\xE2\xE3\xCF\xD3\n");
 }
 
 // qpdf's encryption of the plain document, uncompressed and without object
@@ -278,12 +264,6 @@ std::string encryptWithQpdf(const std::vector<std::string>& encryptArgs) {
     const auto r = test::runCommand(argv);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return test::readFile(dir / "enc.pdf");
-}
-
-std::unique_ptr<XRef> openBytes(const std::string& bytes, const char* password) {
-    std::unique_ptr<GString> pw(password ? new GString(password) : nullptr);
-    return std::make_unique<XRef>(
-        new VirtualMemStream(bytes.data(), int64_t(bytes.size()), nullptr), nullptr, pw.get());
 }
 
 // Answers prompts from a script (nullopt cancels) and records them; the
@@ -390,7 +370,7 @@ TEST(StandardSecurityHandler, OpensQpdfFilesWithEitherPassword) {
         for (const char* password : {"user", "owner"}) {
             SCOPED_TRACE(std::string(f.name) + " / " + password);
             ScriptedPrompts prompts({});
-            auto xref = openBytes(bytes, password);
+            auto xref = test::openXRef(bytes, password);
             ASSERT_TRUE(xref->isOk()) << xref->getErrorCode();
             EXPECT_TRUE(prompts.asked.empty());
             auto* h = dynamic_cast<StandardSecurityHandler*>(xref->getSecurityHandler());
@@ -413,7 +393,7 @@ TEST(StandardSecurityHandler, OpensQpdfFilesWithEitherPassword) {
 TEST(StandardSecurityHandler, EmptyUserPasswordOpensWithoutPrompt) {
     const std::string bytes = encryptWithQpdf({"", "owner", "128", "--use-aes=y"});
     ScriptedPrompts prompts({});
-    auto xref = openBytes(bytes, nullptr);
+    auto xref = test::openXRef(bytes, nullptr);
     ASSERT_TRUE(xref->isOk());
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_FALSE(xref->getOwnerPasswordOk());
@@ -441,7 +421,7 @@ TEST(StandardSecurityHandler, PromptsUpToThreeTimesAndStopsAtCancel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptedPrompts prompts(c.answers);
-        auto xref = openBytes(bytes, c.given);
+        auto xref = test::openXRef(bytes, c.given);
         EXPECT_EQ(xref->isOk(), c.ok);
         EXPECT_EQ(xref->getErrorCode(), c.ok ? 0 : 4);
         ASSERT_EQ(prompts.asked.size(), c.prompts);
@@ -462,7 +442,7 @@ TEST(StandardSecurityHandler, PermissionsComeFromP) {
         encryptWithQpdf({"user", "owner", "40", "--modify=n", "--annotate=n"});
     for (const char* password : {"user", "owner"}) {
         SCOPED_TRACE(password);
-        auto xref = openBytes(bytes, password);
+        auto xref = test::openXRef(bytes, password);
         ASSERT_TRUE(xref->isOk());
         EXPECT_EQ(xref->getSecurityHandler()->getPermissionFlags(), -44);
         const bool owner = std::string(password) == "owner";
@@ -507,7 +487,7 @@ TEST(StandardSecurityHandler, UnsupportedEncryptionFailsCleanly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptedPrompts prompts({"user", "owner", "user"});
-        auto xref = openBytes(c.bytes, "user");
+        auto xref = test::openXRef(c.bytes, "user");
         EXPECT_FALSE(xref->isOk());
         EXPECT_EQ(xref->getErrorCode(), 4);
         EXPECT_EQ(prompts.asked.size(), c.prompts);
@@ -588,7 +568,7 @@ TEST(StandardSecurityHandler, CryptFilterLengthInBits) {
         }
         for (const char* password : {"user", "owner"}) {
             ScriptedPrompts prompts({});
-            auto xref = openBytes(test::readFile(path), password);
+            auto xref = test::openXRef(test::readFile(path), password);
             ASSERT_TRUE(xref->isOk()) << password;
             EXPECT_EQ(xref->getSecurityHandler()->getFileKeyLength(), bits / 8);
             EXPECT_EQ(stringOf(xref->fetch(6)->dictGet("Title")), "Plain title");
@@ -608,7 +588,7 @@ TEST(StandardSecurityHandler, SavingAFileWithoutIdKeepsItReadable) {
     const auto saved = dir / "saved.pdf";
     {
         ScriptedPrompts prompts({});
-        auto xref = openBytes(test::readFile(path), "user");
+        auto xref = test::openXRef(test::readFile(path), "user");
         ASSERT_TRUE(xref->isOk());
         Object* info = xref->fetch(6);
         info->dictSet("Title", Object::makeString(nullptr, new GString("New title")));
@@ -621,7 +601,7 @@ TEST(StandardSecurityHandler, SavingAFileWithoutIdKeepsItReadable) {
     const auto checked = test::runCommand({"qpdf", "--check", "--password=user", saved.string()});
     EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
     ScriptedPrompts prompts({});
-    auto again = openBytes(test::readFile(saved), "user");
+    auto again = test::openXRef(test::readFile(saved), "user");
     ASSERT_TRUE(again->isOk());
     EXPECT_EQ(stringOf(again->fetch(6)->dictGet("Title")), "New title");
     EXPECT_EQ(streamData(again.get(), 4), "BT /F1 24 Tf 72 700 Td (Secret text here) Tj ET");
@@ -643,7 +623,7 @@ TEST(XRefPassword, EmptyPasswordRemovesOnlyWithTheOwnerPassword) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.openWith);
         ScriptedPrompts prompts({});
-        auto xref = openBytes(bytes, c.openWith);
+        auto xref = test::openXRef(bytes, c.openWith);
         ASSERT_TRUE(xref->isOk());
         const Layout l = layoutOf(xref.get());
         EXPECT_EQ(xref->setPassword(c.password), c.changed);
@@ -661,7 +641,7 @@ TEST(XRefPassword, EmptyPasswordRemovesOnlyWithTheOwnerPassword) {
 
 TEST(XRefPassword, NewPasswordOnAPlainDocumentMakesAes128) {
     const std::string plain = plainPdf();
-    auto xref = openBytes(plain, nullptr);
+    auto xref = test::openXRef(plain, nullptr);
     ASSERT_TRUE(xref->isOk());
     const GString pw("secret");
     ASSERT_TRUE(xref->setPassword(&pw));
@@ -723,7 +703,7 @@ TEST(XRefPassword, ChangingAUserOpenedDocumentAsksForTheOwnerPassword) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto xref = openBytes(bytes, "user");
+        auto xref = test::openXRef(bytes, "user");
         ASSERT_TRUE(xref->isOk());
         ScriptedPrompts prompts(c.answers);
         const GString pw("newpass");
@@ -763,7 +743,7 @@ TEST(XRefPassword, RewrittenFilesOpenElsewhere) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string bytes = encryptWithQpdf(c.qpdfArgs);
-        auto xref = openBytes(bytes, "owner");
+        auto xref = test::openXRef(bytes, "owner");
         ASSERT_TRUE(xref->isOk());
         const int content = layoutOf(xref.get()).content;
         Object* stored = xref->fetch(content);
@@ -788,7 +768,7 @@ TEST(XRefPassword, RewrittenFilesOpenElsewhere) {
         EXPECT_EQ(written.find(storedContent) != std::string::npos, c.newPassword == nullptr);
 
         ScriptedPrompts prompts({});
-        auto again = openBytes(written, user.c_str());
+        auto again = test::openXRef(written, user.c_str());
         ASSERT_TRUE(again->isOk());
         EXPECT_EQ(again->getSecurityHandler()->getEncryptMetadata(), !c.metadataInClear);
         expectPlainContent(again.get(), c.metadataInClear);

@@ -17,29 +17,11 @@
 #include "core/Stream.h"
 #include "core/XObject.h"
 #include "core/XRef.h"
+#include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
 namespace {
-
-std::string readAll(Stream* s) {
-    std::string out;
-    s->reset();
-    char buf[512];
-    int n;
-    while ((n = s->readBlock(buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-    return out;
-}
-
-// The bytes between "stream\r\n" and "\r\nendstream" as our serialiser
-// writes them.
-std::string storedBytes(Object* streamObj) {
-    const std::string text = objectToText(streamObj);
-    const size_t begin = text.find("stream\r\n");
-    const size_t end = text.rfind("\r\nendstream");
-    if (begin == std::string::npos || end == std::string::npos || end < begin + 8) return "<none>";
-    return text.substr(begin + 8, end - begin - 8);
-}
 
 std::string inflateAll(const std::string& in, size_t expected) {
     std::string out(expected + 1, '\0');
@@ -97,9 +79,9 @@ TEST(MakeStreamTest, StoresTheBytesAndNamesTheFilterOfEachKind) {
         } else {
             EXPECT_TRUE(filter->isNull());
             // Without a filter the stream reads the bytes as they are.
-            EXPECT_EQ(readAll(s), bytes);
+            EXPECT_EQ(test::readStream(s, 512), bytes);
         }
-        EXPECT_EQ(storedBytes(obj.get()), bytes);
+        EXPECT_EQ(test::storedStreamBytes(obj.get()), bytes);
     }
 }
 
@@ -113,7 +95,7 @@ TEST(MakeStreamTest, FlateKindStoresDeflatedBytes) {
     ObjSlot obj;
     Object::makeStream(obj.out(), s);
     EXPECT_TRUE(dict->dictGet("Filter")->isNameNamed("FlateDecode"));
-    const std::string stored = storedBytes(obj.get());
+    const std::string stored = test::storedStreamBytes(obj.get());
     EXPECT_EQ(dict->dictGet("Length")->getInt(), static_cast<int>(stored.size()));
     EXPECT_LT(stored.size(), text.size() / 4);
     EXPECT_EQ(inflateAll(stored, text.size()), text);
@@ -203,7 +185,7 @@ TEST(XObjectTest, FormDrawsImagesAddedUnderNames) {
     ASSERT_TRUE(formObj->isStream());
     EXPECT_TRUE(formObj->isIndirect(&doc));
     EXPECT_EQ(form.getStreamObject(), formObj);  // made once
-    EXPECT_EQ(storedBytes(formObj), form.getContent()->getCString());
+    EXPECT_EQ(test::storedStreamBytes(formObj), form.getContent()->getCString());
     EXPECT_EQ(formObj->streamGetDict(), dict);
 }
 
@@ -218,7 +200,7 @@ TEST(XObjectTest, AddingAfterTheStreamWasMadeRegistersANewOne) {
     Object* second = form.getStreamObject();
     ASSERT_TRUE(second->isStream());
     EXPECT_NE(second->getObjNum(), firstNum);
-    EXPECT_EQ(storedBytes(second),
+    EXPECT_EQ(test::storedStreamBytes(second),
               "q 4 0 0 2 0 0 cm\r\n/A Do Q\r\nq 4 0 0 2 0 0 cm\r\n/B Do Q\r\n");
     // The first one stays in the document.
     EXPECT_TRUE(doc.fetch(firstNum)->isStream());
@@ -329,7 +311,7 @@ TEST(XObjectTest, ImageDictionaryFromTheParameters) {
         Object* obj = im.getStreamObject();
         ASSERT_TRUE(obj->isStream());
         EXPECT_TRUE(obj->isIndirect(&doc));
-        EXPECT_EQ(storedBytes(obj), pixels);
+        EXPECT_EQ(test::storedStreamBytes(obj), pixels);
         GString op;
         ASSERT_TRUE(im.appendDrawOp(&op, "Im9"));
         EXPECT_EQ(std::string(op.getCString()), "q " + std::to_string(row.expectWidth) + " 0 0 " +
@@ -359,7 +341,7 @@ TEST(XObjectTest, SetBBoxAndAGivenDictionary) {
     EXPECT_EQ(im.getDict(), given);
     EXPECT_TRUE(given->dictGet("Interpolate")->getBool());
     EXPECT_TRUE(given->dictGet("Filter")->isNameNamed("FlateDecode"));
-    EXPECT_EQ(inflateAll(storedBytes(im.getStreamObject()), 4), std::string(px, 4));
+    EXPECT_EQ(inflateAll(test::storedStreamBytes(im.getStreamObject()), 4), std::string(px, 4));
     im.setBBox(1, 2, 3, 4.5);
     EXPECT_EQ(numbers(given->dictGet("BBox")), (std::vector<double>{1, 2, 3, 4.5}));
     EXPECT_TRUE(given->dictGetNF("BBox")->arrayGetNF(0)->isReal());

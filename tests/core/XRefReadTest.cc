@@ -12,14 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "core/FileStream.h"
-#include "core/FileUtil.h"
 #include "core/GString.h"
 #include "core/Object.h"
 #include "core/ObjectWriter.h"
 #include "core/VirtualMemStream.h"
 #include "core/XRef.h"
 #include "support/RecordingViewer.h"
+#include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -28,17 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::fixtures;
-
-std::unique_ptr<XRef> openFile(const fs::path& path) {
-    return std::make_unique<XRef>(new FileStream(openFileForRead(path.c_str()), nullptr, nullptr),
-                                  nullptr, nullptr);
-}
-
-std::unique_ptr<XRef> openBytes(const std::string& bytes) {
-    return std::make_unique<XRef>(
-        new VirtualMemStream(bytes.data(), static_cast<int64_t>(bytes.size()), nullptr), nullptr,
-        nullptr);
-}
 
 std::string kindOf(Object* o) {
     switch (o->getType()) {
@@ -122,11 +110,9 @@ TEST(XRefReadTest, EveryObjectReadsAsQpdfReadsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const fs::path path = c.file == "sample"
-                                  ? test::sourceDir() / "resources/samples/sample.pdf"
-                                  : fixtures() / c.file;
+        const fs::path path = c.file == "sample" ? test::samplePdf() : fixtures() / c.file;
         ASSERT_TRUE(fs::exists(path));
-        auto xref = openFile(path);
+        auto xref = test::openXRefFile(path);
         EXPECT_TRUE(xref->isOk());
         EXPECT_EQ(xref->getErrorCode(), 0);
         EXPECT_EQ(xref->getState(), 2);
@@ -143,7 +129,7 @@ TEST(XRefReadTest, EveryObjectReadsAsQpdfReadsIt) {
 TEST(XRefReadTest, TheNewestSectionWinsAndRevisionsCountUpdates) {
     const fs::path path = fixtures() / "xref-update.pdf";
     const std::string bytes = test::readFile(path);
-    auto xref = openFile(path);
+    auto xref = test::openXRefFile(path);
     ASSERT_TRUE(xref->isOk());
     // The update freed 5: the older line for 5 is hidden.
     EXPECT_EQ(xref->findEntry(5)->type, 0);
@@ -164,7 +150,7 @@ TEST(XRefReadTest, TheNewestSectionWinsAndRevisionsCountUpdates) {
 }
 
 TEST(XRefReadTest, OneFetchLoadsEveryMemberOfAnObjectStream) {
-    auto xref = openFile(fixtures() / "xref-objstm.pdf");
+    auto xref = test::openXRefFile(fixtures() / "xref-objstm.pdf");
     ASSERT_TRUE(xref->isOk());
     std::vector<int> members;
     for (int num = 1; num < xref->getNumEntries(); ++num)
@@ -184,7 +170,7 @@ TEST(XRefReadTest, ToleratedDamageIsRepairedInPlace) {
         // startxref a few bytes off: the last "xref" keyword of the file.
         const fs::path path = fixtures() / "xref-bad-startxref.pdf";
         const std::string bytes = test::readFile(path);
-        auto xref = openFile(path);
+        auto xref = test::openXRefFile(path);
         EXPECT_TRUE(xref->isOk());
         EXPECT_EQ(xref->getStartXRefOffset(), static_cast<int64_t>(bytes.rfind("\nxref") + 1));
     }
@@ -193,7 +179,7 @@ TEST(XRefReadTest, ToleratedDamageIsRepairedInPlace) {
         std::string bytes = test::readFile(fixtures() / "xref-update.pdf");
         const size_t prev = bytes.find("/Prev ");
         bytes.replace(prev, bytes.find(">>", prev) - prev, "/Prev 99999999");
-        auto xref = openBytes(bytes);
+        auto xref = test::openXRef(bytes);
         EXPECT_TRUE(xref->isOk());
         EXPECT_EQ(xref->getSectionOffsets().size(), 2u);
         EXPECT_TRUE(xref->fetch(1)->isDictOfType("Catalog"));
@@ -202,7 +188,7 @@ TEST(XRefReadTest, ToleratedDamageIsRepairedInPlace) {
         // Offsets a few bytes before their objects are corrected on loading.
         const fs::path path = fixtures() / "xref-offsets-before.pdf";
         const std::string bytes = test::readFile(path);
-        auto xref = openFile(path);
+        auto xref = test::openXRefFile(path);
         for (int num = 1; num <= 5; ++num) {
             EXPECT_FALSE(xref->fetch(num)->isNull()) << num;
             const std::string header = "\n" + std::to_string(num) + " 0 obj";
@@ -211,7 +197,7 @@ TEST(XRefReadTest, ToleratedDamageIsRepairedInPlace) {
     }
     {
         // The linearized file: its first-page section leads to the main one.
-        auto xref = openFile(fixtures() / "xref-linearized.pdf");
+        auto xref = test::openXRefFile(fixtures() / "xref-linearized.pdf");
         EXPECT_TRUE(xref->isOk());
         for (int num = 1; num < xref->getNumEntries(); ++num) xref->fetch(num);
         EXPECT_TRUE(xref->getLinearizationDict()->isDict());
@@ -219,7 +205,7 @@ TEST(XRefReadTest, ToleratedDamageIsRepairedInPlace) {
     {
         // Without any cross-reference data the table stays empty; it is not
         // rebuilt from the objects.
-        auto xref = openFile(fixtures() / "xref-no-xref.pdf");
+        auto xref = test::openXRefFile(fixtures() / "xref-no-xref.pdf");
         EXPECT_TRUE(xref->isOk());
         EXPECT_TRUE(xref->getTrailerDict()->isNone());
         EXPECT_LE(xref->getNumEntries(), 1);
@@ -317,7 +303,7 @@ TEST(XRefReadTest, ObjectStreamsHoldOnlyPlainObjects) {
          {8, 2, 2, 7},
          {99, 1, -1, 0}},
         "");
-    auto xref = openBytes(bytes);
+    auto xref = test::openXRef(bytes);
     ASSERT_TRUE(xref->isOk());
     EXPECT_EQ(objectToText(xref->fetch(3)), "(member)");
     EXPECT_TRUE(xref->fetch(4)->isNull());  // a stream inside an object stream
@@ -385,7 +371,7 @@ TEST(XRefReadTest, HostileFilesFailBoundedWithTheSpecifiedCode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto xref = openBytes(c.bytes);
+        auto xref = test::openXRef(c.bytes);
         EXPECT_EQ(xref->isOk(), c.ok);
         EXPECT_EQ(xref->getErrorCode(), c.errCode);
         EXPECT_EQ(xref->getState(), c.ok ? 2 : 3);
@@ -395,20 +381,20 @@ TEST(XRefReadTest, HostileFilesFailBoundedWithTheSpecifiedCode) {
     }
     {
         // A negative object offset reads as null.
-        auto xref = openBytes(negative);
+        auto xref = test::openXRef(negative);
         EXPECT_TRUE(xref->isOk());
         EXPECT_TRUE(xref->fetch(2)->isNull());
         EXPECT_TRUE(xref->fetch(1)->isDict());
     }
     {
         // The encryption dictionary is found and marked, nothing is decrypted.
-        auto xref = openBytes(cases.back().bytes);
+        auto xref = test::openXRef(cases.back().bytes);
         EXPECT_TRUE(xref->getEncryptDict()->isDict());
         EXPECT_EQ(xref->findEntry(2)->kind, xrefKindEncrypt);
     }
     {
         // A chain of Prev offsets that comes back to itself ends.
-        auto xref = openFile(fixtures() / "xref-prev-cycle.pdf");
+        auto xref = test::openXRefFile(fixtures() / "xref-prev-cycle.pdf");
         EXPECT_TRUE(xref->isOk());
         EXPECT_EQ(xref->getSectionOffsets().size(), 1u);
     }
@@ -426,7 +412,7 @@ TEST(XRefReadTest, ReadingReportsProgressAndIsNoEdit) {
 }
 
 TEST(XRefReadTest, DocumentIdIsMadeOnceAndRenewedForUpdates) {
-    auto xref = openBytes(classicFile({{1, "<</Type /Catalog>>"}}, ""));
+    auto xref = test::openXRef(classicFile({{1, "<</Type /Catalog>>"}}, ""));
     ASSERT_TRUE(xref->getTrailerDict()->dictGetNF("ID")->isNull());
     GString first, again;
     xref->getDocId(&first);
@@ -451,7 +437,7 @@ TEST(XRefReadTest, DocumentIdIsMadeOnceAndRenewedForUpdates) {
     ASSERT_EQ(id->arrayLength(), 2);
     EXPECT_EQ(objectToText(id->arrayGet(0)), before);
     // A file's own ID is read as it is: bytes 0x1A and 0x8F.
-    auto own = openBytes(classicFile({{1, "<</Type /Catalog>>"}}, " /ID [<1A8F> <00>]"));
+    auto own = test::openXRef(classicFile({{1, "<</Type /Catalog>>"}}, " /ID [<1A8F> <00>]"));
     GString text;
     own->getDocId(&text);
     EXPECT_EQ(std::string(text.getCString()), "0KPP");

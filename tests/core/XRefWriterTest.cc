@@ -36,9 +36,6 @@ namespace fs = std::filesystem;
 using test::readFile;
 using test::runCommand;
 
-fs::path sample() {
-    return test::sourceDir() / "resources/samples/sample.pdf";
-}
 fs::path objStmFile() {
     return test::fixtures() / "xref-objstm.pdf";
 }
@@ -106,17 +103,17 @@ TEST(XRefWriterTest, CopyThenInPlaceWritesEachChangeOnceAndChainsPrev) {
     test::TempDir dir;
     const fs::path copy = dir / "copy.pdf";
     test::RecordingViewer viewer;
-    Doc doc(sample(), &viewer);
+    Doc doc(test::samplePdf(), &viewer);
     doc.obj(3)->dictSet("Rotate", Object::makeInt(nullptr, 90));
     int err = -1;
-    const int64_t size1 = saveDocument(doc.xref.get(), sample(), copy, 1.4, &err);
+    const int64_t size1 = saveDocument(doc.xref.get(), test::samplePdf(), copy, 1.4, &err);
     ASSERT_GT(size1, 0);
     EXPECT_EQ(err, 0);
     EXPECT_EQ(static_cast<int64_t>(fs::file_size(copy)), size1);
     EXPECT_EQ(doc.xref->getModCount(), 0);
     EXPECT_EQ(doc.xref->findEntry(3)->modified, -1);
     EXPECT_EQ(viewer.callsOf("RefreshActions").back(), "RefreshActions 0");
-    const std::string original = readFile(sample());
+    const std::string original = readFile(test::samplePdf());
     const std::string first = readFile(copy);
     ASSERT_EQ(first.compare(0, original.size(), original), 0);
     // The page and the new information dictionary holding "ModDate".
@@ -254,13 +251,13 @@ TEST(XRefWriterTest, DiskFullSaveKeepsTheFileAndTheMarksForARetry) {
         bool inPlace;
         bool full;
     } cases[] = {{"in place", true, false}, {"copy", false, false}, {"full rewrite", false, true}};
-    const std::string original = readFile(sample());
+    const std::string original = readFile(test::samplePdf());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         const fs::path doc = dir / "doc.pdf";
         const fs::path target = c.inPlace ? doc : dir / "target.pdf";
-        fs::copy_file(sample(), doc);
+        fs::copy_file(test::samplePdf(), doc);
         if (!c.inPlace) test::writeFile(target, "old");
         const int code = inSizeLimitedChild(c.full ? 200 : original.size() + 20, [&] {
             Doc d(doc);
@@ -292,10 +289,10 @@ TEST(XRefWriterTest, DiskFullSaveKeepsTheFileAndTheMarksForARetry) {
 }
 
 TEST(XRefWriterTest, UpdateImageShowsEditsAndLeavesTheDocumentAlone) {
-    for (const fs::path& file : {sample(), objStmFile()}) {
+    for (const fs::path& file : {test::samplePdf(), objStmFile()}) {
         SCOPED_TRACE(file.filename().string());
         Doc doc(file);
-        const int page = file == sample() ? 3 : 4;
+        const int page = file == test::samplePdf() ? 3 : 4;
         doc.obj(page)->dictSet("Rotate", Object::makeInt(nullptr, 90));
         GString idBefore;
         doc.xref->getDocId(&idBefore);
@@ -320,7 +317,7 @@ TEST(XRefWriterTest, UpdateImageShowsEditsAndLeavesTheDocumentAlone) {
 }
 
 TEST(XRefWriterTest, DirectStreamIsWrittenAsItsOwnObject) {
-    Doc doc(sample());
+    Doc doc(test::samplePdf());
     static const char kData[] = "0 0 m 10 10 l S";
     auto* bytes = static_cast<unsigned char*>(malloc(sizeof kData - 1));
     memcpy(bytes, kData, sizeof kData - 1);
@@ -332,7 +329,7 @@ TEST(XRefWriterTest, DirectStreamIsWrittenAsItsOwnObject) {
     doc.obj(3)->dictSet("Thumb", stream);
 
     CMemWriter out;
-    const std::string original = readFile(sample());
+    const std::string original = readFile(test::samplePdf());
     out.writeBytes(original.data(), static_cast<int>(original.size()));
     ASSERT_GT(doc.xref->writeIncrementalUpdate(&out, true), 0);
     ASSERT_EQ(doc.xref->getNumEntries(), entries + 1);
@@ -351,7 +348,7 @@ TEST(XRefWriterTest, FullRewriteLayout) {
         const char* header;
     } cases[] = {{1.4, "%PDF-1.4\r\n"}, {0.0, "%PDF-0.0\r\n"}};
     for (const auto& c : cases) {
-        Doc doc(sample());
+        Doc doc(test::samplePdf());
         CMemWriter out;
         ASSERT_GT(doc.xref->writeFullRewrite(&out, c.version), 0);
         const std::string bytes = out.data();

@@ -21,33 +21,13 @@
 #include "document/Page.h"
 #include "platform/AnsiCodePage.h"
 #include "support/RecordingViewer.h"
+#include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A classic PDF file: object i + 1 has body objects[i]; object 1 is the
-// catalog.
-std::string makePdf(const std::vector<std::string>& objects) {
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    char line[32];
-    for (size_t off : offsets) {
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return out;
-}
 
 std::string page(const std::string& parent, const std::string& extra = "") {
     return "<< /Type /Page /Parent " + parent + " " + extra + " >>";
@@ -81,7 +61,7 @@ std::vector<int> pageObjects(const Catalog* catalog) {
 TEST(CatalogTest, PageTreeWithInheritanceAgreesWithPdfinfo) {
     // Root 2 gives a MediaBox and Rotate; node 3 overrides the rotation and
     // adds a CropBox; pages 4 to 7 add their own.
-    auto o = openPdf(makePdf({
+    auto o = openPdf(test::makePdf({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 6 0 R 7 0 R] /Count 4 /MediaBox [0 0 500 400] "
         "/Rotate 90 >>",
@@ -142,7 +122,7 @@ TEST(CatalogTest, UnusableCatalogAnswersEmpty) {
     };
     for (const auto& objects : docs) {
         SCOPED_TRACE(objects.front());
-        auto o = openPdf(makePdf(objects));
+        auto o = openPdf(test::makePdf(objects));
         EXPECT_EQ(o->doc->getErrorCode(), PDFDoc::errCatalog);
         Catalog c(o->doc->getXRef());
         EXPECT_FALSE(c.isOk());
@@ -219,7 +199,7 @@ TEST(CatalogTest, BrokenPageTreesGiveBoundedUsableResults) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto o = openPdf(makePdf(c.objects));
+        auto o = openPdf(test::makePdf(c.objects));
         ASSERT_TRUE(o->doc->isOk()) << o->doc->getErrorCode();
         EXPECT_EQ(pageObjects(o->catalog()), c.pages);
         EXPECT_EQ(o->catalog()->getCountRead(), c.countRead);
@@ -238,7 +218,7 @@ TEST(CatalogTest, BrokenPageTreesGiveBoundedUsableResults) {
 }
 
 TEST(CatalogTest, NamedDestinationsFromBothSources) {
-    auto o = openPdf(makePdf({
+    auto o = openPdf(test::makePdf({
         "<< /Type /Catalog /Pages 2 0 R /Dests 5 0 R /Names << /Dests 6 0 R >> "
         "/URI << /Base (http://example.org/) >> >>",
         "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
@@ -322,7 +302,8 @@ TEST(CatalogTest, FindFontLooksInFormPagesThenTheBuiltInFont) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.name) + " on " + std::to_string(k.pageNum));
-        auto o = openPdf(makePdf(std::vector<std::string>(std::begin(objects), std::end(objects))));
+        auto o = openPdf(
+            test::makePdf(std::vector<std::string>(std::begin(objects), std::end(objects))));
         ASSERT_TRUE(o->doc->isOk());
         Catalog* c = o->catalog();
         const int entriesBefore = o->doc->getXRef()->getNumEntries();

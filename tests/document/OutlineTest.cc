@@ -13,37 +13,13 @@
 
 #include "core/GString.h"
 #include "core/Object.h"
-#include "core/VirtualMemStream.h"
 #include "core/XRef.h"
 #include "document/Outline.h"
+#include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
 namespace {
-
-// A classic PDF file from object bodies (number -> text), catalog 1.
-std::string makePdf(const std::map<int, std::string>& objects) {
-    std::string out = "%PDF-1.4\n";
-    std::map<int, size_t> offsets;
-    for (const auto& [num, body] : objects) {
-        offsets[num] = out.size();
-        out += std::to_string(num) + " 0 obj\n" + body + "\nendobj\n";
-    }
-    const int size = objects.rbegin()->first + 1;
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
-    char line[32];
-    for (int n = 1; n < size; ++n) {
-        if (offsets.count(n))
-            std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[n]);
-        else
-            std::snprintf(line, sizeof line, "0000000000 00000 f \n");
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
-}
 
 // The objects every file here starts with; the outline root is object 4.
 std::map<int, std::string> withPage(std::map<int, std::string> outline,
@@ -57,10 +33,9 @@ std::map<int, std::string> withPage(std::map<int, std::string> outline,
 // A document over bytes it keeps alive, with the outline read from the
 // catalog's "Outlines".
 struct Doc {
-    explicit Doc(const std::map<int, std::string>& objects) : bytes(makePdf(objects)) {
-        xref = std::make_unique<XRef>(
-            new VirtualMemStream(bytes.data(), static_cast<int64_t>(bytes.size()), nullptr),
-            nullptr, nullptr);
+    explicit Doc(const std::map<int, std::string>& objects)
+        : bytes(test::makeNumberedPdf(objects)) {
+        xref = test::openXRef(bytes);
         ObjSlot catalog;
         xref->getCatalog(catalog.out());
         outline = std::make_unique<Outline>(catalog->dictGet("Outlines"), xref.get());

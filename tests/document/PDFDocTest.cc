@@ -28,10 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path sample() {
-    return test::sourceDir() / "resources/samples/sample.pdf";
-}
-
 int openDescriptors() {
     int n = 0;
     for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
@@ -64,7 +60,7 @@ fs::path copyPath(const PDFDoc& doc) {
 
 TEST(PDFDocTest, FailedOpensGiveTheirCodeAndLeaveNothingOpen) {
     test::TempDir dir;
-    const std::string sampleBytes = test::readFile(sample());
+    const std::string sampleBytes = test::readFile(test::samplePdf());
     test::writeFile(dir / "empty.pdf", "");
     test::writeFile(dir / "garbage.pdf", std::string(3000, 'x') + "\n%%EOF\n");
     test::writeFile(dir / "no-pages.pdf", replaced(sampleBytes, "/Pages 2 0 R", "/Pagez 2 0 R"));
@@ -72,7 +68,7 @@ TEST(PDFDocTest, FailedOpensGiveTheirCodeAndLeaveNothingOpen) {
     std::string broken = test::readFile(test::fixtures() / "xref-update.pdf");
     test::writeFile(dir / "damaged.pdf", replaced(broken, " 00000 n \n", " 00000 x \n"));
     auto enc = test::runCommand({"qpdf", "--encrypt", "user", "owner", "128", "--use-aes=y", "--",
-                                 sample().string(), (dir / "encrypted.pdf").string()});
+                                 test::samplePdf().string(), (dir / "encrypted.pdf").string()});
     ASSERT_EQ(enc.exitCode, 0) << enc.err;
     fs::create_directory(dir / "folder.pdf");
 
@@ -132,7 +128,7 @@ TEST(PDFDocTest, ErrorCodesNameTheirLanguageTexts) {
 
 TEST(PDFDocTest, HeaderIsLookedForInTheFirstKilobyte) {
     test::TempDir dir;
-    const std::string bytes = test::readFile(sample());
+    const std::string bytes = test::readFile(test::samplePdf());
     struct Case {
         std::string name;
         std::string content;
@@ -171,7 +167,7 @@ TEST(PDFDocTest, HeaderIsLookedForInTheFirstKilobyte) {
 TEST(PDFDocTest, ReadsAPrivateCopyThatGoesWithTheDocument) {
     test::TempDir dir;
     const fs::path source = dir / "source.pdf";
-    fs::copy_file(sample(), source);
+    fs::copy_file(test::samplePdf(), source);
     const int before = openDescriptors();
     fs::path copy;
     {
@@ -194,7 +190,7 @@ TEST(PDFDocTest, ReadsAPrivateCopyThatGoesWithTheDocument) {
 }
 
 TEST(PDFDocTest, OpensFromMemory) {
-    const std::string bytes = std::string(100, ' ') + test::readFile(sample());
+    const std::string bytes = std::string(100, ' ') + test::readFile(test::samplePdf());
     auto* stream = new VirtualMemStream(bytes.data(), static_cast<int64_t>(bytes.size()), nullptr);
     {
         PDFDoc doc(stream, nullptr, nullptr);
@@ -224,7 +220,7 @@ TEST(PDFDocTest, OpensFromMemory) {
 
 TEST(PDFDocTest, ReportsProgressWhileOpening) {
     test::RecordingViewer viewer;
-    auto doc = open(sample(), &viewer);
+    auto doc = open(test::samplePdf(), &viewer);
     ASSERT_TRUE(doc->isOk());
     const std::vector<std::string> expected = {
         "ShowProgress 413 0 1 0",     "ShowProgress 414 0 1 0", "ShowProgress 408 0 1 0",
@@ -237,7 +233,7 @@ TEST(PDFDocTest, ReportsProgressWhileOpening) {
     EXPECT_TRUE(doc->okToPrint());
     EXPECT_TRUE(doc->okToChange());
     // Without a viewer nothing is reported and the document still opens.
-    EXPECT_TRUE(open(sample())->isOk());
+    EXPECT_TRUE(open(test::samplePdf())->isOk());
 }
 
 TEST(PDFDocInfoTest, ReadsAndSetsTheInformationDictionary) {
@@ -252,7 +248,7 @@ TEST(PDFDocInfoTest, ReadsAndSetsTheInformationDictionary) {
     // None: looking creates nothing, setting makes an indirect one.
     test::TempDir dir;
     const fs::path source = dir / "info.pdf";
-    fs::copy_file(sample(), source);
+    fs::copy_file(test::samplePdf(), source);
     auto doc = open(source);
     ASSERT_TRUE(doc->isOk());
     PDFDocInfo* info = doc->getDocInfo();

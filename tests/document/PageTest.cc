@@ -16,57 +16,28 @@
 
 #include "core/CMemWriter.h"
 #include "core/DocumentSaver.h"
-#include "core/FileStream.h"
-#include "core/FileUtil.h"
 #include "core/GString.h"
 #include "core/Object.h"
 #include "core/ObjectWriter.h"
 #include "core/Rc4.h"
-#include "core/VirtualMemStream.h"
 #include "core/XRef.h"
 #include "document/Page.h"
 #include "support/RecordingViewer.h"
+#include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
 namespace {
 
-// A classic PDF file from object bodies (number -> text), catalog 1.
-std::string makePdf(const std::map<int, std::string>& objects) {
-    std::string out = "%PDF-1.4\n";
-    std::map<int, size_t> offsets;
-    for (const auto& [num, body] : objects) {
-        offsets[num] = out.size();
-        out += std::to_string(num) + " 0 obj\n" + body + "\nendobj\n";
-    }
-    const int size = objects.rbegin()->first + 1;
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
-    char line[32];
-    for (int n = 1; n < size; ++n) {
-        if (offsets.count(n))
-            std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[n]);
-        else
-            std::snprintf(line, sizeof line, "0000000000 00000 f \n");
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
-}
-
 // An open document over bytes that it keeps alive, with its pages found by a
 // walk of the page tree (each page dictionary once).
 struct Doc {
     explicit Doc(std::string pdf, TPDFViewer* viewer = nullptr) : bytes(std::move(pdf)) {
-        open(new VirtualMemStream(bytes.data(), static_cast<int64_t>(bytes.size()), nullptr),
-             viewer);
+        open(test::openXRef(bytes, nullptr, viewer));
     }
-    explicit Doc(const std::filesystem::path& file) {
-        open(new FileStream(openFileForRead(file.c_str()), nullptr, nullptr), nullptr);
-    }
-    void open(BaseStream* stream, TPDFViewer* viewer) {
-        xref = std::make_unique<XRef>(stream, viewer, nullptr);
+    explicit Doc(const std::filesystem::path& file) { open(test::openXRefFile(file)); }
+    void open(std::unique_ptr<XRef> opened) {
+        xref = std::move(opened);
         ObjSlot catalog;
         xref->getCatalog(catalog.out());
         std::set<Object*> seen;
@@ -298,7 +269,7 @@ const BoxCase kBoxCases[] = {
 };
 
 std::string boxCasePdf(const BoxCase& c) {
-    return makePdf({
+    return test::makeNumberedPdf({
         {1, "<< /Type /Catalog /Pages 2 0 R >>"},
         {2, std::string("<< /Type /Pages /Kids [3 0 R] /Count 1 ") + c.root + " " + c.rootParent +
                 " >>"},
@@ -339,7 +310,7 @@ TEST(PageBoxes, ClippedBoxesKeepTheirInsidePart) {
 
 TEST(PageBoxes, ManyPagesAgreeWithPdfinfo) {
     // Several pages under mixed nodes, each with its own mix of entries.
-    const std::string pdf = makePdf({
+    const std::string pdf = test::makeNumberedPdf({
         {1, "<< /Type /Catalog /Pages 2 0 R >>"},
         {2,
          "<< /Type /Pages /Kids [3 0 R 4 0 R 7 0 R] /Count 4 /MediaBox [0 0 595 842] "
@@ -360,7 +331,7 @@ TEST(PageBoxes, ManyPagesAgreeWithPdfinfo) {
 // ---- Resources, contents and the page's own entries ---------------------------
 
 TEST(PageAttributes, ResourcesInheritContentsAndOwnEntriesDoNot) {
-    const std::string pdf = makePdf({
+    const std::string pdf = test::makeNumberedPdf({
         {1, "<< /Type /Catalog /Pages 2 0 R >>"},
         {2,
          "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /Resources << /Font << /F1 "
@@ -414,7 +385,7 @@ TEST(PageAttributes, ResourcesInheritContentsAndOwnEntriesDoNot) {
 }
 
 TEST(PageAttributes, DictionaryGivenOrMissing) {
-    const std::string pdf = makePdf({
+    const std::string pdf = test::makeNumberedPdf({
         {1, "<< /Type /Catalog /Pages 2 0 R >>"},
         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>"},
@@ -462,7 +433,7 @@ bool isDigestText(const GString* id) {
 }
 
 TEST(PageId, MadeOnceStoredAsHexAndKeptWhenPresent) {
-    Doc doc(makePdf(kTwoPages));
+    Doc doc(test::makeNumberedPdf(kTwoPages));
     Page& fresh = *doc.pages[0];
     Page& kept = *doc.pages[1];
     EXPECT_EQ(doc.xref->getModCount(), 0);
@@ -501,14 +472,14 @@ TEST(PageId, EveryPageGetsItsOwnId) {
         kids += std::to_string(n) + " 0 R ";
     }
     objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count 50 >>";
-    Doc doc(makePdf(objects));
+    Doc doc(test::makeNumberedPdf(objects));
     std::set<std::string> ids;
     for (auto& p : doc.pages) ids.insert(p->getPageID()->getCString());
     EXPECT_EQ(ids.size(), 50u);
 }
 
 TEST(PageId, SetStoresALiteralString) {
-    Doc doc(makePdf(kTwoPages));
+    Doc doc(test::makeNumberedPdf(kTwoPages));
     GString text("{given-id}");
     doc.pages[1]->setPageID(&text);
     const GString* id = doc.pages[1]->getPageID();
@@ -544,7 +515,7 @@ std::string withUpdate(const std::string& original, XRef* xref) {
 }
 
 TEST(PageId, SurvivesSaveAndReopen) {
-    const std::string original = makePdf(kTwoPages);
+    const std::string original = test::makeNumberedPdf(kTwoPages);
     std::string saved;
     std::string idText;
     {
@@ -574,7 +545,7 @@ TEST(PageId, SurvivesEverySaveModeAndReopen) {
         test::TempDir dir;
         const auto original = dir / "original.pdf";
         const auto target = mode == inPlace ? original : dir / "saved.pdf";
-        test::writeFile(original, makePdf(kTwoPages));
+        test::writeFile(original, test::makeNumberedPdf(kTwoPages));
         std::string idText;
         {
             Doc doc(original);
@@ -608,7 +579,7 @@ TEST(PageId, SurvivesEverySaveModeAndReopen) {
 // ---- Default matrix -----------------------------------------------------------
 
 TEST(PageMatrix, BoxCornersLandOnTheDeviceRectangle) {
-    const std::string pdf = makePdf({
+    const std::string pdf = test::makeNumberedPdf({
         {1, "<< /Type /Catalog /Pages 2 0 R >>"},
         {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
         {3,
@@ -661,7 +632,7 @@ TEST(PageMatrix, BoxCornersLandOnTheDeviceRectangle) {
 
 TEST(PageState, ReadableFlagLockAndContentNotice) {
     test::RecordingViewer viewer;
-    Doc doc(makePdf(kTwoPages), &viewer);
+    Doc doc(test::makeNumberedPdf(kTwoPages), &viewer);
     Page& p = *doc.pages[1];
     EXPECT_TRUE(p.isReadable());
     p.setReadable(false);
@@ -678,7 +649,7 @@ TEST(PageState, ReadableFlagLockAndContentNotice) {
     EXPECT_EQ(viewer.callsOf("PageContentChanged"),
               std::vector<std::string>{"PageContentChanged 7"});
 
-    Doc quiet(makePdf(kTwoPages));
+    Doc quiet(test::makeNumberedPdf(kTwoPages));
     quiet.pages[0]->notifyChanged();  // no viewer: nothing happens
     Page orphan(nullptr, 1, nullptr, nullptr, nullptr);
     orphan.notifyChanged();

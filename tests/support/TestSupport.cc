@@ -125,12 +125,16 @@ std::filesystem::path sourceDir() {
     return p ? p : QUILLON_SOURCE_DIR_PATH;
 }
 
+std::filesystem::path samplePdf() {
+    return sourceDir() / "resources/samples/sample.pdf";
+}
+
 const std::filesystem::path& fixtures() {
     static TempDir dir;
     static const bool made = [] {
         CommandResult r =
             runCommand({"python3", (sourceDir() / "tests/fixtures/make_fixtures.py").string(),
-                        dir.path().string(), (sourceDir() / "resources/samples/sample.pdf").string()});
+                        dir.path().string(), samplePdf().string()});
         if (r.exitCode != 0) throw std::runtime_error("making the fixtures failed: " + r.err);
         return true;
     }();

@@ -11,7 +11,7 @@ namespace quillon::test {
 
 // A fresh folder removed again when the object goes out of scope.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -19,7 +19,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -41,16 +41,19 @@ std::filesystem::path sourceDir();
 // Sets (or, with nullopt, unsets) an environment variable for one scope and
 // restores the earlier value afterwards.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const std::optional<std::string>& value);
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };
+
+// The sample document of the source tree (resources/samples/sample.pdf).
+std::filesystem::path samplePdf();
 
 // The generated PDF fixtures (tests/fixtures/make_fixtures.py), made once per
 // test binary into a temporary folder that lives until the binary exits.

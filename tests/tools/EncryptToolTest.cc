@@ -19,9 +19,6 @@ namespace fs = std::filesystem;
 using test::runCommand;
 using test::toolPath;
 
-fs::path sample() {
-    return test::sourceDir() / "resources/samples/sample.pdf";
-}
 const char* const kSampleText = "Quillon sample document";
 
 // qpdf's encryption of the sample; writeArgs go to qpdf after the
@@ -33,7 +30,7 @@ fs::path encrypted(const test::TempDir& dir, const std::string& name,
     argv.insert(argv.end(), encryptArgs.begin(), encryptArgs.end());
     argv.push_back("--");
     argv.insert(argv.end(), writeArgs.begin(), writeArgs.end());
-    argv.push_back(sample().string());
+    argv.push_back(test::samplePdf().string());
     argv.push_back((dir / name).string());
     const auto r = runCommand(argv);
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -76,8 +73,8 @@ TEST(EncryptTool, SetPasswordsOthersAccept) {
         std::vector<std::string> extra;  // how the input is opened
         std::string owner;               // --owner, empty for none
     } cases[] = {
-        {"plain, one password", sample(), {}, ""},
-        {"plain, user and owner", sample(), {}, "boss"},
+        {"plain, one password", test::samplePdf(), {}, ""},
+        {"plain, user and owner", test::samplePdf(), {}, "boss"},
         {"RC4 opened as owner", r3, {"--password", "owner"}, "boss"},
     };
     for (const Case& c : cases) {
@@ -101,7 +98,7 @@ TEST(EncryptTool, SetPasswordsOthersAccept) {
             EXPECT_NE(showEncryption(out, c.owner).find("Supplied password is owner password"),
                       std::string::npos);
         }
-        if (c.in == sample()) {
+        if (c.in == test::samplePdf()) {
             EXPECT_NE(asUser.find("stream encryption method: AESv2"), std::string::npos) << asUser;
             EXPECT_NE(asUser.find("R = 4"), std::string::npos);
         }

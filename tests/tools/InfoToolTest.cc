@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 
+#include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -19,10 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::fixtures;
-
-fs::path sample() {
-    return test::sourceDir() / "resources/samples/sample.pdf";
-}
 
 std::map<std::string, std::string> info(const fs::path& file, int* exitCode = nullptr) {
     auto r = test::runCommand({test::toolPath(), "info", file.string()});
@@ -74,7 +70,7 @@ TEST(InfoToolTest, DescribesEveryLayoutAsTheOraclesDo) {
         std::string trailerKeys;  // empty: not checked
     };
     const std::vector<Case> cases = {
-        {sample(), "0", "Size Root"},
+        {test::samplePdf(), "0", "Size Root"},
         {fixtures() / "xref-objstm-flate.pdf", "0", ""},
         {fixtures() / "xref-linearized-objstm.pdf", "1", ""},
         {fixtures() / "xref-qdf.pdf", "0", ""},
@@ -100,8 +96,8 @@ TEST(InfoToolTest, DescribesEveryLayoutAsTheOraclesDo) {
 TEST(InfoToolTest, EncryptionIsReportedAndDamageRefused) {
     test::TempDir dir;
     const fs::path enc = dir / "encrypted.pdf";
-    auto made = test::runCommand(
-        {"qpdf", "--encrypt", "user", "owner", "256", "--", sample().string(), enc.string()});
+    auto made = test::runCommand({"qpdf", "--encrypt", "user", "owner", "256", "--",
+                                  test::samplePdf().string(), enc.string()});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     int code = -1;
     auto fields = info(enc, &code);
@@ -154,27 +150,6 @@ TEST(InfoToolTest, ShowFindsObjectsThroughTheTableAndFallsBackToScanning) {
     EXPECT_NE(scanned.out.find("/Pages"), std::string::npos);
 }
 
-// A classic PDF file: object i + 1 has body objects[i]; object 1 is the
-// catalog.
-std::string makePdf(const std::vector<std::string>& objects) {
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    char line[32];
-    for (size_t off : offsets) {
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return out;
-}
-
 // The lines after the first one that starts with `from`, up to the next line
 // without leading blanks.
 std::vector<std::string> block(const std::string& out, const std::string& from) {
@@ -212,8 +187,8 @@ TEST(InfoToolTest, DescribesPagesOutlineAndNamedDestinations) {
     test::TempDir dir;
     const fs::path plain = dir / "outline.pdf";
     const fs::path looping = dir / "outline-loop.pdf";
-    test::writeFile(plain, makePdf(objects(false)));
-    test::writeFile(looping, makePdf(objects(true)));
+    test::writeFile(plain, test::makePdf(objects(false)));
+    test::writeFile(looping, test::makePdf(objects(true)));
     const std::vector<std::string> outline = {"  Chapter 1 (page 1)", "    Section 1.1 (page 2)",
                                               "  \u4e2d\u6587 (page 2)"};
 
@@ -259,7 +234,7 @@ TEST(InfoToolTest, PasswordsOpenEncryptedDocuments) {
     test::TempDir dir;
     const fs::path enc = dir / "encrypted.pdf";
     auto made = test::runCommand({"qpdf", "--encrypt", "user", "owner", "128", "--use-aes=y", "--",
-                                  sample().string(), enc.string()});
+                                  test::samplePdf().string(), enc.string()});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     struct Case {
         std::vector<std::string> password;

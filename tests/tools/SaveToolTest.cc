@@ -21,13 +21,9 @@ using test::readFile;
 using test::runCommand;
 using test::toolPath;
 
-fs::path sample() {
-    return test::sourceDir() / "resources/samples/sample.pdf";
-}
-
 // Inputs that our reader and qpdf both read without complaint.
 std::vector<fs::path> cleanInputs() {
-    std::vector<fs::path> files = {sample()};
+    std::vector<fs::path> files = {test::samplePdf()};
     for (const char* name :
          {"xref-objstm.pdf", "xref-objstm-flate.pdf", "xref-linearized.pdf",
           "xref-linearized-objstm.pdf", "xref-qdf.pdf", "xref-hybrid.pdf", "xref-update.pdf",
@@ -118,8 +114,8 @@ TEST(SaveToolTest, PdfDocEncodingAndUtf16Values) {
         SCOPED_TRACE(c.value);
         test::TempDir dir;
         const fs::path out = dir / "out.pdf";
-        ASSERT_EQ(runCommand(
-                      {toolPath(), "set-info", sample().string(), out.string(), "Subject", c.value})
+        ASSERT_EQ(runCommand({toolPath(), "set-info", test::samplePdf().string(), out.string(),
+                              "Subject", c.value})
                       .exitCode,
                   0);
         EXPECT_NE(readFile(out).find(std::string("/Subject") + c.stored), std::string::npos);
@@ -128,7 +124,7 @@ TEST(SaveToolTest, PdfDocEncodingAndUtf16Values) {
 }
 
 TEST(SaveToolTest, InPlaceSavesChainPrevToTheLastStartXRef) {
-    for (const fs::path& in : {sample(), fixtures() / "xref-objstm.pdf"}) {
+    for (const fs::path& in : {test::samplePdf(), fixtures() / "xref-objstm.pdf"}) {
         SCOPED_TRACE(in.filename().string());
         test::TempDir dir;
         const fs::path doc = dir / "doc.pdf";
@@ -160,10 +156,11 @@ TEST(SaveToolTest, UnchangedSaveAppendsAnEmptyUpdate) {
     for (const auto& c : cases) {
         test::TempDir dir;
         const fs::path out = dir / "out.pdf";
-        std::vector<std::string> argv = {toolPath(), "save", sample().string(), out.string()};
+        std::vector<std::string> argv = {toolPath(), "save", test::samplePdf().string(),
+                                         out.string()};
         argv.insert(argv.end(), c.options.begin(), c.options.end());
         ASSERT_EQ(runCommand(argv).exitCode, 0);
-        const std::string before = readFile(sample());
+        const std::string before = readFile(test::samplePdf());
         const std::string added = readFile(out).substr(before.size());
         EXPECT_NE(added.find(c.sectionMark), std::string::npos) << added;
         EXPECT_NE(added.find("/ID["), std::string::npos);
@@ -213,13 +210,13 @@ TEST(SaveToolTest, FailedWriteLeavesFilesAsTheyWere) {
         {"full rewrite", false, {"--full"}},
         {"full rewrite in place", true, {"--full"}},
     };
-    const std::string original = readFile(sample());
+    const std::string original = readFile(test::samplePdf());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         const fs::path doc = dir / "doc.pdf";
         const fs::path target = c.inPlace ? doc : dir / "target.pdf";
-        fs::copy_file(sample(), doc);
+        fs::copy_file(test::samplePdf(), doc);
         if (!c.inPlace) test::writeFile(target, "old target");
         // Room for the copy, not for the update; a rewrite fails earlier.
         const size_t room = c.options.empty() ? original.size() + 40 : 200;
@@ -249,9 +246,9 @@ TEST(SaveToolTest, FailedWriteLeavesFilesAsTheyWere) {
 
 TEST(SaveToolTest, ReportsUsageAndUnreadableInput) {
     test::TempDir dir;
-    EXPECT_EQ(runCommand({toolPath(), "save", sample().string()}).exitCode, 2);
-    EXPECT_EQ(runCommand({toolPath(), "set-info", sample().string(), (dir / "o.pdf").string(),
-                          "Title", "\xFF"})
+    EXPECT_EQ(runCommand({toolPath(), "save", test::samplePdf().string()}).exitCode, 2);
+    EXPECT_EQ(runCommand({toolPath(), "set-info", test::samplePdf().string(),
+                          (dir / "o.pdf").string(), "Title", "\xFF"})
                   .exitCode,
               2);
     auto r =

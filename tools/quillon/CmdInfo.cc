@@ -4,14 +4,10 @@
 // the document as it opens: the pages with their boxes, rotation and IDs, the
 // outline as an indented tree and the named destinations.
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
-#include "core/FileStream.h"
-#include "core/FileUtil.h"
 #include "core/GString.h"
 #include "core/GWideString.h"
 #include "core/Object.h"
@@ -23,29 +19,13 @@
 #include "document/poppler/PopplerStreams.h"
 #include "platform/AnsiCodePage.h"
 #include "tools/quillon/Command.h"
+#include "tools/quillon/CommandSupport.h"
 
 namespace quillon::tool {
 namespace {
 
 // Named destinations listed at most.
 constexpr size_t kMaxListedDests = 100000;
-
-// The "%PDF-" header within the first kilobyte; offsets in the file count
-// from it. The version is the text after it.
-int64_t findHeader(BaseStream* file, std::string& version) {
-    const unsigned char* buf = file->getStartPointer();
-    const int64_t n = std::min<int64_t>(file->getLength(), 1024);
-    for (int64_t i = 0; buf && i + 5 <= n; ++i) {
-        if (std::memcmp(buf + i, "%PDF-", 5) != 0) continue;
-        for (int64_t k = i + 5; k < n && version.size() < 8; ++k) {
-            const char c = static_cast<char>(buf[k]);
-            if (!((c >= '0' && c <= '9') || c == '.')) break;
-            version += c;
-        }
-        return i;
-    }
-    return 0;
-}
 
 // One line of output per item: control characters (line breaks in titles)
 // become blanks.
@@ -181,18 +161,10 @@ int runInfo(const std::vector<std::string>& args) {
         }
     }
     if (path.empty()) return usageError("info");
-    FileHandle file = openFileForRead(path.c_str());
-    if (!file) {
-        std::fprintf(stderr, "quillon info: cannot open %s\n", path.c_str());
-        return 1;
-    }
-    Retained<BaseStream> stream(new FileStream(file, nullptr, nullptr));
-    if (!stream->isOk()) {
-        std::fprintf(stderr, "quillon info: %s is empty\n", path.c_str());
-        return 1;
-    }
+    Retained<BaseStream> stream = openInputFile("info", path);
+    if (!stream) return 1;
     std::string version;
-    stream->moveStart(findHeader(stream.get(), version));
+    moveToHeader(stream.get(), &version);
     registerPopplerFilters();
     {
         XRef xref(stream.get(), nullptr, password.get());

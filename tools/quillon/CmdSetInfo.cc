@@ -6,39 +6,18 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "core/DocumentSaver.h"
-#include "core/FileStream.h"
-#include "core/FileUtil.h"
 #include "core/GString.h"
 #include "core/Object.h"
 #include "core/XRef.h"
 #include "document/poppler/PopplerStreams.h"
 #include "tools/quillon/Command.h"
+#include "tools/quillon/CommandSupport.h"
 
 namespace quillon::tool {
 namespace {
-
-// The header version (0.0 without one); the stream then starts at "%PDF-".
-double moveToHeader(BaseStream* file) {
-    const unsigned char* buf = file->getStartPointer();
-    const int64_t n = std::min<int64_t>(file->getLength(), 1024);
-    for (int64_t i = 0; buf && i + 5 <= n; ++i) {
-        if (std::memcmp(buf + i, "%PDF-", 5) != 0) continue;
-        std::string version;
-        for (int64_t k = i + 5; k < n && version.size() < 8; ++k) {
-            const char c = static_cast<char>(buf[k]);
-            if (!((c >= '0' && c <= '9') || c == '.')) break;
-            version += c;
-        }
-        file->moveStart(i);
-        return version.empty() ? 0.0 : std::strtod(version.c_str(), nullptr);
-    }
-    return 0.0;
-}
 
 // Code points of a UTF-8 text; false when it is not valid UTF-8.
 bool decodeUtf8(const std::string& text, std::u32string& out) {
@@ -117,17 +96,11 @@ int runSetInfo(const std::vector<std::string>& args) {
     // A size limit must fail the save, not kill the tool half-way.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    FileHandle file = openFileForRead(in.c_str());
-    if (!file) {
-        std::fprintf(stderr, "quillon set-info: cannot open %s\n", in.c_str());
-        return 1;
-    }
-    Retained<BaseStream> stream(new FileStream(file, nullptr, nullptr));
-    if (!stream->isOk()) {
-        std::fprintf(stderr, "quillon set-info: %s is empty\n", in.c_str());
-        return 1;
-    }
-    const double version = moveToHeader(stream.get());
+    Retained<BaseStream> stream = openInputFile("set-info", in);
+    if (!stream) return 1;
+    std::string header;
+    moveToHeader(stream.get(), &header);
+    const double version = versionNumber(header);
     registerPopplerFilters();
     XRef xref(stream.get(), nullptr, nullptr);
     Object* trailer = xref.getTrailerDict();

@@ -4,19 +4,16 @@
 // "OBJNUM GEN obj" in the file (the last one wins, as in an updated file) and
 // parsed there.
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include "core/FileStream.h"
-#include "core/FileUtil.h"
 #include "core/Object.h"
 #include "core/ObjectWriter.h"
 #include "core/XRef.h"
 #include "document/poppler/PopplerStreams.h"
 #include "tools/quillon/Command.h"
+#include "tools/quillon/CommandSupport.h"
 
 namespace quillon::tool {
 namespace {
@@ -61,16 +58,8 @@ void scanHeaders(BaseStream* file, XRef* xref) {
 int runShow(const std::vector<std::string>& args) {
     int num = 0;
     if (args.size() != 2 || !parseNumber(args[1], num)) return usageError("show");
-    FileHandle file = openFileForRead(args[0].c_str());
-    if (!file) {
-        std::fprintf(stderr, "quillon show: cannot open %s\n", args[0].c_str());
-        return 1;
-    }
-    Retained<BaseStream> stream(new FileStream(file, nullptr, nullptr));
-    if (!stream->isOk()) {
-        std::fprintf(stderr, "quillon show: %s is empty\n", args[0].c_str());
-        return 1;
-    }
+    Retained<BaseStream> stream = openInputFile("show", args[0]);
+    if (!stream) return 1;
     auto print = [](Object* obj) {
         std::string text = objectToText(obj);
         text += '\n';
@@ -78,14 +67,7 @@ int runShow(const std::vector<std::string>& args) {
         return 0;
     };
     {
-        // Offsets in the cross-reference data count from the "%PDF-" header.
-        const unsigned char* buf = stream->getStartPointer();
-        const int64_t n = std::min<int64_t>(stream->getLength(), 1024);
-        for (int64_t i = 0; i + 5 <= n; ++i)
-            if (std::memcmp(buf + i, "%PDF-", 5) == 0) {
-                stream->moveStart(i);
-                break;
-            }
+        moveToHeader(stream.get());
         registerPopplerFilters();
         XRef table(stream.get(), nullptr, nullptr);
         const XRefEntry* e = table.findEntry(num);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,6 +20,7 @@
 #include "core/VirtualMemStream.h"
 #include "core/XRef.h"
 #include "document/poppler/PopplerStreams.h"
+#include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -45,22 +45,7 @@ std::string plainPdf() {
         "<< /Title (Plain title) /Author <FEFF00410042> /Keywords [(one) (two) <0001FF>] >>",
         "<< /Type /Annot /Subtype /Text /Rect [10 10 50 50] /Contents (A note \\(with\\) "
         "parens) /NM (n1) >>"};
-    std::string out = "%PDF-1.6\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objs.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) +
-           " /Root 1 0 R /Info 7 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    return test::makePdf(objs, "/Info 7 0 R", "%PDF-1.6\n%\xE2\xE3\xCF\xD3\n");
 }
 
 // Parses qpdf's text form of one object with our parser (no document).

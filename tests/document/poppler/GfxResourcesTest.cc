@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "core/XRef.h"
 #include "document/poppler/BridgedFile.h"
 #include "document/poppler/GfxResources.h"
+#include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -31,22 +31,7 @@ std::string stream(const std::string& dict, const std::string& data) {
 
 // A PDF of the given objects, numbered from 1, with a correct table.
 std::string buildPdf(const std::vector<std::string>& objects) {
-    std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t table = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
-    return out;
+    return test::makePdf(objects, {}, "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
 }
 
 const char* const kFunction = "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";

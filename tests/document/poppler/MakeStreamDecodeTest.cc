@@ -13,29 +13,13 @@
 #include "core/Stream.h"
 #include "core/XRef.h"
 #include "document/poppler/PopplerStreams.h"
+#include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(Stream* s) {
-    std::string out;
-    s->reset();
-    char buf[4096];
-    int n;
-    while ((n = s->readBlock(buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-    return out;
-}
-
-std::string storedBytes(Object* streamObj) {
-    const std::string text = objectToText(streamObj);
-    const size_t begin = text.find("stream\r\n");
-    const size_t end = text.rfind("\r\nendstream");
-    if (begin == std::string::npos || end == std::string::npos || end < begin + 8) return "<none>";
-    return text.substr(begin + 8, end - begin - 8);
-}
 
 // Bytes that deflate into many output chunks: text with some noise.
 std::string payload(size_t n) {
@@ -84,8 +68,8 @@ TEST_F(MakeStreamDecodeTest, ReadingDecodesWritingKeepsTheStoredBytes) {
         ASSERT_NE(s, nullptr);
         ObjSlot obj;
         Object::makeStream(obj.out(), s, true, &doc);
-        EXPECT_EQ(readAll(obj->getStream()), row.decoded);
-        EXPECT_EQ(storedBytes(obj.get()), row.stored);
+        EXPECT_EQ(test::readStream(obj->getStream()), row.decoded);
+        EXPECT_EQ(test::storedStreamBytes(obj.get()), row.stored);
         EXPECT_EQ(dict->dictGet("Length")->getInt(), static_cast<int>(row.stored.size()));
     }
 }
@@ -102,8 +86,8 @@ TEST_F(MakeStreamDecodeTest, FlateKindRoundTrips) {
         Object::makeStream(obj.out(), s, true, &doc);
         EXPECT_TRUE(dict->dictGet("Filter")->isNameNamed("FlateDecode"));
         EXPECT_EQ(dict->dictGet("Length")->getInt(),
-                  static_cast<int>(storedBytes(obj.get()).size()));
-        EXPECT_EQ(readAll(obj->getStream()), data);
+                  static_cast<int>(test::storedStreamBytes(obj.get()).size()));
+        EXPECT_EQ(test::readStream(obj->getStream()), data);
     }
 }
 
@@ -115,8 +99,7 @@ TEST_F(MakeStreamDecodeTest, DctKindDecodesAJpeg) {
     const std::string bytes = test::readFile(jpeg);
     test::TempDir dir;
     auto r = test::runCommand({"pdftoppm", "-r", "20", "-f", "1", "-l", "1", "-singlefile",
-                               (test::sourceDir() / "resources/samples/sample.pdf").string(),
-                               (dir / "page").string()});
+                               test::samplePdf().string(), (dir / "page").string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string ppm = test::readFile(dir / "page.ppm");
     // "P6\n<w> <h>\n255\n" then the pixels.
@@ -133,8 +116,8 @@ TEST_F(MakeStreamDecodeTest, DctKindDecodesAJpeg) {
     Object::makeStream(obj.out(), s, true, &doc);
     EXPECT_TRUE(dict->dictGet("Filter")->isNameNamed("DCTDecode"));
     EXPECT_EQ(dict->dictGet("Length")->getInt(), static_cast<int>(bytes.size()));
-    EXPECT_EQ(storedBytes(obj.get()), bytes);
-    const std::string decoded = readAll(obj->getStream());
+    EXPECT_EQ(test::storedStreamBytes(obj.get()), bytes);
+    const std::string decoded = test::readStream(obj->getStream());
     ASSERT_EQ(decoded.size(), pixels.size());
     long long diff = 0;
     for (size_t i = 0; i < pixels.size(); ++i)

@@ -1,0 +1,45 @@
+#pragma once
+// Small PDF files written by the tests and benchmarks themselves, opening
+// bytes or files with the engine's cross-reference reader, and reading
+// streams back.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Object.h"
+#include "core/Stream.h"
+#include "core/TPDFViewer.h"
+#include "core/XRef.h"
+
+namespace quillon::test {
+
+// A classic PDF file: `header`, then object i + 1 with body objects[i]
+// (object 1 is the catalog), a table of their offsets and a trailer with
+// /Size, /Root 1 0 R and `trailerExtra`.
+std::string makePdf(const std::vector<std::string>& objects, const std::string& trailerExtra = {},
+                    const std::string& header = "%PDF-1.4\n");
+
+// The same from numbered bodies; numbers below the highest without a body are
+// free entries of the table.
+std::string makeNumberedPdf(const std::map<int, std::string>& objects,
+                            const std::string& trailerExtra = {},
+                            const std::string& header = "%PDF-1.4\n");
+
+// The cross-reference data of a document in memory (the bytes are copied)
+// or in a file, opened with `password` (none when null).
+std::unique_ptr<XRef> openXRef(const std::string& bytes, const char* password = nullptr,
+                               TPDFViewer* viewer = nullptr);
+std::unique_ptr<XRef> openXRefFile(const std::filesystem::path& path,
+                                   const char* password = nullptr);
+
+// Everything the stream gives from its start, read `chunk` bytes at a time.
+std::string readStream(Stream* s, int chunk = 4096);
+
+// The bytes between "stream\r\n" and "\r\nendstream" in our serialiser's text
+// of a stream object; "<none>" without them.
+std::string storedStreamBytes(Object* streamObj);
+
+}  // namespace quillon::test

@@ -1,0 +1,25 @@
+#pragma once
+// Opening a PDF file the way the subcommands that read it with the engine's
+// own reader do: the whole file as a stream, errors reported on standard
+// error under the command's name, offsets counted from the "%PDF-" header.
+
+#include <string>
+
+#include "core/Object.h"
+#include "core/Stream.h"
+
+namespace quillon::tool {
+
+// The whole file at `path`; null after "quillon COMMAND: cannot open PATH" or
+// "quillon COMMAND: PATH is empty" on standard error.
+Retained<BaseStream> openInputFile(const char* command, const std::string& path);
+
+// Moves the start of `file` to the "%PDF-" header within its first kilobyte
+// (offsets in the file count from it); without a header the file stays as it
+// is. The text after the header (digits and dots) goes to `version`.
+void moveToHeader(BaseStream* file, std::string* version = nullptr);
+
+// The header's version as a number; 0.0 without one.
+double versionNumber(const std::string& version);
+
+}  // namespace quillon::tool
