@@ -311,7 +311,9 @@ class XRef {
     // Registers the direct streams held by the objects of marked entries as
     // new indirect objects, so the list of entries to write is complete
     // before it is built.
-    void registerDirectStreams(bool copyMode);
+    void registerDirectStreams(bool allMarked, bool everyLoaded = false);
+    // Writes blanks from the output position up to end (exclusive).
+    void padWithBlanks(CWriter* writer, int64_t end);
     void takeWriteSnapshot();
     // The output position counted from the header of the file being written.
     int64_t outPos(CWriter* writer) const;

@@ -205,14 +205,15 @@ int64_t XRef::outPos(CWriter* writer) const {
     return writer->getPos() - writeBase_;
 }
 
-void XRef::registerDirectStreams(bool allMarked) {
+void XRef::registerDirectStreams(bool allMarked, bool everyLoaded) {
     NullSink sink;
     size_t from = 1;
     for (int round = 0; round < kMaxRegisterRounds && from < entries_.size(); ++round) {
         const size_t end = entries_.size();
         for (size_t i = from; i < end; ++i) {
             XRefEntry* e = entries_[i];
-            if (!e || e->modified == 0 || (!allMarked && e->modified != 1)) continue;
+            if (!e) continue;
+            if (!everyLoaded && (e->modified == 0 || (!allMarked && e->modified != 1))) continue;
             Object* o = e->obj;
             if (!o || Object::isStatic(o)) continue;
             // The stream's data is not needed: only its dictionary can hold
@@ -556,7 +557,11 @@ int64_t XRef::writeIncrementalUpdate(CWriter* writer, bool copyMode) {
 
 int64_t XRef::writeFullRewrite(CWriter* writer, double pdfVersion) {
     if (!writer) return 0;
-    registerDirectStreams(true);
+    // Every object is written, so a direct stream in any of them (even one
+    // never edited) becomes an object of its own before the list is made.
+    for (size_t i = 1; i < entries_.size(); ++i)
+        if (entries_[i] && entries_[i]->type != 0) fetch(static_cast<int>(i));
+    registerDirectStreams(true, true);
     takeWriteSnapshot();
     updateDocId();
     const int total = static_cast<int>(std::min<size_t>(entries_.size() * 2 + 3, INT32_MAX));
@@ -580,7 +585,12 @@ int64_t XRef::writeFullRewrite(CWriter* writer, double pdfVersion) {
             continue;
         }
         if (e->type != 0) fetch(e->num);
-        rows.push_back(writtenRow(*e));
+        XRefEntry row = writtenRow(*e);
+        // Every position is set anew by writing; an object registered just
+        // now has none yet, and the first table of the linearized layout is
+        // written before any object.
+        if (row.offset < 0) row.offset = 0;
+        rows.push_back(row);
     }
     const size_t known = entries_.size();
     Object* trailer = trailerDict_;
@@ -633,6 +643,13 @@ void XRef::writeLinearizationDict(CWriter* writer, XRefEntry& row, Object* lin) 
     writer->writeString("\rendobj\r");
 }
 
+// A text rewritten in place with its real numbers is shorter than the
+// placeholders it replaces; blanks cover what is left of the first text, so
+// no stray piece of it remains in the file.
+void XRef::padWithBlanks(CWriter* writer, int64_t end) {
+    for (int64_t pos = outPos(writer); pos < end; ++pos) writer->writeChar(' ');
+}
+
 int64_t XRef::writeLinearized(CWriter* writer, std::vector<XRefEntry>& rows, int n,
                               double pdfVersion) {
     Object* trailer = trailerDict_;
@@ -648,11 +665,13 @@ int64_t XRef::writeLinearized(CWriter* writer, std::vector<XRefEntry>& rows, int
     writer->writeFormat("%%PDF-%.1f\r%%", pdfVersion);
     writer->writeBytes("\xE2\xE3\xCF\xD3\r\n", 6);
     writeLinearizationDict(writer, rows[first], lin);
+    const int64_t dictEnd = outPos(writer);
     writer->writeString(kBlankLine);
     const int64_t dictRoom = outPos(writer) - rows[first].offset;
     const int64_t firstTable = outPos(writer);
     reportProgress(417, 0, 0);
     writeXRefTable(writer, rows, first, rows.size(), trailer, 0);
+    const int64_t firstTableEnd = outPos(writer);
     writer->writeString(kBlankLine);
     const int64_t tableRoom = outPos(writer) - firstTable;
 
@@ -687,6 +706,9 @@ int64_t XRef::writeLinearized(CWriter* writer, std::vector<XRefEntry>& rows, int
     if (last > first) writeRange(last, last + 1, 2);
     if (last > first + 1) writeRange(first + 1, last, 2);
     writeRange(0, first, 0);
+    // The tables of this layout were sized before writing; an object
+    // registered while writing would be named without being listed.
+    if (entries_.size() > rows.size()) writeError_ = true;
 
     trailer->dictRemove("XRefStm");
     const int64_t mainTable = outPos(writer);
@@ -701,6 +723,7 @@ int64_t XRef::writeLinearized(CWriter* writer, std::vector<XRefEntry>& rows, int
     reportProgress(417, 0, 0);
     writeXRefTable(writer, rows, first, rows.size(), trailer, 0);
     if (outPos(writer) - firstTable > tableRoom) writeError_ = true;
+    padWithBlanks(writer, firstTableEnd);
 
     setInt(linDict, "L", fileLength);
     setInt(linDict, "E", rows.size() > 1 ? rows[1].offset : 0);
@@ -709,6 +732,7 @@ int64_t XRef::writeLinearized(CWriter* writer, std::vector<XRefEntry>& rows, int
     writer->seek(dictStart + writeBase_, SEEK_SET);
     writeLinearizationDict(writer, rows[first], lin);
     if (outPos(writer) - dictStart > dictRoom) writeError_ = true;
+    padWithBlanks(writer, dictEnd);
     writer->seek(0, SEEK_END);
     return firstTable;
 }

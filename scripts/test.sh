@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds Quillon with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test through CTest. In CI it also
-# fuzzes the parser for a bounded time first.
+# fuzzes the parser, the cross-reference reader and the writer for a bounded
+# time first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,18 +14,25 @@ export CCACHE_DIR=${CCACHE_DIR:-$PWD/.cache/ccache}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-# Short, bounded fuzzing runs of the parser and the cross-reference reader in
-# CI, when clang is available. They build separately in build/fuzz and work
-# on copies of the seed corpora.
+# Short, bounded fuzzing runs of the parser, the cross-reference reader and
+# the writer in CI, when clang is available, side by side. They build
+# separately in build/fuzz and work on copies of the seed corpora (the writer
+# starts from the cross-reference corpus as well as its own).
 if [ "${CI:-}" = "true" ] && command -v clang++ >/dev/null 2>&1; then
     CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DQUILLON_FUZZ=ON -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_BENCH=OFF >/dev/null
-    cmake --build build/fuzz --target parser_fuzz xref_fuzz -j "$JOBS"
-    for target in parser xref; do
+    cmake --build build/fuzz --target parser_fuzz xref_fuzz writer_fuzz -j "$JOBS"
+    declare -A fuzzers=()
+    for target in parser xref writer; do
         rm -rf "build/fuzz/corpus-$target" && cp -r "fuzz/corpus/$target" "build/fuzz/corpus-$target"
+        if [ "$target" = writer ]; then cp fuzz/corpus/xref/* "build/fuzz/corpus-$target/"; fi
         "./build/fuzz/fuzz/${target}_fuzz" -max_total_time=45 -timeout=10 -rss_limit_mb=2048 \
-            "build/fuzz/corpus-$target" 2>"build/fuzz/${target}_fuzz.log" \
-            || { tail -n 60 "build/fuzz/${target}_fuzz.log"; exit 1; }
+            -artifact_prefix="build/fuzz/${target}-" \
+            "build/fuzz/corpus-$target" 2>"build/fuzz/${target}_fuzz.log" &
+        fuzzers[$target]=$!
+    done
+    for target in parser xref writer; do
+        wait "${fuzzers[$target]}" || { tail -n 60 "build/fuzz/${target}_fuzz.log"; exit 1; }
         tail -n 1 "build/fuzz/${target}_fuzz.log"
     done
 fi

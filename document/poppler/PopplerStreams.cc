@@ -24,6 +24,7 @@ constexpr int kMaxFilters = 32;
 // Parameters nest a level or two; this bounds hostile nesting.
 constexpr int kMaxConvertDepth = 32;
 constexpr int kMaxConvertValues = 4096;
+constexpr int kMaxNestedStreams = 4;
 
 void ignorePopplerError(ErrorCategory, Goffset, const char*) {}
 
@@ -96,7 +97,14 @@ class QuillonInput final : public ::BaseStream {
             return ::Object(d);
         }
         case quillon::objStream: {
+            // Copying a filtered stream converts its own dictionary, which can
+            // name this stream again (a JBIG2Globals that refers back): the
+            // streams nested this way are limited.
+            static thread_local int nesting = 0;
+            if (nesting >= kMaxNestedStreams) return ::Object(::objNull);
+            ++nesting;
             quillon::Stream* c = o->getStream() ? o->getStream()->copy(nullptr) : nullptr;
+            --nesting;
             if (!c) return ::Object(::objNull);
             return ::Object(static_cast<::Stream*>(new QuillonInput(c, ::Object(::objNull))));
         }
@@ -193,7 +201,16 @@ void PopplerFilterStream::build() {
     Object* streamDict = dict_.get();
     Object* params = params_.get();
     auto* d = new ::Dict(static_cast<::XRef*>(nullptr));
-    int budget = kMaxConvertValues;
+    // Building a chain can copy other streams, which build chains of their
+    // own; they all draw on the budget of the outermost build.
+    static thread_local int budget = 0;
+    static thread_local int builds = 0;
+    struct Nest {
+        Nest() {
+            if (builds++ == 0) budget = kMaxConvertValues;
+        }
+        ~Nest() { --builds; }
+    } nest;
     if (streamDict && streamDict->isDict()) {
         // The decoders may look at the image keys of the dictionary.
         for (int i = 0; i < streamDict->dictLength(); ++i) {
