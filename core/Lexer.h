@@ -51,7 +51,8 @@ class Lexer {
     Object* makeName(Object** out);
     Object* makeKeyword(int c, Object** out);
 
-    XRef* xref_;
+    // The document the text belongs to; tokens themselves need nothing of it.
+    [[maybe_unused]] XRef* xref_;
     Retained<Object> streams_;
     int strPtr_ = 0;
     Object* curStr_;

@@ -99,7 +99,8 @@ class TResManager {
     std::filesystem::path publicPath_;
     std::u16string currentLanguage_ = u"ID1";
     std::int32_t refCount_ = 0;
-    void* moduleInstance_ = nullptr;
+    // The module whose resources are read; one module in this build.
+    [[maybe_unused]] void* moduleInstance_ = nullptr;
     // False when a settings file existed but could not be loaded: such a file
     // is left as it is at unload rather than replaced by an empty model.
     bool settingsWritable_ = true;
