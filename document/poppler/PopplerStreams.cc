@@ -113,6 +113,25 @@ class QuillonInput final : public ::BaseStream {
     }
 }
 
+// Our kind for a filter name, full or abbreviated; memory for a name the
+// decoders do not know.
+int kindOfFilterName(const std::string& name) {
+    static const struct {
+        const char* full;
+        const char* abbreviation;
+        int kind;
+    } kNames[] = {
+        {"ASCIIHexDecode", "AHx", streamASCIIHex}, {"ASCII85Decode", "A85", streamASCII85},
+        {"LZWDecode", "LZW", streamLZW},           {"RunLengthDecode", "RL", streamRunLength},
+        {"CCITTFaxDecode", "CCF", streamCCITTFax}, {"DCTDecode", "DCT", streamDCT},
+        {"FlateDecode", "Fl", streamFlate},        {"JBIG2Decode", nullptr, streamJBIG2},
+        {"JPXDecode", nullptr, streamJPX},
+    };
+    for (const auto& n : kNames)
+        if (name == n.full || (n.abbreviation && name == n.abbreviation)) return n.kind;
+    return streamMemory;
+}
+
 int ourKind(::StreamKind k) {
     switch (k) {
         case strASCIIHex:
@@ -164,9 +183,9 @@ quillon::Stream* makePopplerFilters(quillon::Stream* str, Object* dict) {
         }
         // Decryption is the security handler's stage, not a decoder.
         if (nameObj->isNameNamed("Crypt")) return true;
-        auto* s = new PopplerFilterStream(cur, nameObj->getName(), p, dict);
-        cur = s;
-        if (!s->isOk()) {
+        cur = new PopplerFilterStream(cur, nameObj->getName(), p, dict);
+        // A decoder that cannot be set up later reads as the end of data.
+        if (kindOfFilterName(nameObj->getName()) == streamMemory) {
             cur = new EOFStream(cur);
             return false;
         }
@@ -193,7 +212,10 @@ quillon::Stream* makePopplerFilters(quillon::Stream* str, Object* dict) {
 PopplerFilterStream::PopplerFilterStream(quillon::Stream* str, const std::string& filterName,
                                          Object* params, Object* streamDict)
     : FilterStream(str), name_(filterName), params_(params), dict_(streamDict) {
-    build();
+    // The decoder itself is made when the stream is first read: a parsed
+    // stream object is often never read, and each decoder holds tens of
+    // kilobytes of tables.
+    kind_ = kindOfFilterName(name_);
 }
 
 void PopplerFilterStream::build() {
@@ -234,7 +256,14 @@ void PopplerFilterStream::build() {
     auto* input = new QuillonInput(str_, dictObj.copy());
     ::Stream* top = input->addFilters(d);
     chain_.reset(top);
-    kind_ = top && top != input ? ourKind(top->getKind()) : streamMemory;
+    if (!top || top == input || !isDecoderKind(top->getKind())) {
+        // Nothing decodes: the stream reads as the end of data rather than
+        // handing on the encoded bytes.
+        chain_.reset();
+        kind_ = streamMemory;
+        return;
+    }
+    kind_ = ourKind(top->getKind());
 }
 
 PopplerFilterStream::~PopplerFilterStream() {
@@ -242,6 +271,7 @@ PopplerFilterStream::~PopplerFilterStream() {
 }
 
 bool PopplerFilterStream::isOk() {
+    if (!chain_) build();
     return chain_ && isDecoderKind(chain_->getKind()) && str_->isOk();
 }
 
