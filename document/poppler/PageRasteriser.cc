@@ -104,10 +104,11 @@ bool PageRasteriser::bitmapSize(int page, double zoom, int rotation, int64_t* wi
     double w = p->getCropWidth() * dpi / 72.0;
     double h = p->getCropHeight() * dpi / 72.0;
     if (rot == 90 || rot == 270) std::swap(w, h);
-    // As the rasteriser rounds the page size.
+    // Every pixel the page touches, as pdftoppm counts them: an A4 page of
+    // 595.28 points is 596 pixels wide at 72 dpi.
     const double limit = 1e12;
-    *width = static_cast<int64_t>(std::min(std::ceil(w - 0.5), limit));
-    *height = static_cast<int64_t>(std::min(std::ceil(h - 0.5), limit));
+    *width = static_cast<int64_t>(std::min(std::ceil(w), limit));
+    *height = static_cast<int64_t>(std::min(std::ceil(h), limit));
     return true;
 }
 
@@ -133,8 +134,8 @@ RenderedBitmap* PageRasteriser::render(int page, double zoom, int rotation, Abor
     // library's printing mode), unless its filter asks for the screen's.
     const bool printing =
         printOptions && printOptions->printing == 1 && printOptions->annotFilter != 0;
-    if (!doc_->displayPageSlice(device_.get(), page, dpi, dpi, rotation, false, true, printing, -1,
-                                -1, -1, -1, abortCheck, abortData))
+    if (!doc_->displayPageSlice(device_.get(), page, dpi, dpi, rotation, false, true, printing, 0,
+                                0, static_cast<int>(w), static_cast<int>(h), abortCheck, abortData))
         return nullptr;
     SplashBitmap* bitmap = device_->takeBitmap();
     return bitmap ? new RenderedBitmapSplash(bitmap) : nullptr;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -152,6 +153,32 @@ std::string readFile(const std::filesystem::path& path) {
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::filesystem::path realWorldDir() {
+    const char* env = std::getenv("QUILLON_REALWORLD_DIR");
+    std::filesystem::path dir = env && *env ? std::filesystem::path(env) : "build/realworld";
+    if (dir.is_relative()) dir = sourceDir() / dir;
+    return dir / "pdf";
+}
+
+std::vector<std::filesystem::path> realWorldFiles(const std::string& variant) {
+    static const std::vector<std::string> kVariants = {"objstm", "linearized", "encrypted",
+                                                       "encrypted-rc4"};
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(realWorldDir(), ec)) {
+        if (!e.is_regular_file() || e.path().extension() != ".pdf") continue;
+        const std::string stem = e.path().stem().string();
+        std::string found;
+        for (const auto& v : kVariants)
+            if (stem.size() > v.size() &&
+                stem.compare(stem.size() - v.size() - 1, std::string::npos, "." + v) == 0)
+                found = v;
+        if (found == variant) files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 }  // namespace quillon::test

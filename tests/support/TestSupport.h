@@ -59,6 +59,14 @@ std::filesystem::path samplePdf();
 // test binary into a temporary folder that lives until the binary exits.
 const std::filesystem::path& fixtures();
 
+// The folder of real-world PDF files that tests/realworld/fetch.sh fills
+// ($QUILLON_REALWORLD_DIR, by default build/realworld, then pdf/).
+std::filesystem::path realWorldDir();
+// Its files of one variant: "" the originals, else the qpdf transformation
+// whose name fetch.sh puts before ".pdf" ("objstm", "linearized",
+// "encrypted", "encrypted-rc4"); sorted, empty when nothing was fetched.
+std::vector<std::filesystem::path> realWorldFiles(const std::string& variant);
+
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 

@@ -20,34 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path realWorldDir() {
-    const char* env = std::getenv("QUILLON_REALWORLD_DIR");
-    fs::path dir = env && *env ? fs::path(env) : fs::path("build/realworld");
-    if (dir.is_relative()) dir = test::sourceDir() / dir;
-    return dir / "pdf";
-}
-
-// The files of one variant: "" the originals, else the qpdf transformation
-// whose name fetch.sh puts before ".pdf".
-std::vector<fs::path> realWorldFiles(const std::string& variant) {
-    static const std::vector<std::string> kVariants = {"objstm", "linearized", "encrypted",
-                                                       "encrypted-rc4"};
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(realWorldDir(), ec)) {
-        if (!e.is_regular_file() || e.path().extension() != ".pdf") continue;
-        const std::string stem = e.path().stem().string();
-        std::string found;
-        for (const auto& v : kVariants)
-            if (stem.size() > v.size() &&
-                stem.compare(stem.size() - v.size() - 1, std::string::npos, "." + v) == 0)
-                found = v;
-        if (found == variant) files.push_back(e.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // The copies fetch.sh encrypts carry the user password "u".
 bool isEncrypted(const fs::path& file) {
     return file.filename().string().find(".encrypted") != std::string::npos;
@@ -172,8 +144,8 @@ walk(json.load(sys.stdin).get("outlines", []), 1)
 class RealWorldTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RealWorldTest, InfoAgreesWithPdfinfoAndQpdf) {
-    const auto files = realWorldFiles(GetParam());
-    if (files.empty()) GTEST_SKIP() << "no PDF files in " << realWorldDir();
+    const auto files = test::realWorldFiles(GetParam());
+    if (files.empty()) GTEST_SKIP() << "no PDF files in " << test::realWorldDir();
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
         const ToolFacts ours = toolInfo(file);
@@ -245,8 +217,8 @@ std::string firstPagePixels(const fs::path& file) {
 // every original byte and adds a readable section; a full rewrite checks as
 // well as the original did and draws the same first page.
 TEST_P(RealWorldTest, SavedCopiesCheckAndDrawLikeTheOriginal) {
-    const auto files = realWorldFiles(GetParam());
-    if (files.empty()) GTEST_SKIP() << "no PDF files in " << realWorldDir();
+    const auto files = test::realWorldFiles(GetParam());
+    if (files.empty()) GTEST_SKIP() << "no PDF files in " << test::realWorldDir();
     test::TempDir dir;
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());

@@ -98,6 +98,26 @@ TEST_F(RenderTest, Zoom100IsPixelEqualToTheOracleAt72Dpi) {
     }
 }
 
+// The first page of every fetched real-world document (tests/realworld)
+// renders as pdftoppm renders it; skipped when none were fetched.
+TEST_F(RenderTest, RealWorldFirstPagesArePixelEqualToTheOracle) {
+    const auto files = test::realWorldFiles("");
+    if (files.empty()) GTEST_SKIP() << "no PDF files in " << test::realWorldDir();
+    for (const fs::path& pdf : files) {
+        SCOPED_TRACE(pdf.filename().string());
+        BridgedFile file;
+        ASSERT_TRUE(file.open(pdf.string())) << file.error();
+        PageRasteriser r(file.bridge());
+        std::unique_ptr<RenderedBitmap> bmp(r.render(1, 100, 0, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(bmp);
+        const Rgb ours = toRgb(*bmp);
+        const Rgb theirs = oracle(pdf, 1, 72, tmp_.path());
+        ASSERT_EQ(ours.width, theirs.width);
+        ASSERT_EQ(ours.height, theirs.height);
+        EXPECT_TRUE(ours.pixels == theirs.pixels);
+    }
+}
+
 TEST_F(RenderTest, ZoomScalesAndRotationTurnsTheBitmap) {
     struct Case {
         double zoom;
