@@ -13,7 +13,8 @@
 #include <fstream>
 #include <vector>
 
-#include "core/CWriter.h"
+#include "core/CFileWriter.h"
+#include "core/FileUtil.h"
 #include "core/GString.h"
 #include "core/Object.h"
 #include "core/Stream.h"
@@ -25,42 +26,6 @@ namespace {
 
 // Blocks in which the document as opened is copied (and progress reported).
 constexpr int64_t kCopyBlock = 1024;
-
-// A seekable sink on a file descriptor it does not own. Every failed write
-// or seek fails the sink, so a full disk is never mistaken for a save.
-class DescriptorWriter : public CWriter {
-  public:
-    explicit DescriptorWriter(int fd) : CWriter(4096), fd_(fd) {}
-    ~DescriptorWriter() override { flush(); }
-
-    int64_t getPos() override {
-        flush();
-        const off_t p = lseek(fd_, 0, SEEK_CUR);
-        if (p < 0) setFailed();
-        return p;
-    }
-    bool isSeekable() override { return true; }
-    void seek(int64_t pos, int origin) override {
-        flush();
-        if (lseek(fd_, static_cast<off_t>(pos), origin) < 0) setFailed();
-    }
-
-  protected:
-    bool rawWrite(const void* data, int count) override {
-        const char* p = static_cast<const char*>(data);
-        while (count > 0) {
-            const ssize_t n = write(fd_, p, static_cast<size_t>(count));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            p += n;
-            count -= static_cast<int>(n);
-        }
-        return true;
-    }
-
-  private:
-    int fd_;
-};
 
 bool syncFolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -143,18 +108,19 @@ int fail(int* errorCode) {
 // Appends an update to the document's own file. On any failure the file is
 // cut back to its old size and the table's bookkeeping is undone.
 int64_t saveInPlace(XRef* xref, const std::string& path, int* errorCode) {
-    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return fail(errorCode);
+    FileHandle file = adoptFileDescriptor(open(path.c_str(), O_RDWR | O_CLOEXEC));
+    if (!file) return fail(errorCode);
+    const int fd = fileDescriptor(file);
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
+        closeFile(file);
         return fail(errorCode);
     }
     const off_t oldSize = st.st_size;
     int64_t result = 0;
     bool wrote = false;
     {
-        DescriptorWriter writer(fd);
+        CFileWriter writer(file, false);
         result = xref->writeIncrementalUpdate(&writer, false);
         wrote = result > 0;
         writer.flush();
@@ -169,10 +135,10 @@ int64_t saveInPlace(XRef* xref, const std::string& path, int* errorCode) {
         // Whatever reached the file goes again.
         if (ftruncate(fd, oldSize) == 0) fsync(fd);
         if (wrote) xref->rollbackWrite();
-        close(fd);
+        closeFile(file);
         return fail(errorCode);
     }
-    if (close(fd) != 0) {
+    if (closeFile(file)) {
         const int again = open(path.c_str(), O_WRONLY | O_CLOEXEC);
         if (again >= 0) {
             if (ftruncate(again, oldSize) == 0) fsync(again);
@@ -190,12 +156,12 @@ int64_t saveToNewFile(XRef* xref, const std::string& targetPath, bool fullRewrit
                       double pdfVersion, int* errorCode) {
     const std::string target = resolveTarget(targetPath);
     std::string temp;
-    const int fd = createTempBeside(target, &temp);
-    if (fd < 0) return fail(errorCode);
+    FileHandle file = adoptFileDescriptor(createTempBeside(target, &temp));
+    if (!file) return fail(errorCode);
     int64_t result = 0;
     bool wrote = false;
     {
-        DescriptorWriter writer(fd);
+        CFileWriter writer(file, false);
         if (fullRewrite) {
             result = xref->writeFullRewrite(&writer, pdfVersion);
         } else if (copyBaseStream(xref, &writer)) {
@@ -205,8 +171,8 @@ int64_t saveToNewFile(XRef* xref, const std::string& targetPath, bool fullRewrit
         writer.flush();
         if (writer.hasFailed()) result = 0;
     }
-    if (result > 0 && fsync(fd) != 0) result = 0;
-    if (close(fd) != 0) result = 0;
+    if (result > 0 && fsync(fileDescriptor(file)) != 0) result = 0;
+    if (closeFile(file)) result = 0;
     if (result > 0 && rename(temp.c_str(), target.c_str()) != 0) result = 0;
     if (result <= 0) {
         unlink(temp.c_str());

@@ -125,6 +125,10 @@ FileHandle openFileForWrite(const char* path) {
     return wrap(fd);
 }
 
+FileHandle adoptFileDescriptor(int fd) {
+    return fd < 0 ? nullptr : wrap(fd);
+}
+
 bool closeFile(FileHandle file) {
     if (!file) return false;
     bool failed = close(file->fd) != 0;

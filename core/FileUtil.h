@@ -23,6 +23,9 @@ using FileHandle = FileObject*;
 FileHandle openFileForRead(const char* path);
 // Created, or emptied when it exists, for reading and writing.
 FileHandle openFileForWrite(const char* path);
+// A handle that takes over an open descriptor (closeFile closes it); null
+// for a negative descriptor.
+FileHandle adoptFileDescriptor(int fd);
 // Closes (and deletes a delete-on-close temporary file); null is ignored.
 // True only when closing failed.
 bool closeFile(FileHandle file);
