@@ -13,6 +13,7 @@
 #include "core/MemStream.h"
 #include "core/Object.h"
 #include "core/VirtualMemStream.h"
+#include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -31,14 +32,6 @@ struct Mem {
     MemStream* get() { return static_cast<MemStream*>(s.get()); }
 };
 
-std::string readAll(Stream* s) {
-    std::string out;
-    s->reset();
-    int c;
-    while ((c = s->getChar()) != -1) out += static_cast<char>(c);
-    return out;
-}
-
 TEST(StreamTest, SpecialCharsClasses) {
     for (int c = 0; c < 256; ++c) {
         int expected = 0;
@@ -52,7 +45,7 @@ TEST(StreamTest, SpecialCharsClasses) {
 TEST(StreamTest, MemStreamReadsItsWindowWithBufferPositions) {
     Mem m("0123456789", 2, 5);
     EXPECT_EQ(m.get()->getKind(), streamMemory);
-    EXPECT_EQ(readAll(m.get()), "23456");
+    EXPECT_EQ(test::readStreamChars(m.get()), "23456");
     m.get()->reset();
     EXPECT_EQ(m.get()->getPos(), 2);
     m.get()->setPos(4);
@@ -109,21 +102,21 @@ TEST(StreamTest, FindKeyword) {
 TEST(StreamTest, SubStreamRules) {
     Mem m("0123456789");
     Retained<Stream> empty(m.get()->makeSubStream(3, false, 0, nullptr));
-    EXPECT_EQ(readAll(empty.get()), "");  // length 0 counts as limited
+    EXPECT_EQ(test::readStreamChars(empty.get()), "");  // length 0 counts as limited
     Retained<Stream> rest(m.get()->makeSubStream(3, false, 4, nullptr));
-    EXPECT_EQ(readAll(rest.get()), "3456789");  // not limited: to the end
+    EXPECT_EQ(test::readStreamChars(rest.get()), "3456789");  // not limited: to the end
     Retained<Stream> win(m.get()->makeSubStream(3, true, 4, nullptr));
-    EXPECT_EQ(readAll(win.get()), "3456");
+    EXPECT_EQ(test::readStreamChars(win.get()), "3456");
     Retained<Stream> cut(m.get()->makeSubStream(8, true, 40, nullptr));
-    EXPECT_EQ(readAll(cut.get()), "89");
+    EXPECT_EQ(test::readStreamChars(cut.get()), "89");
 
     const std::string bytes = "abcdef";
     Retained<Stream> vm(new VirtualMemStream(bytes.data(), 6, nullptr));
     BaseStream* vmb = static_cast<BaseStream*>(vm.get());
     Retained<Stream> toEnd(vmb->makeSubStream(2, true, 0, nullptr));
-    EXPECT_EQ(readAll(toEnd.get()), "cdef");  // 0 means up to the end of the data
+    EXPECT_EQ(test::readStreamChars(toEnd.get()), "cdef");  // 0 means up to the end of the data
     Retained<Stream> longer(vmb->makeSubStream(4, true, 10, nullptr));
-    EXPECT_EQ(readAll(longer.get()), "ef");
+    EXPECT_EQ(test::readStreamChars(longer.get()), "ef");
 }
 
 TEST(StreamTest, CopiesReadIndependently) {
@@ -136,7 +129,7 @@ TEST(StreamTest, CopiesReadIndependently) {
     EXPECT_EQ(a->getChar(), 'e');
     EXPECT_EQ(b->getChar(), 'h');
     EXPECT_EQ(a->getChar(), 'l');
-    EXPECT_EQ(readAll(b.get()), "hello world");
+    EXPECT_EQ(test::readStreamChars(b.get()), "hello world");
 }
 
 TEST(StreamTest, FileStreamMapsTheFile) {
@@ -148,16 +141,16 @@ TEST(StreamTest, FileStreamMapsTheFile) {
     ASSERT_TRUE(fs->isOk());
     EXPECT_EQ(fs->getKind(), streamFile);
     EXPECT_EQ(fs->getLength(), 13);
-    EXPECT_EQ(readAll(fs.get()), "%PDF-1.4 data");
+    EXPECT_EQ(test::readStreamChars(fs.get()), "%PDF-1.4 data");
     BaseStream* base = fs->getBaseStream();
     EXPECT_NE(base->getFileName(), nullptr);
     EXPECT_NE(base->getFileHandle(), nullptr);
     Retained<Stream> sub(base->makeSubStream(9, false, 0, nullptr));
-    EXPECT_EQ(readAll(sub.get()), "data");  // 0 reaches the end of the file
+    EXPECT_EQ(test::readStreamChars(sub.get()), "data");  // 0 reaches the end of the file
     Retained<Stream> copy(fs->copy(nullptr));
     EXPECT_EQ(copy->getKind(), streamMemory);
     EXPECT_EQ(copy->getBaseStream()->getFileName(), nullptr);
-    EXPECT_EQ(readAll(copy.get()), "%PDF-1.4 data");
+    EXPECT_EQ(test::readStreamChars(copy.get()), "%PDF-1.4 data");
     EXPECT_EQ(fs->toFileStream(), fs.get());
 
     Retained<Stream> empty(

@@ -22,6 +22,7 @@
 #include "core/Stream.h"
 #include "core/TZipCompress.h"
 #include "core/VirtualMemStream.h"
+#include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -279,14 +280,6 @@ std::string inflateAll(const std::string& in) {
     return out;
 }
 
-std::string readAll(Stream* s) {
-    std::string out;
-    s->reset();
-    int c;
-    while ((c = s->getChar()) != -1) out += static_cast<char>(c);
-    return out;
-}
-
 TEST(WriterSinkTest, ZipCompressDeflatesIntoAFileStream) {
     std::string text;
     for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i % 97) + "\r\n";
@@ -308,7 +301,7 @@ TEST(WriterSinkTest, ZipCompressDeflatesIntoAFileStream) {
         ASSERT_NE(dict, nullptr);
         EXPECT_EQ(s->getDict(), dict);
         EXPECT_TRUE(dict->dictGet("Filter")->isNameNamed("FlateDecode"));
-        const std::string packed = readAll(s.get());
+        const std::string packed = test::readStreamChars(s.get());
         EXPECT_EQ(dict->dictGet("Length")->getInt(), static_cast<int>(packed.size()));
         EXPECT_EQ(inflateAll(packed), data);
         if (&data == &inputs[0]) {
@@ -331,7 +324,7 @@ TEST(WriterSinkTest, ZipCompressKeepsAnExistingDictionary) {
     EXPECT_EQ(slot, d.get());
     EXPECT_TRUE(d->dictGet("Type")->isNameNamed("ObjStm"));
     EXPECT_TRUE(d->dictGet("Filter")->isNameNamed("FlateDecode"));
-    EXPECT_EQ(inflateAll(readAll(s.get())), "1 0 2 5 <<>> [1]");
+    EXPECT_EQ(inflateAll(test::readStreamChars(s.get())), "1 0 2 5 <<>> [1]");
 }
 
 TEST(WriterSinkTest, CopyRawToFeedsTheStoredBytes) {

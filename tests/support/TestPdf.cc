@@ -66,6 +66,14 @@ std::string readStream(Stream* s, int chunk) {
     return out;
 }
 
+std::string readStreamChars(Stream* s) {
+    std::string out;
+    s->reset();
+    int c;
+    while ((c = s->getChar()) != -1) out += static_cast<char>(c);
+    return out;
+}
+
 std::string storedStreamBytes(Object* streamObj) {
     const std::string text = objectToText(streamObj);
     const size_t begin = text.find("stream\r\n");

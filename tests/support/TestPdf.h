@@ -37,6 +37,8 @@ std::unique_ptr<XRef> openXRefFile(const std::filesystem::path& path,
 
 // Everything the stream gives from its start, read `chunk` bytes at a time.
 std::string readStream(Stream* s, int chunk = 4096);
+// The same, one getChar at a time (the path a parser reads).
+std::string readStreamChars(Stream* s);
 
 // The bytes between "stream\r\n" and "\r\nendstream" in our serialiser's text
 // of a stream object; "<none>" without them.
