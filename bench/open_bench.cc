@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "core/GWideString.h"
-#include "core/PDFDoc.h"
+#include "core/base/GWideString.h"
+#include "document/PDFDoc.h"
 #include "document/poppler/PopplerStreams.h"
 #include "platform/AnsiCodePage.h"
 #include "support/TestPdf.h"

@@ -14,7 +14,7 @@
 #include "document/poppler/BridgedFile.h"
 #include "document/poppler/PageRasteriser.h"
 #include "document/poppler/PopplerDocument.h"
-#include "document/poppler/RenderFixtures.h"
+#include "support/RenderFixtures.h"
 #include "support/TestSupport.h"
 
 namespace {

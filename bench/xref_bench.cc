@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "core/CFileWriter.h"
-#include "core/FileStream.h"
-#include "core/FileUtil.h"
-#include "core/Object.h"
-#include "core/XRef.h"
+#include "core/base/FileUtil.h"
+#include "core/pdf/FileStream.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/XRef.h"
+#include "core/pdf/edit/CFileWriter.h"
 #include "document/poppler/PopplerStreams.h"
 
 extern char** environ;

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/GString.h"
-#include "core/XRef.h"
+#include "core/base/GString.h"
+#include "core/pdf/XRef.h"
 #include "document/Page.h"
 
 namespace quillon::resources {

@@ -13,7 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/Object.h"
+#include "core/pdf/Object.h"
 
 namespace quillon {
 

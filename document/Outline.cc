@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
-#include "core/GString.h"
-#include "core/XRef.h"
+#include "core/base/GString.h"
+#include "core/pdf/XRef.h"
 
 namespace quillon {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Object.h"
+#include "core/pdf/Object.h"
 
 namespace quillon {
 

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <vector>
 
-#include "core/Rc4.h"
-#include "core/TPDFViewer.h"
-#include "core/XRef.h"
+#include "core/crypto/Md5.h"
+#include "core/pdf/TPDFViewer.h"
+#include "core/pdf/XRef.h"
 
 namespace quillon {
 namespace {

@@ -9,9 +9,9 @@
 
 #include <memory>
 
-#include "core/GString.h"
-#include "core/Mutex.h"
-#include "core/Object.h"
+#include "core/base/GString.h"
+#include "core/base/Mutex.h"
+#include "core/pdf/Object.h"
 
 // The PDF library's own types, known by name only. Their definitions are seen
 // by the bridge in document/poppler/ alone, which defines the Page members that

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/Lexer.h"
-#include "core/Object.h"
-#include "core/ObjectWriter.h"
-#include "core/Parser.h"
-#include "core/VirtualMemStream.h"
-#include "core/XRef.h"
+#include "core/pdf/Lexer.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/Parser.h"
+#include "core/pdf/VirtualMemStream.h"
+#include "core/pdf/XRef.h"
+#include "core/pdf/edit/ObjectText.h"
 
 namespace {
 

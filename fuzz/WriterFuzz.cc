@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/CMemWriter.h"
-#include "core/GString.h"
-#include "core/Object.h"
-#include "core/VirtualMemStream.h"
-#include "core/XRef.h"
+#include "core/base/GString.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/VirtualMemStream.h"
+#include "core/pdf/XRef.h"
+#include "core/pdf/edit/CMemWriter.h"
 #include "document/poppler/PopplerStreams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

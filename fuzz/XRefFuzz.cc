@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "core/Object.h"
-#include "core/ObjectWriter.h"
-#include "core/VirtualMemStream.h"
-#include "core/XRef.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/VirtualMemStream.h"
+#include "core/pdf/XRef.h"
+#include "core/pdf/edit/ObjectText.h"
 
 namespace {
 constexpr int kMaxFetches = 5000;

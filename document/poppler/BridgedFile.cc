@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/FileStream.h"
-#include "core/FileUtil.h"
-#include "core/GString.h"
-#include "core/XRef.h"
+#include "core/base/FileUtil.h"
+#include "core/base/GString.h"
+#include "core/pdf/FileStream.h"
+#include "core/pdf/XRef.h"
 #include "document/poppler/PopplerDocument.h"
 #include "document/poppler/PopplerStreams.h"
 

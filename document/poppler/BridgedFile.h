@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/Object.h"
+#include "core/pdf/Object.h"
 
 namespace quillon {
 

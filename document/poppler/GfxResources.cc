@@ -15,8 +15,8 @@
 
 #include <atomic>
 
-#include "core/GString.h"
-#include "core/XRef.h"
+#include "core/base/GString.h"
+#include "core/pdf/XRef.h"
 #include "document/poppler/PopplerDocument.h"
 
 namespace quillon {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/Object.h"
+#include "core/pdf/Object.h"
 
 class GfxFont;     // the library's
 class GfxPattern;  // the library's

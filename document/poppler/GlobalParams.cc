@@ -20,8 +20,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "core/CMapResources.h"
-#include "core/GString.h"
+#include "core/base/GString.h"
+#include "core/cmaps/CMapResources.h"
 #include "document/poppler/PopplerStreams.h"
 #include "platform/Folders.h"
 

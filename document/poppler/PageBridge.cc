@@ -10,8 +10,8 @@
 
 #include "document/Catalog.h"
 #include "document/Page.h"
+#include "document/PrintOptions.h"
 #include "document/poppler/PopplerDocument.h"
-#include "document/poppler/PrintOptions.h"
 #include "document/poppler/TextPage.h"
 
 namespace quillon {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "document/poppler/PdfEngine.h"
+#include "document/PdfEngine.h"
 
 class SplashOutputDev;
 

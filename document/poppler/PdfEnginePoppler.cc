@@ -5,11 +5,11 @@
 #include <Annot.h>
 // clang-format on
 
-#include "core/GString.h"
-#include "core/GWideString.h"
-#include "core/PDFDoc.h"
-#include "core/VirtualMemStream.h"
+#include "core/base/GString.h"
+#include "core/base/GWideString.h"
+#include "core/pdf/VirtualMemStream.h"
 #include "document/Catalog.h"
+#include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "document/poppler/PageBridge.h"
 #include "document/poppler/PageRasteriser.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "document/poppler/PdfEngine.h"
+#include "document/PdfEngine.h"
 
 namespace quillon {
 

@@ -12,9 +12,9 @@
 
 #include <optional>
 
-#include "core/CMemWriter.h"
-#include "core/Stream.h"
-#include "core/XRef.h"
+#include "core/pdf/Stream.h"
+#include "core/pdf/XRef.h"
+#include "core/pdf/edit/CMemWriter.h"
 
 namespace quillon {
 

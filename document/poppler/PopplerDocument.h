@@ -15,7 +15,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/GString.h"
+#include "core/base/GString.h"
 #include "document/poppler/GlobalParams.h"
 
 class OutputDev;

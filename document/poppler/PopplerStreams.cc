@@ -12,8 +12,8 @@
 
 #include <cstring>
 
-#include "core/EOFStream.h"
-#include "core/GString.h"
+#include "core/base/GString.h"
+#include "core/pdf/EOFStream.h"
 
 namespace quillon {
 

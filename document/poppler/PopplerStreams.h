@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "core/Object.h"
-#include "core/Stream.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/Stream.h"
 
 class Stream;  // Poppler's
 

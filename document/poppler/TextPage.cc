@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/GString.h"
+#include "core/base/GString.h"
 #include "document/poppler/PopplerDocument.h"
 #include "document/poppler/UnicodeMap.h"
 

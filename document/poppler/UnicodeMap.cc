@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/GString.h"
+#include "core/base/GString.h"
 
 namespace quillon {
 

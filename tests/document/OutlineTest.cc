@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/GString.h"
-#include "core/Object.h"
-#include "core/XRef.h"
+#include "core/base/GString.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/XRef.h"
 #include "document/Outline.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"

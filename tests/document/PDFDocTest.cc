@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "core/GString.h"
-#include "core/GWideString.h"
-#include "core/Object.h"
-#include "core/PDFDoc.h"
-#include "core/Stream.h"
-#include "core/VirtualMemStream.h"
-#include "core/XRef.h"
+#include "core/base/GString.h"
+#include "core/base/GWideString.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/Stream.h"
+#include "core/pdf/VirtualMemStream.h"
+#include "core/pdf/XRef.h"
 #include "document/Catalog.h"
+#include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "platform/AnsiCodePage.h"
 #include "support/RecordingViewer.h"

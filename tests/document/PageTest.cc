@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "core/CMemWriter.h"
-#include "core/DocumentSaver.h"
-#include "core/GString.h"
-#include "core/Object.h"
-#include "core/ObjectWriter.h"
-#include "core/Rc4.h"
-#include "core/XRef.h"
+#include "core/base/GString.h"
+#include "core/crypto/Base64.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/XRef.h"
+#include "core/pdf/edit/CMemWriter.h"
+#include "core/pdf/edit/DocumentSaver.h"
+#include "core/pdf/edit/ObjectText.h"
 #include "document/Page.h"
 #include "support/RecordingViewer.h"
 #include "support/TestPdf.h"

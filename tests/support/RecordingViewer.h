@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TPDFViewer.h"
+#include "core/pdf/TPDFViewer.h"
 
 namespace quillon::test {
 

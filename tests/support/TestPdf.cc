@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "core/FileStream.h"
-#include "core/FileUtil.h"
-#include "core/GString.h"
-#include "core/ObjectWriter.h"
-#include "core/VirtualMemStream.h"
+#include "core/base/FileUtil.h"
+#include "core/base/GString.h"
+#include "core/pdf/FileStream.h"
+#include "core/pdf/VirtualMemStream.h"
+#include "core/pdf/edit/ObjectText.h"
 
 namespace quillon::test {
 

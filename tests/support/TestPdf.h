@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/Object.h"
-#include "core/Stream.h"
-#include "core/TPDFViewer.h"
-#include "core/XRef.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/Stream.h"
+#include "core/pdf/TPDFViewer.h"
+#include "core/pdf/XRef.h"
 
 namespace quillon::test {
 

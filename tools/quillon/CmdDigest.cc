@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/Rc4.h"
+#include "core/crypto/Base64.h"
+#include "core/crypto/Md5.h"
+#include "core/crypto/Sha1.h"
 #include "tools/quillon/Command.h"
 
 namespace quillon::tool {

@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "core/GString.h"
-#include "core/GWideString.h"
-#include "core/Object.h"
-#include "core/PDFDoc.h"
-#include "core/XRef.h"
+#include "core/base/GString.h"
+#include "core/base/GWideString.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/XRef.h"
 #include "document/Catalog.h"
 #include "document/Outline.h"
+#include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "document/poppler/PopplerStreams.h"
 #include "platform/AnsiCodePage.h"

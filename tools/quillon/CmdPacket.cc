@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/CDBpacket.h"
-#include "core/Rc4.h"
+#include "core/crypto/Base64.h"
+#include "core/net/CDBpacket.h"
 #include "platform/AnsiCodePage.h"
 #include "tools/quillon/Command.h"
 

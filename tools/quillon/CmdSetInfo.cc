@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "core/DocumentSaver.h"
-#include "core/GString.h"
-#include "core/Object.h"
-#include "core/XRef.h"
+#include "core/base/GString.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/XRef.h"
+#include "core/pdf/edit/DocumentSaver.h"
 #include "document/poppler/PopplerStreams.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/Object.h"
-#include "core/ObjectWriter.h"
-#include "core/XRef.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/XRef.h"
+#include "core/pdf/edit/ObjectText.h"
 #include "document/poppler/PopplerStreams.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "core/GString.h"
+#include "core/base/GString.h"
 #include "document/poppler/BridgedFile.h"
 #include "document/poppler/GlobalParams.h"
 #include "document/poppler/PopplerDocument.h"

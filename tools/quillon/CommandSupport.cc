@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/FileStream.h"
-#include "core/FileUtil.h"
+#include "core/base/FileUtil.h"
+#include "core/pdf/FileStream.h"
 
 namespace quillon::tool {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/Object.h"
-#include "core/Stream.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/Stream.h"
 
 namespace quillon::tool {
 

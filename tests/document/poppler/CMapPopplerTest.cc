@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "core/CMapResources.h"
+#include "core/cmaps/CMapResources.h"
 #include "support/TestSupport.h"
 
 namespace quillon {

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "core/GString.h"
-#include "core/Lexer.h"
-#include "core/MemStream.h"
-#include "core/Object.h"
-#include "core/Parser.h"
-#include "core/SecurityHandler.h"
-#include "core/VirtualMemStream.h"
-#include "core/XRef.h"
+#include "core/base/GString.h"
+#include "core/pdf/Lexer.h"
+#include "core/pdf/MemStream.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/Parser.h"
+#include "core/pdf/SecurityHandler.h"
+#include "core/pdf/VirtualMemStream.h"
+#include "core/pdf/XRef.h"
 #include "document/poppler/PopplerStreams.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"

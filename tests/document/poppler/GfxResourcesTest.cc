@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Object.h"
-#include "core/XRef.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/XRef.h"
 #include "document/poppler/BridgedFile.h"
 #include "document/poppler/GfxResources.h"
 #include "support/TestPdf.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/CMapResources.h"
-#include "core/GString.h"
+#include "core/base/GString.h"
+#include "core/cmaps/CMapResources.h"
 #include "document/poppler/GlobalParams.h"
 #include "document/poppler/NameToCharCode.h"
 #include "document/poppler/UnicodeMap.h"

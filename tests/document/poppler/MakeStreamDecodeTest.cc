@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "core/Object.h"
-#include "core/ObjectWriter.h"
-#include "core/Stream.h"
-#include "core/XRef.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/Stream.h"
+#include "core/pdf/XRef.h"
+#include "core/pdf/edit/ObjectText.h"
 #include "document/poppler/PopplerStreams.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"

@@ -9,11 +9,11 @@
 #include <regex>
 #include <string>
 
-#include "core/FileStream.h"
-#include "core/FileUtil.h"
-#include "core/Object.h"
-#include "core/Stream.h"
-#include "core/XRef.h"
+#include "core/base/FileUtil.h"
+#include "core/pdf/FileStream.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/Stream.h"
+#include "core/pdf/XRef.h"
 #include "document/poppler/PopplerStreams.h"
 #include "support/TestSupport.h"
 

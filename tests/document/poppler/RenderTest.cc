@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "RenderFixtures.h"
-#include "core/GString.h"
-#include "core/GWideString.h"
-#include "core/Object.h"
-#include "core/XRef.h"
+#include "core/base/GString.h"
+#include "core/base/GWideString.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/XRef.h"
 #include "document/poppler/BridgedFile.h"
 #include "document/poppler/PageRasteriser.h"
 #include "document/poppler/PdfEnginePoppler.h"
 #include "document/poppler/PopplerDocument.h"
+#include "support/RenderFixtures.h"
 #include "support/TestSupport.h"
 
 namespace quillon {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "RenderFixtures.h"
-#include "core/GString.h"
+#include "core/base/GString.h"
 #include "document/poppler/BridgedFile.h"
 #include "document/poppler/GlobalParams.h"
 #include "document/poppler/PopplerDocument.h"
 #include "document/poppler/TextPage.h"
 #include "document/poppler/UnicodeMap.h"
+#include "support/RenderFixtures.h"
 #include "support/TestSupport.h"
 
 namespace quillon {

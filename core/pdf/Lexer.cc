@@ -1,0 +1,368 @@
+#include "core/pdf/Lexer.h"
+
+#include <strings.h>
+
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "core/base/CharClass.h"
+#include "core/base/GString.h"
+#include "core/pdf/Stream.h"
+
+namespace quillon {
+
+namespace {
+// Names and keywords hold at most this many bytes; the one after is dropped.
+constexpr int kMaxTokenLength = 255;
+
+int hexValue(int c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool isRegular(int c) {
+    return c >= 0 && specialChars[c] == 0;
+}
+}  // namespace
+
+Lexer::Lexer(XRef* xref, Stream* str) : xref_(xref), curStr_(Object::setNone(nullptr)) {
+    Object* obj = Object::makeStream(nullptr, str);
+    streams_ = Retained<Object>(obj);
+    curStr_ = streamAt(0) ? streamAt(0) : Object::setNone(nullptr);
+    if (curStr_->isStream()) curStr_->streamReset();
+}
+
+Lexer::Lexer(XRef* xref, Object* obj)
+    : xref_(xref), streams_(obj), curStr_(Object::setNone(nullptr)) {
+    for (int i = 0; obj && i < (obj->isArray() ? obj->arrayLength() : 1); ++i) {
+        if (Object* s = streamAt(i)) {
+            strPtr_ = i;
+            curStr_ = s;
+            curStr_->streamReset();
+            break;
+        }
+    }
+}
+
+Lexer::~Lexer() {
+    if (curStr_->isStream() && curStr_->getStream()) curStr_->getStream()->close();
+}
+
+Object* Lexer::streamAt(int i) {
+    Object* all = streams_.get();
+    if (!all) return nullptr;
+    if (all->isStream()) return i == 0 ? all : nullptr;
+    if (!all->isArray() || i < 0 || i >= all->arrayLength()) return nullptr;
+    Object* s = all->arrayGet(i);
+    return s->isStream() ? s : nullptr;
+}
+
+bool Lexer::nextStream() {
+    Object* all = streams_.get();
+    const int n = all && all->isArray() ? all->arrayLength() : 1;
+    if (curStr_->isStream() && curStr_->getStream()) curStr_->getStream()->close();
+    curStr_ = Object::setNone(nullptr);
+    while (++strPtr_ < n) {
+        if (Object* s = streamAt(strPtr_)) {
+            curStr_ = s;
+            curStr_->streamReset();
+            return true;
+        }
+    }
+    strPtr_ = n;
+    return false;
+}
+
+int Lexer::getCurChar() {
+    return curStr_->isStream() ? curStr_->streamGetChar() : -1;
+}
+
+int Lexer::getChar() {
+    while (curStr_->isStream()) {
+        const int c = curStr_->streamGetChar();
+        if (c != -1) return c;
+        if (!nextStream()) break;
+    }
+    return -1;
+}
+
+int Lexer::lookChar() {
+    Stream* s = curStr_->getStream();
+    return s ? s->lookChar() : -1;
+}
+
+void Lexer::skipToNextLine() {
+    for (;;) {
+        const int c = getChar();
+        if (c == -1 || c == '\n') return;
+        if (c == '\r') {
+            if (lookChar() == '\n') getChar();
+            return;
+        }
+    }
+}
+
+int64_t Lexer::getPos() {
+    Stream* s = curStr_->getStream();
+    return s ? s->getPos() : -1;
+}
+
+void Lexer::setPos(int64_t pos, int dir) {
+    if (Stream* s = curStr_->getStream()) s->setPos(pos, dir);
+}
+
+bool Lexer::isSpace(int c) {
+    return c >= 0 && c <= 255 && specialChars[c] == 1;
+}
+
+Stream* Lexer::getStream() {
+    return curStr_->getStream();
+}
+
+Object* Lexer::getObj(Object** out) {
+    int c;
+    // White space and comments, across the streams.
+    for (;;) {
+        c = lookChar();
+        if (c == -1) {
+            if (!curStr_->isStream() || !nextStream()) return Object::setEOF(out);
+            continue;
+        }
+        if (isSpace(c)) {
+            getCurChar();
+        } else if (c == '%') {
+            while ((c = lookChar()) != -1 && c != '\r' && c != '\n') getCurChar();
+        } else {
+            break;
+        }
+    }
+    c = getCurChar();
+    switch (c) {
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
+        case '-':
+        case '.':
+            return makeNumber(c, out);
+        case '(':
+            return makeLiteralString(out);
+        case '<':
+            if (lookChar() == '<') {
+                getCurChar();
+                return Object::makeCmd(out, "<<");
+            }
+            return makeHexString(out);
+        case '>':
+            if (lookChar() == '>') {
+                getCurChar();
+                return Object::makeCmd(out, ">>");
+            }
+            return Object::setError(out);
+        case ')':
+        case '{':
+        case '}':
+            return Object::setError(out);
+        case '[':
+            return Object::makeCmd(out, "[");
+        case ']':
+            return Object::makeCmd(out, "]");
+        case '/':
+            return makeName(out);
+        default:
+            return makeKeyword(c, out);
+    }
+}
+
+Object* Lexer::makeNumber(int c, Object** out) {
+    bool neg = false;
+    if (c == '-') {
+        neg = true;
+        c = -2;  // nothing consumed as a digit yet
+    }
+    // Integers that outgrow 32 bits go on as reals rather than wrapping.
+    long long iv = 0;
+    double rv = 0;
+    bool real = false;
+    if (c >= '0' && c <= '9') iv = c - '0';
+    if (c == '.') real = true;
+    if (!real) {
+        while ((c = lookChar()) >= '0' && c <= '9') {
+            getCurChar();
+            if (!real) {
+                iv = iv * 10 + (c - '0');
+                if (iv > INT_MAX) {
+                    real = true;
+                    rv = static_cast<double>(iv);
+                }
+            } else {
+                rv = rv * 10 + (c - '0');
+            }
+        }
+        if (c == '.') {
+            getCurChar();
+            if (!real) rv = static_cast<double>(iv);
+            real = true;
+        } else if (!real) {
+            const int v = static_cast<int>(iv);
+            return Object::makeInt(out, neg ? -v : v);
+        } else {
+            return Object::makeReal(out, neg ? -rv : rv);
+        }
+    } else {
+        rv = 0;
+    }
+    double scale = 0.1;
+    for (;;) {
+        c = lookChar();
+        if (c == '-') {
+            getCurChar();
+            continue;
+        }
+        if (c < '0' || c > '9') break;
+        getCurChar();
+        rv += scale * (c - '0');
+        scale *= 0.1;
+    }
+    return Object::makeReal(out, neg ? -rv : rv);
+}
+
+Object* Lexer::makeLiteralString(Object** out) {
+    std::string s;
+    int depth = 1;
+    for (;;) {
+        int c = getCurChar();
+        if (c == -1) break;
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth == 0) break;
+        } else if (c == '\\') {
+            c = getCurChar();
+            switch (c) {
+                case -1:
+                    continue;
+                case 'n':
+                    c = '\n';
+                    break;
+                case 'r':
+                    c = '\r';
+                    break;
+                case 't':
+                    c = '\t';
+                    break;
+                case 'b':
+                    c = '\b';
+                    break;
+                case 'f':
+                    c = '\f';
+                    break;
+                case '0':
+                case '1':
+                case '2':
+                case '3':
+                case '4':
+                case '5':
+                case '6':
+                case '7': {
+                    int v = c - '0';
+                    for (int k = 0; k < 2; ++k) {
+                        const int d = lookChar();
+                        if (d < '0' || d > '7') break;
+                        getCurChar();
+                        v = v * 8 + (d - '0');
+                    }
+                    c = v & 0xFF;
+                    break;
+                }
+                case '\n':
+                    continue;
+                case '\r':
+                    // A backslash before CR LF continues the line; before a
+                    // lone CR it yields that CR.
+                    if (lookChar() == '\n') {
+                        getCurChar();
+                        continue;
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (s.size() >= static_cast<size_t>(INT_MAX) - 1) break;
+        s.push_back(static_cast<char>(c));
+    }
+    return Object::makeString(out, new GString(s.data(), static_cast<int>(s.size()), 0));
+}
+
+Object* Lexer::makeHexString(Object** out) {
+    std::string s;
+    int hi = -1;
+    for (;;) {
+        const int c = getCurChar();
+        if (c == -1 || c == '>') break;
+        if (isSpace(c)) continue;
+        int v = hexValue(c);
+        if (v < 0) v = 0;
+        if (hi < 0) {
+            hi = v;
+        } else {
+            if (s.size() >= static_cast<size_t>(INT_MAX) - 1) break;
+            s.push_back(static_cast<char>((hi << 4) | v));
+            hi = -1;
+        }
+    }
+    if (hi >= 0) s.push_back(static_cast<char>(hi << 4));
+    return Object::makeString(out, new GString(s.data(), static_cast<int>(s.size()), 1));
+}
+
+Object* Lexer::makeName(Object** out) {
+    int n = 0;
+    for (;;) {
+        int c = lookChar();
+        if (!isRegular(c)) break;
+        getCurChar();
+        if (c == '#') {
+            const int h1 = hexValue(lookChar());
+            if (h1 >= 0) {
+                getCurChar();
+                const int d = lookChar();
+                const int h2 = hexValue(d);
+                // A first digit without a second: the next byte is taken and
+                // counts as 0.
+                if (d != -1) getCurChar();
+                c = (h1 << 4) | (h2 >= 0 ? h2 : 0);
+            }
+        }
+        if (n == kMaxTokenLength) break;  // the 256th byte is dropped
+        tokBuf_[n++] = static_cast<char>(c);
+    }
+    tokBuf_[n] = '\0';
+    return Object::makeName(out, tokBuf_);
+}
+
+Object* Lexer::makeKeyword(int c, Object** out) {
+    int n = 0;
+    tokBuf_[n++] = static_cast<char>(c);
+    while (isRegular(c = lookChar())) {
+        getCurChar();
+        if (n == kMaxTokenLength) break;
+        tokBuf_[n++] = static_cast<char>(c);
+    }
+    tokBuf_[n] = '\0';
+    if (strcasecmp(tokBuf_, "true") == 0) return Object::makeBool(out, true);
+    if (strcasecmp(tokBuf_, "false") == 0) return Object::makeBool(out, false);
+    if (strcasecmp(tokBuf_, "null") == 0) return Object::setNull(out);
+    return Object::makeCmd(out, tokBuf_);
+}
+
+}  // namespace quillon

@@ -1,0 +1,712 @@
+#include "core/pdf/Object.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/base/GString.h"
+#include "core/pdf/Stream.h"
+#include "core/pdf/XRef.h"
+
+namespace quillon {
+
+namespace {
+
+// Parents never form a loop, but a walk over them must end even if a bug made
+// one; no real document nests anywhere near this deep.
+constexpr int kMaxParentWalk = 100000;
+
+char* copyText(const char* text) {
+    if (!text) text = "";
+    const size_t n = std::strlen(text);
+    char* t = new char[n + 1];
+    std::memcpy(t, text, n + 1);
+    return t;
+}
+
+}  // namespace
+
+// ---- ListEntry ----------------------------------------------------------------
+
+ListEntry::ListEntry(const char* keyText, Object* val)
+    : key(keyText ? copyText(keyText) : nullptr), value(val) {}
+
+ListEntry::~ListEntry() {
+    delete[] key;
+    if (value && !Object::isStatic(value)) {
+        value->setParent(nullptr);
+        if (value->decRef() == 0) delete value;
+    }
+}
+
+// ---- Statics ----------------------------------------------------------------
+
+Object* Object::makeStatic(ObjType type) {
+    Object* o = new Object();
+    o->type_ = type;
+    o->refCount_ = -1;
+    return o;
+}
+
+void Object::initStatics() {
+    (void)setNull(nullptr);
+}
+
+// The statics are made on first use and kept for the life of the process:
+// documents released by other static destructors still hand them around.
+Object* Object::setNull(Object** out) {
+    static Object* const o = makeStatic(objNull);
+    if (out) *out = o;
+    return o;
+}
+Object* Object::setNone(Object** out) {
+    static Object* const o = makeStatic(objNone);
+    if (out) *out = o;
+    return o;
+}
+Object* Object::setError(Object** out) {
+    static Object* const o = makeStatic(objError);
+    if (out) *out = o;
+    return o;
+}
+Object* Object::setEOF(Object** out) {
+    static Object* const o = makeStatic(objEOF);
+    if (out) *out = o;
+    return o;
+}
+
+bool Object::isStatic(const Object* obj) {
+    return obj && obj->refCount_ == -1;
+}
+
+const char* Object::typeName(ObjType type) {
+    static const char* const names[] = {"boolean", "integer", "real",       "string", "name",
+                                        "null",    "array",   "dictionary", "stream", "ref",
+                                        "cmd",     "error",   "eof",        "none"};
+    if (type < objBool || type > objNone) return "none";
+    return names[type];
+}
+
+void Object::dispose(Object** slot) {
+    if (!slot) return;
+    Object* o = *slot;
+    if (o && o->refCount_ == 0) delete o;
+    *slot = setNone(nullptr);
+}
+
+ObjSlot::ObjSlot() : p_(Object::setNone(nullptr)) {}
+
+// ---- Reference counting --------------------------------------------------------
+
+int Object::incRef() {
+    if (refCount_ == -1) return 1;
+    return ++refCount_;
+}
+
+int Object::decRef() {
+    if (refCount_ == -1) return 1;
+    if (refCount_ > 0) --refCount_;
+    return refCount_;
+}
+
+Object::~Object() {
+    release();
+}
+
+void Object::release() {
+    switch (type_) {
+        case objString:
+            delete v_.str;
+            break;
+        case objName:
+        case objCmd:
+            delete[] v_.text;
+            break;
+        case objArray:
+        case objDict:
+            if (v_.list) {
+                for (ListEntry* e : *v_.list) delete e;
+                delete v_.list;
+            }
+            break;
+        case objStream:
+            if (Stream* s = v_.stream) {
+                Object* dict = s->getDict();
+                if (dict && dict->parent_ == this) dict->parent_ = nullptr;
+                if (s->decRef() < 1) delete s;
+            }
+            break;
+        case objRef:
+            if (v_.entry) v_.entry->decRef();
+            break;
+        default:
+            break;
+    }
+    v_ = {};
+    type_ = objNone;
+}
+
+// ---- Makers ------------------------------------------------------------------
+
+Object* Object::make(Object** out, Object* obj, bool indirect, XRef* xref) {
+    obj->xref_ = xref;
+    if (indirect && xref) xref->addObject(&obj);
+    if (out) *out = obj;
+    return obj;
+}
+
+Object* Object::makeBool(Object** out, bool value, bool indirect, XRef* xref) {
+    return make(out, (new Object())->initBool(value), indirect, xref);
+}
+Object* Object::makeInt(Object** out, int value, bool indirect, XRef* xref) {
+    return make(out, (new Object())->initInt(value), indirect, xref);
+}
+Object* Object::makeReal(Object** out, double value, bool indirect, XRef* xref) {
+    return make(out, (new Object())->initReal(value), indirect, xref);
+}
+Object* Object::makeString(Object** out, GString* value, bool indirect, XRef* xref) {
+    return make(out, (new Object())->initString(value), indirect, xref);
+}
+Object* Object::makeName(Object** out, const char* name, bool indirect, XRef* xref) {
+    return make(out, (new Object())->initName(name), indirect, xref);
+}
+Object* Object::makeArray(Object** out, bool indirect, XRef* xref) {
+    return make(out, (new Object())->initArray(), indirect, xref);
+}
+Object* Object::makeDict(Object** out, bool indirect, XRef* xref) {
+    return make(out, (new Object())->initDict(), indirect, xref);
+}
+Object* Object::makeStream(Object** out, Stream* stream, bool indirect, XRef* xref) {
+    Object* o = new Object();
+    o->initStream(stream);
+    return make(out, o, indirect, xref);
+}
+Object* Object::makeRef(Object** out, int num, int gen, XRef* xref) {
+    Object* o = new Object();
+    o->xref_ = xref;
+    o->initRef(num, gen, xref);
+    if (out) *out = o;
+    return o;
+}
+Object* Object::makeCmd(Object** out, const char* cmd) {
+    Object* o = (new Object())->initCmd(cmd);
+    if (out) *out = o;
+    return o;
+}
+
+// ---- Re-typing ---------------------------------------------------------------
+
+Object* Object::initBool(bool value) {
+    if (isStatic(this)) return this;
+    release();
+    type_ = objBool;
+    v_.b = value ? 1 : 0;
+    return this;
+}
+Object* Object::initInt(int value) {
+    if (isStatic(this)) return this;
+    release();
+    type_ = objInt;
+    v_.i = value;
+    return this;
+}
+Object* Object::initReal(double value) {
+    if (isStatic(this)) return this;
+    release();
+    type_ = objReal;
+    v_.r = value;
+    return this;
+}
+Object* Object::initString(GString* value) {
+    if (isStatic(this)) {
+        delete value;
+        return this;
+    }
+    release();
+    type_ = objString;
+    v_.str = value;
+    return this;
+}
+Object* Object::initName(const char* name) {
+    if (isStatic(this)) return this;
+    release();
+    type_ = objName;
+    v_.text = copyText(name);
+    return this;
+}
+Object* Object::initCmd(const char* cmd) {
+    if (isStatic(this)) return this;
+    release();
+    type_ = objCmd;
+    v_.text = copyText(cmd);
+    return this;
+}
+
+Object* Object::initArray() {
+    return initList(objArray);
+}
+Object* Object::initDict() {
+    return initList(objDict);
+}
+Object* Object::initList(ObjType type) {
+    if (isStatic(this)) return this;
+    const bool tracked = type_ <= objRef && type_ != objNull;
+    release();
+    type_ = type;
+    v_.list = new std::vector<ListEntry*>();
+    if (tracked) trackEdit();
+    return this;
+}
+Object* Object::initStream(Stream* stream) {
+    if (isStatic(this)) return this;
+    const bool tracked = type_ <= objRef && type_ != objNull;
+    release();
+    type_ = objStream;
+    v_.stream = stream;
+    if (stream) {
+        stream->incRef();
+        Object* dict = stream->getDict();
+        if (dict && !isStatic(dict)) dict->parent_ = this;
+    }
+    if (tracked) trackEdit();
+    return this;
+}
+Object* Object::initRef(int num, int gen, XRef* xref) {
+    if (isStatic(this)) return this;
+    (void)gen;  // the generation lives in the entry, not in the reference
+    const bool tracked = type_ <= objRef && type_ != objNull;
+    release();
+    type_ = objRef;
+    objNum_ = num;
+    v_.entry = xref ? xref->getEntry(num) : nullptr;
+    if (v_.entry) v_.entry->incRef();
+    if (tracked) trackEdit();
+    return this;
+}
+
+// ---- Access ------------------------------------------------------------------
+
+bool Object::isNameNamed(const char* name) const {
+    return type_ == objName && name && std::strcmp(v_.text, name) == 0;
+}
+bool Object::isCmdNamed(const char* cmd) const {
+    return type_ == objCmd && cmd && std::strcmp(v_.text, cmd) == 0;
+}
+
+double Object::getNum() const {
+    if (type_ == objInt) return v_.i;
+    if (type_ == objReal) return v_.r;
+    return 0.0;
+}
+
+int Object::getRefNum() const {
+    if (type_ != objRef) return 0;
+    return v_.entry ? v_.entry->num : objNum_;
+}
+
+int Object::getRefGen() const {
+    if (type_ != objRef || !v_.entry) return 0;
+    return v_.entry->type == 2 ? 0 : v_.entry->gen;
+}
+
+void Object::streamReset() {
+    if (type_ == objStream && v_.stream) v_.stream->reset();
+}
+int Object::streamGetChar() {
+    if (type_ == objStream && v_.stream) return v_.stream->getChar();
+    return -1;
+}
+Object* Object::streamGetDict() const {
+    if (type_ == objStream && v_.stream) {
+        if (Object* d = v_.stream->getDict()) return d;
+    }
+    return setNull(nullptr);
+}
+
+// ---- Identity ----------------------------------------------------------------
+
+bool Object::isIndirect(const XRef* doc) const {
+    return objNum_ > 0 && type_ != objRef && (!doc || xref_ == doc);
+}
+
+int Object::getObjNum() const {
+    return isIndirect() ? objNum_ : 0;
+}
+
+void Object::setObjNum(int num, XRef* xref) {
+    if (isStatic(this)) return;
+    objNum_ = num;
+    if (xref) xref_ = xref;
+}
+
+void Object::setParent(Object* parent) {
+    if (!isStatic(this)) parent_ = parent;
+}
+
+void Object::setOwner(XRef* xref) {
+    if (!isStatic(this)) xref_ = xref;
+}
+
+XRef* Object::getXRef() const {
+    const Object* o = this;
+    for (int i = 0; o && i < kMaxParentWalk; ++i, o = o->parent_) {
+        if (o->xref_) return o->xref_;
+    }
+    return nullptr;
+}
+
+// ---- References --------------------------------------------------------------
+
+Object* Object::fetch(XRef* doc, Object** out) {
+    Object* result = this;
+    if (type_ == objRef) {
+        result = setNull(nullptr);
+        // A reference knows its entry, and through it the table it belongs to.
+        if (v_.entry && v_.entry->owner) {
+            result = v_.entry->owner->fetch(v_.entry->num);
+        } else if (doc && objNum_ > 0) {
+            result = doc->fetch(objNum_);
+        }
+    }
+    if (out) *out = result;
+    return result;
+}
+
+Object* Object::toRef() {
+    if (!isIndirect()) return this;
+    return makeRef(nullptr, objNum_, 0, xref_);
+}
+
+// ---- Edits -------------------------------------------------------------------
+
+void Object::trackEdit() {
+    if (isLive()) xref_->incModCount();
+    markModified(1);
+}
+
+void Object::markModified(int value) {
+    Object* top = this;
+    for (int i = 0; top->parent_ && i < kMaxParentWalk; ++i) top = top->parent_;
+    if (top->isIndirect() && top->xref_) {
+        if (XRefEntry* e = top->xref_->findEntry(top->objNum_)) e->modified = value;
+    }
+}
+
+Object* Object::prepareValue(Object* value) {
+    // An indirect object is never held directly by another object.
+    if (value->isIndirect()) value = value->toRef();
+    XRef* valueDoc = value->getXRef();
+    XRef* ownDoc = getXRef();
+    if (valueDoc && ownDoc && valueDoc != ownDoc) {
+        Object* copied = value->copyTo(ownDoc, this, 0);
+        if (copied != value && value->refCount_ == 0) delete value;
+        value = copied;
+    }
+    return value;
+}
+
+void Object::adopt(Object* value) {
+    if (isStatic(value)) return;
+    value->incRef();
+    value->parent_ = this;
+    if (XRef* doc = getXRef()) value->xref_ = doc;
+}
+
+static void dropValue(Object* container, Object* value) {
+    if (!value || Object::isStatic(value)) return;
+    if (value->getParent() == container) value->setParent(nullptr);
+    if (value->decRef() == 0) delete value;
+}
+
+// ---- Arrays ------------------------------------------------------------------
+
+int Object::arrayLength() const {
+    return type_ == objArray ? static_cast<int>(v_.list->size()) : 0;
+}
+
+Object* Object::arrayGetNF(int index) const {
+    if (type_ != objArray || index < 0 || index >= static_cast<int>(v_.list->size()))
+        return setNull(nullptr);
+    return (*v_.list)[index]->value;
+}
+
+Object* Object::arrayGet(int index, Object** out) {
+    Object* o = arrayGetNF(index)->fetch(xref_ ? xref_ : getXRef());
+    if (out) *out = o;
+    return o;
+}
+
+Object* Object::arrayInsert(Object* value, int index) {
+    if (type_ != objArray || !value) return nullptr;
+    value = prepareValue(value);
+    auto* e = new ListEntry(nullptr, value);
+    if (index < 0 || index > static_cast<int>(v_.list->size()))
+        v_.list->push_back(e);
+    else
+        v_.list->insert(v_.list->begin() + index, e);
+    adopt(value);
+    trackEdit();
+    return value;
+}
+
+int Object::arrayIndexOf(Object* value) {
+    if (type_ != objArray || !value) return -1;
+    XRef* doc = xref_ ? xref_ : getXRef();
+    for (size_t i = 0; i < v_.list->size(); ++i) {
+        Object* v = (*v_.list)[i]->value;
+        if (v == value || (v->isRef() && v->fetch(doc) == value)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool Object::arrayRemoveAt(int index) {
+    if (type_ != objArray || index < 0 || index >= static_cast<int>(v_.list->size())) return false;
+    ListEntry* e = (*v_.list)[index];
+    v_.list->erase(v_.list->begin() + index);
+    delete e;
+    trackEdit();
+    return true;
+}
+
+bool Object::arrayRemove(Object* value) {
+    const int i = arrayIndexOf(value);
+    return i >= 0 && arrayRemoveAt(i);
+}
+
+// ---- Dictionaries ------------------------------------------------------------
+
+int Object::dictLength() const {
+    return type_ == objDict ? static_cast<int>(v_.list->size()) : 0;
+}
+
+const char* Object::dictGetKey(int index) const {
+    if (type_ != objDict || index < 0 || index >= static_cast<int>(v_.list->size())) return nullptr;
+    return (*v_.list)[index]->key;
+}
+
+Object* Object::dictGetValNF(int index) const {
+    if (type_ != objDict || index < 0 || index >= static_cast<int>(v_.list->size()))
+        return setNull(nullptr);
+    return (*v_.list)[index]->value;
+}
+
+Object* Object::dictGetVal(int index, Object** out) {
+    Object* o = dictGetValNF(index)->fetch(xref_ ? xref_ : getXRef());
+    if (out) *out = o;
+    return o;
+}
+
+Object* Object::dictGetNF(const char* key) const {
+    if (type_ == objDict && key) {
+        for (ListEntry* e : *v_.list)
+            if (e->key && std::strcmp(e->key, key) == 0) return e->value;
+    }
+    return setNull(nullptr);
+}
+
+Object* Object::dictGet(const char* key, Object** out, bool create) {
+    Object* result = setNull(nullptr);
+    if (type_ == objDict && key) {
+        ListEntry* found = nullptr;
+        for (ListEntry* e : *v_.list)
+            if (e->key && std::strcmp(e->key, key) == 0) {
+                found = e;
+                break;
+            }
+        if (found) {
+            result = found->value->fetch(xref_ ? xref_ : getXRef());
+        } else if (create) {
+            Object* fresh = new Object();
+            v_.list->push_back(new ListEntry(key, fresh));
+            adopt(fresh);
+            result = fresh;
+        }
+    }
+    if (out) *out = result;
+    return result;
+}
+
+Object* Object::dictSet(const char* key, Object* value) {
+    if (type_ != objDict || !key || !value) return nullptr;
+    value = prepareValue(value);
+    ListEntry* found = nullptr;
+    for (ListEntry* e : *v_.list)
+        if (e->key && std::strcmp(e->key, key) == 0) {
+            found = e;
+            break;
+        }
+    if (found) {
+        Object* old = found->value;
+        found->value = value;
+        adopt(value);
+        dropValue(this, old);
+    } else {
+        v_.list->push_back(new ListEntry(key, value));
+        adopt(value);
+    }
+    trackEdit();
+    return value;
+}
+
+Object* Object::dictAppendNew(const char* key, Object* value) {
+    if (type_ != objDict || !key || !value) return nullptr;
+    value = prepareValue(value);
+    v_.list->push_back(new ListEntry(key, value));
+    adopt(value);
+    trackEdit();
+    return value;
+}
+
+bool Object::dictRemove(const char* key) {
+    if (type_ != objDict || !key) return false;
+    for (size_t i = 0; i < v_.list->size(); ++i) {
+        ListEntry* e = (*v_.list)[i];
+        if (e->key && std::strcmp(e->key, key) == 0) {
+            v_.list->erase(v_.list->begin() + static_cast<std::ptrdiff_t>(i));
+            delete e;
+            trackEdit();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Object::dictIs(const char* type) const {
+    return type_ == objDict && dictGetNF("Type")->isNameNamed(type);
+}
+
+bool Object::isDictOfType(const char* type) const {
+    return dictIs(type);
+}
+
+bool Object::replaceMember(Object* oldValue, Object* newValue) {
+    if ((type_ != objArray && type_ != objDict) || !oldValue || !newValue) {
+        dispose(&newValue);
+        return false;
+    }
+    if (oldValue == newValue) return false;
+    XRef* doc = xref_ ? xref_ : getXRef();
+    ListEntry* found = nullptr;
+    for (ListEntry* e : *v_.list) {
+        if (e->value == oldValue || (e->value->isRef() && e->value->fetch(doc) == oldValue)) {
+            found = e;
+            break;
+        }
+    }
+    if (!found) {
+        dispose(&newValue);
+        return false;
+    }
+    newValue = prepareValue(newValue);
+    Object* old = found->value;
+    found->value = newValue;
+    adopt(newValue);
+    dropValue(this, old);
+    trackEdit();
+    return true;
+}
+
+// ---- Copying into a document -------------------------------------------------
+
+// The object a copied "Parent"/"P" entry may point at: the placeholder when it
+// is indirect, else its nearest indirect ancestor. A direct placeholder itself
+// would make the copy hold its own container, a loop that no writer survives.
+static Object* indirectHolder(Object* placeholder) {
+    Object* o = placeholder;
+    for (int i = 0; o && i < kMaxParentWalk; ++i, o = o->getParent()) {
+        if (o->isIndirect()) return o;
+    }
+    return nullptr;
+}
+
+Object* Object::copyTo(XRef* target, Object* parentPlaceholder, int depth) {
+    if (!target) return this;
+    XRef::CrossCopyScope scope;
+    XRef* ownDoc = getXRef();
+    const bool sameDoc = ownDoc == target;
+    const bool indirect = isIndirect() && sameDoc;
+    switch (type_) {
+        case objBool:
+            return makeBool(nullptr, getBool(), indirect, target);
+        case objInt:
+            return makeInt(nullptr, v_.i, indirect, target);
+        case objReal:
+            return makeReal(nullptr, v_.r, indirect, target);
+        case objString:
+            return makeString(nullptr, v_.str ? v_.str->copy() : nullptr, indirect, target);
+        case objName:
+            return makeName(nullptr, v_.text, indirect, target);
+        case objCmd: {
+            Object* o = makeCmd(nullptr, v_.text);
+            o->xref_ = target;
+            return o;
+        }
+        case objNull:
+            return setNull(nullptr);
+        case objError:
+            return setError(nullptr);
+        case objEOF:
+            return setEOF(nullptr);
+        case objNone:
+            return setNone(nullptr);
+        case objArray: {
+            Object* arr = makeArray(nullptr, indirect, target);
+            for (ListEntry* e : *v_.list) {
+                Object* c = e->value->copyTo(target, arr, depth - 1);
+                if (!arr->arrayInsert(c, -1)) dispose(&c);
+            }
+            return arr;
+        }
+        case objDict: {
+            Object* dict = makeDict(nullptr, indirect, target);
+            const bool typed = dictGetNF("Type")->isName();
+            for (ListEntry* e : *v_.list) {
+                if (!e->key) continue;
+                Object* c = nullptr;
+                if (typed && (strcasecmp(e->key, "parent") == 0 || strcasecmp(e->key, "p") == 0)) {
+                    if (parentPlaceholder) {
+                        c = indirectHolder(parentPlaceholder);
+                    } else if (sameDoc) {
+                        c = e->value->copyTo(target, dict, 0);
+                    }
+                    if (!c) continue;
+                } else {
+                    c = e->value->copyTo(target, dict, depth - 1);
+                }
+                if (!dict->dictSet(e->key, c)) dispose(&c);
+            }
+            return dict;
+        }
+        case objStream: {
+            Stream* s = v_.stream ? v_.stream->copy(target) : nullptr;
+            if (!s) return setNull(nullptr);
+            return makeStream(nullptr, s, indirect, target);
+        }
+        case objRef: {
+            XRefEntry* e = v_.entry;
+            XRef* refDoc = e && e->owner ? e->owner : ownDoc;
+            const int num = e ? e->num : objNum_;
+            if (refDoc == target || !refDoc) {
+                if (depth < 1) return makeRef(nullptr, num, 0, target);
+                Object* t = target->fetch(num);
+                if (t->isNull()) return makeRef(nullptr, num, 0, target);
+                Object* c = t->copyTo(target, parentPlaceholder, depth - 1);
+                Object* r = c->toRef();
+                if (r == c) return c;
+                return r;
+            }
+            if (XRefEntry* done = XRef::copiedEntry(e)) {
+                if (done->owner == target) return makeRef(nullptr, done->num, 0, target);
+            }
+            Object* t = refDoc->fetch(num);
+            if (t->isNull()) return setNull(nullptr);
+            Object* slot = t;
+            if (!target->addObject(&slot, parentPlaceholder)) return setNull(nullptr);
+            return slot->toRef();
+        }
+    }
+    return setNone(nullptr);
+}
+
+}  // namespace quillon

@@ -1,0 +1,467 @@
+// Reading a document's cross-reference data: classic tables, cross-reference
+// streams, hybrid files and chains of updates, and loading the members of
+// object streams.
+//
+// Offsets in the file count from the stream start (the "%PDF-" header); the
+// buffer behind the stream is addressed with absolute positions, so
+// position = start + offset.
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/base/CharClass.h"
+#include "core/base/GString.h"
+#include "core/pdf/Lexer.h"
+#include "core/pdf/MemStream.h"
+#include "core/pdf/Parser.h"
+#include "core/pdf/Stream.h"
+#include "core/pdf/XRef.h"
+
+namespace quillon {
+
+namespace {
+
+// Sections followed through "Prev" and "XRefStm", at most; real files have a
+// handful, and every one costs a pass over its bytes.
+constexpr size_t kMaxSections = 4096;
+
+// Decoded object streams larger than this are refused (a compression bomb
+// would otherwise take all memory).
+constexpr int64_t kMaxObjStmBytes = int64_t{256} << 20;
+
+// Raw tokens are never longer than this; longer runs are cut.
+constexpr int64_t kMaxRawToken = 64;
+
+bool allDigits(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool startsWithNoCase(const std::string& s, const char* prefix) {
+    const size_t n = std::strlen(prefix);
+    return s.size() >= n && strncasecmp(s.data(), prefix, n) == 0;
+}
+
+// A digit string as a number; false when it is empty, not all digits or too
+// long to be a file offset.
+bool digitsValue(const std::string& s, int64_t& v) {
+    if (!allDigits(s) || s.size() > 15) return false;
+    v = 0;
+    for (char c : s) v = v * 10 + (c - '0');
+    return true;
+}
+
+// Reads raw tokens off a memory buffer: white space and delimiters are
+// skipped, a token runs up to the next white space.
+class RawTokens {
+  public:
+    RawTokens(const unsigned char* buf, int64_t pos, int64_t end)
+        : buf_(buf), pos_(pos), end_(end) {}
+    std::string next() {
+        while (pos_ < end_ && specialChars[buf_[pos_]] != 0) ++pos_;
+        std::string tok;
+        while (pos_ < end_ && specialChars[buf_[pos_]] != 1) {
+            if (static_cast<int64_t>(tok.size()) < kMaxRawToken)
+                tok += static_cast<char>(buf_[pos_]);
+            ++pos_;
+        }
+        return tok;
+    }
+
+  private:
+    const unsigned char* buf_;
+    int64_t pos_;
+    int64_t end_;
+};
+
+bool intAtLeast(Object* o, int min) {
+    return o->isInt() && o->getInt() >= min;
+}
+
+}  // namespace
+
+XRef::XRef(BaseStream* baseStream, TPDFViewer* viewer, const GString* password)
+    : XRef(viewer, baseStream, baseStream ? baseStream->getStart() : 0) {
+    readXRef(password);
+}
+
+void XRef::readXRef(const GString* password) {
+    busy_ = true;
+    state_ = 1;
+    ok_ = true;
+    permFlags_ = 0xFFFFFC;
+    modCount_ = 0;
+    reportProgress(413, 0, 1);
+    reportProgress(414, 0, 1);
+
+    const unsigned char* data = str_ ? str_->getStartPointer() : nullptr;
+    const int64_t length = data ? str_->getLength() : 0;
+    int64_t first = -1;
+    if (data && length > 0) {
+        const int64_t at = str_->findKeyword("startxref", -1, true, 0);
+        if (at >= 0) {
+            RawTokens toks(data - start_, at + 9, start_ + length);
+            int64_t value = 0;
+            if (digitsValue(toks.next(), value)) first = validateOffset(value, length);
+        }
+    }
+    startXRefOffset_ = first;
+
+    // The newest section comes first; each one names the one before it.
+    int64_t offset = first;
+    while (offset >= 0) {
+        if (std::find(visitedSections_.begin(), visitedSections_.end(), offset) !=
+            visitedSections_.end()) {
+            // A chain that comes back to a section read already: everything
+            // it holds is known, so reading simply ends here.
+            break;
+        }
+        if (visitedSections_.size() >= kMaxSections) {
+            ok_ = false;
+            break;
+        }
+        visitedSections_.push_back(offset);
+        sectionOffsets_.insert(sectionOffsets_.begin(), offset);
+        int64_t prev = -1;
+        if (!readSection(offset, &prev)) {
+            ok_ = false;
+            break;
+        }
+        offset = prev;
+    }
+
+    if (ok_) {
+        std::sort(sectionOffsets_.begin(), sectionOffsets_.end());
+        if (!trailerDict_->isNone()) {
+            trailerDict_->setOwner(this);
+            ObjSlot enc;
+            trailerDict_->dictGet("Encrypt", enc.out());
+            if (enc->isDict()) {
+                reportProgress(412, 0, 1);
+                encrypt_ = enc.get();
+                if (XRefEntry* e = trailerDict_->dictGetNF("Encrypt")->getRefEntry())
+                    e->kind = xrefKindEncrypt;
+                // A filter we do not know, an unsupported method or a
+                // refused password: the document cannot be read.
+                if (!setUpSecurity(password)) {
+                    ok_ = false;
+                    errCode_ = 4;
+                }
+            }
+        }
+    } else {
+        errCode_ = 3;
+    }
+    // Removing the cross-reference stream keys from the trailer counted as
+    // edits; reading is not an edit.
+    modCount_ = 0;
+    state_ = ok_ ? 2 : 3;
+    busy_ = false;
+}
+
+int64_t XRef::validateOffset(int64_t offset, int64_t a) {
+    const unsigned char* data = str_ ? str_->getStartPointer() : nullptr;
+    if (!data) return -1;
+    const int64_t length = str_->getLength();
+    const unsigned char* buf = data - start_;  // absolute positions
+    const int64_t end = start_ + length;
+    if (offset >= 0 && offset < length) {
+        RawTokens toks(buf, start_ + offset, end);
+        const std::string t1 = toks.next();
+        if (strcasecmp(t1.c_str(), "xref") == 0) return offset;
+        const std::string t2 = toks.next();
+        const std::string t3 = toks.next();
+        if (allDigits(t1) && allDigits(t2) && startsWithNoCase(t3, "obj")) return offset;
+    }
+    // The nearest "xref" keyword that ends at or before the search point.
+    a = std::clamp<int64_t>(a, 0, length);
+    const int64_t b = str_->findKeyword("xref", std::min(start_ + a, end - 1), true, 0);
+    if (b <= start_) return -1;
+    int64_t candidate = b;
+    // Inside a cross-reference stream's "/Type /XRef" the object starts
+    // after the "endobj" before it.
+    int64_t from = std::max(start_, b - 10);
+    int64_t last = b;
+    while (last > from && specialChars[buf[last - 1]] != 0) --last;
+    if (last - from >= 5 &&
+        strncasecmp(reinterpret_cast<const char*>(buf + last - 4), "type", 4) == 0) {
+        const int64_t endobj = str_->findKeyword("endobj", b - 1, true, 0);
+        if (endobj < start_) return -1;
+        candidate = endobj + 6;
+    }
+    candidate -= start_;
+    const int64_t distance = candidate > a ? candidate - a : a - candidate;
+    return distance > 5 ? candidate : -1;
+}
+
+bool XRef::readSection(int64_t offset, int64_t* prev) {
+    *prev = -1;
+    const unsigned char* data = str_->getStartPointer();
+    const int64_t length = str_->getLength();
+    if (offset < 0 || offset >= length) return false;
+    RawTokens toks(data - start_, start_ + offset, start_ + length);
+    const std::string t1 = toks.next();
+    if (strcasecmp(t1.c_str(), "xref") == 0) return readTable(offset, prev);
+    return readXRefStream(offset, prev);
+}
+
+void XRef::takePrev(Object* dict, int64_t sectionOffset, int64_t* prev) {
+    Object* p = dict->dictGetNF("Prev");
+    if (!p->isNum()) return;
+    const double v = p->getNum();
+    const int64_t value = (v >= 0 && v < 1e15) ? static_cast<int64_t>(v) : -1;
+    *prev = validateOffset(value, sectionOffset);
+    ok_ = *prev >= 0;
+}
+
+bool XRef::readTable(int64_t offset, int64_t* prev) {
+    BaseStream* window = str_->makeSubStream(start_ + offset, false, 0, nullptr);
+    if (!window) return false;
+    Parser parser(this, new Lexer(this, static_cast<Stream*>(window)), false, false);
+    ObjSlot tok;
+    parser.getObj(tok.out());  // "xref"
+    // Objects this table lists as free; a hybrid file's stream may place
+    // them in object streams.
+    std::vector<int> freedHere;
+    for (;;) {
+        parser.getObj(tok.out());
+        if (tok->isCmd() && strcasecmp(tok->getCmd(), "trailer") == 0) break;
+        if (!tok->isInt()) return false;
+        const int firstNum = tok->getInt();
+        parser.getObj(tok.out());
+        if (!tok->isInt()) return false;
+        const int count = tok->getInt();
+        int endNum = 0;
+        if (firstNum < 0 || count < 0 || __builtin_add_overflow(firstNum, count, &endNum))
+            return false;
+        if (endNum > 1) getEntry(endNum - 1);
+        for (int i = 0; i < count; ++i) {
+            parser.getObj(tok.out());
+            if (!tok->isInt()) return false;
+            const int entryOffset = tok->getInt();
+            parser.getObj(tok.out());
+            if (!tok->isInt()) return false;
+            const int gen = tok->getInt();
+            parser.getObj(tok.out());
+            int type = 0;
+            if (tok->isCmdNamed("n"))
+                type = 1;
+            else if (!tok->isCmdNamed("f"))
+                return false;
+            // Numbers beyond what the file can hold are not kept.
+            const XRefEntry* before = findEntry(firstNum + i);
+            const bool fresh = !before || before->offset == -1;
+            if (setSectionEntry(firstNum + i, type, entryOffset, gen) && fresh && type == 0)
+                freedHere.push_back(firstNum + i);
+        }
+    }
+    ObjSlot dict;
+    parser.getObj(dict.out());
+    if (!dict->isDict()) return false;
+    if (trailerDict_->isNone()) setTrailerDict(dict.get());
+    // A hybrid file lists the objects of its object streams in a stream
+    // that belongs to this section.
+    Object* xrefStm = dict->dictGetNF("XRefStm");
+    if (xrefStm->isInt()) {
+        const int64_t at = xrefStm->getInt();
+        if (std::find(visitedSections_.begin(), visitedSections_.end(), at) ==
+            visitedSections_.end()) {
+            if (visitedSections_.size() >= kMaxSections) return false;
+            visitedSections_.push_back(at);
+            // Older readers see the members of object streams as free
+            // lines of the table; the stream of the same update says where
+            // they are. What it does not list stays free.
+            std::vector<std::pair<XRefEntry*, XRefEntry>> saved;
+            for (int num : freedHere) {
+                XRefEntry* e = findEntry(num);
+                saved.emplace_back(e, *e);
+                e->offset = -1;
+            }
+            int64_t ignored = -1;
+            const bool streamOk = ok_;
+            const bool read = readXRefStream(at, &ignored);
+            ok_ = streamOk;
+            for (auto& [e, old] : saved) {
+                if (e->offset == -1) {
+                    e->type = old.type;
+                    e->offset = old.offset;
+                    e->gen = old.gen;
+                }
+            }
+            if (!read) return false;
+        }
+    }
+    takePrev(dict.get(), offset, prev);
+    return true;
+}
+
+bool XRef::readXRefStream(int64_t offset, int64_t* prev) {
+    if (offset < 0 || offset >= str_->getLength()) return false;
+    BaseStream* window = str_->makeSubStream(start_ + offset, false, 0, nullptr);
+    if (!window) return false;
+    Parser parser(this, new Lexer(this, static_cast<Stream*>(window)), true, false);
+    ObjSlot num, gen, cmd, obj;
+    parser.getObj(num.out());
+    parser.getObj(gen.out());
+    parser.getObj(cmd.out());
+    if (!num->isInt() || !gen->isInt() || !cmd->isCmd() ||
+        strncasecmp(cmd->getCmd(), "obj", 3) != 0)
+        return false;
+    parser.getObj(obj.out(), num->getInt(), gen->getInt());
+    if (!obj->isStream()) return false;
+    Object* dict = obj->streamGetDict();
+
+    ObjSlot size, w, index;
+    dict->dictGet("Size", size.out());
+    if (!intAtLeast(size.get(), 0)) return false;
+    if (size->getInt() > 1) getEntry(size->getInt() - 1);
+    dict->dictGet("W", w.out());
+    if (!w->isArray() || w->arrayLength() < 3) return false;
+    int widths[3];
+    for (int i = 0; i < 3; ++i) {
+        Object* wi = w->arrayGetNF(i);
+        if (!wi->isInt() || wi->getInt() < 0 || wi->getInt() > 4) return false;
+        widths[i] = wi->getInt();
+    }
+    // An entry of no bytes carries nothing and would let a count loop
+    // without reading.
+    if (widths[0] + widths[1] + widths[2] == 0) return false;
+    std::vector<std::pair<int, int>> pairs;
+    dict->dictGet("Index", index.out());
+    if (index->isArray()) {
+        for (int i = 0; i + 1 < index->arrayLength(); i += 2) {
+            Object* f = index->arrayGetNF(i);
+            Object* c = index->arrayGetNF(i + 1);
+            if (!intAtLeast(f, 0) || !intAtLeast(c, 0)) return false;
+            pairs.emplace_back(f->getInt(), c->getInt());
+        }
+    } else {
+        pairs.emplace_back(0, size->getInt());
+    }
+
+    obj->streamReset();
+    auto field = [&](int width, int64_t& v) {
+        v = 0;
+        for (int k = 0; k < width; ++k) {
+            const int c = obj->streamGetChar();
+            if (c < 0) return false;
+            v = (v << 8) | c;
+        }
+        return true;
+    };
+    // Every entry read costs bytes of the stream; entries past the highest
+    // number this file can have are read but not kept.
+    const int64_t limit = entryLimit();
+    for (const auto& [firstNum, count] : pairs) {
+        for (int64_t i = 0; i < count; ++i) {
+            int64_t type = 1, f1 = 0, f2 = 0;
+            if (widths[0] > 0 && !field(widths[0], type)) return false;
+            if (!field(widths[1], f1) || !field(widths[2], f2)) return false;
+            const int64_t n = firstNum + i;
+            if (n > limit) break;
+            if (type >= 0 && type <= 2 && f2 <= INT32_MAX)
+                setSectionEntry(static_cast<int>(n), static_cast<int>(type), f1,
+                                static_cast<int>(f2));
+        }
+    }
+    hadXRefStream_ = true;
+    // The slots may hold the values removed below.
+    size.out();
+    w.out();
+    index.out();
+    if (trailerDict_->isNone()) {
+        for (const char* key : {"W", "Index", "Length", "Filter", "DecodeParms"})
+            dict->dictRemove(key);
+        setTrailerDict(dict);
+    }
+    takePrev(dict, offset, prev);
+    return true;
+}
+
+// ---- Object streams ----------------------------------------------------------
+
+void XRef::loadFromObjStm(XRefEntry* e) {
+    if (e->offset < 1 || e->offset > INT32_MAX) return;
+    const int stmNum = static_cast<int>(e->offset);
+    // An object stream is always stored in the file itself; one that claims
+    // to live in an object stream is refused.
+    XRefEntry* se = findEntry(stmNum);
+    if (!se || se->type != 1) return;
+    Object* stm = fetch(stmNum);
+    if (!stm->isStream()) return;
+    Object* dict = stm->streamGetDict();
+    Object* nObj = dict->dictGetNF("N");
+    Object* firstObj = dict->dictGetNF("First");
+    if (!intAtLeast(nObj, 1) || !intAtLeast(firstObj, 0)) return;
+    const int n = nObj->getInt();
+    const int64_t first = firstObj->getInt();
+
+    // The whole decoded stream, within a bound.
+    std::vector<unsigned char> bytes;
+    Stream* s = stm->getStream();
+    if (!s) return;
+    s->reset();
+    char chunk[4096];
+    for (;;) {
+        int got = 0;
+        s->readBlock(chunk, static_cast<int>(sizeof chunk), &got);
+        if (got <= 0) break;
+        if (static_cast<int64_t>(bytes.size()) + got > kMaxObjStmBytes) return;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    const int64_t size = static_cast<int64_t>(bytes.size());
+    if (first > size) return;
+
+    // The (number, offset) pairs; they can be no more than the bytes before
+    // "First" allow.
+    std::vector<std::pair<int, int64_t>> members;
+    {
+        auto* head = new MemStream(bytes.data(), 0, first, nullptr);
+        Lexer lexer(this, static_cast<Stream*>(head));
+        ObjSlot a, b;
+        for (int i = 0; i < n; ++i) {
+            lexer.getObj(a.out());
+            lexer.getObj(b.out());
+            if (!intAtLeast(a.get(), 0) || !intAtLeast(b.get(), 0)) break;
+            if (!members.empty() && b->getInt() < members.back().second) break;
+            members.emplace_back(a->getInt(), b->getInt());
+        }
+    }
+
+    for (size_t i = 0; i < members.size(); ++i) {
+        const int64_t begin = first + members[i].second;
+        if (begin > size) break;
+        const int64_t end =
+            i + 1 < members.size() ? std::min(size, first + members[i + 1].second) : size;
+        XRefEntry* t = findEntry(members[i].first);
+        if (!t || t->type != 2 || t->offset != stmNum || t->gen != static_cast<int>(i) || t->obj)
+            continue;
+        auto* window = new MemStream(bytes.data(), begin, end - begin, nullptr);
+        Parser parser(this, new Lexer(this, static_cast<Stream*>(window)), false, false);
+        Object* obj = parser.getObj(nullptr, t->num, 0);
+        ObjSlot after;
+        parser.getObj(after.out());
+        // A stream cannot live inside an object stream.
+        if (obj->isEOF() || obj->isError() || obj->isNone() || after->isCmdNamed("stream")) {
+            Object::dispose(&obj);
+            continue;
+        }
+        if (Object::isStatic(obj)) {
+            t->obj = obj;
+        } else {
+            obj->incRef();
+            obj->setObjNum(t->num, this);
+            t->obj = obj;
+        }
+        // The entry asked for is classified by fetch.
+        if (t != e) classify(t);
+    }
+}
+
+}  // namespace quillon

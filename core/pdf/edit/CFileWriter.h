@@ -1,0 +1,38 @@
+#pragma once
+// A seekable sink over an open file. Every failed write or seek is
+// remembered (hasFailed), so a save that ran out of disk space is reported as
+// the failure it is.
+
+#include "core/base/FileUtil.h"
+#include "core/pdf/edit/CWriter.h"
+
+namespace quillon {
+
+class CFileWriter : public CWriter {
+  public:
+    // Writes into file; with ownsHandle the writer closes it.
+    CFileWriter(FileHandle file, bool ownsHandle);
+    // Creates (or empties) the file at path and owns it; isOpen tells
+    // whether that worked.
+    explicit CFileWriter(const char* path);
+    // Flushes, and closes the file when owned.
+    ~CFileWriter() override;
+
+    bool isOpen() const { return file_ != nullptr; }
+    // Flushes and answers the file position (-1 without a file).
+    int64_t getPos() override;
+    bool isSeekable() override { return true; }
+    void seek(int64_t pos, int origin) override;
+    // Flushes and closes the file when owned; true when every byte written
+    // reached the file and closing worked.
+    bool close();
+
+  protected:
+    bool rawWrite(const void* data, int count) override;
+
+  private:
+    FileHandle file_ = nullptr;
+    bool ownsHandle_ = false;
+};
+
+}  // namespace quillon

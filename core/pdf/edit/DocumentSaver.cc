@@ -1,0 +1,209 @@
+#include "core/pdf/edit/DocumentSaver.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "core/base/FileUtil.h"
+#include "core/base/GString.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/Stream.h"
+#include "core/pdf/XRef.h"
+#include "core/pdf/edit/CFileWriter.h"
+#include "core/pdf/edit/XRefWriter.h"
+
+namespace quillon {
+
+namespace {
+
+// Blocks in which the document as opened is copied (and progress reported).
+constexpr int64_t kCopyBlock = 1024;
+
+bool syncFolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+// The process's file-creation mask, without changing it (umask() would, for
+// a moment, for every thread).
+mode_t currentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "Umask:") == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return 077;
+}
+
+// The file a copy or rewrite finally replaces: a symbolic link is followed,
+// so the link stays and its target gets the new bytes.
+std::string resolveTarget(const std::string& target) {
+    struct stat st {};
+    if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (realpath(target.c_str(), resolved)) return resolved;
+    }
+    return target;
+}
+
+// A new file beside the target, made exclusively, with the permissions the
+// target has (or a new file would get).
+int createTempBeside(const std::string& target, std::string* tempPath) {
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string pattern = folder + "." + base + ".XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    const int fd = mkostemp(buf.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    *tempPath = buf.data();
+    struct stat st {};
+    const mode_t mode =
+        stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+    if (fchmod(fd, mode) != 0) {
+        // The file works as it is (owner only); a stricter mode is no harm.
+    }
+    return fd;
+}
+
+// Copies the document as opened, from its header on.
+bool copyBaseStream(XRef* xref, CWriter* writer) {
+    BaseStream* str = xref->getBaseStream();
+    if (!str) return true;
+    const unsigned char* data = str->getStartPointer();
+    const int64_t length = str->getLength();
+    if (length > 0 && !data) return false;
+    const int64_t blocks = length / kCopyBlock;
+    const int max = length > 0 ? static_cast<int>(std::min<int64_t>(blocks, INT32_MAX)) : 100;
+    int64_t done = 0;
+    for (int64_t block = 0; done < length; ++block) {
+        const int64_t n = std::min(kCopyBlock, length - done);
+        writer->writeBytes(data + done, static_cast<int>(n));
+        done += n;
+        xref->reportProgress(416, static_cast<int>(std::min<int64_t>(block + 1, INT32_MAX)), max);
+    }
+    return !writer->hasFailed();
+}
+
+int fail(int* errorCode) {
+    if (errorCode) *errorCode = saveErrorOutput;
+    return 0;
+}
+
+// Appends an update to the document's own file. On any failure the file is
+// cut back to its old size and the table's bookkeeping is undone.
+int64_t saveInPlace(XRef* xref, const std::string& path, int* errorCode) {
+    FileHandle file = adoptFileDescriptor(open(path.c_str(), O_RDWR | O_CLOEXEC));
+    if (!file) return fail(errorCode);
+    const int fd = fileDescriptor(file);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        closeFile(file);
+        return fail(errorCode);
+    }
+    const off_t oldSize = st.st_size;
+    CFileWriter writer(file, false);
+    XRefWriter write(xref, &writer);
+    int64_t result = write.writeIncrementalUpdate(false);
+    // The writer lets go of the file here; the file is closed below.
+    if (!writer.close()) result = 0;
+    if (result > 0 && fsync(fd) != 0) result = 0;
+    if (result > 0) {
+        struct stat after {};
+        if (fstat(fd, &after) == 0) result = after.st_size;
+    }
+    if (result <= 0) {
+        // Whatever reached the file goes again.
+        if (ftruncate(fd, oldSize) == 0) fsync(fd);
+        closeFile(file);
+        return fail(errorCode);
+    }
+    if (closeFile(file)) {
+        const int again = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (again >= 0) {
+            if (ftruncate(again, oldSize) == 0) fsync(again);
+            close(again);
+        }
+        return fail(errorCode);
+    }
+    write.commit();
+    return result;
+}
+
+// Writes a new file (a copy with an update, or a full rewrite) beside the
+// target and puts it in the target's place once it is on disk.
+int64_t saveToNewFile(XRef* xref, const std::string& targetPath, bool fullRewrite,
+                      double pdfVersion, int* errorCode) {
+    const std::string target = resolveTarget(targetPath);
+    std::string temp;
+    FileHandle file = adoptFileDescriptor(createTempBeside(target, &temp));
+    if (!file) return fail(errorCode);
+    CFileWriter writer(file, false);
+    XRefWriter write(xref, &writer);
+    int64_t result = 0;
+    if (fullRewrite) {
+        result = write.writeFullRewrite(pdfVersion);
+    } else if (copyBaseStream(xref, &writer)) {
+        result = write.writeIncrementalUpdate(true);
+    }
+    if (!writer.close()) result = 0;
+    if (result > 0 && fsync(fileDescriptor(file)) != 0) result = 0;
+    if (closeFile(file)) result = 0;
+    if (result > 0 && rename(temp.c_str(), target.c_str()) != 0) result = 0;
+    if (result <= 0) {
+        unlink(temp.c_str());
+        return fail(errorCode);
+    }
+    write.commit();
+    // The new name is in place; a folder that cannot be synced is no reason
+    // to call the save failed.
+    syncFolderOf(target);
+    return result;
+}
+
+}  // namespace
+
+bool setInfoModDate(XRef* xref) {
+    if (!xref) return false;
+    Object* trailer = xref->getTrailerDict();
+    if (!trailer->isDict()) return false;
+    Object* info = trailer->dictGet("Info");
+    if (!info->isDict()) {
+        Object* fresh = Object::makeDict(nullptr, true, xref);
+        if (!fresh->isIndirect(xref) || !trailer->dictSet("Info", fresh)) return false;
+        info = trailer->dictGet("Info");
+        if (!info->isDict()) return false;
+    }
+    DateRec now;
+    getLocalDate(&now);
+    return info->dictSet("ModDate", Object::makeString(nullptr, new GString(&now))) != nullptr;
+}
+
+int64_t saveDocument(XRef* xref, const std::string& currentPath, const std::string& targetPath,
+                     double pdfVersion, int* errorCode) {
+    if (errorCode) *errorCode = saveErrorNone;
+    if (!xref || targetPath.empty()) return fail(errorCode);
+    if (xref->getModCount() != 0) setInfoModDate(xref);
+    if (xref->getFullRewrite()) return saveToNewFile(xref, targetPath, true, pdfVersion, errorCode);
+    if (!currentPath.empty() && targetPath == currentPath)
+        return saveInPlace(xref, currentPath, errorCode);
+    return saveToNewFile(xref, targetPath, false, pdfVersion, errorCode);
+}
+
+}  // namespace quillon

@@ -1,0 +1,842 @@
+// The writers of a document (see XRefWriter.h). Each write fills rows, copies
+// of the table's entries, and records them in the table only on commit.
+
+#include "core/pdf/edit/XRefWriter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/base/GString.h"
+#include "core/base/TextNumbers.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/Stream.h"
+#include "core/pdf/TPDFViewer.h"
+#include "core/pdf/XRef.h"
+#include "core/pdf/edit/CMemWriter.h"
+#include "core/pdf/edit/CWriter.h"
+#include "core/pdf/edit/TZipCompress.h"
+
+namespace quillon {
+
+namespace {
+
+// Placeholders in a linearized rewrite: ten digits, so the real values
+// written over them later are never longer.
+constexpr int kPlaceholder = 2147483647;
+// Classic table fields.
+constexpr int64_t kMaxTableOffset = 9999999999LL;
+constexpr int kMaxTableGen = 99999;
+// Cross-reference stream fields are at most four bytes wide.
+constexpr int64_t kMaxStreamField = 0xFFFFFFFFLL;
+// Rounds of registering direct streams held by streams registered in the
+// round before; each round is one level of nesting.
+constexpr int kMaxRegisterRounds = 64;
+constexpr char kBlankLine[] = "                                \r\n";
+
+// Discards everything; never seekable, so serialising into it neither
+// encrypts nor records offsets. It still registers direct streams.
+class NullSink : public CWriter {
+  public:
+    NullSink() : CWriter(256) {}
+    void seek(int64_t, int) override {}
+
+  protected:
+    bool rawWrite(const void*, int) override { return true; }
+};
+
+bool wantsBlank(ObjType t) {
+    return t == objBool || t == objInt || t == objReal || t == objNull || t == objRef;
+}
+
+int fieldWidth(int64_t v) {
+    int w = 1;
+    while (w < 4 && v >= (int64_t{1} << (8 * w))) ++w;
+    return w;
+}
+
+// Sets key to an integer in dict.
+void setInt(Object* dict, const char* key, int64_t v) {
+    dict->dictSet(key, Object::makeInt(nullptr, static_cast<int>(v)));
+}
+
+// Holds a dictionary value so it can be put back after a temporary change.
+class SavedValue {
+  public:
+    SavedValue(Object* dict, const char* key) : dict_(dict), key_(key) {
+        Object* v = dict->dictGetNF(key);
+        if (!v->isNull() && !Object::isStatic(v)) {
+            value_ = v;
+            value_->incRef();
+        }
+    }
+    ~SavedValue() {
+        if (value_) {
+            dict_->dictSet(key_, value_);
+            if (value_->decRef() == 0) delete value_;
+        } else {
+            dict_->dictRemove(key_);
+        }
+    }
+    SavedValue(const SavedValue&) = delete;
+    SavedValue& operator=(const SavedValue&) = delete;
+
+  private:
+    Object* dict_;
+    const char* key_;
+    Object* value_ = nullptr;
+};
+
+// The row written for an entry: an object from an object stream is written
+// as an ordinary object from now on (in a classic table that overrides the
+// older entry).
+XRefEntry writtenRow(const XRefEntry& e) {
+    XRefEntry r = e;
+    if (r.type == 2) {
+        r.type = 1;
+        r.gen = 0;
+    }
+    return r;
+}
+
+}  // namespace
+
+int64_t XRefWriter::outPos() const {
+    return out_->getPos() - base_;
+}
+
+void XRefWriter::registerDirectStreams(bool allMarked, bool everyLoaded) {
+    NullSink sink;
+    size_t from = 1;
+    for (int round = 0; round < kMaxRegisterRounds && from < xref_->entries_.size(); ++round) {
+        const size_t end = xref_->entries_.size();
+        for (size_t i = from; i < end; ++i) {
+            XRefEntry* e = xref_->entries_[i];
+            if (!e) continue;
+            if (!everyLoaded && (e->modified == 0 || (!allMarked && e->modified != 1))) continue;
+            Object* o = e->obj;
+            if (!o || Object::isStatic(o)) continue;
+            // The stream's data is not needed: only its dictionary can hold
+            // direct streams.
+            Object* holder = o->isStream() ? o->streamGetDict() : o;
+            if (holder->isDict() || holder->isArray()) holder->writeTo(&sink, nullptr, 0, 0, 2);
+        }
+        from = end;
+    }
+}
+
+// ---- Objects -----------------------------------------------------------------
+
+void XRefWriter::writeObjects(std::vector<XRefEntry>& rows, size_t first, size_t end, int minKind,
+                              bool allKinds) {
+    int count = 0;
+    for (size_t i = first; i < end && i < rows.size(); ++i) {
+        XRefEntry& r = rows[i];
+        reportProgress(kTextProgressWriteObjects, ++count, 0);
+        if (r.kind < minKind) continue;
+        if (r.type == 2 && allKinds) continue;
+        if (!allKinds && (r.kind == xrefKindXRef || r.kind == xrefKindObjStm)) {
+            // Not in the output: an old position would point into other bytes.
+            r.offset = 0;
+            continue;
+        }
+        r.offset = 0;
+        if (r.type == 0) continue;
+        Object* obj = r.obj ? r.obj : xref_->fetch(r.num);
+        r.obj = obj;
+        if (!obj || obj->getType() >= objCmd) continue;
+        const int64_t start = outPos();
+        r.offset = start;
+        out_->writeFormat("%d %d obj", r.num, r.gen);
+        if (wantsBlank(obj->getType())) out_->writeChar(' ');
+        obj->writeTo(out_, r.kind == xrefKindEncrypt ? nullptr : xref_, r.num, r.gen, 2);
+        out_->writeString("\rendobj\r");
+        const int64_t length = outPos() - start;
+        r.writtenLength = length > INT32_MAX ? INT32_MAX : static_cast<int>(length);
+    }
+}
+
+void XRefWriter::writeLateObjects(std::vector<XRefEntry>& rows, size_t knownEntries,
+                                  bool allKinds) {
+    for (int round = 0; round < kMaxRegisterRounds && knownEntries < xref_->entries_.size();
+         ++round) {
+        const size_t firstNew = rows.size();
+        const size_t end = xref_->entries_.size();
+        for (size_t i = knownEntries; i < end; ++i)
+            if (xref_->entries_[i] && xref_->entries_[i]->modified != 0)
+                rows.push_back(*xref_->entries_[i]);
+        knownEntries = end;
+        writeObjects(rows, firstNew, rows.size(), 0, allKinds);
+    }
+    if (knownEntries < xref_->entries_.size()) error_ = true;
+}
+
+// ---- Cross-reference sections ------------------------------------------------
+
+int64_t XRefWriter::writeXRefTable(const std::vector<XRefEntry>& rows, size_t first, size_t end,
+                                   Object* trailer, int64_t startXRef) {
+    end = std::min(end, rows.size());
+    out_->writeString("xref\r\n");
+    const int64_t result = outPos();
+    if (first >= end) {
+        // A section needs a subsection to be valid: an update without
+        // objects declares the head of the free list again.
+        out_->writeString("0 1\r\n0000000000 65535 f\r\n");
+    }
+    size_t i = first;
+    while (i < end) {
+        size_t j = i;
+        while (j + 1 < end && rows[j + 1].num == rows[j].num + 1) ++j;
+        out_->writeFormat("%d %d\r\n", rows[i].num, static_cast<int>(j - i + 1));
+        for (size_t k = i; k <= j; ++k) {
+            const XRefEntry& r = rows[k];
+            if (r.gen < 0 || r.gen > kMaxTableGen) error_ = true;
+            const int gen = std::clamp(r.gen, 0, kMaxTableGen);
+            if (r.type != 0 && r.kind != xrefKindXRef && r.kind != xrefKindObjStm) {
+                // A classic table cannot say "inside an object stream".
+                if (r.type == 2 || r.offset < 0 || r.offset > kMaxTableOffset) error_ = true;
+                const long long off = std::clamp<int64_t>(r.offset, 0, kMaxTableOffset);
+                out_->writeFormat("%010lld %05d n\r\n", off, gen);
+            } else {
+                out_->writeFormat("0000000000 %05d f\r\n", gen);
+            }
+        }
+        i = j + 1;
+    }
+    out_->writeString("trailer\r\n");
+    ObjSlot fresh;
+    if (!trailer || !trailer->isDict()) {
+        Object::makeDict(fresh.out());
+        fresh->dictSet("Size", Object::makeInt(nullptr, end > first ? rows[end - 1].num + 1 : 1));
+        trailer = fresh.get();
+    }
+    // Trailers are never encrypted.
+    trailer->writeTo(out_, nullptr, 0, 0, 2);
+    out_->writeFormat("\r\nstartxref\r\n%lld\r\n%%%%EOF\r\n", static_cast<long long>(startXRef));
+    return result;
+}
+
+void XRefWriter::writeXRefStream(const std::vector<XRefEntry>& rows, Object* trailer,
+                                 int64_t startXRef) {
+    if (rows.empty()) {
+        error_ = true;
+        return;
+    }
+    int64_t maxOffset = 0;
+    int64_t maxGen = 0;
+    for (const XRefEntry& r : rows) {
+        // Free entries count for the generation too, so no value is cut.
+        if (r.type != 0) maxOffset = std::max(maxOffset, r.offset);
+        maxGen = std::max<int64_t>(maxGen, r.gen);
+    }
+    if (maxOffset > kMaxStreamField || maxGen > kMaxStreamField) error_ = true;
+    const int w1 = fieldWidth(maxOffset);
+    const int w2 = fieldWidth(maxGen);
+    const int columns = 1 + w1 + w2;
+
+    // Owned by the dictionary once set in it; dropped here on failure.
+    Object* index = Object::makeArray(nullptr);
+    TZipCompress zip;
+    std::vector<unsigned char> prev(static_cast<size_t>(columns), 0);
+    std::vector<unsigned char> row(static_cast<size_t>(columns), 0);
+    auto putField = [&](size_t at, int width, int64_t v) {
+        if (v < 0 || v > kMaxStreamField) v = 0;
+        for (int b = width - 1; b >= 0; --b) {
+            row[at + static_cast<size_t>(b)] = static_cast<unsigned char>(v & 0xFF);
+            v >>= 8;
+        }
+    };
+    size_t i = 0;
+    while (i < rows.size()) {
+        size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1].num == rows[j].num + 1) ++j;
+        index->arrayInsert(Object::makeInt(nullptr, rows[i].num));
+        index->arrayInsert(Object::makeInt(nullptr, static_cast<int>(j - i + 1)));
+        for (size_t k = i; k <= j; ++k) {
+            const XRefEntry& r = rows[k];
+            const int type = r.type == 1 || r.type == 2 ? r.type : 0;
+            row[0] = static_cast<unsigned char>(type);
+            putField(1, w1, type == 0 ? 0 : r.offset);
+            putField(static_cast<size_t>(1 + w1), w2, r.gen);
+            // PNG Up: each byte minus the one above it.
+            zip.writeChar(2);
+            for (size_t c = 0; c < row.size(); ++c)
+                zip.writeChar(static_cast<unsigned char>(row[c] - prev[c]));
+            prev = row;
+        }
+        i = j + 1;
+    }
+    Object* scratch = nullptr;
+    Retained<Stream> data(zip.finish(&scratch));
+    if (!data) {
+        Object::dispose(&index);
+        error_ = true;
+        return;
+    }
+    const int length = data->getDict() ? data->getDict()->dictGet("Length")->getInt() : 0;
+
+    ObjSlot fresh;
+    Object* dict = trailer;
+    if (!dict || !dict->isDict()) {
+        Object::makeDict(fresh.out());
+        fresh->dictSet("Size", Object::makeInt(nullptr, rows.back().num + 1));
+        dict = fresh.get();
+    }
+    // The trailer serves as the stream's dictionary for this one write; the
+    // keys of the stream go again afterwards, as when the trailer is read.
+    const bool addType = !dict->dictGet("Type")->isNameNamed("XRef");
+    if (addType) dict->dictSet("Type", Object::makeName(nullptr, "XRef"));
+    {
+        Object* w = Object::makeArray(nullptr);
+        w->arrayInsert(Object::makeInt(nullptr, 1));
+        w->arrayInsert(Object::makeInt(nullptr, w1));
+        w->arrayInsert(Object::makeInt(nullptr, w2));
+        dict->dictSet("W", w);
+    }
+    dict->dictSet("Index", index);
+    Object* parms = Object::makeDict(nullptr);
+    parms->dictSet("Columns", Object::makeInt(nullptr, columns));
+    parms->dictSet("Predictor", Object::makeInt(nullptr, 12));
+    dict->dictSet("DecodeParms", parms);
+    dict->dictSet("Length", Object::makeInt(nullptr, length));
+    dict->dictSet("Filter", Object::makeName(nullptr, "FlateDecode"));
+
+    out_->writeFormat("%d 0 obj", rows.back().num);
+    // Cross-reference streams are never encrypted.
+    dict->writeTo(out_, nullptr, 0, 0, 2);
+    out_->writeString("stream\r\n");
+    if (out_->writeStream(data.get()) != length) error_ = true;
+    out_->writeString("\r\nendstream");
+    out_->writeString("\rendobj\r");
+    out_->writeFormat("startxref\r\n%lld\r\n%%%%EOF\r\n", static_cast<long long>(startXRef));
+
+    for (const char* key : {"W", "Index", "DecodeParms", "Length", "Filter"}) dict->dictRemove(key);
+    if (addType) dict->dictRemove("Type");
+}
+
+// ---- Object streams ----------------------------------------------------------
+
+bool XRefWriter::repackObjectStreams() {
+    std::vector<XRefEntry*> members;
+    for (size_t i = 1; i < xref_->entries_.size(); ++i) {
+        XRefEntry* e = xref_->entries_[i];
+        if (!e || e->type != 2 || e->modified == 0 || !e->obj || Object::isStatic(e->obj)) continue;
+        if (e->obj->isStream()) {
+            // A stream cannot live in an object stream: it becomes an
+            // ordinary object, or the change would never be written.
+            relocations_.push_back({e->num, 1, e->offset, 0});
+            continue;
+        }
+        members.push_back(e);
+    }
+    size_t i = 0;
+    while (i < members.size()) {
+        size_t j = i;
+        while (j + 1 < members.size() && members[j + 1]->num == members[j]->num + 1) ++j;
+        std::string header;
+        CMemWriter data;
+        for (size_t k = i; k <= j; ++k) {
+            header += std::to_string(members[k]->num);
+            header += ' ';
+            header += std::to_string(data.getPos());
+            header += ' ';
+            const int savedOffset = members[k]->obj->getOffset();
+            const int savedLength = members[k]->obj->getWrittenLength();
+            members[k]->obj->writeTo(&data, nullptr, members[k]->num, 0, 2);
+            members[k]->obj->setOffset(savedOffset);
+            members[k]->obj->setWrittenLength(savedLength);
+            // Members meet without a delimiter otherwise ("12" and "34"
+            // would read as 1234).
+            data.writeChar('\n');
+        }
+        if (data.hasFailed()) return false;
+        const std::string& body = data.data();
+        Object* dict = Object::makeDict(nullptr);
+        dict->dictSet("N", Object::makeInt(nullptr, static_cast<int>(j - i + 1)));
+        dict->dictSet("Type", Object::makeName(nullptr, "ObjStm"));
+        dict->dictSet("First", Object::makeInt(nullptr, static_cast<int>(header.size())));
+        TZipCompress zip;
+        zip.writeBytes(header.data(), static_cast<int>(header.size()));
+        zip.writeBytes(body.data(), static_cast<int>(body.size()));
+        Object* slot = dict;
+        Stream* s = zip.finish(&slot);
+        if (!s) {
+            Object::dispose(&dict);
+            return false;
+        }
+        Object* objStm = Object::makeStream(nullptr, s);
+        if (!xref_->addObject(&objStm)) {
+            Object::dispose(&objStm);
+            return false;
+        }
+        const int num = objStm->getObjNum();
+        repacked_.push_back(num);
+        for (size_t k = i; k <= j; ++k)
+            relocations_.push_back({members[k]->num, 2, num, static_cast<int>(k - i)});
+        i = j + 1;
+    }
+    return true;
+}
+
+// ---- Incremental update ------------------------------------------------------
+
+int64_t XRefWriter::writeIncrementalUpdate(bool copyMode) {
+    if (!out_ || done_ != Kind::none) return 0;
+    XRef& x = *xref_;
+    registerDirectStreams(copyMode);
+    takeMarks();
+    if (!x.openedStartXRefKnown_) {
+        x.openedStartXRef_ = x.startXRefOffset_;
+        x.openedStartXRefKnown_ = true;
+    }
+    const int64_t prev = copyMode ? x.openedStartXRef_ : x.startXRefOffset_;
+    const int64_t headerPos = copyMode ? 0 : (x.headerPos_ >= 0 ? x.headerPos_ : x.start_);
+
+    x.updateDocId();
+    if (!repackObjectStreams()) return 0;
+    std::vector<XRefEntry> rows;
+    for (size_t i = 1; i < x.entries_.size(); ++i) {
+        XRefEntry* e = x.entries_[i];
+        if (e && (copyMode ? e->modified != 0 : e->modified == 1)) rows.push_back(*e);
+    }
+    for (const Relocation& m : relocations_) {
+        for (XRefEntry& r : rows) {
+            if (r.num != m.num) continue;
+            r.type = m.type;
+            r.offset = m.offset;
+            r.gen = m.gen;
+        }
+    }
+    const size_t known = x.entries_.size();
+
+    out_->seek(0, SEEK_END);
+    base_ = headerPos;
+    reportProgress(kTextProgressSaveStart, 0, static_cast<int>(rows.size()));
+    writeObjects(rows, 0, rows.size(), 0, true);
+    writeLateObjects(rows, known, true);
+    std::sort(rows.begin(), rows.end(),
+              [](const XRefEntry& a, const XRefEntry& b) { return a.num < b.num; });
+    const size_t written = rows.size();
+
+    Object* trailer = x.trailerDict_;
+    if (trailer->isDict()) {
+        if (prev >= 0 && prev <= INT32_MAX)
+            setInt(trailer, "Prev", prev);
+        else
+            trailer->dictRemove("Prev");
+        setInt(trailer, "Size", static_cast<int64_t>(x.entries_.size()));
+    }
+    out_->seek(0, SEEK_END);
+    const int64_t startXRef = outPos();
+    if (x.hadXRefStream_ || x.writeXRefStream_) {
+        XRefEntry self;
+        self.num = static_cast<int>(x.entries_.size());
+        self.offset = startXRef;
+        self.type = 1;
+        self.gen = 0;
+        self.kind = xrefKindXRef;
+        rows.push_back(self);
+        if (trailer->isDict()) setInt(trailer, "Size", static_cast<int64_t>(x.entries_.size()) + 1);
+        writeXRefStream(rows, trailer->isDict() ? trailer : nullptr, startXRef);
+    } else {
+        writeXRefTable(rows, 0, rows.size(), trailer->isDict() ? trailer : nullptr, startXRef);
+    }
+    int64_t end = 0;
+    if (!finish(&end)) return 0;
+    rows.resize(written);
+    rows_ = std::move(rows);
+    startXRef_ = startXRef;
+    headerPos_ = headerPos;
+    done_ = Kind::incremental;
+    return end;
+}
+
+// ---- Full rewrite ------------------------------------------------------------
+
+int64_t XRefWriter::writeFullRewrite(double pdfVersion) {
+    if (!out_ || done_ != Kind::none) return 0;
+    XRef& x = *xref_;
+    // Every object is written, so a direct stream in any of them (even one
+    // never edited) becomes an object of its own before the list is made.
+    for (size_t i = 1; i < x.entries_.size(); ++i)
+        if (x.entries_[i] && x.entries_[i]->type != 0) x.fetch(static_cast<int>(i));
+    registerDirectStreams(true, true);
+    takeMarks();
+    x.updateDocId();
+    const int total = static_cast<int>(std::min<size_t>(x.entries_.size() * 2 + 3, INT32_MAX));
+    reportProgress(kTextProgressWriteObjects, 1, total);
+    std::vector<XRefEntry> rows;
+    rows.reserve(x.entries_.size());
+    {
+        XRefEntry head;
+        head.num = 0;
+        head.type = 0;
+        head.gen = 65535;
+        rows.push_back(head);
+    }
+    for (size_t i = 1; i < x.entries_.size(); ++i) {
+        reportProgress(kTextProgressWriteObjects, static_cast<int>(i), 0);
+        XRefEntry* e = x.entries_[i];
+        if (!e) {
+            XRefEntry hole;
+            hole.num = static_cast<int>(i);
+            rows.push_back(hole);
+            continue;
+        }
+        if (e->type != 0) x.fetch(e->num);
+        XRefEntry row = writtenRow(*e);
+        // Every position is set anew by writing; an object registered just
+        // now has none yet, and the first table of the linearized layout is
+        // written before any object.
+        if (row.offset < 0) row.offset = 0;
+        rows.push_back(row);
+    }
+    const size_t known = x.entries_.size();
+    Object* trailer = x.trailerDict_;
+    if (trailer->isDict()) setInt(trailer, "Size", static_cast<int64_t>(x.entries_.size()));
+    reportProgress(kTextProgressSaveStart, static_cast<int>(rows.size()), total);
+
+    base_ = out_->getPos();
+    int64_t startXRef = 0;
+    const int linNum = x.linearization_->isNone() ? 0 : x.linearization_->getObjNum();
+    if (linNum > 0 && static_cast<size_t>(linNum) < rows.size() && trailer->isDict()) {
+        startXRef = writeLinearized(rows, linNum, pdfVersion);
+    } else {
+        out_->writeFormat("%%PDF-%.1f\r\n", pdfVersion);
+        writeObjects(rows, 0, rows.size(), 0, false);
+        writeLateObjects(rows, known, false);
+        if (trailer->isDict()) {
+            trailer->dictRemove("XRefStm");
+            trailer->dictRemove("Prev");
+            setInt(trailer, "Size", static_cast<int64_t>(x.entries_.size()));
+        }
+        reportProgress(kTextProgressWriteXRef, 0, 0);
+        startXRef = outPos();
+        writeXRefTable(rows, 0, rows.size(), trailer->isDict() ? trailer : nullptr, startXRef);
+    }
+    int64_t end = 0;
+    if (!finish(&end)) return 0;
+    rows_ = std::move(rows);
+    startXRef_ = startXRef;
+    headerPos_ = 0;
+    done_ = Kind::full;
+    return end;
+}
+
+// ---- Linearized layout -------------------------------------------------------
+
+// Positions of the linearized layout's first part, which is written with
+// placeholders and rewritten in place once the real numbers are known.
+struct XRefWriter::LinearizedLayout {
+    Object* lin = nullptr;
+    Object* linDict = nullptr;
+    size_t first = 0;  // the linearization dictionary's row
+    size_t last = 0;
+    std::vector<bool> written;
+    int64_t dictEnd = 0;
+    int64_t dictRoom = 0;
+    int64_t firstTable = 0;
+    int64_t firstTableEnd = 0;
+    int64_t tableRoom = 0;
+    int64_t afterMainXRef = 0;
+    int64_t fileLength = 0;
+};
+
+void XRefWriter::writeLinearizationDict(XRefEntry& row, Object* lin) {
+    row.offset = outPos();
+    out_->writeFormat("%d %d obj ", row.num, row.gen);
+    lin->writeTo(out_, xref_, row.num, row.gen, 1);
+    out_->writeString("\rendobj\r");
+}
+
+// A text rewritten in place with its real numbers is shorter than the
+// placeholders it replaces; blanks cover what is left of the first text, so
+// no stray piece of it remains in the file.
+void XRefWriter::padWithBlanks(int64_t end) {
+    for (int64_t pos = outPos(); pos < end; ++pos) out_->writeChar(' ');
+}
+
+int64_t XRefWriter::writeLinearized(std::vector<XRefEntry>& rows, int n, double pdfVersion) {
+    LinearizedLayout layout;
+    layout.lin = xref_->linearization_;
+    layout.linDict = layout.lin->isStream() ? layout.lin->streamGetDict() : layout.lin;
+    layout.last = rows.size() - 1;
+    layout.first = static_cast<size_t>(n);
+    layout.written.assign(rows.size(), false);
+    layout.written[layout.first] = true;
+    writeLinearizedHead(layout, rows, pdfVersion);
+    writeLinearizedObjects(layout, rows);
+    writeLinearizedMainTable(layout, rows);
+    rewriteLinearizedHead(layout, rows);
+    return layout.firstTable;
+}
+
+// The header, the linearization dictionary and the first-page table, each
+// with placeholders and followed by room for the longer real numbers.
+void XRefWriter::writeLinearizedHead(LinearizedLayout& layout, std::vector<XRefEntry>& rows,
+                                     double pdfVersion) {
+    Object* trailer = xref_->trailerDict_;
+    for (const char* key : {"L", "E", "T"}) setInt(layout.linDict, key, kPlaceholder);
+    setInt(trailer, "Prev", kPlaceholder);
+
+    out_->writeFormat("%%PDF-%.1f\r%%", pdfVersion);
+    out_->writeBytes("\xE2\xE3\xCF\xD3\r\n", 6);
+    writeLinearizationDict(rows[layout.first], layout.lin);
+    layout.dictEnd = outPos();
+    out_->writeString(kBlankLine);
+    layout.dictRoom = outPos() - rows[layout.first].offset;
+    layout.firstTable = outPos();
+    reportProgress(kTextProgressWriteXRef, 0, 0);
+    writeXRefTable(rows, layout.first, rows.size(), trailer, 0);
+    layout.firstTableEnd = outPos();
+    out_->writeString(kBlankLine);
+    layout.tableRoom = outPos() - layout.firstTable;
+}
+
+// The hint streams, then the first page's objects, then the rest.
+void XRefWriter::writeLinearizedObjects(LinearizedLayout& layout, std::vector<XRefEntry>& rows) {
+    std::vector<bool>& written = layout.written;
+    Object* hint = Object::setNull(nullptr);
+    Object* h = Object::makeArray(nullptr);
+    for (Object* stream : {xref_->hintPrimary_, xref_->hintOverflow_}) {
+        if (!stream || !stream->isStream()) continue;
+        const int num = stream->getObjNum();
+        if (num <= 0 || static_cast<size_t>(num) >= rows.size() ||
+            written[static_cast<size_t>(num)])
+            continue;
+        writeObjects(rows, static_cast<size_t>(num), static_cast<size_t>(num) + 1, 0, false);
+        written[static_cast<size_t>(num)] = true;
+        h->arrayInsert(
+            Object::makeInt(nullptr, static_cast<int>(rows[static_cast<size_t>(num)].offset)));
+        h->arrayInsert(Object::makeInt(nullptr, rows[static_cast<size_t>(num)].writtenLength));
+        hint = stream;
+    }
+    if (hint->isStream())
+        layout.linDict->dictSet("H", h);
+    else
+        Object::dispose(&h);
+    auto writeRange = [&](size_t from, size_t to, int minKind) {
+        for (size_t k = from; k < to; ++k) {
+            if (written[k]) continue;
+            writeObjects(rows, k, k + 1, minKind, false);
+            if (rows[k].kind >= minKind) written[k] = true;
+        }
+    };
+    const size_t first = layout.first;
+    const size_t last = layout.last;
+    if (last > first) writeRange(last, last + 1, 2);
+    if (last > first + 1) writeRange(first + 1, last, 2);
+    writeRange(0, first, 0);
+    // The tables of this layout were sized before writing; an object
+    // registered while writing would be named without being listed.
+    if (xref_->entries_.size() > rows.size()) error_ = true;
+}
+
+// The main table, for the objects before the linearization dictionary.
+void XRefWriter::writeLinearizedMainTable(LinearizedLayout& layout, std::vector<XRefEntry>& rows) {
+    Object* trailer = xref_->trailerDict_;
+    trailer->dictRemove("XRefStm");
+    const int64_t mainTable = outPos();
+    if (mainTable > INT32_MAX) error_ = true;
+    setInt(trailer, "Prev", mainTable);
+    reportProgress(kTextProgressWriteXRef, 0, 0);
+    layout.afterMainXRef = writeXRefTable(rows, 0, layout.first, nullptr, layout.firstTable);
+    layout.fileLength = outPos();
+    if (layout.fileLength > INT32_MAX) error_ = true;
+}
+
+// The first-page table and the linearization dictionary again, in place,
+// with their real numbers.
+void XRefWriter::rewriteLinearizedHead(LinearizedLayout& layout, std::vector<XRefEntry>& rows) {
+    out_->seek(layout.firstTable + base_, SEEK_SET);
+    reportProgress(kTextProgressWriteXRef, 0, 0);
+    writeXRefTable(rows, layout.first, rows.size(), xref_->trailerDict_, 0);
+    if (outPos() - layout.firstTable > layout.tableRoom) error_ = true;
+    padWithBlanks(layout.firstTableEnd);
+
+    setInt(layout.linDict, "L", layout.fileLength);
+    setInt(layout.linDict, "E", rows.size() > 1 ? rows[1].offset : 0);
+    setInt(layout.linDict, "T", layout.afterMainXRef - 1);
+    const int64_t dictStart = rows[layout.first].offset;
+    out_->seek(dictStart + base_, SEEK_SET);
+    writeLinearizationDict(rows[layout.first], layout.lin);
+    if (outPos() - dictStart > layout.dictRoom) error_ = true;
+    padWithBlanks(layout.dictEnd);
+    out_->seek(0, SEEK_END);
+}
+
+// ---- Update image ------------------------------------------------------------
+
+bool XRefWriter::writeUpdateImage() {
+    XRef& x = *xref_;
+    if (!out_ || !x.str_ || done_ != Kind::none) return false;
+    const int savedModCount = x.modCount_;
+    registerDirectStreams(true);
+
+    std::vector<XRefEntry> rows;
+    for (size_t i = 1; i < x.entries_.size(); ++i) {
+        XRefEntry* e = x.entries_[i];
+        if (!e || e->modified == 0) continue;
+        rows.push_back(writtenRow(*e));
+    }
+    const size_t known = x.entries_.size();
+    // Writing records offsets in the objects; they keep the ones they had.
+    struct Kept {
+        Object* obj;
+        int offset;
+        int length;
+    };
+    std::vector<Kept> kept;
+    for (const XRefEntry& r : rows)
+        if (r.obj && !Object::isStatic(r.obj))
+            kept.push_back({r.obj, r.obj->getOffset(), r.obj->getWrittenLength()});
+
+    // Offsets count from the header of the document as opened, whether or
+    // not the output already holds those bytes.
+    base_ = out_->getPos() - x.str_->getLength();
+    writeObjects(rows, 0, rows.size(), 0, false);
+    writeLateObjects(rows, known, false);
+    std::sort(rows.begin(), rows.end(),
+              [](const XRefEntry& a, const XRefEntry& b) { return a.num < b.num; });
+    const int64_t startXRef = outPos();
+    Object* trailer = x.trailerDict_;
+    if (trailer->isDict()) {
+        SavedValue keepPrev(trailer, "Prev");
+        SavedValue keepSize(trailer, "Size");
+        const int64_t prev = x.openedStartXRef();
+        if (prev >= 0 && prev <= INT32_MAX)
+            setInt(trailer, "Prev", prev);
+        else
+            trailer->dictRemove("Prev");
+        setInt(trailer, "Size", static_cast<int64_t>(x.entries_.size()));
+        writeXRefTable(rows, 0, rows.size(), trailer, startXRef);
+    } else {
+        writeXRefTable(rows, 0, rows.size(), nullptr, startXRef);
+    }
+    out_->flush();
+    for (const Kept& k : kept) {
+        k.obj->setOffset(k.offset);
+        k.obj->setWrittenLength(k.length);
+    }
+    // Building the image is not an edit: the count stays, so the image is
+    // not rebuilt for its own sake.
+    x.modCount_ = savedModCount;
+    return !out_->hasFailed() && !error_;
+}
+
+// ---- One write ---------------------------------------------------------------
+
+XRefWriter::XRefWriter(XRef* xref, CWriter* out) : xref_(xref), out_(out) {}
+
+XRefWriter::~XRefWriter() {
+    if (done_ == Kind::none && !marks_.empty()) keepMarks();
+}
+
+void XRefWriter::takeMarks() {
+    marks_.clear();
+    marks_.reserve(xref_->entries_.size());
+    for (XRefEntry* e : xref_->entries_) marks_.push_back(e ? e->modified : 0);
+    modCount_ = xref_->modCount_;
+}
+
+void XRefWriter::keepMarks() {
+    XRef& x = *xref_;
+    for (size_t i = 0; i < x.entries_.size(); ++i) {
+        XRefEntry* e = x.entries_[i];
+        if (!e) continue;
+        if (i < marks_.size()) {
+            e->modified = marks_[i];
+        } else if (std::find(repacked_.begin(), repacked_.end(), static_cast<int>(i)) !=
+                   repacked_.end()) {
+            // An object stream made for a write that never took effect holds
+            // nothing: its members are still in their old places. It stays
+            // free.
+            if (e->obj && !Object::isStatic(e->obj) && e->obj->decRef() == 0) delete e->obj;
+            e->obj = Object::setNull(nullptr);
+            e->type = 0;
+            e->offset = 0;
+            e->modified = 0;
+            e->kind = xrefKindOther;
+        } else {
+            // Registered while writing (direct streams): new objects that a
+            // retry has to write.
+            e->modified = 1;
+        }
+    }
+    const bool changedCount = x.modCount_ != modCount_;
+    x.modCount_ = modCount_;
+    if (changedCount && x.state_ == 2 && x.viewer_) x.viewer_->RefreshActions(x.modCount_ != 0);
+}
+
+bool XRefWriter::finish(int64_t* end) {
+    out_->flush();
+    *end = out_->getPos();
+    return !out_->hasFailed() && !error_ && *end >= 0;
+}
+
+void XRefWriter::commit() {
+    XRef& x = *xref_;
+    if (done_ == Kind::incremental) {
+        for (const Relocation& m : relocations_) {
+            XRefEntry* e = x.findEntry(m.num);
+            if (!e) continue;
+            e->type = m.type;
+            e->offset = m.offset;
+            e->gen = m.gen;
+        }
+        for (const XRefEntry& r : rows_) {
+            XRefEntry* e = x.findEntry(r.num);
+            if (!e) continue;
+            e->offset = r.offset;
+            e->writtenLength = r.writtenLength;
+            e->modified = -1;
+        }
+    } else if (done_ == Kind::full) {
+        for (const XRefEntry& r : rows_) {
+            XRefEntry* e = x.findEntry(r.num);
+            if (!e) continue;
+            if (r.type != 0 && r.kind != xrefKindXRef && r.kind != xrefKindObjStm) {
+                e->type = r.type;
+                e->gen = r.gen;
+                e->modified = -1;
+            }
+            e->offset = r.offset;
+            e->writtenLength = r.writtenLength;
+        }
+    } else {
+        return;
+    }
+    x.startXRefOffset_ = startXRef_;
+    x.headerPos_ = headerPos_;
+    reportProgress(0, 0, 0);
+    x.resetModCount();
+    done_ = Kind::none;
+    marks_.clear();
+    repacked_.clear();
+    rows_.clear();
+}
+
+// ---- The table's entry points ------------------------------------------------
+
+int64_t XRef::writeIncrementalUpdate(CWriter* writer, bool copyMode) {
+    XRefWriter write(this, writer);
+    const int64_t size = write.writeIncrementalUpdate(copyMode);
+    write.commit();
+    return size;
+}
+
+int64_t XRef::writeFullRewrite(CWriter* writer, double pdfVersion) {
+    XRefWriter write(this, writer);
+    const int64_t size = write.writeFullRewrite(pdfVersion);
+    write.commit();
+    return size;
+}
+
+bool XRef::writeUpdateImage(CWriter* writer) {
+    XRefWriter write(this, writer);
+    return write.writeUpdateImage();
+}
+
+}  // namespace quillon

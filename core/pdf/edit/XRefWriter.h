@@ -1,0 +1,121 @@
+#pragma once
+// One write of a document: an incremental update (appended to a file that
+// holds the document as opened, or to a copy of it), a full rewrite (plain or
+// linearized), or the in-memory update image that the PDF library reads.
+//
+// A write works on copies of the table's entries (rows) and leaves the
+// table's bookkeeping alone: offsets, generations, the "startxref" chain and
+// the modification count change only when the caller commits the write, once
+// every byte is where it belongs. A write that is never committed leaves the
+// document as it was, so a retry writes everything again: the marks that
+// serialising sets (a repaired stream "Length") are put back. What a write
+// does to the document itself stays: direct streams become objects of their
+// own, the trailer gets its new "ID", "Prev" and "Size".
+
+#include <cstdint>
+#include <vector>
+
+#include "core/pdf/XRef.h"
+
+namespace quillon {
+
+class CWriter;
+class Object;
+
+class XRefWriter {
+  public:
+    XRefWriter(XRef* xref, CWriter* out);
+    // A write that was not committed takes back the object streams it made.
+    ~XRefWriter();
+    XRefWriter(const XRefWriter&) = delete;
+    XRefWriter& operator=(const XRefWriter&) = delete;
+
+    // Appends the changed objects, a cross-reference section and a trailer
+    // to the output (positioned on a file that already holds the document).
+    // In copy mode the file holds the bytes as opened, so every object
+    // changed since opening is written. Returns the file size, 0 on failure.
+    int64_t writeIncrementalUpdate(bool copyMode);
+    // Writes the whole document anew. Returns the file size, 0 on failure.
+    int64_t writeFullRewrite(double pdfVersion);
+    // An incremental update, to be placed right after the document's bytes
+    // as opened (from the "%PDF-" header on), that holds every object
+    // changed since opening. Never committed. False when nothing could be
+    // written.
+    bool writeUpdateImage();
+
+    // Records what a successful write did in the table: offsets, marks,
+    // generations, the "startxref" chain; resets the modification count.
+    // Does nothing after a failed write, or a second time.
+    void commit();
+
+  private:
+    enum class Kind { none, incremental, full };
+    // Where an object-stream member goes when the write is committed.
+    struct Relocation {
+        int num;
+        int type;
+        int64_t offset;
+        int gen;
+    };
+    struct LinearizedLayout;
+
+    // Registers the direct streams held by the objects of marked entries as
+    // new indirect objects, so the list of rows is complete before it is
+    // built.
+    void registerDirectStreams(bool allMarked, bool everyLoaded = false);
+    // Packs the changed members of object streams into new object streams.
+    bool repackObjectStreams();
+    // The output position counted from the header of the file being written.
+    int64_t outPos() const;
+    // Writes rows[first, end); each written row gets its offset and length.
+    void writeObjects(std::vector<XRefEntry>& rows, size_t first, size_t end, int minKind,
+                      bool allKinds);
+    // Objects registered while writing (none when the registration before
+    // listing caught them all) are written and listed too.
+    void writeLateObjects(std::vector<XRefEntry>& rows, size_t knownEntries, bool allKinds);
+    // Returns the position after "xref\r\n".
+    int64_t writeXRefTable(const std::vector<XRefEntry>& rows, size_t first, size_t end,
+                           Object* trailer, int64_t startXRef);
+    void writeXRefStream(const std::vector<XRefEntry>& rows, Object* trailer, int64_t startXRef);
+
+    // The linearized layout, in the order its parts go into the file.
+    int64_t writeLinearized(std::vector<XRefEntry>& rows, int linNum, double pdfVersion);
+    void writeLinearizedHead(LinearizedLayout& layout, std::vector<XRefEntry>& rows,
+                             double pdfVersion);
+    void writeLinearizedObjects(LinearizedLayout& layout, std::vector<XRefEntry>& rows);
+    void writeLinearizedMainTable(LinearizedLayout& layout, std::vector<XRefEntry>& rows);
+    void rewriteLinearizedHead(LinearizedLayout& layout, std::vector<XRefEntry>& rows);
+    void writeLinearizationDict(XRefEntry& row, Object* lin);
+    // Writes blanks from the output position up to end (exclusive).
+    void padWithBlanks(int64_t end);
+
+    // The marks and the modification count as the write found them, and
+    // putting them back when the write does not take effect.
+    void takeMarks();
+    void keepMarks();
+    // Flushes the output at the end of a write: true with its position in
+    // end, false when the output or the write failed.
+    bool finish(int64_t* end);
+    void reportProgress(int textId, int pos, int max) { xref_->reportProgress(textId, pos, max); }
+
+    XRef* xref_;
+    CWriter* out_;
+    // Where the header of the file being written lies in the output.
+    int64_t base_ = 0;
+    // A value that the format cannot hold came up while writing.
+    bool error_ = false;
+
+    // What commit() records.
+    Kind done_ = Kind::none;
+    std::vector<XRefEntry> rows_;
+    size_t writtenRows_ = 0;
+    std::vector<Relocation> relocations_;
+    int64_t startXRef_ = -1;
+    int64_t headerPos_ = -1;
+    // Object streams made by re-packing for this write.
+    std::vector<int> repacked_;
+    std::vector<int> marks_;
+    int modCount_ = 0;
+};
+
+}  // namespace quillon

@@ -1,0 +1,398 @@
+#include "document/PDFDoc.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "core/base/GString.h"
+#include "core/base/GWideString.h"
+#include "core/pdf/FileStream.h"
+#include "core/pdf/TPDFViewer.h"
+#include "core/pdf/VirtualMemStream.h"
+#include "core/pdf/XRef.h"
+#include "core/pdf/edit/DocumentSaver.h"
+#include "document/Catalog.h"
+#include "document/Outline.h"
+#include "document/Page.h"
+#include "platform/AnsiCodePage.h"
+
+namespace quillon {
+
+namespace {
+
+// The header must start within the first kilobyte; "%PDF-" is looked for at
+// every position that leaves room for a version after it.
+constexpr int kHeaderWindow = 1024;
+constexpr int kLastHeaderPos = 1018;
+// A header near the end of the window keeps its version: the version text is
+// read on past the window by this much.
+constexpr int kVersionRoom = 32;
+// Versions above this are read all the same; only the error function hears.
+constexpr double kNewestKnownVersion = 1.7001;
+// The private copy is made in blocks of this size.
+constexpr int64_t kCopyBlock = 1 << 20;
+
+uint32_t tickCount() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
+                                 static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+}
+
+// The engine's error function: problems that do not stop an open are passed
+// here and shown nowhere.
+void engineError(const char*) {}
+
+// "1.7", "2.0", ...: digits, a point, digits, read without the C library's
+// locale-dependent number parsing. 0 when the text does not start with a
+// digit.
+double parseVersion(const unsigned char* p, const unsigned char* end) {
+    double value = 0;
+    bool any = false;
+    while (p < end && *p >= '0' && *p <= '9' && value < 1e6) {
+        value = value * 10 + (*p++ - '0');
+        any = true;
+    }
+    if (!any) return 0;
+    if (p < end && *p == '.') {
+        ++p;
+        double scale = 0.1;
+        while (p < end && *p >= '0' && *p <= '9' && scale > 1e-9) {
+            value += (*p++ - '0') * scale;
+            scale /= 10;
+        }
+    }
+    return value;
+}
+
+}  // namespace
+
+// ---- Error texts --------------------------------------------------------------
+
+int PDFDoc::errorTextId(int errorCode) {
+    switch (errorCode) {
+        case errNone:
+            return 171;
+        case errOpenFile:
+            return 172;
+        case errCatalog:
+            return 173;
+        case errDamaged:
+            return 174;
+        case errPassword:
+            return 175;
+        case errReadOnly:
+            return 176;
+        case errEmptyFile:
+            return 202;
+        case errTempCopy:
+            return 203;
+        default:
+            return 0;
+    }
+}
+
+// ---- Opening --------------------------------------------------------------------
+
+PDFDoc::PDFDoc(GWideString* fileName, TPDFViewer* viewer, const GString* password)
+    : viewer_(viewer), fileName_(fileName) {
+    BaseStream* copy = nullptr;
+    errCode_ = openFileCopy(&copy);
+    if (errCode_ == errNone) {
+        setup(copy, password);
+    } else {
+        finishProgress();
+    }
+}
+
+PDFDoc::PDFDoc(VirtualMemStream* stream, TPDFViewer* viewer, const GString* password)
+    : viewer_(viewer) {
+    if (stream) {
+        keepStream(stream);
+        if (const GWideString* name = stream->getFileName())
+            fileName_ = new GWideString(name->getCString());
+    }
+    setup(stream, password);
+}
+
+int PDFDoc::openFileCopy(BaseStream** out) {
+    *out = nullptr;
+    if (!fileName_ || fileName_->getLength() == 0) return errOpenFile;
+    const std::string path = WideToUtf8(fileName_->getCString());
+    // Only a regular file: opening a FIFO or a device for reading could block
+    // or never end.
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return errOpenFile;
+    source_ = openFileForRead(path.c_str());
+    if (!source_) return errOpenFile;
+    const int64_t size = seekFile(source_, 0, SEEK_END);
+    if (size < 0 || seekFile(source_, 0, SEEK_SET) != 0) return errOpenFile;
+    if (size == 0) return errEmptyFile;
+
+    GWideString tempName;
+    FileHandle temp = createTempFile(&tempName, true);
+    if (!temp || tempName.getLength() == 0) {
+        closeFile(temp);
+        return errTempCopy;
+    }
+    // The copy is read and written in blocks rather than through a mapping of
+    // the source: a source that shrinks meanwhile then ends the copy short
+    // instead of faulting on a mapped page that no longer exists.
+    std::unique_ptr<char[]> block(new char[kCopyBlock]);
+    int64_t copied = 0;
+    while (copied < size) {
+        const int64_t want = std::min(kCopyBlock, size - copied);
+        const int64_t got = readFile(source_, block.get(), want);
+        if (got <= 0) break;
+        if (writeFile(temp, block.get(), got) != got) {
+            closeFile(temp);
+            return errTempCopy;
+        }
+        copied += got;
+    }
+    if (copied != size) {
+        closeFile(temp);
+        return errOpenFile;
+    }
+    // The stream takes the temporary file over; closing it removes the file.
+    auto* stream = new FileStream(temp, nullptr, tempName.getCString());
+    keepStream(stream);
+    if (!stream->isOk()) return errTempCopy;
+    *out = stream;
+    return errNone;
+}
+
+void PDFDoc::setup(BaseStream* stream, const GString* password) {
+    ok_ = false;
+    if (!stream || !stream->isOk()) {
+        errCode_ = errOpenFile;
+        finishProgress();
+        return;
+    }
+
+    // Header: everything before "%PDF-" is not part of the document, and
+    // offsets count from the '%'.
+    stream->reset();
+    unsigned char head[kHeaderWindow + kVersionRoom];
+    int got = 0;
+    stream->readBlock(reinterpret_cast<char*>(head), kHeaderWindow + kVersionRoom, &got);
+    got = std::max(0, std::min(got, kHeaderWindow + kVersionRoom));
+    int at = -1;
+    for (int i = 0; i <= kLastHeaderPos && i + 5 <= std::min(got, kHeaderWindow); ++i) {
+        if (std::memcmp(head + i, "%PDF-", 5) == 0) {
+            at = i;
+            break;
+        }
+    }
+    if (at < 0) {
+        engineError("May not be a PDF file (continuing anyway)");
+    } else {
+        stream->moveStart(at);
+        const unsigned char* v = head + at + 5;
+        const unsigned char* end = v;
+        while (end < head + got && *end != ' ' && *end != '\t' && *end != '\n' && *end != '\r')
+            ++end;
+        if (v == end || *v < '0' || *v > '9') {
+            engineError("May not be a PDF file (continuing anyway)");
+        } else {
+            pdfVersion_ = parseVersion(v, end);
+            if (pdfVersion_ > kNewestKnownVersion)
+                engineError("PDF version is newer than those known (continuing anyway)");
+        }
+    }
+    stream->reset();
+
+    xref_ = new XRef(stream, viewer_, password);
+    if (!xref_->isOk()) {
+        errCode_ = xref_->getErrorCode() != errNone ? xref_->getErrorCode() : errDamaged;
+        finishProgress();
+        return;
+    }
+    xref_->resetModCount();
+
+    catalog_ = new Catalog(xref_);
+    if (!catalog_->isOk()) {
+        errCode_ = errCatalog;
+        finishProgress();
+        return;
+    }
+
+    docInfo_ = new PDFDocInfo(xref_);
+    xref_->reportProgress(411, 99, 100);
+    outline_ = new Outline(catalog_->getOutlines(), xref_);
+    xref_->reportProgress(411, 100, 100);
+    loadTick_ = tickCount();
+    errCode_ = errNone;
+    ok_ = true;
+    finishProgress();
+}
+
+void PDFDoc::finishProgress() {
+    if (viewer_) viewer_->ShowProgress(0, 0, 0, 0);
+}
+
+PDFDoc::~PDFDoc() {
+    delete outline_;
+    delete catalog_;
+    delete docInfo_;
+    delete xref_;
+    delete fileName_;
+    for (Stream* s : streams_)
+        if (s->decRef() < 1) delete s;
+    closeFile(source_);
+}
+
+// ---- Plain accessors ------------------------------------------------------------
+
+const char16_t* PDFDoc::getFileName() const {
+    return fileName_ ? fileName_->getCString() : nullptr;
+}
+
+void PDFDoc::setFileName(GWideString* name) {
+    delete fileName_;
+    fileName_ = name ? name : new GWideString();
+}
+
+int PDFDoc::getModCount() const {
+    return xref_ ? xref_->getModCount() : 0;
+}
+
+int PDFDoc::getNumPages() const {
+    return catalog_ ? catalog_->getNumPages() : 0;
+}
+
+Page* PDFDoc::getPage(int pageNum) const {
+    return catalog_ ? catalog_->getPage(pageNum) : nullptr;
+}
+
+double PDFDoc::getPageCropWidth(int pageNum) const {
+    Page* p = getPage(pageNum);
+    return p ? p->getCropWidth() : 0;
+}
+
+double PDFDoc::getPageCropHeight(int pageNum) const {
+    Page* p = getPage(pageNum);
+    return p ? p->getCropHeight() : 0;
+}
+
+double PDFDoc::getPageMediaWidth(int pageNum) const {
+    Page* p = getPage(pageNum);
+    return p ? p->getMediaWidth() : 0;
+}
+
+double PDFDoc::getPageMediaHeight(int pageNum) const {
+    Page* p = getPage(pageNum);
+    return p ? p->getMediaHeight() : 0;
+}
+
+int PDFDoc::getPageRotate(int pageNum) const {
+    Page* p = getPage(pageNum);
+    return p ? p->getRotate() : 0;
+}
+
+bool PDFDoc::okToPrint(bool ignoreOwnerPW) const {
+    return xref_ && xref_->okToPrint(ignoreOwnerPW);
+}
+bool PDFDoc::okToCopy(bool ignoreOwnerPW) const {
+    return xref_ && xref_->okToCopy(ignoreOwnerPW);
+}
+bool PDFDoc::okToSave(bool ignoreOwnerPW) const {
+    return xref_ && xref_->okToSave(ignoreOwnerPW);
+}
+bool PDFDoc::okToChange(bool ignoreOwnerPW) const {
+    return xref_ && xref_->okToChange(ignoreOwnerPW);
+}
+
+bool PDFDoc::keepStream(Stream* stream) {
+    if (!stream) return false;
+    stream->incRef();
+    streams_.push_back(stream);
+    return true;
+}
+
+Stream* PDFDoc::getStream(int index) const {
+    if (index < 0 || index >= static_cast<int>(streams_.size())) return nullptr;
+    return streams_[static_cast<size_t>(index)];
+}
+
+// ---- Saving -------------------------------------------------------------------
+
+int64_t PDFDoc::saveAs(const std::string& targetPath) {
+    if (!xref_ || targetPath.empty()) {
+        errCode_ = errOpenFile;
+        return 0;
+    }
+    const std::string current = fileName_ ? WideToUtf8(fileName_->getCString()) : std::string();
+    int code = errNone;
+    const int64_t size = saveDocument(xref_, current, targetPath, pdfVersion_, &code);
+    if (size <= 0) {
+        errCode_ = code != errNone ? code : errOpenFile;
+        return 0;
+    }
+    setFileName(new GWideString(Utf8ToWide(targetPath).c_str()));
+    return size;
+}
+
+// ---- Document information -----------------------------------------------------
+
+PDFDocInfo::PDFDocInfo(XRef* xref) : xref_(xref) {
+    Object* trailer = xref_ ? xref_->getTrailerDict() : nullptr;
+    Object* info = trailer ? trailer->dictGet("Info") : Object::setNull(nullptr);
+    hasInfo_ = info->isDict();
+    info_ = Retained<Object>(hasInfo_ ? info : Object::setNull(nullptr));
+}
+
+PDFDocInfo::~PDFDocInfo() = default;
+
+Object* PDFDocInfo::getInfoDict(bool create) {
+    if (hasInfo_ || !create || !xref_) return info_.get();
+    Object* trailer = xref_->getTrailerDict();
+    if (!trailer || !trailer->isDict()) return info_.get();
+    Object* dict = nullptr;
+    Object::makeDict(&dict, true, xref_);
+    info_ = Retained<Object>(dict);
+    trailer->dictSet("Info", dict);
+    hasInfo_ = true;
+    return info_.get();
+}
+
+bool PDFDocInfo::getString(const char* key, GWideString* out) {
+    if (!hasInfo_ || !key) return false;
+    Object* v = info_->dictGet(key);
+    if (!v->isString()) return false;
+    if (out) v->getString()->toWide(out);
+    return true;
+}
+
+bool PDFDocInfo::getDate(const char* key, GString* out) {
+    if (!hasInfo_ || !key) return false;
+    Object* v = info_->dictGet(key);
+    if (!v->isString()) return false;
+    if (out) v->getString()->formatDate(out);
+    return true;
+}
+
+bool PDFDocInfo::setString(const char* key, const char16_t* text) {
+    if (!key) return false;
+    Object* dict = getInfoDict(true);
+    if (!dict->isDict()) return false;
+    // UTF-16BE with FE FF, written as a hexadecimal string.
+    auto* s = new GString(text ? text : u"", 0);
+    s->setHexFlag(1);
+    Object* value = nullptr;
+    Object::makeString(&value, s);
+    return dict->dictSet(key, value) != nullptr;
+}
+
+bool PDFDocInfo::setDate(const char* key, const DateRec* date) {
+    if (!key || !date) return false;
+    Object* dict = getInfoDict(true);
+    if (!dict->isDict()) return false;
+    Object* value = nullptr;
+    Object::makeString(&value, new GString(date));
+    return dict->dictSet(key, value) != nullptr;
+}
+
+}  // namespace quillon

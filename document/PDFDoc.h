@@ -1,0 +1,156 @@
+#pragma once
+// One open PDF document: the bytes it is read from, its cross-reference
+// table, catalog with the page list, document information and outline.
+//
+// A document opened from a file reads a private copy of it in a temporary
+// file that is removed when the document goes, while the source stays open:
+// saving over the source path then never pulls the bytes from under a
+// document that is still reading them.
+//
+// Built into quillon_document (it opens the catalog, pages and outline of
+// document/), so only code above core/ may use it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/base/FileUtil.h"
+#include "core/pdf/Object.h"
+
+namespace quillon {
+
+class BaseStream;
+class Catalog;
+class GString;
+class GWideString;
+class Outline;
+class Page;
+class Stream;
+class TPDFViewer;
+class VirtualMemStream;
+class XRef;
+struct DateRec;
+
+// The document's "Info" dictionary: reading and setting its entries.
+class PDFDocInfo {
+  public:
+    // Looks up the trailer's "Info" (resolved).
+    explicit PDFDocInfo(XRef* xref);
+    ~PDFDocInfo();
+    PDFDocInfo(const PDFDocInfo&) = delete;
+    PDFDocInfo& operator=(const PDFDocInfo&) = delete;
+
+    // True when the entry is a string; its text is appended to out.
+    bool getString(const char* key, GWideString* out);
+    // True when the entry is a string; its date is appended to out as
+    // "YYYY-MM-DD hh:mm:ss" when it parses.
+    bool getDate(const char* key, GString* out);
+    // Stores the text as UTF-16BE with the FE FF marker. False without a key.
+    bool setString(const char* key, const char16_t* text);
+    // Stores "D:YYYYMMDDhhmmss 08'00".
+    bool setDate(const char* key, const DateRec* date);
+    bool setModDate(const DateRec* date) { return setDate("ModDate", date); }
+    // The dictionary (the shared null when there is none); with create, a
+    // missing one is made as a new indirect dictionary and set as the
+    // trailer's "Info".
+    Object* getInfoDict(bool create);
+    bool hasInfo() const { return hasInfo_; }
+
+  private:
+    XRef* xref_;
+    Retained<Object> info_;
+    bool hasInfo_ = false;
+};
+
+class PDFDoc {
+  public:
+    // The reasons an open or a save fails (getErrorCode).
+    enum ErrorCode {
+        errNone = 0,
+        errOpenFile = 1,  // cannot be opened, mapped or copied; a save's output
+        errCatalog = 2,
+        errDamaged = 3,
+        errPassword = 4,
+        errReadOnly = 11,
+        errEmptyFile = 12,
+        errTempCopy = 13,
+    };
+    // The language text that tells the user about an error code; 0 for a
+    // code that shows nothing.
+    static int errorTextId(int errorCode);
+
+    // Opens the file (a UTF-16 path) through a private copy. The document
+    // takes over the name. password may be null.
+    PDFDoc(GWideString* fileName, TPDFViewer* viewer, const GString* password);
+    // Reads the given memory stream (one reference is taken); the file name is
+    // a copy of the stream's own name when it has one.
+    PDFDoc(VirtualMemStream* stream, TPDFViewer* viewer, const GString* password);
+    ~PDFDoc();
+    PDFDoc(const PDFDoc&) = delete;
+    PDFDoc& operator=(const PDFDoc&) = delete;
+
+    bool isOk() const { return ok_; }
+    int getErrorCode() const { return errCode_; }
+    uint32_t getLoadTick() const { return loadTick_; }
+    double getPDFVersion() const { return pdfVersion_; }
+    XRef* getXRef() const { return xref_; }
+    Catalog* getCatalog() const { return catalog_; }
+    PDFDocInfo* getDocInfo() const { return docInfo_; }
+    Outline* getOutline() const { return outline_; }
+    TPDFViewer* getViewer() const { return viewer_; }
+    // The wide name; null without one.
+    const char16_t* getFileName() const;
+    // Replaces the name (taken over); null gives an empty name.
+    void setFileName(GWideString* name);
+    int getModCount() const;
+
+    // ---- Pages (1-based) -------------------------------------------------
+    int getNumPages() const;
+    // Null out of range.
+    Page* getPage(int pageNum) const;
+    double getPageCropWidth(int pageNum) const;
+    double getPageCropHeight(int pageNum) const;
+    double getPageMediaWidth(int pageNum) const;
+    double getPageMediaHeight(int pageNum) const;
+    int getPageRotate(int pageNum) const;
+
+    // ---- Permissions -----------------------------------------------------
+    bool okToPrint(bool ignoreOwnerPW = false) const;
+    bool okToCopy(bool ignoreOwnerPW = false) const;
+    bool okToSave(bool ignoreOwnerPW = false) const;
+    bool okToChange(bool ignoreOwnerPW = false) const;
+
+    // ---- Streams the document holds ------------------------------------
+    // Takes one reference and appends it; false for a null stream.
+    bool keepStream(Stream* stream);
+    // Null out of range. Index 0 is the stream the document reads.
+    Stream* getStream(int index) const;
+
+    // Writes the document to targetPath (UTF-8); the writer decides between
+    // an incremental update and a full rewrite. On success the document takes
+    // targetPath as its name. Returns the size written, 0 on failure (the
+    // error code then tells why).
+    int64_t saveAs(const std::string& targetPath);
+
+  private:
+    // Makes the private copy of the named file; the error code or 0.
+    int openFileCopy(BaseStream** out);
+    // Header, cross-reference table, catalog, information, outline.
+    void setup(BaseStream* stream, const GString* password);
+    void finishProgress();
+
+    uint32_t loadTick_ = 0;
+    TPDFViewer* viewer_ = nullptr;
+    FileHandle source_ = nullptr;
+    GWideString* fileName_ = nullptr;
+    double pdfVersion_ = 0;
+    XRef* xref_ = nullptr;
+    PDFDocInfo* docInfo_ = nullptr;
+    Catalog* catalog_ = nullptr;
+    Outline* outline_ = nullptr;
+    std::vector<Stream*> streams_;
+    bool ok_ = false;
+    int errCode_ = errNone;
+};
+
+}  // namespace quillon

@@ -1,0 +1,76 @@
+#pragma once
+// The display pipeline's view of one open document (page count and sizes,
+// links, printing permission, rendering a page into a bitmap) and of one
+// rendered page. Nothing here names the PDF library's types beyond a forward
+// declaration.
+
+#include <cstdint>
+
+#include "document/PrintOptions.h"
+
+class Links;  // the PDF library's link list
+
+namespace quillon {
+
+class GString;
+class VirtualMemStream;
+class WindowInfo;
+
+struct PageSize {
+    double width = 0;
+    double height = 0;
+};
+
+// A rendered page: rows top-down, three bytes a pixel in the order blue,
+// green, red, each row padded to a multiple of 4 bytes.
+class RenderedBitmap {
+  public:
+    virtual ~RenderedBitmap() = default;
+    virtual int getWidth() const = 0;
+    virtual int getHeight() const = 0;
+    virtual int getRowSize() const = 0;
+    virtual const unsigned char* getData() const = 0;
+};
+
+using AbortCheckFn = bool (*)(void* data);
+
+class PdfEngine {
+  public:
+    virtual ~PdfEngine() = default;
+    // Null when the document has no name.
+    virtual const char16_t* getFileName() const = 0;
+    virtual bool validPageNo(int page) const = 0;
+    virtual int getPageCount() const = 0;
+    virtual bool load(const char16_t* fileName, WindowInfo* win, const char* password) = 0;
+    virtual bool loadStream(VirtualMemStream* stream, WindowInfo* win, const char* password) = 0;
+    virtual int getPageRotation(int page) const = 0;
+    // The crop box in points.
+    virtual PageSize getPageSize(int page) const = 0;
+    // zoom in percent of 72 dpi; rotation in degrees, added to the page's.
+    // A new bitmap the caller owns, or null. An aborted render still gives
+    // its bitmap.
+    virtual RenderedBitmap* renderBitmap(int page, double zoom, int rotation,
+                                         AbortCheckFn abortCheck, void* abortData,
+                                         const PrintOptions* printOptions) = 0;
+    virtual bool okToPrint() const = 0;
+    virtual int getLinkCount(int page) = 0;
+    // The kind of link k's action ("linkActionGoTo", ...); null out of range.
+    virtual const char* getLinkType(int page, int k) = 0;
+    virtual ::Links* getLinks(int page) = 0;
+    virtual double getPageMediaWidth(int page) const = 0;
+    virtual double getPageMediaHeight(int page) const = 0;
+    virtual double getPageCropWidth(int page) const = 0;
+    virtual double getPageCropHeight(int page) const = 0;
+};
+
+// Adds 360 while negative, subtracts it while 360 or more.
+int normalizeRotation(int angle);
+// 0, 90, 180 or 270 after normalising.
+bool isValidRotation(int angle);
+
+// The largest bitmap a render may make; a hostile page size times zoom is
+// refused instead of allocated.
+inline constexpr int kMaxBitmapSide = 32767;
+inline constexpr int64_t kMaxBitmapBytes = int64_t{256} << 20;
+
+}  // namespace quillon

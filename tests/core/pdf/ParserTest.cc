@@ -1,0 +1,242 @@
+// Lexer and Parser: tokens, containers, references, streams with wrong
+// lengths, inline images, content split over streams, and hostile input.
+
+#include <gtest/gtest.h>
+#include <strings.h>
+
+#include <string>
+#include <vector>
+
+#include "core/base/GString.h"
+#include "core/pdf/Lexer.h"
+#include "core/pdf/MemStream.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/Parser.h"
+#include "core/pdf/XRef.h"
+#include "core/pdf/edit/ObjectText.h"
+
+namespace quillon {
+namespace {
+
+// Bytes kept alive for the streams that read them.
+struct Input {
+    std::string bytes;
+    explicit Input(std::string b) : bytes(std::move(b)) {}
+    MemStream* stream(Object* dict = nullptr) {
+        return new MemStream(reinterpret_cast<unsigned char*>(bytes.data()), 0,
+                             static_cast<int64_t>(bytes.size()), dict);
+    }
+};
+
+// Every token of the text in our text form, commands as they are.
+std::vector<std::string> tokens(const std::string& text) {
+    Input in(text);
+    Lexer lexer(nullptr, static_cast<Stream*>(in.stream()));
+    std::vector<std::string> out;
+    for (int i = 0; i < 1000; ++i) {
+        ObjSlot t;
+        lexer.getObj(t.out());
+        if (t->isEOF()) break;
+        out.push_back(t->isError() ? "<error>" : objectToText(t.get()));
+    }
+    return out;
+}
+
+// Every object the parser makes of the text, in our text form.
+std::vector<std::string> objects(const std::string& text, XRef* xref = nullptr) {
+    Input in(text);
+    Parser parser(xref, new Lexer(xref, static_cast<Stream*>(in.stream())), true);
+    std::vector<std::string> out;
+    for (int i = 0; i < 100000; ++i) {
+        ObjSlot o;
+        parser.getObj(o.out());
+        if (o->isEOF()) break;
+        out.push_back(o->isError() ? "<error>" : objectToText(o.get()));
+    }
+    return out;
+}
+
+using V = std::vector<std::string>;
+
+TEST(LexerTest, Tokens) {
+    struct Row {
+        const char* in;
+        V out;
+    } rows[] = {
+        {"TRUE Null false", {"true", "null", "false"}},
+        {"12 -3 4.5 -.25 .5 1.2-3 -", {"12", "-3", "4.5", "-0.25", "0.5", "1.23", "0"}},
+        {"99999999999", {"99999999999.0"}},
+        {"<4a4> <4g> <> < 41 42 >", {"<4A40>", "<40>", "<>", "<4142>"}},
+        {"(a(b)c) (x\\n\\)\\101\\7) (l\\\nm) (p\\\r\nq) (r\\\rs) (\\q)",
+         {"(a\\(b\\)c)", "(x\\n\\)A\x07)", "(lm)", "(pq)", "(r\\rs)", "(q)"}},
+        {"/A#G /A#20B /#41 /a#4", {"/A#G", "/A#20B", "/A", "/a@"}},
+        {"[ ] << >> { } ) >", {"[", "]", "<<", ">>", "<error>", "<error>", "<error>", "<error>"}},
+        {"% comment\r\nBT%x\n/F1 12 Tf", {"BT", "/F1", "12", "Tf"}},
+        {"(unterminated", {"(unterminated)"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.in);
+        EXPECT_EQ(tokens(r.in), r.out);
+    }
+}
+
+TEST(LexerTest, LongNamesAreCutAt255) {
+    const std::string longName(300, 'a');
+    const V t = tokens("/" + longName);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0], "/" + std::string(255, 'a'));
+    EXPECT_EQ(t[1], std::string(300 - 256, 'a'));  // the 256th byte is dropped
+}
+
+TEST(LexerTest, ContentSplitOverStreamsReadsAsOne) {
+    Input a("BT /F1 1"), b("2 Tf ET");
+    // The Lexer holds its own reference; ours keeps the array alive after it.
+    Retained<Object> arr(Object::makeArray(nullptr));
+    arr->arrayInsert(Object::makeStream(nullptr, a.stream()));
+    arr->arrayInsert(Object::makeInt(nullptr, 5));  // not a stream: skipped
+    arr->arrayInsert(Object::makeStream(nullptr, b.stream()));
+    Lexer lexer(nullptr, arr.get());
+    V got;
+    for (;;) {
+        ObjSlot t;
+        lexer.getObj(t.out());
+        if (t->isEOF()) break;
+        got.push_back(objectToText(t.get()));
+    }
+    // "1" and "2" stay two tokens at the seam.
+    EXPECT_EQ(got, (V{"BT", "/F1", "1", "2", "Tf", "ET"}));
+}
+
+TEST(ParserTest, Objects) {
+    struct Row {
+        const char* in;
+        V out;
+    } rows[] = {
+        {"[1 2 /A (x) [true]]", {"[1 2/A(x)[true]]"}},
+        {"<</Type /Page /Rotate 90 /Kids [1 0 R] /A<</B null>>>>",
+         {"<</Type/Page/Rotate 90/Kids[1 0 R]/A<</B null>>>>"}},
+        {"1 0 R", {"1 0 R"}},
+        {"1 0 obj", {"1", "0", "obj"}},
+        {"1 0", {"1", "0"}},
+        {"<</A 1 /A 2>>", {"<</A 2>>"}},
+        {"<<1 /K /V>>", {"<</K/V>>"}},
+        {"[1 2", {"[1 2]"}},
+        {"<</K", {"<<>>"}},
+        {"<</K )>>", {"<<>>", "<error>", ">>"}},
+    };
+    XRef doc;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.in);
+        EXPECT_EQ(objects(r.in, &doc), r.out);
+    }
+}
+
+TEST(ParserTest, StreamsWithRightAndWrongLengths) {
+    struct Row {
+        const char* what;
+        std::string in;
+        std::string data;  // expected raw data
+        int length;        // expected Length afterwards
+    } rows[] = {
+        {"right", "<</Length 5>>stream\nhello\nendstream", "hello", 5},
+        {"5 too short", "<</Length 5>>stream\nhello world\nendstream", "hello world", 11},
+        {"too long", "<</Length 50>>stream\nhello\r\nendstream", "hello\r", 6},
+        {"negative", "<</Length -7>>stream\r\nabc\nendstream", "abc", 3},
+        {"empty", "<</Length 0>>stream\nendstream", "", 0},
+        {"e before endstream", "<</Length 1>>stream\nxxe\nendstream", "xxe", 3},
+        {"mixed case", "<</Length 2>>stream\nab\nENDSTREAM", "ab", 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Input in(r.in + "\nendobj 7");
+        XRef doc;
+        Parser parser(&doc, new Lexer(&doc, static_cast<Stream*>(in.stream())), true);
+        ObjSlot o;
+        parser.getObj(o.out());
+        ASSERT_TRUE(o->isStream());
+        std::string data;
+        o->streamReset();
+        for (int c; (c = o->streamGetChar()) != -1;) data += static_cast<char>(c);
+        EXPECT_EQ(data, r.data);
+        EXPECT_EQ(o->streamGetDict()->dictGet("Length")->getInt(), r.length);
+        // Reading goes on after the data.
+        ObjSlot next;
+        parser.getObj(next.out());
+        ASSERT_TRUE(next->isCmd());
+        EXPECT_EQ(strcasecmp(next->getCmd(), "endstream"), 0);
+        EXPECT_TRUE(parser.getObj(next.out())->isCmdNamed("endobj"));
+        EXPECT_EQ(parser.getObj(next.out())->getInt(), 7);
+    }
+}
+
+TEST(ParserTest, StreamsThatCannotBeBuilt) {
+    for (const char* in : {"<</Length 5>>stream\nhello", "<</Length /X>>stream\nab\nendstream",
+                           "<<>>stream\nab\nendstream"}) {
+        SCOPED_TRACE(in);
+        const V got = objects(in);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got[0], "<error>");
+    }
+    // Without streams allowed the dictionary is returned and "stream" follows.
+    Input in("<</Length 2>>stream\nab\nendstream");
+    Parser p(nullptr, new Lexer(nullptr, static_cast<Stream*>(in.stream())), false);
+    ObjSlot o;
+    EXPECT_TRUE(p.getObj(o.out())->isDict());
+    EXPECT_TRUE(p.getObj(o.out())->isCmdNamed("stream"));
+}
+
+TEST(ParserTest, InlineImageDataIsLeftToTheCaller) {
+    Input in("BI /W 2 /H 1 ID \x01)(<<\nEI Q");
+    Parser p(nullptr, new Lexer(nullptr, static_cast<Stream*>(in.stream())), false);
+    V got;
+    for (int i = 0; i < 6; ++i) {
+        ObjSlot o;
+        p.getObj(o.out());
+        got.push_back(objectToText(o.get()));
+        if (o->isCmdNamed("ID")) break;
+    }
+    EXPECT_EQ(got, (V{"BI", "/W", "2", "/H", "1", "ID"}));
+    // The caller reads the image bytes from the Lexer's stream.
+    Stream* s = p.getLexer()->getStream();
+    std::string data;
+    for (int i = 0; i < 5; ++i) data += static_cast<char>(s->getChar());
+    EXPECT_EQ(data, "\x01)(<<");
+    // Then parsing resumes with fresh tokens.
+    ObjSlot o;
+    p.getObj(o.out());
+    EXPECT_TRUE(o->isCmdNamed("EI")) << objectToText(o.get());
+}
+
+TEST(ParserTest, HostileInputStaysBounded) {
+    const std::string deepDicts = std::string(10000 * 2, '<') + std::string(10000 * 2, '>');
+    const std::string deepArrays = std::string(100000, '[') + std::string(100000, ']');
+    for (const std::string* in : {&deepDicts, &deepArrays}) {
+        const V got = objects(*in);
+        ASSERT_FALSE(got.empty());
+    }
+    // A reference to a huge number does not grow a table past the input.
+    XRef doc;
+    EXPECT_EQ(objects("2000000000 0 R", &doc), (V{"2000000000 0 R"}));
+    EXPECT_LT(doc.getNumEntries(), 10000000);
+    // Many keys do not cost quadratic time (this would hang otherwise).
+    std::string many = "<<";
+    for (int i = 0; i < 200000; ++i) many += "/K" + std::to_string(i) + " 1";
+    many += ">>";
+    EXPECT_EQ(objects(many).size(), 1u);
+}
+
+TEST(ParserTest, ParseObjectsAppendsEverything) {
+    XRef doc;
+    ObjSlot list;
+    Object::makeArray(list.out(), false, &doc);
+    EXPECT_EQ(doc.parseObjects("q 1 0 0 1 5 5 cm /Im1 Do Q", list.get()), 11);
+    EXPECT_TRUE(list->arrayGetNF(0)->isCmdNamed("q"));
+    EXPECT_TRUE(list->arrayGetNF(10)->isCmdNamed("Q"));
+    // Commands have no written form.
+    EXPECT_EQ(objectToText(list.get()), "[1 0 0 1 5 5/Im1]");
+    EXPECT_EQ(doc.parseObjects("", list.get()), 0);
+    EXPECT_EQ(doc.parseObjects("x", nullptr), 0);
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,447 @@
+// Reading cross-reference data: classic tables, cross-reference streams,
+// hybrid files, updates, linearized files, object streams, the tolerated
+// damage and hostile input. What we read is checked against qpdf.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/base/GString.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/VirtualMemStream.h"
+#include "core/pdf/XRef.h"
+#include "core/pdf/edit/ObjectText.h"
+#include "support/RecordingViewer.h"
+#include "support/TestPdf.h"
+#include "support/TestSupport.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::fixtures;
+
+std::string kindOf(Object* o) {
+    switch (o->getType()) {
+        case objBool:
+            return "bool";
+        case objInt:
+        case objReal:
+            return "number";
+        case objString:
+            return "string";
+        case objName:
+            return "name";
+        case objArray:
+            return "array";
+        case objDict:
+            return "dict";
+        case objStream:
+            return "stream";
+        case objRef:
+            return "ref";
+        default:
+            return "null";
+    }
+}
+
+// One line per object: number, kind, sorted keys; null objects left out
+// (qpdf lists freed numbers as null, we as free entries).
+std::string summaryLines(std::istream& in) {
+    std::string line, out;
+    while (std::getline(in, line)) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (line.empty() || line.find(" null") != std::string::npos) continue;
+        out += line + "\n";
+    }
+    return out;
+}
+
+std::string ourSummary(XRef& xref) {
+    std::ostringstream s;
+    for (int num = 1; num < xref.getNumEntries(); ++num) {
+        const XRefEntry* e = xref.findEntry(num);
+        if (!e || (e->type != 1 && e->type != 2)) continue;
+        Object* o = xref.fetch(num);
+        Object* d = o->isStream() ? o->streamGetDict() : o;
+        std::vector<std::string> keys;
+        if (d->isDict())
+            for (int i = 0; i < d->dictLength(); ++i) keys.emplace_back(d->dictGetKey(i));
+        std::sort(keys.begin(), keys.end());
+        s << num << ' ' << kindOf(o) << ' ';
+        for (size_t i = 0; i < keys.size(); ++i) s << (i ? " " : "") << keys[i];
+        s << '\n';
+    }
+    std::istringstream in(s.str());
+    return summaryLines(in);
+}
+
+std::string qpdfSummary(const fs::path& file) {
+    auto r = test::runCommand({"python3",
+                               (test::sourceDir() / "tests/fixtures/make_fixtures.py").string(),
+                               "--summary", file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream in(r.out);
+    return summaryLines(in);
+}
+
+TEST(XRefReadTest, EveryObjectReadsAsQpdfReadsIt) {
+    struct Case {
+        std::string file;
+        bool xrefStream;
+        int revisions;
+    };
+    const std::vector<Case> cases = {
+        {"sample", false, 0},
+        {"xref-objstm.pdf", true, 0},
+        {"xref-linearized.pdf", false, 1},
+        {"xref-qdf.pdf", false, 0},
+        {"xref-hybrid.pdf", true, 0},
+        {"xref-update.pdf", false, 1},
+        {"xref-bad-startxref.pdf", false, 0},
+        {"xref-offsets-before.pdf", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path path = c.file == "sample" ? test::samplePdf() : fixtures() / c.file;
+        ASSERT_TRUE(fs::exists(path));
+        auto xref = test::openXRefFile(path);
+        EXPECT_TRUE(xref->isOk());
+        EXPECT_EQ(xref->getErrorCode(), 0);
+        EXPECT_EQ(xref->getState(), 2);
+        EXPECT_EQ(xref->hadXRefStream(), c.xrefStream);
+        EXPECT_EQ(xref->getNumRevisions(), c.revisions);
+        Object* catalog = xref->fetch(xref->getTrailerDict()->dictGetNF("Root")->getRefNum());
+        EXPECT_TRUE(catalog->isDictOfType("Catalog"));
+        const std::string ours = ourSummary(*xref);
+        EXPECT_FALSE(ours.empty());
+        EXPECT_EQ(ours, qpdfSummary(path));
+    }
+}
+
+TEST(XRefReadTest, TheNewestSectionWinsAndRevisionsCountUpdates) {
+    const fs::path path = fixtures() / "xref-update.pdf";
+    const std::string bytes = test::readFile(path);
+    auto xref = test::openXRefFile(path);
+    ASSERT_TRUE(xref->isOk());
+    // The update freed 5: the older line for 5 is hidden.
+    EXPECT_EQ(xref->findEntry(5)->type, 0);
+    EXPECT_TRUE(xref->fetch(5)->isNull());
+    Object* page = xref->fetch(3);
+    EXPECT_EQ(objectToText(page->dictGet("MediaBox")), "[0 0 300 300]");
+    EXPECT_TRUE(xref->fetch(6)->isDictOfType("Annot"));
+    EXPECT_EQ(xref->findEntry(6)->kind, xrefKindAnnot);
+    // The trailer is the newest one.
+    EXPECT_TRUE(xref->getTrailerDict()->dictGetNF("Prev")->isInt());
+    ASSERT_EQ(xref->getSectionOffsets().size(), 2u);
+    EXPECT_LT(xref->getSectionOffsets()[0], xref->getSectionOffsets()[1]);
+    // The first version and the first update are revision 0; past the last
+    // section comes revision 1.
+    EXPECT_EQ(xref->getRevision(xref->findEntry(1)->offset), 0);
+    EXPECT_EQ(xref->getRevision(xref->findEntry(6)->offset), 0);
+    EXPECT_EQ(xref->getRevision(static_cast<int64_t>(bytes.size())), 1);
+}
+
+TEST(XRefReadTest, OneFetchLoadsEveryMemberOfAnObjectStream) {
+    auto xref = test::openXRefFile(fixtures() / "xref-objstm.pdf");
+    ASSERT_TRUE(xref->isOk());
+    std::vector<int> members;
+    for (int num = 1; num < xref->getNumEntries(); ++num)
+        if (xref->findEntry(num) && xref->findEntry(num)->type == 2) members.push_back(num);
+    ASSERT_GE(members.size(), 2u);
+    for (int num : members) EXPECT_EQ(xref->findEntry(num)->obj, nullptr);
+    xref->fetch(members.back());
+    for (int num : members) {
+        ASSERT_NE(xref->findEntry(num)->obj, nullptr) << num;
+        EXPECT_EQ(xref->findEntry(num)->obj->getObjNum(), num);
+    }
+    EXPECT_EQ(xref->findEntry(xref->findEntry(members[0])->offset)->kind, xrefKindObjStm);
+}
+
+TEST(XRefReadTest, ToleratedDamageIsRepairedInPlace) {
+    {
+        // startxref a few bytes off: the last "xref" keyword of the file.
+        const fs::path path = fixtures() / "xref-bad-startxref.pdf";
+        const std::string bytes = test::readFile(path);
+        auto xref = test::openXRefFile(path);
+        EXPECT_TRUE(xref->isOk());
+        EXPECT_EQ(xref->getStartXRefOffset(), static_cast<int64_t>(bytes.rfind("\nxref") + 1));
+    }
+    {
+        // A wrong Prev: the nearest "xref" before the section is used.
+        std::string bytes = test::readFile(fixtures() / "xref-update.pdf");
+        const size_t prev = bytes.find("/Prev ");
+        bytes.replace(prev, bytes.find(">>", prev) - prev, "/Prev 99999999");
+        auto xref = test::openXRef(bytes);
+        EXPECT_TRUE(xref->isOk());
+        EXPECT_EQ(xref->getSectionOffsets().size(), 2u);
+        EXPECT_TRUE(xref->fetch(1)->isDictOfType("Catalog"));
+    }
+    {
+        // Offsets a few bytes before their objects are corrected on loading.
+        const fs::path path = fixtures() / "xref-offsets-before.pdf";
+        const std::string bytes = test::readFile(path);
+        auto xref = test::openXRefFile(path);
+        for (int num = 1; num <= 5; ++num) {
+            EXPECT_FALSE(xref->fetch(num)->isNull()) << num;
+            const std::string header = "\n" + std::to_string(num) + " 0 obj";
+            EXPECT_EQ(xref->findEntry(num)->offset, static_cast<int64_t>(bytes.find(header) + 1));
+        }
+    }
+    {
+        // The linearized file: its first-page section leads to the main one.
+        auto xref = test::openXRefFile(fixtures() / "xref-linearized.pdf");
+        EXPECT_TRUE(xref->isOk());
+        for (int num = 1; num < xref->getNumEntries(); ++num) xref->fetch(num);
+        EXPECT_TRUE(xref->getLinearizationDict()->isDict());
+    }
+    {
+        // Without any cross-reference data the table stays empty; it is not
+        // rebuilt from the objects.
+        auto xref = test::openXRefFile(fixtures() / "xref-no-xref.pdf");
+        EXPECT_TRUE(xref->isOk());
+        EXPECT_TRUE(xref->getTrailerDict()->isNone());
+        EXPECT_LE(xref->getNumEntries(), 1);
+        EXPECT_EQ(xref->getStartXRefOffset(), -1);
+    }
+}
+
+// ---- Hand-built files --------------------------------------------------------
+
+struct Obj {
+    int num;
+    std::string body;
+};
+
+// Objects after a header; offsets by number.
+std::string body(const std::vector<Obj>& objs, std::map<int, int64_t>& offsets) {
+    std::string out = "%PDF-1.5\n";
+    for (const Obj& o : objs) {
+        offsets[o.num] = static_cast<int64_t>(out.size());
+        out += std::to_string(o.num) + " 0 obj\n" + o.body + "\nendobj\n";
+    }
+    return out;
+}
+
+std::string line(int64_t offset, int gen, char type) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%010lld %05d %c \n", static_cast<long long>(offset), gen, type);
+    return buf;
+}
+
+// A classic table of every object; the trailer gets `extra`.
+std::string classicFile(const std::vector<Obj>& objs, const std::string& extra) {
+    std::map<int, int64_t> off;
+    std::string out = body(objs, off);
+    const int size = off.rbegin()->first + 1;
+    const size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(size) + "\n" + line(0, 65535, 'f');
+    for (int n = 1; n < size; ++n) out += off.count(n) ? line(off[n], 0, 'n') : line(0, 1, 'f');
+    out += "trailer\n<</Size " + std::to_string(size) + " /Root 1 0 R" + extra + ">>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// A cross-reference stream (W [1 4 2]) of the given rows {num, type, f1, f2};
+// the stream dictionary gets `extra`.
+struct Row {
+    int num, type;
+    int64_t f1;
+    int f2;
+};
+std::string streamFile(const std::vector<Obj>& objs, const std::vector<Row>& rows,
+                       const std::string& extra) {
+    std::map<int, int64_t> off;
+    std::string out = body(objs, off);
+    std::string data, index;
+    for (const Row& r : rows) {
+        data += static_cast<char>(r.type);
+        const int64_t f1 = r.f1 < 0 ? off[r.num] : r.f1;  // -1: the object's offset
+        for (int k = 3; k >= 0; --k) data += static_cast<char>((f1 >> (8 * k)) & 0xFF);
+        data += static_cast<char>((r.f2 >> 8) & 0xFF);
+        data += static_cast<char>(r.f2 & 0xFF);
+        index += std::to_string(r.num) + " 1 ";
+    }
+    const size_t at = out.size();
+    out += "99 0 obj\n<</Type /XRef /Size 100 /W [1 4 2] /Index [" + index + "] /Root 1 0 R" +
+           extra + " /Length " + std::to_string(data.size()) + ">>\nstream\n" + data +
+           "\nendstream\nendobj\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+    return out;
+}
+
+std::string objStm(const std::vector<Obj>& members, const std::string& extra = "") {
+    std::string head, data;
+    for (const Obj& m : members) {
+        head += std::to_string(m.num) + " " + std::to_string(data.size()) + " ";
+        data += m.body + "\n";
+    }
+    return "<</Type /ObjStm /N " + std::to_string(members.size()) + " /First " +
+           std::to_string(head.size()) + extra + " /Length " +
+           std::to_string(head.size() + data.size()) + ">>stream\n" + head + data + "\nendstream";
+}
+
+TEST(XRefReadTest, ObjectStreamsHoldOnlyPlainObjects) {
+    const std::string bytes = streamFile(
+        {{1, "<</Type /Catalog>>"},
+         {2, objStm({{3, "(member)"}, {4, "<</Length 2>>stream\nab\nendstream"}, {6, "[6]"}})},
+         {5, objStm({{7, "(inner)"}})}},
+        {{1, 1, -1, 0},
+         {2, 1, -1, 0},
+         {3, 2, 2, 0},
+         {4, 2, 2, 1},
+         // 5 claims to be an object stream inside object stream 2.
+         {5, 2, 2, 2},
+         {7, 2, 5, 0},
+         // 8 names an index its stream does not have.
+         {8, 2, 2, 7},
+         {99, 1, -1, 0}},
+        "");
+    auto xref = test::openXRef(bytes);
+    ASSERT_TRUE(xref->isOk());
+    EXPECT_EQ(objectToText(xref->fetch(3)), "(member)");
+    EXPECT_TRUE(xref->fetch(4)->isNull());  // a stream inside an object stream
+    EXPECT_TRUE(xref->fetch(7)->isNull());  // an object stream inside one
+    EXPECT_TRUE(xref->fetch(8)->isNull());
+    EXPECT_TRUE(xref->fetch(1)->isDictOfType("Catalog"));
+    // The trailer is the stream's dictionary without its own keys.
+    Object* trailer = xref->getTrailerDict();
+    EXPECT_TRUE(trailer->dictGetNF("W")->isNull());
+    EXPECT_TRUE(trailer->dictGetNF("Index")->isNull());
+    EXPECT_TRUE(trailer->dictGetNF("Length")->isNull());
+    EXPECT_TRUE(trailer->dictGetNF("Root")->isRef());
+    EXPECT_EQ(xref->getModCount(), 0);
+}
+
+TEST(XRefReadTest, HostileFilesFailBoundedWithTheSpecifiedCode) {
+    const std::string catalog = "<</Type /Catalog>>";
+    std::string huge = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n";
+    const size_t hugeAt = huge.size();
+    huge +=
+        "xref\n0 2000000000\n0000000000 65535 f \n0000000009 00000 n \ntrailer\n<</Size 2>>\n"
+        "startxref\n" +
+        std::to_string(hugeAt) + "\n%%EOF\n";
+    std::string negative = classicFile({{1, catalog}, {2, "(two)"}}, "");
+    const std::string twoLine = line(static_cast<int64_t>(negative.find("\n2 0 obj") + 1), 0, 'n');
+    negative.replace(negative.find(twoLine), twoLine.size(), "-000000050 00000 n \n");
+    auto edited = [&](const std::string& from, const std::string& to) {
+        std::string s = streamFile({{1, catalog}}, {{1, 1, -1, 0}}, "");
+        s.replace(s.find(from), from.size(), to);
+        return s;
+    };
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool ok;
+        int errCode;
+    };
+    const std::vector<Case> cases = {
+        {"count beyond the file", huge, false, 3},
+        {"absurd Size in a stream", edited("/Size 100", "/Size 2000000000"), true, 0},
+        {"Index beyond the data", edited("/Index [", "/Index [200 5 "), false, 3},
+        {"Length naming the stream itself",
+         [&] {
+             std::string s = streamFile({{1, catalog}}, {{1, 1, -1, 0}}, "");
+             const size_t l = s.rfind("/Length ");
+             s.replace(l, s.find(">>", l) - l, "/Length 99 0 R");
+             return s;
+         }(),
+         false, 3},
+        {"entries of no bytes", edited("/W [1 4 2]", "/W [0 0 0]"), false, 3},
+        {"widths beyond four bytes", edited("/W [1 4 2]", "/W [1 5 2]"), false, 3},
+        {"Prev that leads nowhere", classicFile({{1, catalog}}, " /Prev 999999"), false, 3},
+        {"negative startxref",
+         [&] {
+             std::string s = classicFile({{1, catalog}}, "");
+             s.replace(s.rfind("startxref\n") + 10, 0, "-");
+             return s;
+         }(),
+         true, 0},
+        {"encrypted",
+         classicFile({{1, catalog}, {2, "<</Filter /Standard /V 2 /R 3 /P -44>>"}},
+                     " /Encrypt 2 0 R"),
+         false, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto xref = test::openXRef(c.bytes);
+        EXPECT_EQ(xref->isOk(), c.ok);
+        EXPECT_EQ(xref->getErrorCode(), c.errCode);
+        EXPECT_EQ(xref->getState(), c.ok ? 2 : 3);
+        EXPECT_LE(xref->getNumEntries(),
+                  static_cast<int>(std::max<size_t>(c.bytes.size(), 1024)) + 1);
+        for (int n = 1; n < xref->getNumEntries() && n < 200; ++n) xref->fetch(n);
+    }
+    {
+        // A negative object offset reads as null.
+        auto xref = test::openXRef(negative);
+        EXPECT_TRUE(xref->isOk());
+        EXPECT_TRUE(xref->fetch(2)->isNull());
+        EXPECT_TRUE(xref->fetch(1)->isDict());
+    }
+    {
+        // The encryption dictionary is found and marked, nothing is decrypted.
+        auto xref = test::openXRef(cases.back().bytes);
+        EXPECT_TRUE(xref->getEncryptDict()->isDict());
+        EXPECT_EQ(xref->findEntry(2)->kind, xrefKindEncrypt);
+    }
+    {
+        // A chain of Prev offsets that comes back to itself ends.
+        auto xref = test::openXRefFile(fixtures() / "xref-prev-cycle.pdf");
+        EXPECT_TRUE(xref->isOk());
+        EXPECT_EQ(xref->getSectionOffsets().size(), 1u);
+    }
+}
+
+TEST(XRefReadTest, ReadingReportsProgressAndIsNoEdit) {
+    const std::string bytes = classicFile({{1, "<</Type /Catalog>>"}}, "");
+    test::RecordingViewer viewer;
+    XRef xref(new VirtualMemStream(bytes.data(), static_cast<int64_t>(bytes.size()), nullptr),
+              &viewer, nullptr);
+    EXPECT_TRUE(xref.isOk());
+    EXPECT_EQ(viewer.calls,
+              (std::vector<std::string>{"ShowProgress 413 0 1 0", "ShowProgress 414 0 1 0"}));
+    EXPECT_EQ(xref.getModCount(), 0);
+}
+
+TEST(XRefReadTest, DocumentIdIsMadeOnceAndRenewedForUpdates) {
+    auto xref = test::openXRef(classicFile({{1, "<</Type /Catalog>>"}}, ""));
+    ASSERT_TRUE(xref->getTrailerDict()->dictGetNF("ID")->isNull());
+    GString first, again;
+    xref->getDocId(&first);
+    xref->getDocId(&again);
+    ASSERT_EQ(first.getLength(), 32);
+    EXPECT_EQ(std::string(first.getCString()), std::string(again.getCString()));
+    for (int i = 0; i < 32; ++i) {
+        const char c = first.getChar(i);
+        if (i % 2 == 0)
+            EXPECT_TRUE(c == '0' || c == 'P') << c;
+        else
+            EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'K' && c <= 'P')) << c;
+    }
+    Object* id = xref->getTrailerDict()->dictGetNF("ID");
+    ASSERT_TRUE(id->isArray());
+    EXPECT_EQ(id->arrayLength(), 1);
+    EXPECT_EQ(id->arrayGet(0)->getString()->getLength(), 16);
+    EXPECT_EQ(id->arrayGet(0)->getString()->getHexFlag(), 1);
+    const std::string before = objectToText(id->arrayGet(0));
+    xref->updateDocId();
+    xref->updateDocId();
+    ASSERT_EQ(id->arrayLength(), 2);
+    EXPECT_EQ(objectToText(id->arrayGet(0)), before);
+    // A file's own ID is read as it is: bytes 0x1A and 0x8F.
+    auto own = test::openXRef(classicFile({{1, "<</Type /Catalog>>"}}, " /ID [<1A8F> <00>]"));
+    GString text;
+    own->getDocId(&text);
+    EXPECT_EQ(std::string(text.getCString()), "0KPP");
+}
+
+}  // namespace
+}  // namespace quillon
