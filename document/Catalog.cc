@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/base/GString.h"
+#include "core/base/TextNumbers.h"
 #include "core/pdf/XRef.h"
 #include "document/Page.h"
 
@@ -163,7 +164,7 @@ Catalog::Catalog(XRef* xref) : xref_(xref) {
         return;
     }
     dict_ = Retained<Object>(dict);
-    xref_->reportProgress(408, 0, 1);
+    xref_->reportProgress(kTextProgressReadInfo, 0, 1);
 
     dests_ = Retained<Object>(dict->dictGet("Dests"));
     Object* names = dict->dictGet("Names");
@@ -184,7 +185,7 @@ Catalog::Catalog(XRef* xref) : xref_(xref) {
     }
     pagesDict_ = Retained<Object>(pages);
     countRead_ = truncatedCount(count->getNum());
-    xref_->reportProgress(409, 0, 1);
+    xref_->reportProgress(kTextProgressReadPages, 0, 1);
     std::unordered_set<const Object*> nodes;
     std::unordered_set<const Object*> pageDicts;
     readPageTree(pages, 0, 0, &nodes, &pageDicts);
@@ -208,7 +209,7 @@ int Catalog::readPageTree(Object* node, int start, int depth,
         if (kid->dictGet("Type")->isNameNamed("Page")) {
             Object* stored = kids->arrayGetNF(i);
             auto* page = new Page(xref_, n + 1, stored, kid, this);
-            xref_->reportProgress(409, n, countRead_);
+            xref_->reportProgress(kTextProgressReadPages, n, countRead_);
             pages_.push_back(page);
             pageDicts->insert(kid);
             ++n;

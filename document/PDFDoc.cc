@@ -8,6 +8,7 @@
 
 #include "core/base/GString.h"
 #include "core/base/GWideString.h"
+#include "core/base/TextNumbers.h"
 #include "core/pdf/FileStream.h"
 #include "core/pdf/TPDFViewer.h"
 #include "core/pdf/VirtualMemStream.h"
@@ -74,21 +75,21 @@ double parseVersion(const unsigned char* p, const unsigned char* end) {
 int PDFDoc::errorTextId(int errorCode) {
     switch (errorCode) {
         case errNone:
-            return 171;
+            return kTextErrorUnknown;
         case errOpenFile:
-            return 172;
+            return kTextErrorOpenFile;
         case errCatalog:
-            return 173;
+            return kTextErrorCatalog;
         case errDamaged:
-            return 174;
+            return kTextErrorXRef;
         case errPassword:
-            return 175;
+            return kTextErrorDecrypt;
         case errReadOnly:
-            return 176;
+            return kTextErrorReadOnly;
         case errEmptyFile:
-            return 202;
+            return kTextErrorNoData;
         case errTempCopy:
-            return 203;
+            return kTextErrorDiskSpace;
         default:
             return 0;
     }
@@ -220,9 +221,9 @@ void PDFDoc::setup(BaseStream* stream, const GString* password) {
     }
 
     docInfo_ = new PDFDocInfo(xref_);
-    xref_->reportProgress(411, 99, 100);
+    xref_->reportProgress(kTextProgressReadOutline, 99, 100);
     outline_ = new Outline(catalog_->getOutlines(), xref_);
-    xref_->reportProgress(411, 100, 100);
+    xref_->reportProgress(kTextProgressReadOutline, 100, 100);
     loadTick_ = tickCount();
     errCode_ = errNone;
     ok_ = true;
@@ -230,7 +231,7 @@ void PDFDoc::setup(BaseStream* stream, const GString* password) {
 }
 
 void PDFDoc::finishProgress() {
-    if (viewer_) viewer_->ShowProgress(0, 0, 0, 0);
+    if (viewer_) viewer_->ShowProgress(kTextOk, 0, 0, 0);
 }
 
 PDFDoc::~PDFDoc() {

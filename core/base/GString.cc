@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/CheckedInt.h"
 #include "core/base/GWideString.h"
 
 namespace quillon {
@@ -25,7 +26,7 @@ constexpr int kMaxLength = INT_MAX - kLargeStep;
 // A length that cannot be held is treated like exhausted memory.
 int checkedSum(int a, int b) {
     int sum = 0;
-    if (__builtin_add_overflow(a, b, &sum) || sum > kMaxLength) throw std::bad_alloc();
+    if (!checkedAdd(a, b, &sum) || sum > kMaxLength) throw std::bad_alloc();
     return sum;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/base/CheckedInt.h"
 #include "core/base/GString.h"
 
 namespace quillon {
@@ -27,7 +28,7 @@ constexpr int kMaxLength = INT_MAX - 1048576;
 
 int checkedSum(int a, int b) {
     int sum = 0;
-    if (__builtin_add_overflow(a, b, &sum) || sum > kMaxLength) throw std::bad_alloc();
+    if (!checkedAdd(a, b, &sum) || sum > kMaxLength) throw std::bad_alloc();
     return sum;
 }
 

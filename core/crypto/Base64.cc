@@ -5,6 +5,8 @@
 #include <istream>
 #include <sstream>
 
+#include "core/base/CheckedInt.h"
+
 namespace quillon {
 
 // Page IDs and fingerprints written into documents are texts in this alphabet
@@ -30,7 +32,7 @@ const char* orStandard(const char* alphabet) {
 
 // Characters needed for n bytes; false when that does not fit a size_t.
 bool encodedSize(size_t n, size_t* out) {
-    return !__builtin_mul_overflow(n / 3 + (n % 3 ? 1 : 0), size_t{4}, out);
+    return checkedMul(n / 3 + (n % 3 ? 1 : 0), size_t{4}, out);
 }
 
 // The most bytes a text of `length` characters can give: three per whole

@@ -1,12 +1,12 @@
 #include "core/net/CDBpacket.h"
 
-#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string_view>
 
+#include "core/base/CheckedInt.h"
 #include "core/crypto/Base64.h"
 #include "core/net/HtmlText.h"
 #include "platform/AnsiCodePage.h"
@@ -72,8 +72,7 @@ std::optional<long long> headerNumber(std::string_view field) {
     long long value = 0;
     for (char c : field) {
         if (c < '0' || c > '9') return std::nullopt;
-        if (__builtin_mul_overflow(value, 10, &value) ||
-            __builtin_add_overflow(value, c - '0', &value))
+        if (!checkedMul(value, 10, &value) || !checkedAdd(value, c - '0', &value))
             return std::nullopt;
     }
     return negative ? -value : value;
@@ -145,12 +144,13 @@ bool CDBpacket::EncodePacket() {
         section += line;
         section += "\r\n";
     }
-    if (section.size() > INT_MAX || ErrorText.size() > INT_MAX || body_.size() > INT_MAX)
+    int sectionLength = 0, errorLength = 0, bodyLength = 0;
+    if (!checkedCast(section.size(), &sectionLength) ||
+        !checkedCast(ErrorText.size(), &errorLength) || !checkedCast(body_.size(), &bodyLength))
         return false;
     char header[kHeaderSize + 1];
     std::snprintf(header, sizeof header, "%-16s%-16d%-16d%-16d", versionSend_.c_str(),
-                  static_cast<int>(section.size()), static_cast<int>(ErrorText.size()),
-                  static_cast<int>(body_.size()));
+                  sectionLength, errorLength, bodyLength);
     wire_.reserve(kHeaderSize + section.size() + ErrorText.size() + body_.size());
     wire_.append(header, kHeaderSize);
     wire_ += section;
@@ -176,8 +176,7 @@ CDBpacket::Decoded CDBpacket::decode() {
     size_t left = wire_.size() - pos;
     size_t size[3];
     for (int k = 0; k < 3; ++k) {
-        if (static_cast<unsigned long long>(length[k]) > left) return Decoded::Broken;
-        size[k] = static_cast<size_t>(length[k]);
+        if (!checkedCast(length[k], &size[k]) || size[k] > left) return Decoded::Broken;
         left -= size[k];
     }
     const std::string_view data = wire_;

@@ -21,12 +21,18 @@
 
 namespace quillon {
 
-// Language-text numbers of the exchange's outcomes.
-inline constexpr int kTextServerErrorAsk = 283;    // "%s" is the server URL
-inline constexpr int kTextServerHttpFailed = 284;  // status other than 200
-inline constexpr int kTextServerExchangeFailed = 285;
+// Language-text numbers of the exchange's outcomes, with the English text of
+// the language table. Only the packet uses them, so they live here rather
+// than with the engine's in core/base/TextNumbers.h.
+// "An error occurred at %s / Do you want to see the error information?" (the
+// server URL for "%s", a line break before the question)
+inline constexpr int kTextServerErrorAsk = 283;
+// "The connection to the server failed!" (an HTTP status other than 200)
+inline constexpr int kTextServerHttpFailed = 284;
+inline constexpr int kTextServerExchangeFailed = 285;  // "Failed to connect to the server!"
+// "Failed to create the server connection object, please try again!"
 inline constexpr int kTextServerNoClient = 286;
-inline constexpr int kTextServerErrorCaption = 287;
+inline constexpr int kTextServerErrorCaption = 287;  // "Error"
 
 // What the user is offered when the server answers with something other than
 // a packet: the question (caption and message text numbers, the URL for the

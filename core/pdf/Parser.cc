@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "core/base/CheckedInt.h"
 #include "core/base/GString.h"
 #include "core/pdf/MemStream.h"
 #include "core/pdf/Stream.h"
@@ -240,8 +241,9 @@ Object* Parser::makeStream(Object* dict, int num, int gen) {
         // One end-of-line byte is assumed before "endstream".
         length = (found - buf) - start - 1;
         if (length < 0) length = 0;
-        if (length > INT32_MAX) return fail();
-        Object* len = Object::makeInt(nullptr, static_cast<int>(length), false, xref_);
+        int storedLength = 0;
+        if (!checkedCast(length, &storedLength)) return fail();
+        Object* len = Object::makeInt(nullptr, storedLength, false, xref_);
         if (!dict->dictSet("Length", len)) Object::dispose(&len);
     }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "core/base/CheckedInt.h"
 #include "core/base/GString.h"
 #include "core/pdf/Lexer.h"
 #include "core/pdf/MemStream.h"
@@ -138,7 +139,7 @@ Object* XRef::fetch(int num, Object** out) {
 
 void XRef::loadFromFile(XRefEntry* e) {
     int64_t pos = 0;
-    if (e->offset < 0 || __builtin_add_overflow(start_, e->offset, &pos)) return;
+    if (e->offset < 0 || !checkedAdd(start_, e->offset, &pos)) return;
     const int64_t dataStart = str_->getStart();
     const int64_t dataEnd = dataStart + str_->getLength();
     const unsigned char* data = str_->getStartPointer();

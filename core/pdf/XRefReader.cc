@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "core/base/CharClass.h"
+#include "core/base/CheckedInt.h"
 #include "core/base/GString.h"
+#include "core/base/TextNumbers.h"
 #include "core/pdf/Lexer.h"
 #include "core/pdf/MemStream.h"
 #include "core/pdf/Parser.h"
@@ -97,8 +99,8 @@ void XRef::readXRef(const GString* password) {
     ok_ = true;
     permFlags_ = 0xFFFFFC;
     modCount_ = 0;
-    reportProgress(413, 0, 1);
-    reportProgress(414, 0, 1);
+    reportProgress(kTextProgressOpen, 0, 1);
+    reportProgress(kTextProgressFindXRef, 0, 1);
 
     const unsigned char* data = str_ ? str_->getStartPointer() : nullptr;
     const int64_t length = data ? str_->getLength() : 0;
@@ -143,7 +145,7 @@ void XRef::readXRef(const GString* password) {
             ObjSlot enc;
             trailerDict_->dictGet("Encrypt", enc.out());
             if (enc->isDict()) {
-                reportProgress(412, 0, 1);
+                reportProgress(kTextProgressDecrypt, 0, 1);
                 encrypt_ = enc.get();
                 if (XRefEntry* e = trailerDict_->dictGetNF("Encrypt")->getRefEntry())
                     e->kind = xrefKindEncrypt;
@@ -238,8 +240,7 @@ bool XRef::readTable(int64_t offset, int64_t* prev) {
         if (!tok->isInt()) return false;
         const int count = tok->getInt();
         int endNum = 0;
-        if (firstNum < 0 || count < 0 || __builtin_add_overflow(firstNum, count, &endNum))
-            return false;
+        if (firstNum < 0 || count < 0 || !checkedAdd(firstNum, count, &endNum)) return false;
         if (endNum > 1) getEntry(endNum - 1);
         for (int i = 0; i < count; ++i) {
             parser.getObj(tok.out());
@@ -365,9 +366,9 @@ bool XRef::readXRefStream(int64_t offset, int64_t* prev) {
             if (!field(widths[1], f1) || !field(widths[2], f2)) return false;
             const int64_t n = firstNum + i;
             if (n > limit) break;
-            if (type >= 0 && type <= 2 && f2 <= INT32_MAX)
-                setSectionEntry(static_cast<int>(n), static_cast<int>(type), f1,
-                                static_cast<int>(f2));
+            int genOrIndex = 0;
+            if (type >= 0 && type <= 2 && checkedCast(f2, &genOrIndex))
+                setSectionEntry(static_cast<int>(n), static_cast<int>(type), f1, genOrIndex);
         }
     }
     hadXRefStream_ = true;
@@ -387,8 +388,8 @@ bool XRef::readXRefStream(int64_t offset, int64_t* prev) {
 // ---- Object streams ----------------------------------------------------------
 
 void XRef::loadFromObjStm(XRefEntry* e) {
-    if (e->offset < 1 || e->offset > INT32_MAX) return;
-    const int stmNum = static_cast<int>(e->offset);
+    int stmNum = 0;
+    if (e->offset < 1 || !checkedCast(e->offset, &stmNum)) return;
     // An object stream is always stored in the file itself; one that claims
     // to live in an object stream is refused.
     XRefEntry* se = findEntry(stmNum);

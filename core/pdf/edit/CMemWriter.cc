@@ -5,6 +5,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "core/base/CheckedInt.h"
+
 namespace quillon {
 
 CMemWriter::CMemWriter() : CWriter(256) {}
@@ -30,7 +32,7 @@ void CMemWriter::seek(int64_t pos, int origin) {
         return;
     }
     int64_t target;
-    if (__builtin_add_overflow(base, pos, &target) || target < 0) {
+    if (!checkedAdd(base, pos, &target) || target < 0) {
         setFailed();
         return;
     }

@@ -15,6 +15,7 @@
 
 #include "core/base/FileUtil.h"
 #include "core/base/GString.h"
+#include "core/base/TextNumbers.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
@@ -96,7 +97,8 @@ bool copyBaseStream(XRef* xref, CWriter* writer) {
         const int64_t n = std::min(kCopyBlock, length - done);
         writer->writeBytes(data + done, static_cast<int>(n));
         done += n;
-        xref->reportProgress(416, static_cast<int>(std::min<int64_t>(block + 1, INT32_MAX)), max);
+        xref->reportProgress(kTextProgressWriteObjects,
+                             static_cast<int>(std::min<int64_t>(block + 1, INT32_MAX)), max);
     }
     return !writer->hasFailed();
 }

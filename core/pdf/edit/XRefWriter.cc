@@ -810,7 +810,7 @@ void XRefWriter::commit() {
     }
     x.startXRefOffset_ = startXRef_;
     x.headerPos_ = headerPos_;
-    reportProgress(0, 0, 0);
+    reportProgress(kTextOk, 0, 0);
     x.resetModCount();
     done_ = Kind::none;
     marks_.clear();
