@@ -29,7 +29,7 @@
 
 #include "core/base/GWideString.h"
 #include "document/PDFDoc.h"
-#include "document/poppler/PopplerStreams.h"
+#include "document/poppler/EngineStartup.h"
 #include "platform/AnsiCodePage.h"
 #include "support/TestPdf.h"
 
@@ -196,13 +196,13 @@ const fs::path& fileFor(int variant) {
 }
 
 int openOnce(const std::string& path) {
-    registerPopplerFilters();
+    startEngine();
     PDFDoc doc(new GWideString(Utf8ToWide(path).c_str()), nullptr, nullptr);
     return doc.isOk() && doc.getNumPages() == kPages ? 0 : 1;
 }
 
 void BM_Open(benchmark::State& state) {
-    registerPopplerFilters();
+    startEngine();
     const std::string path = fileFor(static_cast<int>(state.range(0))).string();
     for (auto _ : state) {
         PDFDoc doc(new GWideString(Utf8ToWide(path).c_str()), nullptr, nullptr);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/poppler/BridgedFile.h"
+#include "document/poppler/EngineStartup.h"
 #include "document/poppler/PageRasteriser.h"
 #include "document/poppler/PopplerDocument.h"
 #include "support/RenderFixtures.h"
@@ -35,6 +36,7 @@ double seconds(std::chrono::steady_clock::duration d) {
 }
 
 void BM_RenderAgainstPdftoppm(benchmark::State& state) {
+    quillon::startEngine();
     const double zoom = static_cast<double>(state.range(0));
     const fs::path pdf = document();
     if (pdf.empty()) {

@@ -29,7 +29,7 @@
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/CFileWriter.h"
-#include "document/poppler/PopplerStreams.h"
+#include "document/poppler/EngineStartup.h"
 
 extern char** environ;
 
@@ -175,7 +175,7 @@ void compareWithQpdf(benchmark::State& state, double oursMsTotal,
 }
 
 bool prepare(benchmark::State& state) {
-    registerPopplerFilters();
+    startEngine();
     if (!files().ok) {
         state.SkipWithError("could not make the documents (python3, qpdf)");
         return false;

@@ -15,14 +15,10 @@
 #include "core/pdf/VirtualMemStream.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/CMemWriter.h"
-#include "document/poppler/PopplerStreams.h"
+#include "document/poppler/EngineStartup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool registered = [] {
-        quillon::registerPopplerFilters();
-        return true;
-    }();
-    (void)registered;
+    quillon::startEngine();
     if (size == 0 || size > (1u << 20)) return 0;
     quillon::XRef xref(new quillon::VirtualMemStream(data, static_cast<int64_t>(size), nullptr),
                        nullptr, nullptr);

@@ -79,6 +79,10 @@ bool claimPrivateFolder(const std::string& path) {
     return isPrivateFolder(path);
 }
 
+// Each call looks at the environment again (it may have changed), so the
+// answer cannot be made once; the lock keeps two threads from making two
+// replacement folders and guards the remembered one. (The engine's own lock
+// type lives above this layer.)
 std::mutex folderLock;
 // The folder made in place of a refused one, by the refused path.
 std::string refusedPath;

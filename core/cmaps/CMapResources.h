@@ -108,8 +108,8 @@ std::optional<std::string> cmapProgramText(std::string_view cmapName,
 std::optional<std::string> unpackCMap(std::string_view cmapName);
 
 // Writes every packed CMap program into folder (made when missing), each
-// under its CMap name, through a temporary file renamed into place so a
-// reader never sees a partly written file. False when any could not be
+// under its CMap name, replaced whole so a reader never sees a partly
+// written file; a new file is readable by its owner only. False when any could not be
 // written or decoded.
 bool unpackCMapsInto(const std::filesystem::path& folder);
 

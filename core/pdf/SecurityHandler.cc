@@ -3,10 +3,10 @@
 #include <strings.h>
 
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "core/base/GString.h"
+#include "core/base/Mutex.h"
 #include "core/crypto/Md5.h"
 #include "core/crypto/Rc4.h"
 #include "core/pdf/MemStream.h"
@@ -25,8 +25,8 @@ constexpr unsigned char kPasswordPad[32] = {
 // How often an answer to a prompt is tried.
 constexpr int kPromptTries = 3;
 
-std::mutex& promptMutex() {
-    static std::mutex m;
+Mutex& promptMutex() {
+    static Mutex m;
     return m;
 }
 SecurityHandler::AuthPrompt& promptHook() {
@@ -124,12 +124,12 @@ SecurityHandler* SecurityHandler::make(XRef* doc, Object* encryptDict) {
 }
 
 void SecurityHandler::setAuthPrompt(AuthPrompt prompt) {
-    std::lock_guard<std::mutex> lock(promptMutex());
+    MutexLocker lock(promptMutex());
     promptHook() = std::move(prompt);
 }
 
 SecurityHandler::AuthPrompt SecurityHandler::getAuthPrompt() {
-    std::lock_guard<std::mutex> lock(promptMutex());
+    MutexLocker lock(promptMutex());
     return promptHook();
 }
 

@@ -1,22 +1,17 @@
 #include "core/settings/TResManager.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <pugixml.hpp>
 #include <sstream>
 #include <system_error>
 #include <utility>
 
 #include "platform/AnsiCodePage.h"
+#include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 
 #ifndef QUILLON_VERSION_TEXT
@@ -47,9 +42,9 @@ constexpr int kVersionSuffixText = 302;
 constexpr std::uintmax_t kMaxSettingsFileSize = 4u << 20;
 
 std::atomic<TResManager*> g_store{nullptr};
-std::mutex g_storeLock;
+Mutex g_storeLock;
 
-std::mutex g_userMessageLock;
+Mutex g_userMessageLock;
 std::u16string& userMessage() {
     static std::u16string text = u"User Message";
     return text;
@@ -125,49 +120,10 @@ std::string serialise(const pugi::xml_document& doc) {
     return out.str();
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Replaces path by bytes so that a reader (or a crash) sees either the old
-// file or the whole new one: a temporary file beside it, flushed to disk,
-// then renamed over it. An existing file keeps its permission bits.
-bool writeFileAtomically(const std::filesystem::path& path, const std::string& bytes) {
-    std::string tmp = path.string() + ".XXXXXX";
-    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = true;
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
-}
-
+// A reader, or a crash, sees either the old file or the whole new one. The
+// files are the user's own: a new one is readable by nobody else.
 bool saveXmlFile(const pugi::xml_document& doc, const std::filesystem::path& path) {
-    return writeFileAtomically(path, serialise(doc));
+    return writeFileAtomically(path, serialise(doc), 0600);
 }
 
 // StrToIntDef: optional blanks, a sign, decimal digits or "$"/"0x" hex; the
@@ -339,7 +295,7 @@ int TResManager::Release() {
 
 std::u16string TResManager::GetText(int number) const {
     if (number == kUserMessageNumber) {
-        std::lock_guard<std::mutex> guard(g_userMessageLock);
+        MutexLocker guard(g_userMessageLock);
         return userMessage();
     }
     std::u16string result = kErrorLoading;
@@ -522,7 +478,7 @@ std::u16string TResManager::GetVersionText(int number) const {
 // ---- Free functions ---------------------------------------------------------------
 
 int ResAddRef(void* moduleInstance) {
-    std::lock_guard<std::mutex> guard(g_storeLock);
+    MutexLocker guard(g_storeLock);
     TResManager* store = g_store.load();
     if (!store) {
         store = new TResManager(moduleInstance);
@@ -533,7 +489,7 @@ int ResAddRef(void* moduleInstance) {
 }
 
 int ResRelease() {
-    std::lock_guard<std::mutex> guard(g_storeLock);
+    MutexLocker guard(g_storeLock);
     TResManager* store = g_store.load();
     if (store && store->Release() <= 0) {
         g_store.store(nullptr);
@@ -557,7 +513,7 @@ std::u16string ResFormatText(int number, std::initializer_list<ResFormatArg> arg
 }
 
 int ResSetUserMessage(std::u16string_view text) {
-    std::lock_guard<std::mutex> guard(g_userMessageLock);
+    MutexLocker guard(g_userMessageLock);
     userMessage() = text;
     return kUserMessageNumber;
 }

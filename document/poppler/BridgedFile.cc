@@ -8,7 +8,6 @@
 #include "core/pdf/FileStream.h"
 #include "core/pdf/XRef.h"
 #include "document/poppler/PopplerDocument.h"
-#include "document/poppler/PopplerStreams.h"
 
 namespace quillon {
 
@@ -45,7 +44,6 @@ bool BridgedFile::open(const std::string& path, const char* password) {
         return false;
     }
     stream_->moveStart(findHeader(stream_.get()));
-    registerPopplerFilters();
     std::unique_ptr<GString> pw(password ? new GString(password) : nullptr);
     xref_ = std::make_unique<XRef>(stream_.get(), nullptr, pw.get());
     if (!xref_->isOk() || xref_->getTrailerDict()->isNone()) {

@@ -1,7 +1,8 @@
 #pragma once
 // A PDF file opened through our cross-reference table and bridged to the PDF
 // library: the tools, tests and benchmarks open documents with it where the
-// full document class is not needed.
+// full document class is not needed. Like any host they call startEngine
+// (EngineStartup.h) first.
 
 #include <memory>
 #include <string>

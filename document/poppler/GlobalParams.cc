@@ -17,20 +17,19 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "core/base/GString.h"
 #include "core/cmaps/CMapResources.h"
-#include "document/poppler/PopplerStreams.h"
+#include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 
 namespace quillon {
 
 namespace {
 
-std::mutex& processLock() {
-    static std::mutex m;
+Mutex& processLock() {
+    static Mutex m;
     return m;
 }
 GlobalParams* sharedParams = nullptr;
@@ -253,21 +252,10 @@ std::string matchFontFile(const char* family, const char* style) {
     return path;
 }
 
-bool writeFileAtomically(const std::filesystem::path& path, const std::string& bytes) {
-    const std::filesystem::path tmp = path.string() + ".part";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    return !ec;
-}
-
 }  // namespace
 
 GlobalParams* GlobalParams::acquire() {
-    std::lock_guard<std::mutex> lock(processLock());
+    MutexLocker lock(processLock());
     if (!sharedParams) {
         sharedParams = new GlobalParams();
         sharedParams->loadBaseFonts(nullptr);
@@ -278,7 +266,7 @@ GlobalParams* GlobalParams::acquire() {
 
 void GlobalParams::drop(GlobalParams* params) {
     if (!params) return;
-    std::lock_guard<std::mutex> lock(processLock());
+    MutexLocker lock(processLock());
     // The count is read inside the process lock, so a concurrent acquire
     // cannot revive an instance that is being deleted.
     if (params->release() > 0) return;
@@ -324,21 +312,20 @@ GlobalParams::~GlobalParams() {
 }
 
 int GlobalParams::retain() {
-    std::lock_guard<std::mutex> lock(settingsLock_);
+    MutexLocker lock(settingsLock_);
     return ++refCount_;
 }
 
 int GlobalParams::release() {
     int n;
     {
-        std::lock_guard<std::mutex> lock(settingsLock_);
+        MutexLocker lock(settingsLock_);
         n = --refCount_;
     }
     return n;
 }
 
 void GlobalParams::loadBaseFonts(const char*) {
-    registerPopplerFilters();
     // The library reads CMaps and CID-to-Unicode tables only from files, so
     // ours are written into a private folder (nobody else can place files
     // there for the library to parse).
@@ -363,13 +350,13 @@ void GlobalParams::loadBaseFonts(const char*) {
                     text += line;
                 }
                 ok = writeFileAtomically(dir / "cidToUnicode" / std::string(kPackedCMapCollection),
-                                         text);
+                                         text, 0600);
             }
         }
         if (ok) root = dir.string();
     }
     {
-        std::lock_guard<std::mutex> lock(settingsLock_);
+        MutexLocker lock(settingsLock_);
         dataDir_ = root;
     }
     if (!::globalParams) {
@@ -391,27 +378,27 @@ void GlobalParams::loadBaseFonts(const char*) {
 }
 
 std::string GlobalParams::getDataDir() const {
-    std::lock_guard<std::mutex> lock(settingsLock_);
+    MutexLocker lock(settingsLock_);
     return dataDir_;
 }
 
 void GlobalParams::setInstance(void* instance) {
-    std::lock_guard<std::mutex> lock(settingsLock_);
+    MutexLocker lock(settingsLock_);
     instance_ = instance;
 }
 
 void* GlobalParams::getInstance() const {
-    std::lock_guard<std::mutex> lock(settingsLock_);
+    MutexLocker lock(settingsLock_);
     return instance_;
 }
 
 uint32_t GlobalParams::getMacRomanCharCode(const char* name) const {
-    std::lock_guard<std::mutex> lock(settingsLock_);
+    MutexLocker lock(settingsLock_);
     return macRomanReverseMap_.get(name);
 }
 
 uint32_t GlobalParams::mapNameToUnicode(const char* name) const {
-    std::lock_guard<std::mutex> lock(settingsLock_);
+    MutexLocker lock(settingsLock_);
     return nameToUnicode_.get(name);
 }
 
@@ -440,7 +427,7 @@ UnicodeMapRef GlobalParams::builtinUnicodeMap(const std::string& encodingName) {
     };
     for (const Maker& m : kMakers) {
         if (strcasecmp(m.name, encodingName.c_str()) != 0) continue;
-        std::lock_guard<std::mutex> lock(settingsLock_);
+        MutexLocker lock(settingsLock_);
         UnicodeMapRef& slot = residentMaps_[m.name];
         if (!slot) slot = m.make();
         return slot;
@@ -451,7 +438,7 @@ UnicodeMapRef GlobalParams::builtinUnicodeMap(const std::string& encodingName) {
 UnicodeMapRef GlobalParams::unicodeMapFor(const std::string& encodingName) {
     if (UnicodeMapRef m = builtinUnicodeMap(encodingName)) return m;
     // No map files are registered, so the file-based cache finds nothing.
-    std::lock_guard<std::mutex> lock(unicodeMapCacheLock_);
+    MutexLocker lock(unicodeMapCacheLock_);
     return nullptr;
 }
 
@@ -467,7 +454,7 @@ bool GlobalParams::encodeForText(const GString* text, GString* out) {
 }
 
 std::shared_ptr<const CidToUnicode> GlobalParams::cidToUnicodeFor(const std::string& collection) {
-    std::lock_guard<std::mutex> lock(settingsLock_);
+    MutexLocker lock(settingsLock_);
     auto it = cidToUnicodeCache_.find(collection);
     if (it != cidToUnicodeCache_.end()) return it->second;
     // Only the collection we carry has a table: handing the GB1 table to a
@@ -485,7 +472,7 @@ const DisplayFontParam* GlobalParams::lookupFont(const std::string& name) const 
 
 const DisplayFontParam* GlobalParams::findDisplayFont(const std::string& name,
                                                       const std::string& second) {
-    std::lock_guard<std::mutex> lock(settingsLock_);
+    MutexLocker lock(settingsLock_);
     if (const DisplayFontParam* f = lookupFont(name)) return f;
     return second.empty() ? nullptr : lookupFont(second);
 }
@@ -493,7 +480,7 @@ const DisplayFontParam* GlobalParams::findDisplayFont(const std::string& name,
 const DisplayFontParam* GlobalParams::findCidDisplayFont(const std::string& name,
                                                          const std::string& second,
                                                          const std::string& collection) {
-    std::lock_guard<std::mutex> lock(settingsLock_);
+    MutexLocker lock(settingsLock_);
     if (!second.empty())
         if (const DisplayFontParam* f = lookupFont(second)) return f;
     if (const DisplayFontParam* f = lookupFont(name)) return f;
@@ -503,7 +490,7 @@ const DisplayFontParam* GlobalParams::findCidDisplayFont(const std::string& name
 
 void GlobalParams::registerDisplayFont(std::unique_ptr<DisplayFontParam> font) {
     if (!font) return;
-    std::lock_guard<std::mutex> lock(settingsLock_);
+    MutexLocker lock(settingsLock_);
     displayFonts_[font->name] = std::move(font);
 }
 

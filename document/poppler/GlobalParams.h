@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/base/Mutex.h"
 #include "document/poppler/NameToCharCode.h"
 #include "document/poppler/UnicodeMap.h"
 
@@ -116,8 +116,8 @@ class GlobalParams {
   private:
     const DisplayFontParam* lookupFont(const std::string& name) const;
 
-    mutable std::mutex settingsLock_;
-    std::mutex unicodeMapCacheLock_;
+    mutable Mutex settingsLock_;
+    Mutex unicodeMapCacheLock_;
     void* instance_ = nullptr;
     NameToCharCode macRomanReverseMap_;
     NameToCharCode nameToUnicode_;

@@ -11,6 +11,7 @@
 #include "document/Catalog.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
+#include "document/poppler/EngineStartup.h"
 #include "document/poppler/PageBridge.h"
 #include "document/poppler/PageRasteriser.h"
 #include "document/poppler/PopplerDocument.h"
@@ -36,6 +37,8 @@ bool PdfEnginePoppler::finishLoad(const char* password) {
 }
 
 bool PdfEnginePoppler::load(const char16_t* fileName, WindowInfo* win, const char* password) {
+    // Reading the file's cross-reference streams already needs the decoders.
+    startEngine();
     win_ = win;
     if (!fileName) return false;
     auto* name = new GWideString(fileName);
@@ -47,6 +50,7 @@ bool PdfEnginePoppler::load(const char16_t* fileName, WindowInfo* win, const cha
 }
 
 bool PdfEnginePoppler::loadStream(VirtualMemStream* stream, WindowInfo* win, const char* password) {
+    startEngine();
     win_ = win;
     if (!stream || !stream->isOk() || stream->getLength() <= 0) return false;
     std::unique_ptr<GString> pw(password ? new GString(password) : nullptr);

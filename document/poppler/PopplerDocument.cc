@@ -27,12 +27,12 @@ PopplerDocument::~PopplerDocument() {
 }
 
 int PopplerDocument::getNumPages() {
-    std::lock_guard<std::recursive_mutex> g(mutex_);
+    MutexLocker g(mutex_);
     return refresh() ? doc_->getNumPages() : 0;
 }
 
 bool PopplerDocument::refresh() {
-    std::lock_guard<std::recursive_mutex> g(mutex_);
+    MutexLocker g(mutex_);
     if (!xref_) return false;
     if (doc_ && builtModCount_ == xref_->getModCount()) return doc_->isOk();
     return open();
@@ -114,7 +114,7 @@ bool PopplerDocument::displayPageSlice(::OutputDev* out, int page, double hDPI, 
                                        int sliceX, int sliceY, int sliceW, int sliceH,
                                        bool (*abortCheck)(void*), void* abortData,
                                        bool (*annotFilter)(void*, void*), void* annotData) {
-    std::lock_guard<std::recursive_mutex> g(mutex_);
+    MutexLocker g(mutex_);
     if (!out || !refresh()) return false;
     if (page < 1 || page > doc_->getNumPages()) return false;
     if (auto* splash = dynamic_cast<::SplashOutputDev*>(out)) {
@@ -133,7 +133,7 @@ bool PopplerDocument::displayPageSlice(::OutputDev* out, int page, double hDPI, 
 }
 
 void PopplerDocument::forgetDevice(::OutputDev* out) {
-    std::lock_guard<std::recursive_mutex> g(mutex_);
+    MutexLocker g(mutex_);
     startedDevices_.erase(out);
 }
 

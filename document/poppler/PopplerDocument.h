@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "core/base/GString.h"
+#include "core/base/Mutex.h"
 #include "document/poppler/GlobalParams.h"
 
 class OutputDev;
@@ -71,7 +71,7 @@ class PopplerDocument {
     GlobalParamsRef params_;
     XRef* xref_;
     std::unique_ptr<GString> password_;
-    std::recursive_mutex mutex_;
+    Mutex mutex_;
     // The bytes the library reads: either the original buffer itself (not
     // modified) or image_ (original + update).
     std::string image_;

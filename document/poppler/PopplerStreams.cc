@@ -5,7 +5,6 @@
 #include <Object.h>
 #include <Array.h>
 #include <Dict.h>
-#include <Error.h>
 #include <Stream.h>
 #include <goo/GooString.h>
 // clang-format on
@@ -25,8 +24,6 @@ constexpr int kMaxFilters = 32;
 constexpr int kMaxConvertDepth = 32;
 constexpr int kMaxConvertValues = 4096;
 constexpr int kMaxNestedStreams = 4;
-
-void ignorePopplerError(ErrorCategory, Goffset, const char*) {}
 
 // Reads one of our streams for Poppler's decoders.
 class QuillonInput final : public ::BaseStream {
@@ -162,11 +159,6 @@ bool isDecoderKind(::StreamKind k) {
 }
 
 }  // namespace
-
-void registerPopplerFilters() {
-    setErrorCallback(&ignorePopplerError);
-    setFilterFactory(&makePopplerFilters);
-}
 
 quillon::Stream* makePopplerFilters(quillon::Stream* str, Object* dict) {
     if (!str) return nullptr;

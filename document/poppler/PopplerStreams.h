@@ -14,12 +14,9 @@ class Stream;  // Poppler's
 
 namespace quillon {
 
-// Makes our stream building stack Poppler's decoders (idempotent).
-void registerPopplerFilters();
-
-// The FilterFactory: every filter of dict's "Filter" with its "DecodeParms",
-// in order, on str. A filter that cannot be applied ends the chain with an
-// EOFStream.
+// The FilterFactory that startEngine (EngineStartup.h) registers: every
+// filter of dict's "Filter" with its "DecodeParms", in order, on str. A filter
+// that cannot be applied ends the chain with an EOFStream.
 quillon::Stream* makePopplerFilters(quillon::Stream* str, Object* dict);
 
 class PopplerFilterStream : public FilterStream {

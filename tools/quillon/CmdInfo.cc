@@ -16,7 +16,6 @@
 #include "document/Outline.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
-#include "document/poppler/PopplerStreams.h"
 #include "platform/AnsiCodePage.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
@@ -165,7 +164,6 @@ int runInfo(const std::vector<std::string>& args) {
     if (!stream) return 1;
     std::string version;
     moveToHeader(stream.get(), &version);
-    registerPopplerFilters();
     {
         XRef xref(stream.get(), nullptr, password.get());
         // An encrypted file is still described; only damaged data is refused.

@@ -19,7 +19,6 @@
 #include "core/pdf/SecurityHandler.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/DocumentSaver.h"
-#include "document/poppler/PopplerStreams.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
 
@@ -81,7 +80,6 @@ int runSave(const std::vector<std::string>& args) {
     std::string header;
     moveToHeader(stream.get(), &header);
     const double version = versionNumber(header);
-    registerPopplerFilters();
     XRef xref(stream.get(), nullptr, password.get());
     if (!xref.isOk() || xref.getTrailerDict()->isNone()) {
         std::fprintf(stderr, "quillon save: cannot read the document in %s (error %d)\n",

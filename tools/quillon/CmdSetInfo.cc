@@ -12,7 +12,6 @@
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/DocumentSaver.h"
-#include "document/poppler/PopplerStreams.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
 
@@ -101,7 +100,6 @@ int runSetInfo(const std::vector<std::string>& args) {
     std::string header;
     moveToHeader(stream.get(), &header);
     const double version = versionNumber(header);
-    registerPopplerFilters();
     XRef xref(stream.get(), nullptr, nullptr);
     Object* trailer = xref.getTrailerDict();
     if (!xref.isOk() || !trailer->isDict()) {

@@ -11,7 +11,6 @@
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/ObjectText.h"
-#include "document/poppler/PopplerStreams.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
 
@@ -68,7 +67,6 @@ int runShow(const std::vector<std::string>& args) {
     };
     {
         moveToHeader(stream.get());
-        registerPopplerFilters();
         XRef table(stream.get(), nullptr, nullptr);
         const XRefEntry* e = table.findEntry(num);
         if ((table.isOk() || table.getErrorCode() == 4) && e && e->type != 0) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "document/poppler/EngineStartup.h"
 #include "tools/quillon/Command.h"
 
 namespace quillon::tool {
@@ -48,6 +49,8 @@ int usageError(const char* name) {
 }  // namespace quillon::tool
 
 int main(int argc, char** argv) {
+    // Before any command opens a document.
+    quillon::startEngine();
     if (argc < 2 || std::string(argv[1]) == "help" || std::string(argv[1]) == "--help") {
         quillon::tool::printHelp(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;

@@ -1,17 +1,13 @@
 #include "core/pdf/edit/DocumentSaver.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <vector>
 
 #include "core/base/FileUtil.h"
 #include "core/base/GString.h"
@@ -21,6 +17,7 @@
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/CFileWriter.h"
 #include "core/pdf/edit/XRefWriter.h"
+#include "platform/AtomicFile.h"
 
 namespace quillon {
 
@@ -28,60 +25,6 @@ namespace {
 
 // Blocks in which the document as opened is copied (and progress reported).
 constexpr int64_t kCopyBlock = 1024;
-
-bool syncFolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = fsync(fd) == 0;
-    close(fd);
-    return ok;
-}
-
-// The process's file-creation mask, without changing it (umask() would, for
-// a moment, for every thread).
-mode_t currentUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, 6, "Umask:") == 0)
-            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    }
-    return 077;
-}
-
-// The file a copy or rewrite finally replaces: a symbolic link is followed,
-// so the link stays and its target gets the new bytes.
-std::string resolveTarget(const std::string& target) {
-    struct stat st {};
-    if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (realpath(target.c_str(), resolved)) return resolved;
-    }
-    return target;
-}
-
-// A new file beside the target, made exclusively, with the permissions the
-// target has (or a new file would get).
-int createTempBeside(const std::string& target, std::string* tempPath) {
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = folder + "." + base + ".XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    const int fd = mkostemp(buf.data(), O_CLOEXEC);
-    if (fd < 0) return -1;
-    *tempPath = buf.data();
-    struct stat st {};
-    const mode_t mode =
-        stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~currentUmask());
-    if (fchmod(fd, mode) != 0) {
-        // The file works as it is (owner only); a stricter mode is no harm.
-    }
-    return fd;
-}
 
 // Copies the document as opened, from its header on.
 bool copyBaseStream(XRef* xref, CWriter* writer) {
@@ -152,9 +95,10 @@ int64_t saveInPlace(XRef* xref, const std::string& path, int* errorCode) {
 // target and puts it in the target's place once it is on disk.
 int64_t saveToNewFile(XRef* xref, const std::string& targetPath, bool fullRewrite,
                       double pdfVersion, int* errorCode) {
-    const std::string target = resolveTarget(targetPath);
-    std::string temp;
-    FileHandle file = adoptFileDescriptor(createTempBeside(target, &temp));
+    AtomicFile out(targetPath);
+    // The file sink closes the descriptor it writes through; the atomic file
+    // keeps its own until the commit.
+    FileHandle file = adoptFileDescriptor(out.duplicateDescriptor());
     if (!file) return fail(errorCode);
     CFileWriter writer(file, false);
     XRefWriter write(xref, &writer);
@@ -165,17 +109,9 @@ int64_t saveToNewFile(XRef* xref, const std::string& targetPath, bool fullRewrit
         result = write.writeIncrementalUpdate(true);
     }
     if (!writer.close()) result = 0;
-    if (result > 0 && fsync(fileDescriptor(file)) != 0) result = 0;
     if (closeFile(file)) result = 0;
-    if (result > 0 && rename(temp.c_str(), target.c_str()) != 0) result = 0;
-    if (result <= 0) {
-        unlink(temp.c_str());
-        return fail(errorCode);
-    }
+    if (result <= 0 || !out.commit()) return fail(errorCode);
     write.commit();
-    // The new name is in place; a folder that cannot be synced is no reason
-    // to call the save failed.
-    syncFolderOf(target);
     return result;
 }
 

@@ -19,7 +19,6 @@
 #include "core/pdf/SecurityHandler.h"
 #include "core/pdf/VirtualMemStream.h"
 #include "core/pdf/XRef.h"
-#include "document/poppler/PopplerStreams.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
@@ -126,7 +125,6 @@ struct Fixture {
 };
 
 TEST(EncryptedRead, EveryObjectEqualsQpdfsDecryption) {
-    registerPopplerFilters();
     const std::vector<Fixture> fixtures = {
         {"R2 40-bit RC4", {"user", "owner", "40"}, false},
         {"R3 128-bit RC4", {"user", "owner", "128", "--use-aes=n"}, false},
@@ -196,7 +194,6 @@ TEST(EncryptedRead, EveryObjectEqualsQpdfsDecryption) {
 // An R6 (AES-256) document is not understood: after the three prompts it
 // fails with the password error and reads as nothing.
 TEST(EncryptedRead, AesTwoFiftySixFailsAfterThePrompts) {
-    registerPopplerFilters();
     test::TempDir dir;
     test::writeFile(dir / "plain.pdf", plainPdf());
     const auto made = test::runCommand({"qpdf", "--encrypt", "user", "owner", "256", "--",

@@ -12,7 +12,6 @@
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/ObjectText.h"
-#include "document/poppler/PopplerStreams.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
@@ -33,12 +32,7 @@ std::string payload(size_t n) {
     return out;
 }
 
-class MakeStreamDecodeTest : public ::testing::Test {
-  protected:
-    void SetUp() override { registerPopplerFilters(); }
-};
-
-TEST_F(MakeStreamDecodeTest, ReadingDecodesWritingKeepsTheStoredBytes) {
+TEST(MakeStreamDecodeTest, ReadingDecodesWritingKeepsTheStoredBytes) {
     struct Row {
         const char* what;
         int kind;
@@ -74,7 +68,7 @@ TEST_F(MakeStreamDecodeTest, ReadingDecodesWritingKeepsTheStoredBytes) {
     }
 }
 
-TEST_F(MakeStreamDecodeTest, FlateKindRoundTrips) {
+TEST(MakeStreamDecodeTest, FlateKindRoundTrips) {
     for (size_t size : {size_t{1}, size_t{1000}, size_t{300000}}) {
         SCOPED_TRACE(size);
         const std::string data = payload(size);
@@ -93,7 +87,7 @@ TEST_F(MakeStreamDecodeTest, FlateKindRoundTrips) {
 
 // A JPEG rendered from the sample page (one of the fixtures) decodes to the
 // bitmap it was encoded from, within JPEG's loss.
-TEST_F(MakeStreamDecodeTest, DctKindDecodesAJpeg) {
+TEST(MakeStreamDecodeTest, DctKindDecodesAJpeg) {
     const fs::path jpeg = test::fixtures() / "page.jpg";
     if (!fs::exists(jpeg)) GTEST_SKIP() << "pdftoppm made no JPEG fixture";
     const std::string bytes = test::readFile(jpeg);

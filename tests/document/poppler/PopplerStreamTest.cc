@@ -62,13 +62,7 @@ std::string qpdfFiltered(const fs::path& file, int num, bool all) {
     return r.out;
 }
 
-class PopplerStreamTest : public ::testing::Test {
-  protected:
-    void SetUp() override { registerPopplerFilters(); }
-    void TearDown() override { setFilterFactory(nullptr); }
-};
-
-TEST_F(PopplerStreamTest, EveryFilterAgreesWithQpdf) {
+TEST(PopplerStreamTest, EveryFilterAgreesWithQpdf) {
     const fs::path file = fixtures() / "filters.pdf";
     ScannedDoc doc(file);
     // Object number -> our kind of the outermost decoder.
@@ -87,7 +81,7 @@ TEST_F(PopplerStreamTest, EveryFilterAgreesWithQpdf) {
     }
 }
 
-TEST_F(PopplerStreamTest, DctAgreesWithQpdf) {
+TEST(PopplerStreamTest, DctAgreesWithQpdf) {
     const fs::path file = fixtures() / "dct.pdf";
     if (!fs::exists(file)) GTEST_SKIP() << "img2pdf or pdftoppm missing";
     ScannedDoc doc(file);
@@ -105,7 +99,7 @@ TEST_F(PopplerStreamTest, DctAgreesWithQpdf) {
     EXPECT_EQ(found, 1);
 }
 
-TEST_F(PopplerStreamTest, CcittAgreesWithTheSourceBitmap) {
+TEST(PopplerStreamTest, CcittAgreesWithTheSourceBitmap) {
     const fs::path file = fixtures() / "ccitt.pdf";
     if (!fs::exists(file)) GTEST_SKIP() << "tiff tools missing";
     // The raw PBM rows after its three header lines; 1 is black there.
@@ -145,7 +139,7 @@ TEST_F(PopplerStreamTest, CcittAgreesWithTheSourceBitmap) {
     EXPECT_EQ(found, 1);
 }
 
-TEST_F(PopplerStreamTest, CopiesOfADecoderReadIndependently) {
+TEST(PopplerStreamTest, CopiesOfADecoderReadIndependently) {
     ScannedDoc doc(fixtures() / "filters.pdf");
     Object* obj = doc.xref->fetch(6);  // Flate with the PNG predictor
     ASSERT_TRUE(obj->isStream());
@@ -169,7 +163,7 @@ TEST_F(PopplerStreamTest, CopiesOfADecoderReadIndependently) {
     EXPECT_TRUE(obj->getStream()->getUndecodedStream()->isBaseStream());
 }
 
-TEST_F(PopplerStreamTest, UnknownAndBrokenFiltersReadEmpty) {
+TEST(PopplerStreamTest, UnknownAndBrokenFiltersReadEmpty) {
     test::TempDir dir;
     test::writeFile(
         dir / "x.pdf",

@@ -1,0 +1,58 @@
+#pragma once
+// Replacing a file so that a reader, or a crash, sees either the old file or
+// the whole new one, never a part. The new bytes go to a temporary file made
+// exclusively beside the target; only once they are on disk is the temporary
+// file renamed over the target, and the folder is synced so the new name
+// survives a crash as well. Whatever fails before the rename leaves the target
+// as it was and no temporary file behind.
+//
+// A symbolic link as target is followed: the link stays and its destination
+// gets the new bytes. An existing target keeps its permission bits; a new one
+// gets the mode asked for, less the process's umask.
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace quillon {
+
+class AtomicFile {
+  public:
+    // Makes the temporary file beside target; isOpen() tells whether that
+    // worked (it does not when the folder is missing or not writable).
+    // newFileMode is for a target that does not exist yet.
+    explicit AtomicFile(const std::string& target, mode_t newFileMode = 0666);
+    // Removes the temporary file unless it was committed.
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // The temporary file, open for reading and writing; it stays ours and is
+    // closed by commit or the destructor. -1 when not open.
+    int descriptor() const { return fd_; }
+    // A second descriptor of the temporary file (close-on-exec) for a writer
+    // that closes what it writes through; commit still syncs what went
+    // through it. -1 when not open or out of descriptors.
+    int duplicateDescriptor() const;
+
+    // Flushes the temporary file to disk and renames it over the target.
+    // False when that did not happen (the target is then untouched and the
+    // temporary file removed), and for a second call. Once renamed the file
+    // is in place: a folder that cannot be synced afterwards does not make
+    // it false.
+    bool commit();
+
+  private:
+    std::string target_;  // after following a symbolic link
+    std::string temp_;    // empty once renamed or removed
+    int fd_ = -1;
+};
+
+// The one-call form: replaces target by bytes. False when target was left as
+// it was.
+bool writeFileAtomically(const std::string& target, std::string_view bytes,
+                         mode_t newFileMode = 0666);
+
+}  // namespace quillon

@@ -1,0 +1,235 @@
+// Replacing a file whole: the target changes only on commit, nothing of a
+// failed or abandoned write stays behind, permissions and symbolic links are
+// respected, and writers that race each other never mix their bytes.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/AtomicFile.h"
+#include "support/TestSupport.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::readFile;
+using test::TempDir;
+
+void writeText(const fs::path& path, const std::string& text) {
+    ASSERT_TRUE(writeFileAtomically(path, text));
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+mode_t currentUmask() {
+    const mode_t mask = umask(022);
+    umask(mask);
+    return mask;
+}
+
+// The names in the folder, so a temporary file left behind shows.
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    return write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+TEST(AtomicFile, CommitReplacesTheTargetAndLeavesNothingElse) {
+    TempDir dir;
+    const fs::path target = dir / "settings.xml";
+    writeText(target, "old contents that are longer than the new ones");
+    AtomicFile file(target);
+    ASSERT_TRUE(file.isOpen());
+    ASSERT_TRUE(writeAll(file.descriptor(), "new"));
+    // Nothing is visible under the target's name before the commit.
+    EXPECT_EQ(readFile(target), "old contents that are longer than the new ones");
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"settings.xml"});
+    // A file commits once.
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(readFile(target), "new");
+}
+
+TEST(AtomicFile, MakesATargetThatDidNotExist) {
+    TempDir dir;
+    const fs::path target = dir / "fresh.bin";
+    const std::string bytes("a\0b\xff", 4);
+    ASSERT_TRUE(writeFileAtomically(target, bytes));
+    EXPECT_EQ(readFile(target), bytes);
+    ASSERT_TRUE(writeFileAtomically(target, ""));
+    EXPECT_EQ(fs::file_size(target), 0u);
+    // A name as long as a folder allows still leaves room for the temporary one.
+    const std::string longName(250, 'n');
+    ASSERT_TRUE(writeFileAtomically(dir / longName, "long"));
+    EXPECT_EQ(readFile(dir / longName), "long");
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"fresh.bin", longName}));
+}
+
+TEST(AtomicFile, AnAbandonedWriteLeavesTheTargetAndNoTemporaryFile) {
+    struct Case {
+        const char* name;
+        bool targetExists;
+    };
+    for (const Case& c : {Case{"existing target", true}, Case{"no target yet", false}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path target = dir / "doc.pdf";
+        if (c.targetExists) writeText(target, "as it was");
+        {
+            AtomicFile file(target);
+            ASSERT_TRUE(file.isOpen());
+            ASSERT_TRUE(writeAll(file.descriptor(), "half of a new"));
+            EXPECT_EQ(namesIn(dir.path()).size(), c.targetExists ? 2u : 1u);
+            // The writer gives up: no commit.
+        }
+        if (c.targetExists) {
+            EXPECT_EQ(readFile(target), "as it was");
+            EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"doc.pdf"});
+        } else {
+            EXPECT_TRUE(namesIn(dir.path()).empty());
+        }
+    }
+}
+
+TEST(AtomicFile, AFailedRenameLeavesTheTargetAndNoTemporaryFile) {
+    TempDir dir;
+    // A folder in the target's place cannot be replaced by a file.
+    const fs::path target = dir / "busy";
+    fs::create_directory(target);
+    writeText(target / "inside", "kept");
+    AtomicFile file(target);
+    ASSERT_TRUE(file.isOpen());
+    ASSERT_TRUE(writeAll(file.descriptor(), "bytes"));
+    EXPECT_FALSE(file.commit());
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_EQ(readFile(target / "inside"), "kept");
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"busy"});
+}
+
+TEST(AtomicFile, AMissingFolderFailsCleanly) {
+    TempDir dir;
+    const fs::path target = dir / "missing" / "file.txt";
+    AtomicFile file(target);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(file.descriptor(), -1);
+    EXPECT_EQ(file.duplicateDescriptor(), -1);
+    EXPECT_FALSE(file.commit());
+    EXPECT_FALSE(writeFileAtomically(target, "x"));
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+    EXPECT_FALSE(writeFileAtomically("", "x"));
+    EXPECT_FALSE(writeFileAtomically((dir / "").string(), "x"));
+    EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+TEST(AtomicFile, PermissionBits) {
+    const mode_t mask = currentUmask();
+    struct Case {
+        const char* name;
+        mode_t existing;  // 0: no target yet
+        mode_t asked;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"existing private file stays private", 0600, 0666, 0600},
+        {"existing group-readable file stays so", 0640, 0600, 0640},
+        {"existing executable stays executable", 0755, 0666, 0755},
+        {"existing read-only file stays read-only", 0444, 0666, 0444},
+        {"new file: the default less the umask", 0, 0666, static_cast<mode_t>(0666 & ~mask)},
+        {"new file: the mode asked for", 0, 0600, static_cast<mode_t>(0600 & ~mask)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path target = dir / "f";
+        if (c.existing) {
+            writeText(target, "old");
+            ASSERT_EQ(chmod(target.c_str(), c.existing), 0);
+        }
+        ASSERT_TRUE(writeFileAtomically(target, "new", c.asked));
+        EXPECT_EQ(readFile(target), "new");
+        EXPECT_EQ(modeOf(target), c.expected);
+    }
+}
+
+TEST(AtomicFile, ASymbolicLinkIsFollowed) {
+    struct Case {
+        const char* name;
+        bool relative;
+    };
+    for (const Case& c : {Case{"absolute link", false}, Case{"relative link", true}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::create_directory(dir / "real");
+        const fs::path destination = dir / "real" / "doc.pdf";
+        writeText(destination, "old");
+        ASSERT_EQ(chmod(destination.c_str(), 0640), 0);
+        const fs::path link = dir / "link.pdf";
+        fs::create_symlink(c.relative ? fs::path("real/doc.pdf") : destination, link);
+        ASSERT_TRUE(writeFileAtomically(link, "new"));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(readFile(destination), "new");
+        EXPECT_EQ(modeOf(destination), 0640u);
+        // The temporary file was made beside the destination and is gone.
+        EXPECT_EQ(namesIn(dir / "real"), std::set<std::string>{"doc.pdf"});
+        EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"link.pdf", "real"}));
+    }
+}
+
+TEST(AtomicFile, AStreamingWriterClosesItsOwnDescriptor) {
+    TempDir dir;
+    const fs::path target = dir / "out.pdf";
+    AtomicFile file(target);
+    ASSERT_TRUE(file.isOpen());
+    const int fd = file.duplicateDescriptor();
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(fd, file.descriptor());
+    EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
+    ASSERT_TRUE(writeAll(fd, "%PDF-1.7\n"));
+    ASSERT_TRUE(writeAll(fd, "%%EOF\n"));
+    ASSERT_EQ(close(fd), 0);
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(readFile(target), "%PDF-1.7\n%%EOF\n");
+}
+
+TEST(AtomicFile, RacingWritersNeverMixTheirBytes) {
+    // Two processes unpacking the same data folder at once must not write
+    // into each other's temporary file.
+    TempDir dir;
+    const fs::path target = dir / "table";
+    constexpr int kWriters = 8;
+    std::vector<std::string> contents;
+    for (int i = 0; i < kWriters; ++i) contents.push_back(std::string(64 * 1024, char('a' + i)));
+    std::vector<std::thread> writers;
+    std::vector<int> ok(kWriters, 0);
+    for (int i = 0; i < kWriters; ++i)
+        writers.emplace_back([&, i] { ok[i] = writeFileAtomically(target, contents[i]); });
+    for (std::thread& t : writers) t.join();
+    for (int i = 0; i < kWriters; ++i) EXPECT_TRUE(ok[i]) << "writer " << i;
+    const std::string result = readFile(target);
+    bool whole = false;
+    for (const std::string& c : contents) whole = whole || result == c;
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"table"});
+}
+
+}  // namespace
+}  // namespace quillon
