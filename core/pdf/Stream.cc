@@ -1,5 +1,7 @@
 #include "core/pdf/Stream.h"
 
+#include <atomic>
+
 #include "core/base/CharClass.h"
 #include "core/base/FileUtil.h"
 #include "core/base/GString.h"
@@ -10,7 +12,8 @@
 namespace quillon {
 
 namespace {
-FilterFactory gFilterFactory = nullptr;
+// Set once at engine start-up, read by every thread that opens a stream.
+std::atomic<FilterFactory> gFilterFactory{nullptr};
 }  // namespace
 
 void setFilterFactory(FilterFactory factory) {
@@ -87,7 +90,7 @@ Stream* Stream::toFileStream() {
 Stream* Stream::addFilters(Stream* str, Object* dict) {
     if (!str) return nullptr;
     if (!dict || !dict->isDict()) return str;
-    if (gFilterFactory) return gFilterFactory(str, dict);
+    if (const FilterFactory factory = gFilterFactory.load()) return factory(str, dict);
     ObjSlot filter;
     dict->dictGet("Filter", filter.out());
     if (filter->isNull() || (filter->isArray() && filter->arrayLength() == 0)) return str;
