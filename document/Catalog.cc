@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/base/GString.h"
 #include "core/base/TextNumbers.h"
@@ -170,7 +171,7 @@ Catalog::Catalog(XRef* xref) : xref_(xref) {
     Object* names = dict->dictGet("Names");
     nameTree_ = Retained<Object>(names->dictGet("Dests"));
     Object* base = dict->dictGet("URI")->dictGet("Base");
-    if (base->isString()) baseURI_ = base->getString()->copy();
+    if (base->isString()) baseURI_.reset(base->getString()->copy());
     metadata_ = Retained<Object>(dict->dictGet("Metadata"));
     structTreeRoot_ = Retained<Object>(dict->dictGet("StructTreeRoot"));
     outlines_ = Retained<Object>(dict->dictGet("Outlines"));
@@ -208,9 +209,9 @@ int Catalog::readPageTree(Object* node, int start, int depth,
         if (pageDicts->count(kid)) continue;
         if (kid->dictGet("Type")->isNameNamed("Page")) {
             Object* stored = kids->arrayGetNF(i);
-            auto* page = new Page(xref_, n + 1, stored, kid, this);
+            auto page = std::make_unique<Page>(xref_, n + 1, stored, kid, this);
             xref_->reportProgress(kTextProgressReadPages, n, countRead_);
-            pages_.push_back(page);
+            pages_.push_back(std::move(page));
             pageDicts->insert(kid);
             ++n;
         } else {
@@ -221,15 +222,15 @@ int Catalog::readPageTree(Object* node, int start, int depth,
 }
 
 Catalog::~Catalog() {
-    for (Page* p : pages_) delete p;
-    delete baseURI_;
+    // The pages go first, while the roots they were read from are still held.
+    pages_.clear();
 }
 
 // ---- Pages --------------------------------------------------------------------
 
 Page* Catalog::getPage(int pageNum) const {
     if (pageNum < 1 || pageNum > getNumPages()) return nullptr;
-    return pages_[static_cast<size_t>(pageNum - 1)];
+    return pages_[static_cast<size_t>(pageNum - 1)].get();
 }
 
 int Catalog::pageIndexOfDict(Object* pageDict) const {
@@ -242,7 +243,7 @@ int Catalog::pageIndexOfDict(Object* pageDict) const {
 Page* Catalog::findPage(Object* pageDict) const {
     if (!pageDict) return nullptr;
     for (size_t i = pages_.size(); i-- > 0;)
-        if (pages_[i]->getDict() == pageDict) return pages_[i];
+        if (pages_[i]->getDict() == pageDict) return pages_[i].get();
     return nullptr;
 }
 
@@ -293,7 +294,7 @@ Object* Catalog::findFont(const char* name, int pageNum) {
     Object* dr = dict_->dictGet("AcroForm")->dictGet("DR");
     Object* font = dr->dictGet("Font")->dictGet(name);
     if (font->isDict()) return font;
-    for (Page* p : pages_) {
+    for (const auto& p : pages_) {
         font = p->findFontResource(name);
         if (font->isDict()) return font;
         // A font added below to inherited resources is found there again,

@@ -9,6 +9,7 @@
 // cycle or a repeated kid, is read once) and stops at a depth limit; the
 // name tree does the same.
 
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -74,7 +75,7 @@ class Catalog {
 
     // ---- Other roots ---------------------------------------------------
     // URI/Base; null when there is none.
-    const GString* getBaseURI() const { return baseURI_; }
+    const GString* getBaseURI() const { return baseURI_.get(); }
     Object* getMetadata() const { return metadata_.get(); }
     Object* getStructTreeRoot() const { return structTreeRoot_.get(); }
     Object* getOutlines() const { return outlines_.get(); }
@@ -100,14 +101,14 @@ class Catalog {
     Object* loadBuiltInFont(const char* name);
 
     XRef* xref_;
-    std::vector<Page*> pages_;
+    std::vector<std::unique_ptr<Page>> pages_;
     int countRead_ = 0;
     Form* form_ = nullptr;
     Retained<Object> dict_;
     Retained<Object> pagesDict_;
     Retained<Object> dests_;
     Retained<Object> nameTree_;
-    GString* baseURI_ = nullptr;
+    std::unique_ptr<GString> baseURI_;
     Retained<Object> metadata_;
     Retained<Object> structTreeRoot_;
     Retained<Object> outlines_;

@@ -113,7 +113,7 @@ PDFDoc::PDFDoc(VirtualMemStream* stream, TPDFViewer* viewer, const GString* pass
     if (stream) {
         keepStream(stream);
         if (const GWideString* name = stream->getFileName())
-            fileName_ = new GWideString(name->getCString());
+            fileName_ = std::make_unique<GWideString>(name->getCString());
     }
     setup(stream, password);
 }
@@ -158,10 +158,10 @@ int PDFDoc::openFileCopy(BaseStream** out) {
         return errOpenFile;
     }
     // The stream takes the temporary file over; closing it removes the file.
-    auto* stream = new FileStream(temp, nullptr, tempName.getCString());
-    keepStream(stream);
+    Retained<BaseStream> stream(new FileStream(temp, nullptr, tempName.getCString()));
+    keepStream(stream.get());
     if (!stream->isOk()) return errTempCopy;
-    *out = stream;
+    *out = stream.get();
     return errNone;
 }
 
@@ -205,7 +205,7 @@ void PDFDoc::setup(BaseStream* stream, const GString* password) {
     }
     stream->reset();
 
-    xref_ = new XRef(stream, viewer_, password);
+    xref_ = std::make_unique<XRef>(stream, viewer_, password);
     if (!xref_->isOk()) {
         errCode_ = xref_->getErrorCode() != errNone ? xref_->getErrorCode() : errDamaged;
         finishProgress();
@@ -213,16 +213,16 @@ void PDFDoc::setup(BaseStream* stream, const GString* password) {
     }
     xref_->resetModCount();
 
-    catalog_ = new Catalog(xref_);
+    catalog_ = std::make_unique<Catalog>(xref_.get());
     if (!catalog_->isOk()) {
         errCode_ = errCatalog;
         finishProgress();
         return;
     }
 
-    docInfo_ = new PDFDocInfo(xref_);
+    docInfo_ = std::make_unique<PDFDocInfo>(xref_.get());
     xref_->reportProgress(kTextProgressReadOutline, 99, 100);
-    outline_ = new Outline(catalog_->getOutlines(), xref_);
+    outline_ = std::make_unique<Outline>(catalog_->getOutlines(), xref_.get());
     xref_->reportProgress(kTextProgressReadOutline, 100, 100);
     loadTick_ = tickCount();
     errCode_ = errNone;
@@ -235,13 +235,14 @@ void PDFDoc::finishProgress() {
 }
 
 PDFDoc::~PDFDoc() {
-    delete outline_;
-    delete catalog_;
-    delete docInfo_;
-    delete xref_;
-    delete fileName_;
-    for (Stream* s : streams_)
-        if (s->decRef() < 1) delete s;
+    // What reads the table goes before the table, the table before the
+    // streams it reads, and the source file is closed last.
+    outline_.reset();
+    catalog_.reset();
+    docInfo_.reset();
+    xref_.reset();
+    fileName_.reset();
+    streams_.clear();
     closeFile(source_);
 }
 
@@ -252,8 +253,7 @@ const char16_t* PDFDoc::getFileName() const {
 }
 
 void PDFDoc::setFileName(GWideString* name) {
-    delete fileName_;
-    fileName_ = name ? name : new GWideString();
+    fileName_.reset(name ? name : new GWideString());
 }
 
 int PDFDoc::getModCount() const {
@@ -308,14 +308,13 @@ bool PDFDoc::okToChange(bool ignoreOwnerPW) const {
 
 bool PDFDoc::keepStream(Stream* stream) {
     if (!stream) return false;
-    stream->incRef();
-    streams_.push_back(stream);
+    streams_.emplace_back(stream);
     return true;
 }
 
 Stream* PDFDoc::getStream(int index) const {
     if (index < 0 || index >= static_cast<int>(streams_.size())) return nullptr;
-    return streams_[static_cast<size_t>(index)];
+    return streams_[static_cast<size_t>(index)].get();
 }
 
 // ---- Saving -------------------------------------------------------------------
@@ -327,7 +326,7 @@ int64_t PDFDoc::saveAs(const std::string& targetPath) {
     }
     const std::string current = fileName_ ? WideToUtf8(fileName_->getCString()) : std::string();
     int code = errNone;
-    const int64_t size = saveDocument(xref_, current, targetPath, pdfVersion_, &code);
+    const int64_t size = saveDocument(xref_.get(), current, targetPath, pdfVersion_, &code);
     if (size <= 0) {
         errCode_ = code != errNone ? code : errOpenFile;
         return 0;

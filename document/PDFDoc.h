@@ -11,6 +11,7 @@
 // document/), so only code above core/ may use it.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,10 +94,10 @@ class PDFDoc {
     int getErrorCode() const { return errCode_; }
     uint32_t getLoadTick() const { return loadTick_; }
     double getPDFVersion() const { return pdfVersion_; }
-    XRef* getXRef() const { return xref_; }
-    Catalog* getCatalog() const { return catalog_; }
-    PDFDocInfo* getDocInfo() const { return docInfo_; }
-    Outline* getOutline() const { return outline_; }
+    XRef* getXRef() const { return xref_.get(); }
+    Catalog* getCatalog() const { return catalog_.get(); }
+    PDFDocInfo* getDocInfo() const { return docInfo_.get(); }
+    Outline* getOutline() const { return outline_.get(); }
     TPDFViewer* getViewer() const { return viewer_; }
     // The wide name; null without one.
     const char16_t* getFileName() const;
@@ -142,13 +143,13 @@ class PDFDoc {
     uint32_t loadTick_ = 0;
     TPDFViewer* viewer_ = nullptr;
     FileHandle source_ = nullptr;
-    GWideString* fileName_ = nullptr;
+    std::unique_ptr<GWideString> fileName_;
     double pdfVersion_ = 0;
-    XRef* xref_ = nullptr;
-    PDFDocInfo* docInfo_ = nullptr;
-    Catalog* catalog_ = nullptr;
-    Outline* outline_ = nullptr;
-    std::vector<Stream*> streams_;
+    std::unique_ptr<XRef> xref_;
+    std::unique_ptr<PDFDocInfo> docInfo_;
+    std::unique_ptr<Catalog> catalog_;
+    std::unique_ptr<Outline> outline_;
+    std::vector<Retained<Stream>> streams_;
     bool ok_ = false;
     int errCode_ = errNone;
 };

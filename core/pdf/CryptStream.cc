@@ -155,7 +155,7 @@ void DecryptStream::initCipher() {
     // The stored data begins with the initialisation vector; without a whole
     // one there is no data (every later read then finds the end).
     std::memset(aes_->chain, 0, kBlock);
-    readFull(str_, aes_->chain, kBlock);
+    readFull(str_.get(), aes_->chain, kBlock);
     aes_->bufIdx = kBlock;
     aesEnd_ = kBlock;
 }
@@ -163,7 +163,7 @@ void DecryptStream::initCipher() {
 bool DecryptStream::nextAesBlock() {
     unsigned char block[kBlock];
     // A partial block at the end is dropped.
-    if (readFull(str_, block, kBlock) < kBlock) return false;
+    if (readFull(str_.get(), block, kBlock) < kBlock) return false;
     aesDecryptBlock(aes_.get(), block);
     aesEnd_ = kBlock;
     if (str_->lookChar() < 0) {
@@ -207,7 +207,7 @@ void EncryptStream::initCipher() {
 bool EncryptStream::nextAesBlock() {
     if (paddingDone_) return false;
     unsigned char block[kBlock];
-    const int got = readFull(str_, block, kBlock);
+    const int got = readFull(str_.get(), block, kBlock);
     if (got < kBlock) {
         // PKCS#5: k bytes of value k; whole data gets a whole block of 16.
         const int k = kBlock - got;

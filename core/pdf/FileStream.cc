@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "core/base/GWideString.h"
 
@@ -10,7 +11,7 @@ namespace quillon {
 
 FileStream::FileStream(FileHandle file, Object* dict, const char16_t* fileName)
     : MemStream(nullptr, 0, 0, dict), file_(file) {
-    if (fileName) fileName_ = new GWideString(fileName);
+    if (fileName) fileName_ = std::make_unique<GWideString>(fileName);
     if (!file_) return;
     const int64_t size = seekFile(file_, 0, SEEK_END);
     seekFile(file_, 0, SEEK_SET);
@@ -26,7 +27,6 @@ FileStream::FileStream(FileHandle file, Object* dict, const char16_t* fileName)
 FileStream::~FileStream() {
     if (map_) munmap(map_, static_cast<size_t>(mapSize_));
     if (file_) closeFile(file_);
-    delete fileName_;
 }
 
 BaseStream* FileStream::makeSubStream(int64_t start, bool, int64_t length, Object* dict) {

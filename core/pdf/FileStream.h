@@ -2,6 +2,8 @@
 // A document file mapped read-only as a whole. The stream owns the file
 // handle; every object's data is a window on the mapping.
 
+#include <memory>
+
 #include "core/base/FileUtil.h"
 #include "core/pdf/MemStream.h"
 
@@ -18,14 +20,14 @@ class FileStream : public MemStream {
 
     int getKind() const override { return streamFile; }
     BaseStream* makeSubStream(int64_t start, bool limited, int64_t length, Object* dict) override;
-    const GWideString* getFileName() override { return fileName_; }
+    const GWideString* getFileName() override { return fileName_.get(); }
     FileHandle getFileHandle() override { return file_; }
 
   private:
     FileHandle file_ = nullptr;
     void* map_ = nullptr;
     int64_t mapSize_ = 0;
-    GWideString* fileName_ = nullptr;
+    std::unique_ptr<GWideString> fileName_;
 };
 
 }  // namespace quillon

@@ -78,14 +78,11 @@ Stream* MemStream::copy(XRef* target) {
     if (dict_) {
         // A dictionary without any document stays shared: nothing tracks it.
         XRef* doc = target ? target : dict_->getXRef();
-        dict = doc ? dict_->copyTo(doc, nullptr, 0) : dict_;
+        dict = doc ? dict_->copyTo(doc, nullptr, 0) : dict_.get();
         if (Object::isStatic(dict)) dict = nullptr;
     }
     auto* s = new MemStream(buf_, start_, length_, nullptr);
-    if (dict) {
-        s->dict_ = dict;
-        dict->incRef();
-    }
+    if (dict) s->dict_ = Retained<Object>(dict);
     return s;
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "core/base/GString.h"
 #include "core/pdf/Stream.h"
@@ -33,11 +35,7 @@ ListEntry::ListEntry(const char* keyText, Object* val)
     : key(keyText ? copyText(keyText) : nullptr), value(val) {}
 
 ListEntry::~ListEntry() {
-    delete[] key;
-    if (value && !Object::isStatic(value)) {
-        value->setParent(nullptr);
-        if (value->decRef() == 0) delete value;
-    }
+    if (value) value->setParent(nullptr);
 }
 
 // ---- Statics ----------------------------------------------------------------
@@ -125,16 +123,14 @@ void Object::release() {
             break;
         case objArray:
         case objDict:
-            if (v_.list) {
-                for (ListEntry* e : *v_.list) delete e;
-                delete v_.list;
-            }
+            delete v_.list;
             break;
         case objStream:
             if (Stream* s = v_.stream) {
                 Object* dict = s->getDict();
                 if (dict && dict->parent_ == this) dict->parent_ = nullptr;
-                if (s->decRef() < 1) delete s;
+                // The reference initStream took goes with this handle.
+                Retained<Stream>::adopt(s).reset();
             }
             break;
         case objRef:
@@ -254,7 +250,7 @@ Object* Object::initList(ObjType type) {
     const bool tracked = type_ <= objRef && type_ != objNull;
     release();
     type_ = type;
-    v_.list = new std::vector<ListEntry*>();
+    v_.list = new std::vector<std::unique_ptr<ListEntry>>();
     if (tracked) trackEdit();
     return this;
 }
@@ -400,7 +396,8 @@ Object* Object::prepareValue(Object* value) {
     XRef* ownDoc = getXRef();
     if (valueDoc && ownDoc && valueDoc != ownDoc) {
         Object* copied = value->copyTo(ownDoc, this, 0);
-        if (copied != value && value->refCount_ == 0) delete value;
+        // The copy is stored; the value handed in was a temporary result.
+        if (copied != value) dispose(&value);
         value = copied;
     }
     return value;
@@ -408,15 +405,14 @@ Object* Object::prepareValue(Object* value) {
 
 void Object::adopt(Object* value) {
     if (isStatic(value)) return;
-    value->incRef();
     value->parent_ = this;
     if (XRef* doc = getXRef()) value->xref_ = doc;
 }
 
-static void dropValue(Object* container, Object* value) {
-    if (!value || Object::isStatic(value)) return;
-    if (value->getParent() == container) value->setParent(nullptr);
-    if (value->decRef() == 0) delete value;
+void Object::replaceEntryValue(ListEntry* entry, Object* value) {
+    Retained<Object> old = std::exchange(entry->value, Retained<Object>(value));
+    adopt(value);
+    if (old && old->parent_ == this) old->setParent(nullptr);
 }
 
 // ---- Arrays ------------------------------------------------------------------
@@ -428,7 +424,7 @@ int Object::arrayLength() const {
 Object* Object::arrayGetNF(int index) const {
     if (type_ != objArray || index < 0 || index >= static_cast<int>(v_.list->size()))
         return setNull(nullptr);
-    return (*v_.list)[index]->value;
+    return (*v_.list)[index]->value.get();
 }
 
 Object* Object::arrayGet(int index, Object** out) {
@@ -440,11 +436,11 @@ Object* Object::arrayGet(int index, Object** out) {
 Object* Object::arrayInsert(Object* value, int index) {
     if (type_ != objArray || !value) return nullptr;
     value = prepareValue(value);
-    auto* e = new ListEntry(nullptr, value);
+    auto e = std::make_unique<ListEntry>(nullptr, value);
     if (index < 0 || index > static_cast<int>(v_.list->size()))
-        v_.list->push_back(e);
+        v_.list->push_back(std::move(e));
     else
-        v_.list->insert(v_.list->begin() + index, e);
+        v_.list->insert(v_.list->begin() + index, std::move(e));
     adopt(value);
     trackEdit();
     return value;
@@ -454,7 +450,7 @@ int Object::arrayIndexOf(Object* value) {
     if (type_ != objArray || !value) return -1;
     XRef* doc = xref_ ? xref_ : getXRef();
     for (size_t i = 0; i < v_.list->size(); ++i) {
-        Object* v = (*v_.list)[i]->value;
+        Object* v = (*v_.list)[i]->value.get();
         if (v == value || (v->isRef() && v->fetch(doc) == value)) return static_cast<int>(i);
     }
     return -1;
@@ -462,9 +458,10 @@ int Object::arrayIndexOf(Object* value) {
 
 bool Object::arrayRemoveAt(int index) {
     if (type_ != objArray || index < 0 || index >= static_cast<int>(v_.list->size())) return false;
-    ListEntry* e = (*v_.list)[index];
+    // The entry goes once it is out of the list.
+    std::unique_ptr<ListEntry> e = std::move((*v_.list)[index]);
     v_.list->erase(v_.list->begin() + index);
-    delete e;
+    e.reset();
     trackEdit();
     return true;
 }
@@ -482,13 +479,13 @@ int Object::dictLength() const {
 
 const char* Object::dictGetKey(int index) const {
     if (type_ != objDict || index < 0 || index >= static_cast<int>(v_.list->size())) return nullptr;
-    return (*v_.list)[index]->key;
+    return (*v_.list)[index]->key.get();
 }
 
 Object* Object::dictGetValNF(int index) const {
     if (type_ != objDict || index < 0 || index >= static_cast<int>(v_.list->size()))
         return setNull(nullptr);
-    return (*v_.list)[index]->value;
+    return (*v_.list)[index]->value.get();
 }
 
 Object* Object::dictGetVal(int index, Object** out) {
@@ -499,8 +496,8 @@ Object* Object::dictGetVal(int index, Object** out) {
 
 Object* Object::dictGetNF(const char* key) const {
     if (type_ == objDict && key) {
-        for (ListEntry* e : *v_.list)
-            if (e->key && std::strcmp(e->key, key) == 0) return e->value;
+        for (const auto& e : *v_.list)
+            if (e->key && std::strcmp(e->key.get(), key) == 0) return e->value.get();
     }
     return setNull(nullptr);
 }
@@ -509,16 +506,16 @@ Object* Object::dictGet(const char* key, Object** out, bool create) {
     Object* result = setNull(nullptr);
     if (type_ == objDict && key) {
         ListEntry* found = nullptr;
-        for (ListEntry* e : *v_.list)
-            if (e->key && std::strcmp(e->key, key) == 0) {
-                found = e;
+        for (const auto& e : *v_.list)
+            if (e->key && std::strcmp(e->key.get(), key) == 0) {
+                found = e.get();
                 break;
             }
         if (found) {
             result = found->value->fetch(xref_ ? xref_ : getXRef());
         } else if (create) {
             Object* fresh = new Object();
-            v_.list->push_back(new ListEntry(key, fresh));
+            v_.list->push_back(std::make_unique<ListEntry>(key, fresh));
             adopt(fresh);
             result = fresh;
         }
@@ -531,18 +528,15 @@ Object* Object::dictSet(const char* key, Object* value) {
     if (type_ != objDict || !key || !value) return nullptr;
     value = prepareValue(value);
     ListEntry* found = nullptr;
-    for (ListEntry* e : *v_.list)
-        if (e->key && std::strcmp(e->key, key) == 0) {
-            found = e;
+    for (const auto& e : *v_.list)
+        if (e->key && std::strcmp(e->key.get(), key) == 0) {
+            found = e.get();
             break;
         }
     if (found) {
-        Object* old = found->value;
-        found->value = value;
-        adopt(value);
-        dropValue(this, old);
+        replaceEntryValue(found, value);
     } else {
-        v_.list->push_back(new ListEntry(key, value));
+        v_.list->push_back(std::make_unique<ListEntry>(key, value));
         adopt(value);
     }
     trackEdit();
@@ -552,7 +546,7 @@ Object* Object::dictSet(const char* key, Object* value) {
 Object* Object::dictAppendNew(const char* key, Object* value) {
     if (type_ != objDict || !key || !value) return nullptr;
     value = prepareValue(value);
-    v_.list->push_back(new ListEntry(key, value));
+    v_.list->push_back(std::make_unique<ListEntry>(key, value));
     adopt(value);
     trackEdit();
     return value;
@@ -561,10 +555,12 @@ Object* Object::dictAppendNew(const char* key, Object* value) {
 bool Object::dictRemove(const char* key) {
     if (type_ != objDict || !key) return false;
     for (size_t i = 0; i < v_.list->size(); ++i) {
-        ListEntry* e = (*v_.list)[i];
-        if (e->key && std::strcmp(e->key, key) == 0) {
+        ListEntry* e = (*v_.list)[i].get();
+        if (e->key && std::strcmp(e->key.get(), key) == 0) {
+            // The entry goes once it is out of the list.
+            std::unique_ptr<ListEntry> held = std::move((*v_.list)[i]);
             v_.list->erase(v_.list->begin() + static_cast<std::ptrdiff_t>(i));
-            delete e;
+            held.reset();
             trackEdit();
             return true;
         }
@@ -588,9 +584,9 @@ bool Object::replaceMember(Object* oldValue, Object* newValue) {
     if (oldValue == newValue) return false;
     XRef* doc = xref_ ? xref_ : getXRef();
     ListEntry* found = nullptr;
-    for (ListEntry* e : *v_.list) {
-        if (e->value == oldValue || (e->value->isRef() && e->value->fetch(doc) == oldValue)) {
-            found = e;
+    for (const auto& e : *v_.list) {
+        if (e->value.get() == oldValue || (e->value->isRef() && e->value->fetch(doc) == oldValue)) {
+            found = e.get();
             break;
         }
     }
@@ -599,10 +595,7 @@ bool Object::replaceMember(Object* oldValue, Object* newValue) {
         return false;
     }
     newValue = prepareValue(newValue);
-    Object* old = found->value;
-    found->value = newValue;
-    adopt(newValue);
-    dropValue(this, old);
+    replaceEntryValue(found, newValue);
     trackEdit();
     return true;
 }
@@ -652,7 +645,7 @@ Object* Object::copyTo(XRef* target, Object* parentPlaceholder, int depth) {
             return setNone(nullptr);
         case objArray: {
             Object* arr = makeArray(nullptr, indirect, target);
-            for (ListEntry* e : *v_.list) {
+            for (const auto& e : *v_.list) {
                 Object* c = e->value->copyTo(target, arr, depth - 1);
                 if (!arr->arrayInsert(c, -1)) dispose(&c);
             }
@@ -661,10 +654,11 @@ Object* Object::copyTo(XRef* target, Object* parentPlaceholder, int depth) {
         case objDict: {
             Object* dict = makeDict(nullptr, indirect, target);
             const bool typed = dictGetNF("Type")->isName();
-            for (ListEntry* e : *v_.list) {
+            for (const auto& e : *v_.list) {
                 if (!e->key) continue;
+                const char* key = e->key.get();
                 Object* c = nullptr;
-                if (typed && (strcasecmp(e->key, "parent") == 0 || strcasecmp(e->key, "p") == 0)) {
+                if (typed && (strcasecmp(key, "parent") == 0 || strcasecmp(key, "p") == 0)) {
                     if (parentPlaceholder) {
                         c = indirectHolder(parentPlaceholder);
                     } else if (sameDoc) {
@@ -674,7 +668,7 @@ Object* Object::copyTo(XRef* target, Object* parentPlaceholder, int depth) {
                 } else {
                     c = e->value->copyTo(target, dict, depth - 1);
                 }
-                if (!dict->dictSet(e->key, c)) dispose(&c);
+                if (!dict->dictSet(key, c)) dispose(&c);
             }
             return dict;
         }

@@ -13,6 +13,7 @@
 // release take effort.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace quillon {
@@ -45,13 +46,22 @@ enum ObjType {
 
 // One reference held for the lifetime of the handle. Works for any type with
 // incRef/decRef returning the new count; the count falling below 1 deletes.
-// Shared statics answer 1 and are never deleted.
+// Shared statics answer 1 and are never deleted. This is the one place that
+// deletes a counted object once its last reference goes.
 template <class T>
 class Retained {
   public:
     Retained() = default;
     explicit Retained(T* p) : p_(p) {
         if (p_) p_->incRef();
+    }
+    // Takes over a reference the caller already holds (a raw field the
+    // interface fixes, a union member): no new one is taken, and the handle
+    // drops it as any other.
+    static Retained adopt(T* p) {
+        Retained r;
+        r.p_ = p;
+        return r;
     }
     Retained(const Retained& o) : Retained(o.p_) {}
     Retained(Retained&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
@@ -81,14 +91,13 @@ class Retained {
 // and the value, on which the entry holds one reference.
 struct ListEntry {
     ListEntry(const char* keyText, Object* val);
-    // Frees the key, clears the value's parent, drops its reference and
-    // deletes it when nobody else holds it.
+    // Clears the value's parent; the reference goes with the entry.
     ~ListEntry();
     ListEntry(const ListEntry&) = delete;
     ListEntry& operator=(const ListEntry&) = delete;
 
-    char* key = nullptr;
-    Object* value = nullptr;
+    std::unique_ptr<char[]> key;
+    Retained<Object> value;
 };
 
 class Object {
@@ -275,7 +284,11 @@ class Object {
     Object* dictAppendNew(const char* key, Object* value);
     // The storing rules shared by insert, set and replace.
     Object* prepareValue(Object* value);
+    // Makes this the parent (and document) of a value an entry now holds.
     void adopt(Object* value);
+    // Puts value into the entry; the old value loses this parent and the
+    // entry's reference.
+    void replaceEntryValue(ListEntry* entry, Object* value);
     void trackEdit();
     bool isLive() const { return xref_ != nullptr && refCount_ != 0; }
     static Object* make(Object** out, Object* obj, bool indirect, XRef* xref);
@@ -293,7 +306,7 @@ class Object {
         double r;
         GString* str;
         char* text;
-        std::vector<ListEntry*>* list;
+        std::vector<std::unique_ptr<ListEntry>>* list;
         Stream* stream;
         XRefEntry* entry;
     } v_{};
@@ -307,8 +320,10 @@ class ObjSlot {
     ~ObjSlot() { Object::dispose(&p_); }
     ObjSlot(const ObjSlot&) = delete;
     ObjSlot& operator=(const ObjSlot&) = delete;
+    // Releases the result; the slot holds the shared none again.
+    void reset() { Object::dispose(&p_); }
     Object** out() {
-        Object::dispose(&p_);
+        reset();
         return &p_;
     }
     Object* get() const { return p_; }

@@ -105,11 +105,9 @@ StandardAuthData::StandardAuthData(const GString* owner, const GString* user)
       userPassword(user ? new GString(user) : nullptr) {}
 
 StandardAuthData::~StandardAuthData() {
-    for (GString* s : {ownerPassword, userPassword}) {
-        if (!s) continue;
-        if (s->getLength() > 0)
+    for (GString* s : {ownerPassword.get(), userPassword.get()}) {
+        if (s && s->getLength() > 0)
             std::memset(s->getCString(), 0, static_cast<size_t>(s->getLength()));
-        delete s;
     }
 }
 
@@ -206,7 +204,6 @@ GString* SecurityHandler::encryptString(const GString* s, int num, int gen) {
 
 StandardSecurityHandler::StandardSecurityHandler(XRef* doc, Object* encryptDict)
     : SecurityHandler(doc), encryptDict_(encryptDict) {
-    encryptDict_->incRef();
     ObjSlot v, r, p, o, u, length;
     encryptDict_->dictGet("V", v.out());
     encryptDict_->dictGet("R", r.out());
@@ -293,8 +290,7 @@ StandardSecurityHandler::StandardSecurityHandler(XRef* doc, const GString* owner
     readDocId();
 
     Object* dict = Object::makeDict(nullptr, true, doc);
-    encryptDict_ = dict;
-    encryptDict_->incRef();
+    encryptDict_ = Retained<Object>(dict);
     if (XRefEntry* e = doc->findEntry(dict->getObjNum())) e->kind = xrefKindEncrypt;
     setDictValue(dict, "Length", Object::makeInt(nullptr, 128));
     setDictValue(dict, "Filter", Object::makeName(nullptr, "Standard"));
@@ -322,8 +318,6 @@ StandardSecurityHandler::~StandardSecurityHandler() {
     std::memset(fileKey_, 0, sizeof fileKey_);
     std::memset(userPassword_, 0, sizeof userPassword_);
     std::memset(ownerPassword_, 0, sizeof ownerPassword_);
-    if (encryptDict_ && !Object::isStatic(encryptDict_) && encryptDict_->decRef() <= 0)
-        delete encryptDict_;
 }
 
 void StandardSecurityHandler::readDocId() {
@@ -345,8 +339,8 @@ bool StandardSecurityHandler::authorize(StandardAuthData* authData) {
     std::memcpy(savedKey, fileKey_, sizeof savedKey);
     std::memcpy(savedUser, userPassword_, sizeof savedUser);
     std::memcpy(savedOwner, ownerPassword_, sizeof savedOwner);
-    padPassword(authData ? authData->ownerPassword : nullptr, ownerPassword_);
-    padPassword(authData ? authData->userPassword : nullptr, userPassword_);
+    padPassword(authData ? authData->ownerPassword.get() : nullptr, ownerPassword_);
+    padPassword(authData ? authData->userPassword.get() : nullptr, userPassword_);
     const bool ok = authorizeOwner();
     if (ok) {
         authorized_ = true;
@@ -488,14 +482,14 @@ bool StandardSecurityHandler::setPasswords(const GString* ownerPassword,
 
     // The dictionary carries everything the key was made from, so the file
     // opens again with the new passwords.
-    setDictString(encryptDict_, "O", ownerKey_, 32);
-    setDictString(encryptDict_, "U", userKey_, 32);
-    setDictValue(encryptDict_, "P", Object::makeInt(nullptr, permissions_));
+    setDictString(encryptDict_.get(), "O", ownerKey_, 32);
+    setDictString(encryptDict_.get(), "U", userKey_, 32);
+    setDictValue(encryptDict_.get(), "P", Object::makeInt(nullptr, permissions_));
     if (cryptFilters_) {
         if (encryptMetadata_)
             encryptDict_->dictRemove("EncryptMetadata");
         else
-            setDictValue(encryptDict_, "EncryptMetadata", Object::makeBool(nullptr, false));
+            setDictValue(encryptDict_.get(), "EncryptMetadata", Object::makeBool(nullptr, false));
     }
     return true;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/pdf/CryptStream.h"
+#include "core/pdf/Object.h"
 
 namespace quillon {
 
@@ -29,8 +30,8 @@ struct StandardAuthData {
     StandardAuthData(const StandardAuthData&) = delete;
     StandardAuthData& operator=(const StandardAuthData&) = delete;
 
-    GString* ownerPassword = nullptr;
-    GString* userPassword = nullptr;
+    std::unique_ptr<GString> ownerPassword;
+    std::unique_ptr<GString> userPassword;
 };
 
 class SecurityHandler {
@@ -126,7 +127,7 @@ class StandardSecurityHandler : public SecurityHandler {
     bool isOk() const override { return ok_; }
     bool isAuthorized() const override { return authorized_; }
     // The encryption dictionary (one reference held).
-    Object* getEncryptDict() const { return encryptDict_; }
+    Object* getEncryptDict() const { return encryptDict_.get(); }
 
   private:
     bool authorizeOwner();
@@ -146,7 +147,7 @@ class StandardSecurityHandler : public SecurityHandler {
     // The dictionary is of version 4 (crypt filters), so "EncryptMetadata"
     // means something in it.
     bool cryptFilters_ = false;
-    Object* encryptDict_ = nullptr;
+    Retained<Object> encryptDict_;
     unsigned char ownerKey_[32] = {};  // O as stored
     unsigned char userKey_[32] = {};   // U as stored
     unsigned char userPassword_[32] = {};

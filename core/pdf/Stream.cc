@@ -99,26 +99,17 @@ Stream* Stream::addFilters(Stream* str, Object* dict) {
 
 // ---- BaseStream / FilterStream ------------------------------------------------
 
-BaseStream::BaseStream(Object* dict) : dict_(dict) {
-    if (dict_) dict_->incRef();
-}
+BaseStream::BaseStream(Object* dict) : dict_(dict) {}
 
 BaseStream::~BaseStream() {
-    if (dict_ && !Object::isStatic(dict_)) {
-        if (dict_->decRef() == 0) {
-            delete dict_;
-        } else if (dict_->getParent() && dict_->getParent()->isStream()) {
-            dict_->setParent(nullptr);
-        }
-    }
+    // A dictionary somebody else still holds (ours is not the last
+    // reference) no longer belongs to a stream object.
+    if (dict_ && dict_->getRefCount() > 1 && dict_->getParent() && dict_->getParent()->isStream())
+        dict_->setParent(nullptr);
 }
 
-FilterStream::FilterStream(Stream* str) : str_(str) {
-    str_->incRef();
-}
+FilterStream::FilterStream(Stream* str) : str_(str) {}
 
-FilterStream::~FilterStream() {
-    if (str_->decRef() < 1) delete str_;
-}
+FilterStream::~FilterStream() = default;
 
 }  // namespace quillon

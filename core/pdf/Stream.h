@@ -3,8 +3,8 @@
 // the whole document (a mapped file or a private copy), the window of one
 // stream object on the document's buffer, and the decoders and decryptors
 // stacked on top. Streams are reference counted with a plain counter; the one
-// who brings the count below 1 deletes the stream. Callers serialise access
-// through the document's locks.
+// who brings the count below 1 deletes the stream; inside our code that is a
+// Retained<> handle. Callers serialise access through the document's locks.
 //
 // The decoders live outside this library: the PDF library binding registers a
 // FilterFactory that stacks them on our streams (see addFilters).
@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/base/FileUtil.h"
+#include "core/pdf/Object.h"
 
 namespace quillon {
 
@@ -111,12 +112,13 @@ class BaseStream : public Stream {
   public:
     // Takes one reference on dict (may be null).
     explicit BaseStream(Object* dict);
-    // Clears the dictionary's link to the stream and drops the reference.
+    // A dictionary that outlives the stream loses its link to the stream
+    // object; the reference goes with the stream.
     ~BaseStream() override;
 
     BaseStream* getBaseStream() override { return this; }
     Stream* getUndecodedStream() override { return this; }
-    Object* getDict() override { return dict_; }
+    Object* getDict() override { return dict_.get(); }
     bool isBaseStream() override { return true; }
 
     virtual BaseStream* makeSubStream(int64_t start, bool limited, int64_t length,
@@ -134,7 +136,7 @@ class BaseStream : public Stream {
     }
 
   protected:
-    Object* dict_ = nullptr;
+    Retained<Object> dict_;
 };
 
 // Streams that read another stream, on which they hold one reference.
@@ -151,11 +153,11 @@ class FilterStream : public Stream {
     BaseStream* getBaseStream() override { return str_->getBaseStream(); }
     Stream* getUndecodedStream() override { return str_->getUndecodedStream(); }
     Object* getDict() override { return str_->getDict(); }
-    Stream* getNextStream() override { return str_; }
+    Stream* getNextStream() override { return str_.get(); }
     int64_t getLength() override { return str_->getLength(); }
 
   protected:
-    Stream* str_;
+    Retained<Stream> str_;
 };
 
 }  // namespace quillon

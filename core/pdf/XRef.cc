@@ -27,46 +27,38 @@ constexpr size_t kMaxLoadNesting = 64;
 constexpr int kMaxAddNesting = 2000;
 thread_local int tAddNesting = 0;
 
-thread_local std::map<const XRefEntry*, XRefEntry*>* tCopied = nullptr;
-
-void dropHeld(Object*& obj) {
-    if (obj && !Object::isStatic(obj) && obj->decRef() == 0) delete obj;
-    obj = nullptr;
-}
+thread_local std::unique_ptr<std::map<const XRefEntry*, XRefEntry*>> tCopied;
 }  // namespace
 
 XRef::XRef(TPDFViewer* viewer, BaseStream* baseStream, int64_t streamStart)
     : viewer_(viewer), str_(baseStream), start_(streamStart) {
     Object::initStatics();
-    trailerDict_ = Object::setNone(nullptr);
+    trailerDict_ = Retained<Object>(Object::setNone(nullptr));
     linearization_ = Object::setNone(nullptr);
     metadata_ = Object::setNone(nullptr);
     hintPrimary_ = Object::setNone(nullptr);
     hintOverflow_ = Object::setNone(nullptr);
     encrypt_ = Object::setNone(nullptr);
-    if (str_) str_->incRef();
 }
 
 XRef::~XRef() {
     busy_ = true;
-    // The handler holds a reference on the encryption dictionary, which the
-    // entries may hold too.
-    delete securityHandler_;
-    securityHandler_ = nullptr;
-    dropHeld(trailerDict_);
-    // Objects first: their references still point at entries.
-    for (XRefEntry* e : entries_)
-        if (e) dropHeld(e->obj);
-    for (XRefEntry* e : entries_) delete e;
+    // The order matters. The handler holds a reference on the encryption
+    // dictionary, which the entries may hold too; the objects go before the
+    // entries, which their references still point at; the stream goes last.
+    securityHandler_.reset();
+    trailerDict_.reset();
+    for (const auto& e : entries_)
+        if (e) e->dropObj();
     entries_.clear();
-    if (str_ && str_->decRef() < 1) delete str_;
+    str_.reset();
 }
 
 // ---- Entries -----------------------------------------------------------------
 
 XRefEntry* XRef::findEntry(int num) const {
     if (num <= 0 || num >= static_cast<int>(entries_.size())) return nullptr;
-    return entries_[static_cast<size_t>(num)];
+    return entries_[static_cast<size_t>(num)].get();
 }
 
 int64_t XRef::entryLimit() const {
@@ -82,15 +74,15 @@ XRefEntry* XRef::getEntry(int num) {
     if (num >= static_cast<int>(entries_.size())) {
         if (num > entryLimit()) return nullptr;
         // Fresh entries are made when first asked for; the list only grows.
-        entries_.resize(static_cast<size_t>(num) + 1, nullptr);
+        entries_.resize(static_cast<size_t>(num) + 1);
     }
-    XRefEntry*& e = entries_[static_cast<size_t>(num)];
+    std::unique_ptr<XRefEntry>& e = entries_[static_cast<size_t>(num)];
     if (!e) {
-        e = new XRefEntry();
+        e = std::make_unique<XRefEntry>();
         e->num = num;
         e->owner = this;
     }
-    return e;
+    return e.get();
 }
 
 bool XRef::setSectionEntry(int num, int type, int64_t offset, int gen) {
@@ -102,6 +94,15 @@ bool XRef::setSectionEntry(int num, int type, int64_t offset, int gen) {
     e->offset = offset;
     e->gen = gen;
     return true;
+}
+
+XRefEntry* XRef::appendEntry() {
+    // Number 0 is never used: the head of the free list.
+    if (entries_.empty()) entries_.push_back(nullptr);
+    std::unique_ptr<XRefEntry>& e = entries_.emplace_back(std::make_unique<XRefEntry>());
+    e->num = static_cast<int>(entries_.size()) - 1;
+    e->owner = this;
+    return e.get();
 }
 
 // ---- Fetching ----------------------------------------------------------------
@@ -254,16 +255,9 @@ bool XRef::addObject(Object** slot, Object* parentPlaceholder) {
                 rec = src->findEntry(obj->getObjNum());
             }
             MutexLocker lock(mutex_);
-            e = new XRefEntry();
-            e->owner = this;
+            e = appendEntry();
             e->type = 1;
             e->modified = 1;
-            e->num = static_cast<int>(entries_.size());
-            if (e->num == 0) {
-                entries_.push_back(nullptr);
-                e->num = 1;
-            }
-            entries_.push_back(e);
             if (rec && tCopied) (*tCopied)[rec] = e;
         }
         Object* copy = obj->copyTo(this, parentPlaceholder, 0);
@@ -275,17 +269,7 @@ bool XRef::addObject(Object** slot, Object* parentPlaceholder) {
         }
     }
     MutexLocker lock(mutex_);
-    if (!e) {
-        e = new XRefEntry();
-        e->owner = this;
-        e->num = static_cast<int>(entries_.size());
-        if (e->num == 0) {
-            // Number 0 is never used: the head of the free list.
-            entries_.push_back(nullptr);
-            e->num = 1;
-        }
-        entries_.push_back(e);
-    }
+    if (!e) e = appendEntry();
     e->type = 1;
     e->gen = 0;
     e->obj = obj;
@@ -298,14 +282,11 @@ bool XRef::addObject(Object** slot, Object* parentPlaceholder) {
 }
 
 XRef::CrossCopyScope::CrossCopyScope() : outermost_(tCopied == nullptr) {
-    if (outermost_) tCopied = new std::map<const XRefEntry*, XRefEntry*>();
+    if (outermost_) tCopied = std::make_unique<std::map<const XRefEntry*, XRefEntry*>>();
 }
 
 XRef::CrossCopyScope::~CrossCopyScope() {
-    if (outermost_) {
-        delete tCopied;
-        tCopied = nullptr;
-    }
+    if (outermost_) tCopied.reset();
 }
 
 XRefEntry* XRef::copiedEntry(const XRefEntry* source) {
@@ -317,9 +298,7 @@ XRefEntry* XRef::copiedEntry(const XRefEntry* source) {
 // ---- Trailer and catalog -----------------------------------------------------
 
 void XRef::setTrailerDict(Object* trailer) {
-    if (trailer) trailer->incRef();
-    dropHeld(trailerDict_);
-    trailerDict_ = trailer ? trailer : Object::setNone(nullptr);
+    trailerDict_ = Retained<Object>(trailer ? trailer : Object::setNone(nullptr));
 }
 
 Object* XRef::getCatalog(Object** out) {
@@ -436,10 +415,10 @@ Stream* XRef::makeDecryptedSubStream(XRef* xref, BaseStream* base, int64_t start
         length = 0;
     // Windows follow the plain memory rules (a length of 0 is empty), whatever
     // kind of storage the document lives in.
-    BaseStream* all = base->makeSubStream(base->getStart(), false, base->getLength(), nullptr);
+    Retained<BaseStream> all(
+        base->makeSubStream(base->getStart(), false, base->getLength(), nullptr));
     if (!all) return nullptr;
     Stream* s = all->makeSubStream(start, true, length, dict);
-    delete all;
     if (!s) return nullptr;
     if (xref && xref->getSecurityHandler()) {
         if (Stream* d = xref->decryptStream(s, num, gen)) s = d;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/base/Mutex.h"
@@ -52,7 +53,8 @@ struct XRefEntry {
     int refCount = 0;
     // 0 free, 1 in the file, 2 in an object stream.
     int type = 0;
-    // The loaded object; the entry holds one reference on it.
+    // The loaded object; the entry holds one reference on it. A raw pointer:
+    // entries are copied as plain rows (the writer's), which hold nothing.
     Object* obj = nullptr;
     int kind = xrefKindOther;
     // 0 unchanged, 1 changed or new; the writer stores its own values here.
@@ -62,6 +64,8 @@ struct XRefEntry {
     int incRef() { return ++refCount; }
     // Never below 0.
     int decRef() { return refCount > 0 ? --refCount : 0; }
+    // Lets go of the object's reference; obj becomes null.
+    void dropObj() { Retained<Object>::adopt(std::exchange(obj, nullptr)).reset(); }
 };
 
 class XRef {
@@ -83,7 +87,7 @@ class XRef {
     int getErrorCode() const { return errCode_; }
     // 1 reading, 2 ready, 3 failed.
     int getState() const { return state_; }
-    BaseStream* getBaseStream() const { return str_; }
+    BaseStream* getBaseStream() const { return str_.get(); }
     int64_t getStreamStart() const { return start_; }
 
     // ---- Objects --------------------------------------------------------
@@ -131,10 +135,10 @@ class XRef {
     Object* getLinearizationDict() const { return linearization_; }
 
     Object* getCatalog(Object** out);
-    Object* getTrailerDict() const { return trailerDict_; }
+    Object* getTrailerDict() const { return trailerDict_.get(); }
     // The trailer; the table holds one reference on it.
     void setTrailerDict(Object* trailer);
-    SecurityHandler* getSecurityHandler() const { return securityHandler_; }
+    SecurityHandler* getSecurityHandler() const { return securityHandler_.get(); }
 
     // Parses every object of a NUL-terminated text (no streams, no
     // decryption) and appends each to the array `list`. Returns the count
@@ -238,6 +242,8 @@ class XRef {
     bool getOwnerPasswordOk() const { return ownerPasswordOk_; }
 
   private:
+    // A fresh entry numbered after the last one, owned by this table.
+    XRefEntry* appendEntry();
     // Encryption (XRefEncrypt.cc): makes the security handler for the
     // "Encrypt" dictionary and checks the password; false when refused.
     bool setUpSecurity(const GString* password);
@@ -272,24 +278,24 @@ class XRef {
     int modCount_ = 0;
     TPDFViewer* viewer_ = nullptr;
     int state_ = 2;
-    BaseStream* str_ = nullptr;
+    Retained<BaseStream> str_;
     int64_t start_ = 0;
     bool hadXRefStream_ = false;
     bool ok_ = true;
     int errCode_ = 0;
-    Object* trailerDict_ = nullptr;
+    Retained<Object> trailerDict_;
     Object* linearization_ = nullptr;
     Object* metadata_ = nullptr;
     Object* hintPrimary_ = nullptr;
     Object* hintOverflow_ = nullptr;
     int64_t hintPrimaryOffset_ = -1;
     int64_t hintOverflowOffset_ = -1;
-    SecurityHandler* securityHandler_ = nullptr;
+    std::unique_ptr<SecurityHandler> securityHandler_;
     uint32_t permFlags_ = 0xFFFFFC;
     bool ownerPasswordOk_ = false;
     Mutex mutex_;
     bool fullRewrite_ = false;
-    std::vector<XRefEntry*> entries_;
+    std::vector<std::unique_ptr<XRefEntry>> entries_;
     std::vector<int64_t> sectionOffsets_;
     Object* encrypt_ = nullptr;
     int64_t startXRefOffset_ = -1;

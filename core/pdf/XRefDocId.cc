@@ -56,7 +56,7 @@ Object* newFirstIdElement(const Object* encrypt) {
 }  // namespace
 
 void XRef::getDocId(GString* out) {
-    Object* id = idArray(trailerDict_);
+    Object* id = idArray(trailerDict_.get());
     if (!id) return;
     if (!id->arrayGet(0)->isString()) {
         // The first element is what identifies the document, so a new one
@@ -76,7 +76,7 @@ void XRef::getDocId(GString* out) {
 }
 
 void XRef::updateDocId() {
-    Object* id = idArray(trailerDict_);
+    Object* id = idArray(trailerDict_.get());
     if (!id) return;
     while (id->arrayLength() > 1) id->arrayRemoveAt(id->arrayLength() - 1);
     if (id->arrayLength() == 0) {

@@ -2,6 +2,9 @@
 // reading, deciding which objects are stored in clear, and setting or
 // removing the document password.
 
+#include <memory>
+#include <utility>
+
 #include "core/base/GString.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/SecurityHandler.h"
@@ -20,7 +23,7 @@ bool isNonEmpty(const GString* s) {
 }  // namespace
 
 bool XRef::setUpSecurity(const GString* password) {
-    securityHandler_ = SecurityHandler::make(this, encrypt_);
+    securityHandler_.reset(SecurityHandler::make(this, encrypt_));
     if (!securityHandler_) return false;
     if (!securityHandler_->checkEncryption(password, password)) return false;
     permFlags_ = static_cast<uint32_t>(securityHandler_->getPermissionFlags());
@@ -68,8 +71,7 @@ bool XRef::setPasswords(const GString* ownerPassword, const GString* userPasswor
     // the key changes, goes or comes they could no longer be read.
     loadAllObjects();
     if (removing) {
-        delete securityHandler_;
-        securityHandler_ = nullptr;
+        securityHandler_.reset();
         trailerDict_->dictRemove("Encrypt");
         encrypt_ = Object::setNone(nullptr);
     } else if (securityHandler_) {
@@ -78,14 +80,11 @@ bool XRef::setPasswords(const GString* ownerPassword, const GString* userPasswor
             return false;
         permFlags_ = static_cast<uint32_t>(securityHandler_->getPermissionFlags());
     } else {
-        auto* handler = new StandardSecurityHandler(this, ownerPassword, userPassword, permissions,
-                                                    encryptMetadata);
-        if (!handler->isOk()) {
-            delete handler;
-            return false;
-        }
-        securityHandler_ = handler;
+        auto handler = std::make_unique<StandardSecurityHandler>(this, ownerPassword, userPassword,
+                                                                 permissions, encryptMetadata);
+        if (!handler->isOk()) return false;
         encrypt_ = handler->getEncryptDict();
+        securityHandler_ = std::move(handler);
         permFlags_ = static_cast<uint32_t>(permissions);
     }
     ownerPasswordOk_ = true;

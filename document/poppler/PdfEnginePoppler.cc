@@ -41,11 +41,10 @@ bool PdfEnginePoppler::load(const char16_t* fileName, WindowInfo* win, const cha
     startEngine();
     win_ = win;
     if (!fileName) return false;
-    auto* name = new GWideString(fileName);
     std::unique_ptr<GString> pw(password ? new GString(password) : nullptr);
     // The viewer comes with the window's state, which this layer does not
-    // hold; the document then reports to nobody.
-    doc_ = std::make_unique<PDFDoc>(name, nullptr, pw.get());
+    // hold; the document then reports to nobody. It takes the name over.
+    doc_ = std::make_unique<PDFDoc>(new GWideString(fileName), nullptr, pw.get());
     return finishLoad(password);
 }
 

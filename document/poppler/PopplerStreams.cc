@@ -29,12 +29,7 @@ constexpr int kMaxNestedStreams = 4;
 class QuillonInput final : public ::BaseStream {
   public:
     QuillonInput(quillon::Stream* s, ::Object&& dict)
-        : ::BaseStream(std::move(dict), s->getLength()), s_(s) {
-        s_->incRef();
-    }
-    ~QuillonInput() override {
-        if (s_->decRef() < 1) delete s_;
-    }
+        : ::BaseStream(std::move(dict), s->getLength()), s_(s) {}
     ::StreamKind getKind() const override { return strWeird; }
     void reset() override { s_->reset(); }
     void close() override { s_->close(); }
@@ -58,7 +53,7 @@ class QuillonInput final : public ::BaseStream {
         return s_->readBlock(reinterpret_cast<char*>(buffer), nChars);
     }
 
-    quillon::Stream* s_;
+    Retained<quillon::Stream> s_;
 };
 
 // Our value as a Poppler value; references are resolved, streams are read
@@ -82,16 +77,17 @@ class QuillonInput final : public ::BaseStream {
         case quillon::objName:
             return ::Object(::objName, o->getName());
         case quillon::objArray: {
-            auto* a = new ::Array(static_cast<::XRef*>(nullptr));
+            ::Object result(new ::Array(static_cast<::XRef*>(nullptr)));
             for (int i = 0; i < o->arrayLength(); ++i)
-                a->add(convert(o->arrayGetNF(i), depth + 1, budget));
-            return ::Object(a);
+                result.getArray()->add(convert(o->arrayGetNF(i), depth + 1, budget));
+            return result;
         }
         case quillon::objDict: {
-            auto* d = new ::Dict(static_cast<::XRef*>(nullptr));
+            ::Object result(new ::Dict(static_cast<::XRef*>(nullptr)));
             for (int i = 0; i < o->dictLength(); ++i)
-                d->add(o->dictGetKey(i), convert(o->dictGetValNF(i), depth + 1, budget));
-            return ::Object(d);
+                result.getDict()->add(o->dictGetKey(i),
+                                      convert(o->dictGetValNF(i), depth + 1, budget));
+            return result;
         }
         case quillon::objStream: {
             // Copying a filtered stream converts its own dictionary, which can
@@ -214,7 +210,8 @@ void PopplerFilterStream::build() {
     chain_.reset();
     Object* streamDict = dict_.get();
     Object* params = params_.get();
-    auto* d = new ::Dict(static_cast<::XRef*>(nullptr));
+    ::Object dictObj(new ::Dict(static_cast<::XRef*>(nullptr)));
+    ::Dict* d = dictObj.getDict();
     // Building a chain can copy other streams, which build chains of their
     // own; they all draw on the budget of the outermost build.
     static thread_local int budget = 0;
@@ -244,8 +241,7 @@ void PopplerFilterStream::build() {
     }
     d->add("Filter", ::Object(::objName, name_.c_str()));
     if (params && params->isDict()) d->add("DecodeParms", convert(params, 1, budget));
-    ::Object dictObj(d);
-    auto* input = new QuillonInput(str_, dictObj.copy());
+    auto* input = new QuillonInput(str_.get(), dictObj.copy());
     ::Stream* top = input->addFilters(d);
     chain_.reset(top);
     if (!top || top == input || !isDecoderKind(top->getKind())) {

@@ -4,11 +4,9 @@
 
 namespace quillon {
 
-CHashWriter::CHashWriter() : CWriter(256), sha1_(new CSHA1()) {}
+CHashWriter::CHashWriter() : CWriter(256), sha1_(std::make_unique<CSHA1>()) {}
 
-CHashWriter::~CHashWriter() {
-    delete sha1_;
-}
+CHashWriter::~CHashWriter() = default;
 
 bool CHashWriter::rawWrite(const void* data, int count) {
     sha1_->Update(static_cast<const unsigned char*>(data), static_cast<size_t>(count));

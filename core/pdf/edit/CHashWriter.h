@@ -3,6 +3,8 @@
 // document are computed through it. Never seekable, so the serialiser never
 // goes back to repair a length and never encrypts into it.
 
+#include <memory>
+
 #include "core/pdf/edit/CWriter.h"
 
 namespace quillon {
@@ -21,13 +23,13 @@ class CHashWriter : public CWriter {
     // hexadecimal digits and a NUL; out must hold 41 bytes (a smaller buffer
     // is left untouched and false answered). The digest starts afresh after.
     bool GetDigest(char* out, int outSize);
-    CSHA1* getSHA1() { return sha1_; }
+    CSHA1* getSHA1() { return sha1_.get(); }
 
   protected:
     bool rawWrite(const void* data, int count) override;
 
   private:
-    CSHA1* sha1_;
+    std::unique_ptr<CSHA1> sha1_;
 };
 
 }  // namespace quillon

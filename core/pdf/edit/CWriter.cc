@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/pdf/Stream.h"
@@ -16,12 +17,10 @@ constexpr int kFormatBufferSize = 128;
 
 CWriter::CWriter(int bufferSize)
     : bufferSize_(bufferSize <= kMinBufferSize ? kMinBufferSize : bufferSize) {
-    buffer_ = new unsigned char[static_cast<size_t>(bufferSize_)];
+    buffer_ = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(bufferSize_));
 }
 
-CWriter::~CWriter() {
-    delete[] buffer_;
-}
+CWriter::~CWriter() = default;
 
 void CWriter::pass(const void* data, int count) {
     if (count > 0 && !rawWrite(data, count)) failed_ = true;
@@ -31,20 +30,20 @@ void CWriter::put(const void* data, int count) {
     if (!data || count < 1) return;
     total_ += count;
     if (buffered_ + static_cast<int64_t>(count) > bufferSize_) {
-        pass(buffer_, buffered_);
+        pass(buffer_.get(), buffered_);
         buffered_ = 0;
         if (count < bufferSize_) {
-            std::memcpy(buffer_, data, static_cast<size_t>(count));
+            std::memcpy(buffer_.get(), data, static_cast<size_t>(count));
             buffered_ = count;
         } else {
             pass(data, count);
         }
         return;
     }
-    std::memcpy(buffer_ + buffered_, data, static_cast<size_t>(count));
+    std::memcpy(buffer_.get() + buffered_, data, static_cast<size_t>(count));
     buffered_ += count;
     if (buffered_ == bufferSize_) {
-        pass(buffer_, buffered_);
+        pass(buffer_.get(), buffered_);
         buffered_ = 0;
     }
 }
@@ -115,7 +114,7 @@ bool CWriter::isSeekable() {
 }
 
 int64_t CWriter::flush() {
-    pass(buffer_, buffered_);
+    pass(buffer_.get(), buffered_);
     buffered_ = 0;
     return total_;
 }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace quillon {
 
@@ -57,7 +58,7 @@ class CWriter {
     void put(const void* data, int count);
     void pass(const void* data, int count);
 
-    unsigned char* buffer_ = nullptr;
+    std::unique_ptr<unsigned char[]> buffer_;
     int bufferSize_ = 0;
     int buffered_ = 0;
     int64_t total_ = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/base/CharClass.h"
@@ -58,11 +59,6 @@ class DigestSink : public CWriter {
   private:
     CSHA1* digest_;
 };
-
-// Drops one reference on a stream we took one on.
-void releaseStream(Stream* s) {
-    if (s && s->decRef() < 1) delete s;
-}
 
 }  // namespace
 
@@ -176,10 +172,10 @@ void ObjectSerialiser::writeReal(double v) {
 }
 
 void ObjectSerialiser::writeString(const GString* s) {
-    GString* encrypted = nullptr;
+    std::unique_ptr<GString> encrypted;
     if (s && encrypting()) {
-        encrypted = doc_->encryptString(s, num_, gen_);
-        if (encrypted) s = encrypted;
+        encrypted.reset(doc_->encryptString(s, num_, gen_));
+        if (encrypted) s = encrypted.get();
     }
     std::string out;
     if (!s) {
@@ -233,7 +229,6 @@ void ObjectSerialiser::writeString(const GString* s) {
             out += ')';
         }
     }
-    delete encrypted;
     size_t len = out.size();
     if (measureToNul) len = std::strlen(out.c_str());
     w_->writeBytes(out.data(), static_cast<int>(len));
@@ -256,12 +251,9 @@ Object* ObjectSerialiser::registerDirectStream(Object* container, int index, Obj
     Object* slot = stream;
     if (!doc->addObject(&slot) || slot != stream) return stream;
     Object* ref = Object::makeRef(nullptr, stream->getObjNum(), 0, doc);
-    ListEntry* e = (*container->v_.list)[static_cast<size_t>(index)];
-    e->value = ref;
-    container->adopt(ref);
+    ListEntry* e = (*container->v_.list)[static_cast<size_t>(index)].get();
     // The entry's reference on the stream goes; the table now holds it.
-    if (stream->getParent() == container) stream->setParent(nullptr);
-    if (stream->decRef() == 0) delete stream;
+    container->replaceEntryValue(e, ref);
     container->trackEdit();
     return ref;
 }
@@ -313,25 +305,22 @@ int64_t ObjectSerialiser::copyData(Stream* data) {
 }
 
 // A fresh reader of the stored bytes, so reading does not disturb the
-// stream's own position; the caller releases it.
-static Stream* freshUndecoded(Stream* s) {
-    if (!s) return nullptr;
+// stream's own position.
+static Retained<Stream> freshUndecoded(Stream* s) {
+    if (!s) return {};
     Stream* raw = s->getUndecodedStream();
-    if (!raw) return nullptr;
+    if (!raw) return {};
     Stream* c = raw->copy(nullptr);
-    if (!c) c = raw;
-    c->incRef();
-    return c;
+    return Retained<Stream>(c ? c : raw);
 }
 
 void ObjectSerialiser::writeStream(Object* obj, int depth) {
     Stream* s = obj->getStream();
     Object* dict = obj->streamGetDict();
-    Stream* data = nullptr;
+    Retained<Stream> data;
     if (s && encrypting()) {
         Stream* raw = s->getUndecodedStream();
-        data = raw ? doc_->encryptStream(raw, num_, gen_) : nullptr;
-        if (data) data->incRef();
+        if (raw) data = Retained<Stream>(doc_->encryptStream(raw, num_, gen_));
     }
     if (!data) data = freshUndecoded(s);
     if (data && data->getKind() == streamEncrypt && dict->isDict()) {
@@ -348,7 +337,7 @@ void ObjectSerialiser::writeStream(Object* obj, int depth) {
         if (dict->isDict()) write(dict, depth + 1);
         w_->writeString("stream\r\n");
         const int64_t before = w_->getPos();
-        copyData(data);
+        copyData(data.get());
         const int64_t count = w_->getPos() - before;
         if (!seekable || !dict->isDict() || attempt >= kMaxLengthRepairs) break;
         Object* len = dict->dictGet("Length");
@@ -358,13 +347,12 @@ void ObjectSerialiser::writeStream(Object* obj, int depth) {
         w_->seek(start, SEEK_SET);
     }
     w_->writeString("\r\nendstream");
-    releaseStream(data);
 }
 
 void ObjectSerialiser::hashStream(Object* obj, int depth) {
     Stream* s = obj->getStream();
     Object* dict = obj->streamGetDict();
-    Stream* data = freshUndecoded(s);
+    Retained<Stream> data = freshUndecoded(s);
     XRef* doc = obj->getXRef();
     if (data && doc && doc->getSecurityHandler() && dict->isDict()) {
         // The stored bytes of an encrypted document differ in length from
@@ -378,9 +366,8 @@ void ObjectSerialiser::hashStream(Object* obj, int depth) {
     }
     if (dict->isDict()) write(dict, depth + 1);
     w_->writeString("stream\r\n");
-    copyData(data);
+    copyData(data.get());
     w_->writeString("\r\nendstream");
-    releaseStream(data);
 }
 
 void Object::writeTo(CWriter* writer, XRef* doc, int num, int gen, int layout) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "core/base/GWideString.h"
 #include "core/pdf/FileStream.h"
@@ -13,8 +14,8 @@ namespace {
 constexpr int kOutChunk = 1024;
 }  // namespace
 
-TZipCompress::TZipCompress() : CWriter(256), fileName_(new GWideString()) {
-    file_ = createTempFile(fileName_, true);
+TZipCompress::TZipCompress() : CWriter(256), fileName_(std::make_unique<GWideString>()) {
+    file_ = createTempFile(fileName_.get(), true);
     zOk_ = deflateInit(&zs_, 9) == Z_OK;
     if (!file_ || !zOk_) setFailed();
 }
@@ -22,7 +23,6 @@ TZipCompress::TZipCompress() : CWriter(256), fileName_(new GWideString()) {
 TZipCompress::~TZipCompress() {
     if (file_) closeFile(file_);
     if (zOk_) deflateEnd(&zs_);
-    delete fileName_;
 }
 
 bool TZipCompress::pump(int flushMode) {

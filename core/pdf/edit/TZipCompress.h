@@ -5,6 +5,8 @@
 
 #include <zlib.h>
 
+#include <memory>
+
 #include "core/base/FileUtil.h"
 #include "core/pdf/edit/CWriter.h"
 
@@ -46,7 +48,7 @@ class TZipCompress : public CWriter {
     z_stream zs_{};
     bool zOk_ = false;
     bool finished_ = false;
-    GWideString* fileName_ = nullptr;
+    std::unique_ptr<GWideString> fileName_;
 };
 
 }  // namespace quillon

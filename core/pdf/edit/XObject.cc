@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "core/base/GString.h"
@@ -63,25 +64,16 @@ void appendFormat(GString* out, const char* format, ...) {
 
 XObject::XObject(XRef* owner, const char* subtype, double x0, double y0, double x1, double y1,
                  Object* dict)
-    : streamObj_(Object::setNone(nullptr)), content_(new GString()), owner_(owner) {
-    if (dict && dict->isDict()) {
-        dict_ = dict;
-    } else {
-        Object::makeDict(&dict_, false, owner);
-    }
-    // Held for the builder's lifetime: the made stream may go before us.
-    dict_->incRef();
+    : owner_(owner),
+      content_(std::make_unique<GString>()),
+      // Held for the builder's lifetime: the made stream may go before us.
+      dict_(dict && dict->isDict() ? dict : Object::makeDict(nullptr, false, owner)) {
     if (subtype) dict_->dictSet("Subtype", Object::makeName(nullptr, subtype, false, owner));
     dict_->dictSet("Type", Object::makeName(nullptr, "XObject", false, owner));
     setBBox(x0, y0, x1, y1);
 }
 
-XObject::~XObject() {
-    Object::dispose(&streamObj_);
-    if (dict_ && !Object::isStatic(dict_)) dict_->decRef();
-    Object::dispose(&dict_);
-    delete content_;
-}
+XObject::~XObject() = default;
 
 void XObject::setBBox(double x0, double y0, double x1, double y1) {
     if (!dict_) return;
@@ -89,18 +81,18 @@ void XObject::setBBox(double x0, double y0, double x1, double y1) {
 }
 
 Object* XObject::getStreamObject() {
-    if (madeStream_) return streamObj_;
+    if (madeStream_) return streamObj_.get();
     // An empty content makes no stream.
-    if (!owner_ || !dict_ || !content_ || content_->getLength() < 1) return streamObj_;
-    Object* slot = dict_;
+    if (!owner_ || !dict_ || !content_ || content_->getLength() < 1) return streamObj_.get();
+    Object* slot = dict_.get();
     Stream* s = owner_->makeStream(content_->getCString(), content_->getLength(), &slot, 0);
     // A stream object made before the content grew stays in the document;
     // the builder only lets go of it.
-    Object::dispose(&streamObj_);
-    if (!s) return streamObj_;
-    Object::makeStream(&streamObj_, s, true, owner_);
+    streamObj_.reset();
+    if (!s) return streamObj_.get();
+    Object::makeStream(streamObj_.out(), s, true, owner_);
     madeStream_ = s;
-    return streamObj_;
+    return streamObj_.get();
 }
 
 bool XObject::addXObject(XObject* other, const char* name) {
@@ -109,9 +101,9 @@ bool XObject::addXObject(XObject* other, const char* name) {
     // content, so an XObject without a stream is not drawn at all.
     Object* otherObj = other->getStreamObject();
     if (!otherObj->isStream()) return false;
-    if (!other->appendDrawOp(content_, name)) return false;
+    if (!other->appendDrawOp(content_.get(), name)) return false;
 
-    Object* resources = subDict(dict_, "Resources", owner_);
+    Object* resources = subDict(dict_.get(), "Resources", owner_);
     Object* xobjects = subDict(resources, "XObject", owner_);
     // Stored as a reference: the other's stream object is indirect.
     xobjects->dictSet(name, otherObj);
@@ -184,10 +176,10 @@ XImage::XImage(XRef* owner, const void* pixels, int byteCount, double width, dou
     p->dictSet("Rows", integer(h));
 
     if (!owner) return;
-    Object* slot = dict_;
+    Object* slot = dict_.get();
     Stream* s = owner->makeStream(pixels, byteCount, &slot, compress ? streamFlate : 0);
     if (!s) return;
-    Object::makeStream(&streamObj_, s, true, owner);
+    Object::makeStream(streamObj_.out(), s, true, owner);
     madeStream_ = s;
 }
 

@@ -5,10 +5,13 @@
 // indirect object of its document; those objects stay in the document when
 // the builder goes.
 
+#include <memory>
+
+#include "core/pdf/Object.h"
+
 namespace quillon {
 
 class GString;
-class Object;
 class Stream;
 class XRef;
 
@@ -40,16 +43,18 @@ class XObject {
     // "BBox" becomes [x0 y0 x1 y1] as reals.
     void setBBox(double x0, double y0, double x1, double y1);
 
-    Object* getDict() const { return dict_; }
-    const GString* getContent() const { return content_; }
+    Object* getDict() const { return dict_.get(); }
+    const GString* getContent() const { return content_.get(); }
     XRef* getOwner() const { return owner_; }
 
   protected:
-    Object* streamObj_;
-    Object* dict_ = nullptr;
-    Stream* madeStream_ = nullptr;
-    GString* content_ = nullptr;
+    // Declared in the reverse of the order they go in: the stream object,
+    // then the dictionary, then the content.
     XRef* owner_ = nullptr;
+    std::unique_ptr<GString> content_;
+    Retained<Object> dict_;
+    Stream* madeStream_ = nullptr;
+    ObjSlot streamObj_;
 };
 
 // A Form XObject: "Matrix" [1 0 0 1 0 0], "FormType" and "Resources" with

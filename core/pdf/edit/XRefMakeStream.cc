@@ -1,6 +1,7 @@
 // Turning bytes in memory into the stream of a new stream object.
 
 #include <cstdint>
+#include <memory>
 
 #include "core/pdf/Object.h"
 #include "core/pdf/Stream.h"
@@ -43,12 +44,9 @@ Stream* XRef::makeStream(const void* bytes, int count, Object** dictSlot, int fi
         raw = zip.finish(slot);
     } else {
         dict->dictSet("Length", Object::makeInt(nullptr, count));
-        auto* mem = new VirtualMemStream(bytes, count, dict);
-        if (!mem->isOk()) {
-            delete mem;
-            mem = nullptr;
-        }
-        raw = mem;
+        // Nobody shares the stream until it is handed out.
+        auto mem = std::make_unique<VirtualMemStream>(bytes, count, dict);
+        if (mem->isOk()) raw = mem.release();
     }
     if (!raw) {
         // Nothing holds a dictionary made here for a caller without a slot.

@@ -67,18 +67,13 @@ class SavedValue {
   public:
     SavedValue(Object* dict, const char* key) : dict_(dict), key_(key) {
         Object* v = dict->dictGetNF(key);
-        if (!v->isNull() && !Object::isStatic(v)) {
-            value_ = v;
-            value_->incRef();
-        }
+        if (!v->isNull() && !Object::isStatic(v)) value_ = Retained<Object>(v);
     }
     ~SavedValue() {
-        if (value_) {
-            dict_->dictSet(key_, value_);
-            if (value_->decRef() == 0) delete value_;
-        } else {
+        if (value_)
+            dict_->dictSet(key_, value_.get());
+        else
             dict_->dictRemove(key_);
-        }
     }
     SavedValue(const SavedValue&) = delete;
     SavedValue& operator=(const SavedValue&) = delete;
@@ -86,7 +81,7 @@ class SavedValue {
   private:
     Object* dict_;
     const char* key_;
-    Object* value_ = nullptr;
+    Retained<Object> value_;
 };
 
 // The row written for an entry: an object from an object stream is written
@@ -113,7 +108,7 @@ void XRefWriter::registerDirectStreams(bool allMarked, bool everyLoaded) {
     for (int round = 0; round < kMaxRegisterRounds && from < xref_->entries_.size(); ++round) {
         const size_t end = xref_->entries_.size();
         for (size_t i = from; i < end; ++i) {
-            XRefEntry* e = xref_->entries_[i];
+            XRefEntry* e = xref_->entries_[i].get();
             if (!e) continue;
             if (!everyLoaded && (e->modified == 0 || (!allMarked && e->modified != 1))) continue;
             Object* o = e->obj;
@@ -321,7 +316,7 @@ void XRefWriter::writeXRefStream(const std::vector<XRefEntry>& rows, Object* tra
 bool XRefWriter::repackObjectStreams() {
     std::vector<XRefEntry*> members;
     for (size_t i = 1; i < xref_->entries_.size(); ++i) {
-        XRefEntry* e = xref_->entries_[i];
+        XRefEntry* e = xref_->entries_[i].get();
         if (!e || e->type != 2 || e->modified == 0 || !e->obj || Object::isStatic(e->obj)) continue;
         if (e->obj->isStream()) {
             // A stream cannot live in an object stream: it becomes an
@@ -398,7 +393,7 @@ int64_t XRefWriter::writeIncrementalUpdate(bool copyMode) {
     if (!repackObjectStreams()) return 0;
     std::vector<XRefEntry> rows;
     for (size_t i = 1; i < x.entries_.size(); ++i) {
-        XRefEntry* e = x.entries_[i];
+        XRefEntry* e = x.entries_[i].get();
         if (e && (copyMode ? e->modified != 0 : e->modified == 1)) rows.push_back(*e);
     }
     for (const Relocation& m : relocations_) {
@@ -420,7 +415,7 @@ int64_t XRefWriter::writeIncrementalUpdate(bool copyMode) {
               [](const XRefEntry& a, const XRefEntry& b) { return a.num < b.num; });
     const size_t written = rows.size();
 
-    Object* trailer = x.trailerDict_;
+    Object* trailer = x.getTrailerDict();
     if (trailer->isDict()) {
         if (prev >= 0 && prev <= INT32_MAX)
             setInt(trailer, "Prev", prev);
@@ -478,7 +473,7 @@ int64_t XRefWriter::writeFullRewrite(double pdfVersion) {
     }
     for (size_t i = 1; i < x.entries_.size(); ++i) {
         reportProgress(kTextProgressWriteObjects, static_cast<int>(i), 0);
-        XRefEntry* e = x.entries_[i];
+        XRefEntry* e = x.entries_[i].get();
         if (!e) {
             XRefEntry hole;
             hole.num = static_cast<int>(i);
@@ -494,7 +489,7 @@ int64_t XRefWriter::writeFullRewrite(double pdfVersion) {
         rows.push_back(row);
     }
     const size_t known = x.entries_.size();
-    Object* trailer = x.trailerDict_;
+    Object* trailer = x.getTrailerDict();
     if (trailer->isDict()) setInt(trailer, "Size", static_cast<int64_t>(x.entries_.size()));
     reportProgress(kTextProgressSaveStart, static_cast<int>(rows.size()), total);
 
@@ -577,7 +572,7 @@ int64_t XRefWriter::writeLinearized(std::vector<XRefEntry>& rows, int n, double 
 // with placeholders and followed by room for the longer real numbers.
 void XRefWriter::writeLinearizedHead(LinearizedLayout& layout, std::vector<XRefEntry>& rows,
                                      double pdfVersion) {
-    Object* trailer = xref_->trailerDict_;
+    Object* trailer = xref_->getTrailerDict();
     for (const char* key : {"L", "E", "T"}) setInt(layout.linDict, key, kPlaceholder);
     setInt(trailer, "Prev", kPlaceholder);
 
@@ -636,7 +631,7 @@ void XRefWriter::writeLinearizedObjects(LinearizedLayout& layout, std::vector<XR
 
 // The main table, for the objects before the linearization dictionary.
 void XRefWriter::writeLinearizedMainTable(LinearizedLayout& layout, std::vector<XRefEntry>& rows) {
-    Object* trailer = xref_->trailerDict_;
+    Object* trailer = xref_->getTrailerDict();
     trailer->dictRemove("XRefStm");
     const int64_t mainTable = outPos();
     if (mainTable > INT32_MAX) error_ = true;
@@ -652,7 +647,7 @@ void XRefWriter::writeLinearizedMainTable(LinearizedLayout& layout, std::vector<
 void XRefWriter::rewriteLinearizedHead(LinearizedLayout& layout, std::vector<XRefEntry>& rows) {
     out_->seek(layout.firstTable + base_, SEEK_SET);
     reportProgress(kTextProgressWriteXRef, 0, 0);
-    writeXRefTable(rows, layout.first, rows.size(), xref_->trailerDict_, 0);
+    writeXRefTable(rows, layout.first, rows.size(), xref_->getTrailerDict(), 0);
     if (outPos() - layout.firstTable > layout.tableRoom) error_ = true;
     padWithBlanks(layout.firstTableEnd);
 
@@ -677,7 +672,7 @@ bool XRefWriter::writeUpdateImage() {
 
     std::vector<XRefEntry> rows;
     for (size_t i = 1; i < x.entries_.size(); ++i) {
-        XRefEntry* e = x.entries_[i];
+        XRefEntry* e = x.entries_[i].get();
         if (!e || e->modified == 0) continue;
         rows.push_back(writtenRow(*e));
     }
@@ -701,7 +696,7 @@ bool XRefWriter::writeUpdateImage() {
     std::sort(rows.begin(), rows.end(),
               [](const XRefEntry& a, const XRefEntry& b) { return a.num < b.num; });
     const int64_t startXRef = outPos();
-    Object* trailer = x.trailerDict_;
+    Object* trailer = x.getTrailerDict();
     if (trailer->isDict()) {
         SavedValue keepPrev(trailer, "Prev");
         SavedValue keepSize(trailer, "Size");
@@ -737,14 +732,14 @@ XRefWriter::~XRefWriter() {
 void XRefWriter::takeMarks() {
     marks_.clear();
     marks_.reserve(xref_->entries_.size());
-    for (XRefEntry* e : xref_->entries_) marks_.push_back(e ? e->modified : 0);
+    for (const auto& e : xref_->entries_) marks_.push_back(e ? e->modified : 0);
     modCount_ = xref_->modCount_;
 }
 
 void XRefWriter::keepMarks() {
     XRef& x = *xref_;
     for (size_t i = 0; i < x.entries_.size(); ++i) {
-        XRefEntry* e = x.entries_[i];
+        XRefEntry* e = x.entries_[i].get();
         if (!e) continue;
         if (i < marks_.size()) {
             e->modified = marks_[i];
@@ -753,7 +748,7 @@ void XRefWriter::keepMarks() {
             // An object stream made for a write that never took effect holds
             // nothing: its members are still in their old places. It stays
             // free.
-            if (e->obj && !Object::isStatic(e->obj) && e->obj->decRef() == 0) delete e->obj;
+            e->dropObj();
             e->obj = Object::setNull(nullptr);
             e->type = 0;
             e->offset = 0;

@@ -40,6 +40,62 @@ TEST(ObjectTest, StaticsAreSharedAndSurviveDispose) {
     EXPECT_TRUE(missing->isNull());
 }
 
+// A counted type that tells when it is deleted.
+struct Counted {
+    explicit Counted(bool* goneFlag) : gone(goneFlag) {}
+    ~Counted() { *gone = true; }
+    int incRef() { return ++refs; }
+    int decRef() { return --refs; }
+    int refs = 0;
+    bool* gone;
+};
+
+TEST(ObjectTest, RetainedTakesOverAndDropsReferences) {
+    bool gone = false;
+    auto* c = new Counted(&gone);
+    c->incRef();  // a reference some raw field holds
+    {
+        Retained<Counted> taken = Retained<Counted>::adopt(c);
+        EXPECT_EQ(c->refs, 1);  // taken over, not added
+        Retained<Counted> second(taken);
+        EXPECT_EQ(c->refs, 2);
+        second.reset();
+        EXPECT_EQ(c->refs, 1);
+        EXPECT_FALSE(gone);
+    }
+    EXPECT_TRUE(gone);  // the last reference went with the handle
+
+    // The shared statics answer 1 and outlive every handle.
+    Retained<Object>::adopt(Object::setNull(nullptr)).reset();
+    EXPECT_TRUE(Object::setNull(nullptr)->isNull());
+
+    ObjSlot slot;
+    Object::makeInt(slot.out(), 5);
+    slot.reset();
+    EXPECT_TRUE(slot->isNone());
+}
+
+TEST(ObjectTest, RemovedAndReplacedMembersLoseParentAndReference) {
+    ObjSlot a, d;
+    Object::makeArray(a.out());
+    Object::makeDict(d.out());
+    Object* inArray = a->arrayInsert(integer(1));
+    Object* inDict = d->dictSet("K", integer(2));
+    Object* replaced = d->dictSet("R", integer(3));
+    Retained<Object> holdArray(inArray), holdDict(inDict), holdReplaced(replaced);
+    for (Object* o : {inArray, inDict, replaced}) EXPECT_EQ(o->getRefCount(), 2);
+    EXPECT_EQ(inArray->getParent(), a.get());
+
+    EXPECT_TRUE(a->arrayRemoveAt(0));
+    EXPECT_TRUE(d->dictRemove("K"));
+    EXPECT_TRUE(d->replaceMember(replaced, name("New")));
+    for (Object* o : {inArray, inDict, replaced}) {
+        EXPECT_EQ(o->getRefCount(), 1);  // only our handle holds it now
+        EXPECT_EQ(o->getParent(), nullptr);
+    }
+    EXPECT_EQ(objectToText(d.get()), "<</R/New>>");
+}
+
 TEST(ObjectTest, KindNamesAndNeutralAnswers) {
     const char* names[] = {"boolean",    "integer", "real", "string", "name",  "null", "array",
                            "dictionary", "stream",  "ref",  "cmd",    "error", "eof",  "none"};
