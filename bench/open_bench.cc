@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,18 +21,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/base/GWideString.h"
 #include "document/PDFDoc.h"
 #include "document/poppler/EngineStartup.h"
-#include "platform/AnsiCodePage.h"
+#include "support/PdfDocFile.h"
 #include "support/TestPdf.h"
-
-extern char** environ;
+#include "support/TestSupport.h"
 
 namespace quillon {
 namespace {
@@ -134,49 +130,22 @@ ChildRun runDirect(const std::vector<std::string>& argv) {
 ChildRun measure(const std::vector<std::string>& argv) {
     std::vector<std::string> full = {"/proc/self/exe", "--measure"};
     full.insert(full.end(), argv.begin(), argv.end());
-    std::vector<char*> args;
-    for (const auto& a : full) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    int fds[2];
     ChildRun run;
-    if (pipe(fds) != 0) return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t pid = 0;
-    const bool spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string text;
-    char buf[256];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
-        text.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    if (!spawned) return run;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::sscanf(text.c_str(), "%d %lf %ld", &run.status, &run.ms, &run.maxrssKb);
+    std::sscanf(test::runCommand(full).out.c_str(), "%d %lf %ld", &run.status, &run.ms,
+                &run.maxrssKb);
     return run;
 }
 
+// The two documents, made once in a private folder removed at exit.
 struct Files {
-    fs::path dir;
-    fs::path classic;
-    fs::path objstm;
+    test::TempDir dir;
+    fs::path classic = dir / "classic.pdf";
+    fs::path objstm = dir / "objstm.pdf";
     Files() {
-        dir = fs::temp_directory_path() / ("quillon-open-bench-" + std::to_string(getpid()));
-        fs::create_directories(dir);
-        classic = dir / "classic.pdf";
-        objstm = dir / "objstm.pdf";
-        std::ofstream(classic, std::ios::binary) << makeDocument();
+        test::writeFile(classic, makeDocument());
         ChildRun q =
             measure({"qpdf", "--object-streams=generate", classic.string(), objstm.string()});
         if (q.status != 0) objstm = classic;
-    }
-    ~Files() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 };
 
@@ -197,20 +166,20 @@ const fs::path& fileFor(int variant) {
 
 int openOnce(const std::string& path) {
     startEngine();
-    PDFDoc doc(new GWideString(Utf8ToWide(path).c_str()), nullptr, nullptr);
-    return doc.isOk() && doc.getNumPages() == kPages ? 0 : 1;
+    const auto doc = test::openPdfDoc(path);
+    return doc->isOk() && doc->getNumPages() == kPages ? 0 : 1;
 }
 
 void BM_Open(benchmark::State& state) {
     startEngine();
     const std::string path = fileFor(static_cast<int>(state.range(0))).string();
     for (auto _ : state) {
-        PDFDoc doc(new GWideString(Utf8ToWide(path).c_str()), nullptr, nullptr);
-        if (!doc.isOk() || doc.getNumPages() != kPages) {
+        const auto doc = test::openPdfDoc(path);
+        if (!doc->isOk() || doc->getNumPages() != kPages) {
             state.SkipWithError("the document did not open");
             break;
         }
-        benchmark::DoNotOptimize(doc.getPage(kPages));
+        benchmark::DoNotOptimize(doc->getPage(kPages));
     }
     state.counters["pages"] = kPages;
 }

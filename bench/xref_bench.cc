@@ -10,28 +10,20 @@
 // times include starting the program (a few milliseconds).
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/base/FileUtil.h"
-#include "core/pdf/FileStream.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/CFileWriter.h"
 #include "document/poppler/EngineStartup.h"
-
-extern char** environ;
+#include "support/TestPdf.h"
+#include "support/TestSupport.h"
 
 namespace quillon {
 namespace {
@@ -75,54 +67,23 @@ out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size,
 open(sys.argv[1], "wb").write(out)
 )PY";
 
-// Runs a program with an argument vector, its output thrown away; true when
-// it exited with 0 (qpdf --check answers 0 for a clean file).
+// Runs a program with an argument vector; true when it exited with 0 (qpdf
+// --check answers 0 for a clean file).
 bool run(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return test::runCommand(argv).exitCode == 0;
 }
 
 // The generated documents, made once in a private folder removed at exit.
 struct Files {
-    fs::path dir;
-    fs::path docs[2];  // 0 classic table, 1 object streams
-    bool ok = false;
-
-    Files() {
-        char tmpl[] = "/tmp/quillon-bench-XXXXXX";
-        if (!mkdtemp(tmpl)) return;
-        dir = tmpl;
-        docs[0] = dir / "text300.pdf";
-        docs[1] = dir / "text300-objstm.pdf";
-        ok = run({"python3", "-c", kMakeTextPdf, docs[0].string(), std::to_string(kPages)}) &&
-             run({"qpdf", "--object-streams=generate", docs[0].string(), docs[1].string()});
-    }
-    ~Files() {
-        std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
-    }
+    test::TempDir dir;
+    fs::path docs[2] = {dir / "text300.pdf", dir / "text300-objstm.pdf"};  // classic, objstm
+    bool ok = run({"python3", "-c", kMakeTextPdf, docs[0].string(), std::to_string(kPages)}) &&
+              run({"qpdf", "--object-streams=generate", docs[0].string(), docs[1].string()});
 };
 
 const Files& files() {
     static Files f;
     return f;
-}
-
-XRef* openDocument(const fs::path& path) {
-    auto* file = new FileStream(openFileForRead(path.c_str()), nullptr, nullptr);
-    return new XRef(file, nullptr, nullptr);
 }
 
 // Loads every object; answers how many were there. Cross-reference streams
@@ -190,9 +151,7 @@ void BM_OpenReadAll(benchmark::State& state) {
     int objects = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        XRef* doc = openDocument(path);
-        objects = readAll(doc);
-        delete doc;
+        objects = readAll(test::openXRefFile(path).get());
         const double ms = msSince(start);
         total += ms;
         state.SetIterationTime(ms / 1000.0);
@@ -209,13 +168,12 @@ void BM_FullRewrite(benchmark::State& state) {
     int64_t size = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        XRef* doc = openDocument(path);
         {
+            const std::unique_ptr<XRef> doc = test::openXRefFile(path);
             CFileWriter w(out.c_str());
             size = doc->writeFullRewrite(&w, 1.7);
             if (!w.close()) size = 0;
         }
-        delete doc;
         const double ms = msSince(start);
         total += ms;
         state.SetIterationTime(ms / 1000.0);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds Quillon with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test through CTest. In CI it also
+# UndefinedBehaviorSanitizer, and runs every test through CTest. Both builds
+# here treat a compiler warning as an error (QUILLON_WERROR). In CI it also
 # fuzzes the parser, the cross-reference reader and the writer for a bounded
 # time first.
 set -euo pipefail
@@ -20,7 +21,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # starts from the cross-reference corpus as well as its own).
 if [ "${CI:-}" = "true" ] && command -v clang++ >/dev/null 2>&1; then
     CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DQUILLON_FUZZ=ON -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_BENCH=OFF >/dev/null
+        -DQUILLON_FUZZ=ON -DQUILLON_WERROR=ON -DQUILLON_BUILD_TESTS=OFF \
+        -DQUILLON_BUILD_BENCH=OFF >/dev/null
     cmake --build build/fuzz --target parser_fuzz xref_fuzz writer_fuzz -j "$JOBS"
     declare -A fuzzers=()
     for target in parser xref writer; do
@@ -38,7 +40,7 @@ if [ "${CI:-}" = "true" ] && command -v clang++ >/dev/null 2>&1; then
 fi
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DQUILLON_SANITIZE=ON -DQUILLON_BUILD_BENCH=ON >/dev/null
+      -DQUILLON_SANITIZE=ON -DQUILLON_WERROR=ON -DQUILLON_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 # Real-world PDF files for RealWorldTest, in CI only; without network the

@@ -302,7 +302,8 @@ std::optional<std::string> cmapProgramText(std::string_view cmapName,
                                   [&out](const CMapSingleMapping& m) {
                                       if (!validLength(m.length)) return false;
                                       appendCode(&out, m.length, m.code);
-                                      out += " " + std::to_string(m.cid);
+                                      out += ' ';
+                                      out += std::to_string(m.cid);
                                       return true;
                                   });
                 break;
@@ -313,7 +314,8 @@ std::optional<std::string> cmapProgramText(std::string_view cmapName,
                                       appendCode(&out, m.length, m.low);
                                       out.push_back(' ');
                                       appendCode(&out, m.length, m.high);
-                                      out += " " + std::to_string(m.firstCid);
+                                      out += ' ';
+                                      out += std::to_string(m.firstCid);
                                       return true;
                                   });
                 break;

@@ -83,7 +83,10 @@ std::u16string WideFormat(std::u16string_view format, const std::vector<ResForma
             if (left) narrow += '-';
             if (zero) narrow += '0';
             if (width > 0) narrow += std::to_string(width);
-            if (precision >= 0) narrow += "." + std::to_string(precision);
+            if (precision >= 0) {
+                narrow += '.';
+                narrow += std::to_string(precision);
+            }
             char buffer[2 * kMaxFormatWidth + 400];
             int n = -1;
             if (conv == u'f') {

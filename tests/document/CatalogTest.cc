@@ -4,22 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/base/GString.h"
-#include "core/base/GWideString.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
 #include "document/Catalog.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
-#include "platform/AnsiCodePage.h"
+#include "support/Oracles.h"
+#include "support/PdfDocFile.h"
 #include "support/RecordingViewer.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
@@ -45,8 +43,7 @@ std::unique_ptr<Opened> openPdf(const std::string& bytes) {
     auto o = std::make_unique<Opened>();
     o->file = o->dir / "doc.pdf";
     test::writeFile(o->file, bytes);
-    o->doc = std::make_unique<PDFDoc>(new GWideString(Utf8ToWide(o->file.string()).c_str()),
-                                      &o->viewer, nullptr);
+    o->doc = test::openPdfDoc(o->file, &o->viewer);
     return o;
 }
 
@@ -82,34 +79,19 @@ TEST(CatalogTest, PageTreeWithInheritanceAgreesWithPdfinfo) {
     EXPECT_EQ(c->getPage(0), nullptr);
     EXPECT_EQ(c->getPage(5), nullptr);
 
-    auto r = test::runCommand({"pdfinfo", "-box", "-f", "1", "-l", "4", o->file.string()});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    // pdfinfo's lines with their runs of blanks made single.
-    std::vector<std::string> lines;
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string w, joined;
-        while (words >> w) joined += (joined.empty() ? "" : " ") + w;
-        lines.push_back(joined);
-    }
-    auto has = [&](const std::string& line) {
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    };
+    const test::PdfinfoPages seen = test::pdfinfoPages(o->file, 1, 4);
+    ASSERT_EQ(seen.run.exitCode, 0) << seen.run.err;
     char expected[160];
     for (int n = 1; n <= 4; ++n) {
         SCOPED_TRACE(n);
         const Page* p = c->getPage(n);
         const PDFRectangle* m = p->getMediaBox();
         const PDFRectangle* k = p->getCropBox();
-        std::snprintf(expected, sizeof expected, "Page %d MediaBox: %.2f %.2f %.2f %.2f", n, m->x1,
-                      m->y1, m->x2, m->y2);
-        EXPECT_TRUE(has(expected)) << expected << "\n" << r.out;
-        std::snprintf(expected, sizeof expected, "Page %d CropBox: %.2f %.2f %.2f %.2f", n, k->x1,
-                      k->y1, k->x2, k->y2);
-        EXPECT_TRUE(has(expected)) << expected << "\n" << r.out;
-        std::snprintf(expected, sizeof expected, "Page %d rot: %d", n, p->getRotate());
-        EXPECT_TRUE(has(expected)) << expected << "\n" << r.out;
+        std::snprintf(expected, sizeof expected, "%.2f %.2f %.2f %.2f", m->x1, m->y1, m->x2, m->y2);
+        EXPECT_EQ(seen.line(n, "MediaBox"), expected) << seen.run.out;
+        std::snprintf(expected, sizeof expected, "%.2f %.2f %.2f %.2f", k->x1, k->y1, k->x2, k->y2);
+        EXPECT_EQ(seen.line(n, "CropBox"), expected) << seen.run.out;
+        EXPECT_EQ(seen.line(n, "rot"), std::to_string(p->getRotate())) << seen.run.out;
     }
 }
 

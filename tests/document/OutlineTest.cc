@@ -15,8 +15,10 @@
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
 #include "document/Outline.h"
+#include "support/Oracles.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
+#include "support/XRefDoc.h"
 
 namespace quillon {
 namespace {
@@ -32,21 +34,11 @@ std::map<int, std::string> withPage(std::map<int, std::string> outline,
 
 // A document over bytes it keeps alive, with the outline read from the
 // catalog's "Outlines".
-struct Doc {
+struct Doc : test::XRefDoc {
     explicit Doc(const std::map<int, std::string>& objects)
-        : bytes(test::makeNumberedPdf(objects)) {
-        xref = test::openXRef(bytes);
-        ObjSlot catalog;
-        xref->getCatalog(catalog.out());
-        outline = std::make_unique<Outline>(catalog->dictGet("Outlines"), xref.get());
-    }
-    ~Doc() {
-        outline.reset();
-        xref.reset();
-    }
-    std::string bytes;
-    std::unique_ptr<XRef> xref;
-    std::unique_ptr<Outline> outline;
+        : XRefDoc(test::makeNumberedPdf(objects)),
+          outline(std::make_unique<Outline>(catalog()->dictGet("Outlines"), xref.get())) {}
+    std::unique_ptr<Outline> outline;  // goes before the document
 };
 
 std::string utf8(const char16_t* units, int n) {
@@ -108,21 +100,13 @@ std::string ours(const Doc& doc) {
 std::string qpdfOutline(const std::string& pdf) {
     test::TempDir dir;
     test::writeFile(dir / "o.pdf", pdf);
-    auto json = test::runCommand(
-        {"timeout", "20", "qpdf", "--json", "--json-key=outlines", (dir / "o.pdf").string()});
-    EXPECT_EQ(json.exitCode, 0) << json.err;
-    const char* flatten =
-        "import json, sys\n"
-        "def walk(items, depth):\n"
-        "    for it in items:\n"
-        "        d = it.get('dest')\n"
-        "        first = d[0] if isinstance(d, list) and d and isinstance(d[0], str) else '-'\n"
-        "        print(depth, it['object'].split()[0], first, it['title'], sep='|')\n"
-        "        walk(it['kids'], depth + 1)\n"
-        "walk(json.load(sys.stdin)['outlines'], 0)\n";
-    auto lines = test::runCommand({"python3", "-c", flatten}, json.out);
-    EXPECT_EQ(lines.exitCode, 0) << lines.err;
-    return lines.out;
+    const test::QpdfOutline theirs = test::qpdfOutline(dir / "o.pdf");
+    EXPECT_EQ(theirs.run.exitCode, 0) << theirs.run.err;
+    std::string out;
+    for (const test::QpdfOutlineItem& item : theirs.items)
+        out += std::to_string(item.depth) + "|" + std::to_string(item.object) + "|" + item.dest +
+               "|" + item.title + "\n";
+    return out;
 }
 
 // ---- Well-formed outlines, as qpdf reads them ------------------------------------

@@ -20,6 +20,8 @@
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "platform/AnsiCodePage.h"
+#include "support/Oracles.h"
+#include "support/PdfDocFile.h"
 #include "support/RecordingViewer.h"
 #include "support/TestSupport.h"
 
@@ -37,12 +39,7 @@ int openDescriptors() {
     return n;
 }
 
-std::unique_ptr<PDFDoc> open(const fs::path& path, TPDFViewer* viewer = nullptr,
-                             const char* password = nullptr) {
-    std::unique_ptr<GString> pw(password ? new GString(password) : nullptr);
-    return std::make_unique<PDFDoc>(new GWideString(Utf8ToWide(path.string()).c_str()), viewer,
-                                    pw.get());
-}
+using test::openPdfDoc;
 
 std::string replaced(std::string bytes, const std::string& from, const std::string& to) {
     const size_t at = bytes.find(from);
@@ -67,8 +64,8 @@ TEST(PDFDocTest, FailedOpensGiveTheirCodeAndLeaveNothingOpen) {
     test::writeFile(dir / "no-count.pdf", replaced(sampleBytes, "/Count 1", "/Count ()"));
     std::string broken = test::readFile(test::fixtures() / "xref-update.pdf");
     test::writeFile(dir / "damaged.pdf", replaced(broken, " 00000 n \n", " 00000 x \n"));
-    auto enc = test::runCommand({"qpdf", "--encrypt", "user", "owner", "128", "--use-aes=y", "--",
-                                 test::samplePdf().string(), (dir / "encrypted.pdf").string()});
+    auto enc = test::qpdfEncrypt(test::samplePdf(), dir / "encrypted.pdf",
+                                 {"user", "owner", "128", "--use-aes=y"});
     ASSERT_EQ(enc.exitCode, 0) << enc.err;
     fs::create_directory(dir / "folder.pdf");
 
@@ -95,7 +92,7 @@ TEST(PDFDocTest, FailedOpensGiveTheirCodeAndLeaveNothingOpen) {
         test::RecordingViewer viewer;
         fs::path copy;
         {
-            auto doc = open(c.file, &viewer, c.password);
+            auto doc = openPdfDoc(c.file, &viewer, c.password);
             EXPECT_FALSE(doc->isOk());
             EXPECT_EQ(doc->getErrorCode(), c.code);
             EXPECT_EQ(doc->getNumPages(), 0);
@@ -111,7 +108,7 @@ TEST(PDFDocTest, FailedOpensGiveTheirCodeAndLeaveNothingOpen) {
         }
     }
     // The right password opens it.
-    auto doc = open(dir / "encrypted.pdf", nullptr, "user");
+    auto doc = openPdfDoc(dir / "encrypted.pdf", nullptr, "user");
     EXPECT_TRUE(doc->isOk());
     EXPECT_EQ(doc->getNumPages(), 1);
 }
@@ -148,7 +145,7 @@ TEST(PDFDocTest, HeaderIsLookedForInTheFirstKilobyte) {
         SCOPED_TRACE(c.name);
         const fs::path file = dir / "header.pdf";
         test::writeFile(file, c.content);
-        auto doc = open(file);
+        auto doc = openPdfDoc(file);
         EXPECT_EQ(doc->isOk(), c.opens) << doc->getErrorCode();
         EXPECT_DOUBLE_EQ(doc->getPDFVersion(), c.version);
         if (c.opens) {
@@ -157,10 +154,10 @@ TEST(PDFDocTest, HeaderIsLookedForInTheFirstKilobyte) {
     }
     // From byte 1019 on the header is not found: offsets count from byte 0.
     test::writeFile(dir / "late.pdf", std::string(1019, 'j') + bytes);
-    auto late = open(dir / "late.pdf");
+    auto late = openPdfDoc(dir / "late.pdf");
     EXPECT_EQ(late->getPDFVersion(), 0);
     EXPECT_EQ(late->getXRef() ? late->getXRef()->getStreamStart() : -1, 0);
-    auto early = open(test::fixtures() / "xref-update.pdf");
+    auto early = openPdfDoc(test::fixtures() / "xref-update.pdf");
     EXPECT_EQ(early->getXRef()->getStreamStart(), 0);
 }
 
@@ -171,7 +168,7 @@ TEST(PDFDocTest, ReadsAPrivateCopyThatGoesWithTheDocument) {
     const int before = openDescriptors();
     fs::path copy;
     {
-        auto doc = open(source);
+        auto doc = openPdfDoc(source);
         ASSERT_TRUE(doc->isOk());
         EXPECT_EQ(WideToUtf8(doc->getFileName()), source.string());
         copy = copyPath(*doc);
@@ -220,7 +217,7 @@ TEST(PDFDocTest, OpensFromMemory) {
 
 TEST(PDFDocTest, ReportsProgressWhileOpening) {
     test::RecordingViewer viewer;
-    auto doc = open(test::samplePdf(), &viewer);
+    auto doc = openPdfDoc(test::samplePdf(), &viewer);
     ASSERT_TRUE(doc->isOk());
     const std::vector<std::string> expected = {
         "ShowProgress 413 0 1 0",     "ShowProgress 414 0 1 0", "ShowProgress 408 0 1 0",
@@ -233,12 +230,12 @@ TEST(PDFDocTest, ReportsProgressWhileOpening) {
     EXPECT_TRUE(doc->okToPrint());
     EXPECT_TRUE(doc->okToChange());
     // Without a viewer nothing is reported and the document still opens.
-    EXPECT_TRUE(open(test::samplePdf())->isOk());
+    EXPECT_TRUE(openPdfDoc(test::samplePdf())->isOk());
 }
 
 TEST(PDFDocInfoTest, ReadsAndSetsTheInformationDictionary) {
     // An existing dictionary.
-    auto hybrid = open(test::fixtures() / "xref-hybrid.pdf");
+    auto hybrid = openPdfDoc(test::fixtures() / "xref-hybrid.pdf");
     ASSERT_TRUE(hybrid->isOk());
     GWideString title;
     EXPECT_TRUE(hybrid->getDocInfo()->getString("Title", &title));
@@ -249,7 +246,7 @@ TEST(PDFDocInfoTest, ReadsAndSetsTheInformationDictionary) {
     test::TempDir dir;
     const fs::path source = dir / "info.pdf";
     fs::copy_file(test::samplePdf(), source);
-    auto doc = open(source);
+    auto doc = openPdfDoc(source);
     ASSERT_TRUE(doc->isOk());
     PDFDocInfo* info = doc->getDocInfo();
     GWideString none;
@@ -284,18 +281,15 @@ TEST(PDFDocInfoTest, ReadsAndSetsTheInformationDictionary) {
     const fs::path saved = dir / "saved.pdf";
     ASSERT_GT(doc->saveAs(saved.string()), 0) << doc->getErrorCode();
     EXPECT_EQ(WideToUtf8(doc->getFileName()), saved.string());
-    auto check = test::runCommand({"qpdf", "--check", saved.string()});
-    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
-    auto pdfinfo = test::runCommand({"pdfinfo", saved.string()});
-    EXPECT_NE(pdfinfo.out.find("Title:           Quillon \u4e2d\u6587"), std::string::npos)
-        << pdfinfo.out;
+    EXPECT_TRUE(test::qpdfChecksClean(saved));
+    EXPECT_EQ(test::pdfinfoField(saved, "Title"), "Quillon \u4e2d\u6587");
     // Saving over the file the document was opened from works too: the
     // document reads its private copy.
-    auto again = open(source);
+    auto again = openPdfDoc(source);
     ASSERT_TRUE(again->getDocInfo()->setString("Subject", u"in place"));
     ASSERT_GT(again->saveAs(source.string()), 0) << again->getErrorCode();
-    EXPECT_EQ(test::runCommand({"qpdf", "--check", source.string()}).exitCode, 0);
-    auto reread = open(source);
+    EXPECT_TRUE(test::qpdfChecksClean(source));
+    auto reread = openPdfDoc(source);
     ASSERT_TRUE(reread->isOk());
     GWideString subject;
     EXPECT_TRUE(reread->getDocInfo()->getString("Subject", &subject));

@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,30 +21,26 @@
 #include "core/pdf/edit/DocumentSaver.h"
 #include "core/pdf/edit/ObjectText.h"
 #include "document/Page.h"
+#include "support/Oracles.h"
 #include "support/RecordingViewer.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
+#include "support/XRefDoc.h"
 
 namespace quillon {
 namespace {
 
 // An open document over bytes that it keeps alive, with its pages found by a
 // walk of the page tree (each page dictionary once).
-struct Doc {
-    explicit Doc(std::string pdf, TPDFViewer* viewer = nullptr) : bytes(std::move(pdf)) {
-        open(test::openXRef(bytes, nullptr, viewer));
+struct Doc : test::XRefDoc {
+    explicit Doc(std::string pdf, TPDFViewer* viewer = nullptr)
+        : XRefDoc(std::move(pdf), nullptr, viewer) {
+        findPages();
     }
-    explicit Doc(const std::filesystem::path& file) { open(test::openXRefFile(file)); }
-    void open(std::unique_ptr<XRef> opened) {
-        xref = std::move(opened);
-        ObjSlot catalog;
-        xref->getCatalog(catalog.out());
+    explicit Doc(const std::filesystem::path& file) : XRefDoc(file) { findPages(); }
+    void findPages() {
         std::set<Object*> seen;
-        walk(catalog->dictGet("Pages"), seen, 0);
-    }
-    ~Doc() {
-        pages.clear();  // pages go before the document
-        xref.reset();
+        walk(catalog()->dictGet("Pages"), seen, 0);
     }
     void walk(Object* node, std::set<Object*>& seen, int depth) {
         Object* kids = node->dictGet("Kids");
@@ -61,43 +56,8 @@ struct Doc {
         }
     }
 
-    std::string bytes;
-    std::unique_ptr<XRef> xref;
-    std::vector<std::unique_ptr<Page>> pages;
+    std::vector<std::unique_ptr<Page>> pages;  // go before the document
 };
-
-struct BoxesSeen {
-    int rotate = -1;
-    std::map<std::string, PDFRectangle> boxes;
-};
-
-// What pdfinfo -box says about each page.
-std::vector<BoxesSeen> pdfinfoBoxes(const std::string& pdf) {
-    test::TempDir dir;
-    test::writeFile(dir / "p.pdf", pdf);
-    auto r =
-        test::runCommand({"pdfinfo", "-box", "-f", "1", "-l", "1000", (dir / "p.pdf").string()});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::vector<BoxesSeen> pages;
-    std::istringstream in(r.out);
-    std::string line;
-    while (std::getline(in, line)) {
-        int page = 0;
-        char what[32] = {};
-        if (std::sscanf(line.c_str(), "Page %d %31s", &page, what) != 2 || page < 1) continue;
-        if (static_cast<int>(pages.size()) < page) pages.resize(static_cast<size_t>(page));
-        BoxesSeen& p = pages[static_cast<size_t>(page - 1)];
-        const char* rest = line.c_str() + line.find(what) + std::strlen(what);
-        if (std::strcmp(what, "rot:") == 0) {
-            std::sscanf(rest, "%d", &p.rotate);
-        } else if (std::strstr(what, "Box:")) {
-            PDFRectangle b;
-            std::sscanf(rest, "%lf %lf %lf %lf", &b.x1, &b.y1, &b.x2, &b.y2);
-            p.boxes[std::string(what, std::strlen(what) - 1)] = b;
-        }
-    }
-    return pages;
-}
 
 std::string boxText(const PDFRectangle& b) {
     char t[96];
@@ -106,20 +66,25 @@ std::string boxText(const PDFRectangle& b) {
 }
 
 void expectSameAsPdfinfo(const std::string& pdf, Doc& doc) {
-    const auto seen = pdfinfoBoxes(pdf);
-    ASSERT_EQ(seen.size(), doc.pages.size());
-    for (size_t i = 0; i < seen.size(); ++i) {
-        const Page& p = *doc.pages[i];
-        SCOPED_TRACE("page " + std::to_string(i + 1));
-        EXPECT_EQ(p.getRotate(), seen[i].rotate);
+    test::TempDir dir;
+    test::writeFile(dir / "p.pdf", pdf);
+    const test::PdfinfoPages seen = test::pdfinfoPages(dir / "p.pdf", 1, 1000);
+    EXPECT_EQ(seen.run.exitCode, 0) << seen.run.err;
+    ASSERT_EQ(seen.pages.size(), doc.pages.size());
+    for (const auto& [n, lines] : seen.pages) {
+        ASSERT_GE(n, 1);
+        ASSERT_LE(static_cast<size_t>(n), doc.pages.size());
+        const Page& p = *doc.pages[static_cast<size_t>(n - 1)];
+        SCOPED_TRACE("page " + std::to_string(n));
+        EXPECT_EQ(seen.line(n, "rot"), std::to_string(p.getRotate()));
         const std::map<std::string, const PDFRectangle*> ours = {{"MediaBox", p.getMediaBox()},
                                                                  {"CropBox", p.getCropBox()},
                                                                  {"BleedBox", p.getBleedBox()},
                                                                  {"TrimBox", p.getTrimBox()},
                                                                  {"ArtBox", p.getArtBox()}};
         for (const auto& [name, box] : ours) {
-            ASSERT_TRUE(seen[i].boxes.count(name)) << name;
-            EXPECT_EQ(boxText(*box), boxText(seen[i].boxes.at(name))) << name;
+            ASSERT_TRUE(lines.count(name)) << name;
+            EXPECT_EQ(boxText(*box), lines.at(name)) << name;
         }
     }
 }
@@ -526,9 +491,8 @@ TEST(PageId, SurvivesSaveAndReopen) {
     }
     test::TempDir dir;
     test::writeFile(dir / "saved.pdf", saved);
-    auto check = test::runCommand({"qpdf", "--check", (dir / "saved.pdf").string()});
-    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
-    auto shown = test::runCommand({"qpdf", "--show-object=3", (dir / "saved.pdf").string()});
+    EXPECT_TRUE(test::qpdfChecksClean(dir / "saved.pdf"));
+    auto shown = test::qpdfShowObject(dir / "saved.pdf", 3);
     EXPECT_NE(shown.out.find("/ID (" + idText + ")"), std::string::npos) << shown.out;
 
     Doc reopened(saved);
@@ -557,8 +521,7 @@ TEST(PageId, SurvivesEverySaveModeAndReopen) {
                       0)
                 << error;
         }
-        auto check = test::runCommand({"qpdf", "--check", target.string()});
-        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+        EXPECT_TRUE(test::qpdfChecksClean(target));
         // Saved as a hexadecimal string.
         std::string hex;
         for (char ch : idText) {

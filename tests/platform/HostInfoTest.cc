@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -39,7 +38,7 @@ TEST(HostInfo, LocalIpIsTheFirstIPv4AddressOfTheHostName) {
     std::string expected;
     first >> expected;
     EXPECT_EQ(ip, expected);
-    EXPECT_TRUE(std::regex_match(ip, std::regex(R"(\d{1,3}(\.\d{1,3}){3})"))) << ip;
+    EXPECT_TRUE(test::isDigitGroups(ip, '.', 4, 1, 3)) << ip;
 }
 
 TEST(HostInfo, MacAddressOfTheFirstAdapterOrTheFixedText) {
@@ -70,7 +69,7 @@ TEST(HostInfo, MacAddressOfTheFirstAdapterOrTheFixedText) {
         EXPECT_EQ(mac, "11-22-33-44-AA");
     } else {
         EXPECT_EQ(mac, adapters.begin()->second);
-        EXPECT_TRUE(std::regex_match(mac, std::regex("[0-9A-F]{2}(-[0-9A-F]{2}){5}"))) << mac;
+        EXPECT_TRUE(test::isDigitGroups(mac, '-', 6, 2, 2, true)) << mac;
     }
 }
 

@@ -48,16 +48,10 @@ class DocServer {
                "/RavelockServer/OfficeServer.jsp";
     }
     // Everything the server logged so far (see docserver.py for the format).
-    std::string log() const { return readFileIfAny(logPath_); }
+    std::string log() const { return readFile(logPath_); }
     const std::filesystem::path& dir() const { return dir_.path(); }
 
   private:
-    static std::string readFileIfAny(const std::string& path) {
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) return {};
-        return readFile(path);
-    }
-
     void start(const std::vector<std::string>& argv) {
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0) return;

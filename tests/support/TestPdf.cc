@@ -1,12 +1,14 @@
 #include "support/TestPdf.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/base/FileUtil.h"
 #include "core/base/GString.h"
 #include "core/pdf/FileStream.h"
 #include "core/pdf/VirtualMemStream.h"
 #include "core/pdf/edit/ObjectText.h"
+#include "support/TestSupport.h"
 
 namespace quillon::test {
 
@@ -43,6 +45,37 @@ std::string makeNumberedPdf(const std::map<int, std::string>& objects,
     return out;
 }
 
+std::string secretsPdf(bool withNote, const std::string& trailerExtra) {
+    const std::string content = "BT /F1 24 Tf 72 700 Td (Secret text here) Tj ET";
+    const std::string meta =
+        "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta "
+        "xmlns:x=\"adobe:ns:meta/\"></x:xmpmeta><?xpacket end=\"w\"?>";
+    std::string page =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >>";
+    if (withNote) page += " /Annots [8 0 R]";
+    page += " >>";
+    std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R /Metadata 6 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        page,
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(meta.size()) +
+            " >>\nstream\n" + meta + "\nendstream",
+        "<< /Title (Plain title) /Author <FEFF00410042> /Keywords [(one) (two) <0001FF>] >>"};
+    if (withNote)
+        objs.push_back(
+            "<< /Type /Annot /Subtype /Text /Rect [10 10 50 50] /Contents (A note \\(with\\) "
+            "parens) /NM (n1) >>");
+    std::string trailer = "/Info 7 0 R";
+    if (!trailerExtra.empty()) {
+        trailer += ' ';
+        trailer += trailerExtra;
+    }
+    return makePdf(objs, trailer, "%PDF-1.6\n%\xE2\xE3\xCF\xD3\n");
+}
+
 std::unique_ptr<XRef> openXRef(const std::string& bytes, const char* password, TPDFViewer* viewer) {
     std::unique_ptr<GString> pw(password ? new GString(password) : nullptr);
     return std::make_unique<XRef>(
@@ -50,10 +83,60 @@ std::unique_ptr<XRef> openXRef(const std::string& bytes, const char* password, T
         pw.get());
 }
 
-std::unique_ptr<XRef> openXRefFile(const std::filesystem::path& path, const char* password) {
+std::unique_ptr<XRef> openXRefFile(const std::filesystem::path& path, const char* password,
+                                   TPDFViewer* viewer) {
     std::unique_ptr<GString> pw(password ? new GString(password) : nullptr);
     return std::make_unique<XRef>(new FileStream(openFileForRead(path.c_str()), nullptr, nullptr),
-                                  nullptr, pw.get());
+                                  viewer, pw.get());
+}
+
+std::vector<ObjectHeader> findObjectHeaders(const std::string& bytes) {
+    auto digitsAt = [&](size_t at) {
+        size_t end = at;
+        while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+        return end;
+    };
+    std::vector<ObjectHeader> headers;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const bool runStart = bytes[at] >= '0' && bytes[at] <= '9' &&
+                              (at == 0 || bytes[at - 1] < '0' || bytes[at - 1] > '9');
+        if (!runStart) {
+            ++at;
+            continue;
+        }
+        const size_t numEnd = digitsAt(at);
+        const size_t genEnd =
+            numEnd < bytes.size() && bytes[numEnd] == ' ' ? digitsAt(numEnd + 1) : numEnd;
+        if (genEnd > numEnd + 1 && bytes.compare(genEnd, 4, " obj") == 0) {
+            headers.push_back(
+                {static_cast<int>(std::strtol(bytes.c_str() + at, nullptr, 10)),
+                 static_cast<int>(std::strtol(bytes.c_str() + numEnd + 1, nullptr, 10)), at});
+            at = genEnd + 4;
+        } else {
+            at = numEnd;
+        }
+    }
+    return headers;
+}
+
+std::vector<int> objectNumbersAtLineStarts(const std::string& bytes) {
+    std::vector<int> nums;
+    for (const ObjectHeader& h : findObjectHeaders(bytes))
+        if (h.offset == 0 || bytes[h.offset - 1] == '\n' || bytes[h.offset - 1] == '\r')
+            nums.push_back(h.num);
+    return nums;
+}
+
+std::unique_ptr<XRef> openXRefScanned(const std::filesystem::path& path,
+                                      std::vector<int>* numbers) {
+    auto xref = std::make_unique<XRef>(
+        nullptr, new FileStream(openFileForRead(path.c_str()), nullptr, nullptr), 0);
+    for (const ObjectHeader& h : findObjectHeaders(readFile(path))) {
+        xref->setSectionEntry(h.num, 1, static_cast<int64_t>(h.offset), h.gen);
+        if (numbers) numbers->push_back(h.num);
+    }
+    return xref;
 }
 
 std::string readStream(Stream* s, int chunk) {

@@ -28,12 +28,36 @@ std::string makeNumberedPdf(const std::map<int, std::string>& objects,
                             const std::string& trailerExtra = {},
                             const std::string& header = "%PDF-1.4\n");
 
+// A small document with something to hide wherever encryption reaches:
+// strings in the information dictionary (object 7: literal, UTF-16 and in an
+// array), a content stream (4) and a metadata stream (6). With `withNote`
+// the page also has a text annotation (8) whose contents hold escaped
+// parentheses. `trailerExtra` follows "/Info 7 0 R".
+std::string secretsPdf(bool withNote, const std::string& trailerExtra = {});
+
 // The cross-reference data of a document in memory (the bytes are copied)
 // or in a file, opened with `password` (none when null).
 std::unique_ptr<XRef> openXRef(const std::string& bytes, const char* password = nullptr,
                                TPDFViewer* viewer = nullptr);
 std::unique_ptr<XRef> openXRefFile(const std::filesystem::path& path,
-                                   const char* password = nullptr);
+                                   const char* password = nullptr, TPDFViewer* viewer = nullptr);
+
+// One "NUM GEN obj" header in a file's bytes.
+struct ObjectHeader {
+    int num = 0;
+    int gen = 0;
+    size_t offset = 0;  // of its first digit
+};
+// Every header in the bytes, in order, wherever it stands: a scan for the
+// text, not a parse.
+std::vector<ObjectHeader> findObjectHeaders(const std::string& bytes);
+// The object numbers of the headers that begin a line.
+std::vector<int> objectNumbersAtLineStarts(const std::string& bytes);
+// A table over a file made from scanning it for headers instead of reading
+// its cross-reference data; `numbers` gets the object numbers found, in file
+// order.
+std::unique_ptr<XRef> openXRefScanned(const std::filesystem::path& path,
+                                      std::vector<int>* numbers = nullptr);
 
 // Everything the stream gives from its start, read `chunk` bytes at a time.
 std::string readStream(Stream* s, int chunk = 4096);

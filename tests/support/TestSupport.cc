@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/base/GString.h"
+
 extern char** environ;
 
 namespace quillon::test {
@@ -153,6 +155,30 @@ std::string readFile(const std::filesystem::path& path) {
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool isDigitGroups(const std::string& text, char separator, int count, int minDigits, int maxDigits,
+                   bool hex) {
+    auto isDigit = [hex](char c) {
+        return (c >= '0' && c <= '9') || (hex && c >= 'A' && c <= 'F');
+    };
+    int groups = 0;
+    size_t at = 0;
+    for (;;) {
+        const size_t start = at;
+        while (at < text.size() && isDigit(text[at])) ++at;
+        const size_t run = at - start;
+        if (run < static_cast<size_t>(minDigits) || run > static_cast<size_t>(maxDigits))
+            return false;
+        ++groups;
+        if (at == text.size()) return groups == count;
+        if (text[at] != separator || groups == count) return false;
+        ++at;
+    }
+}
+
+std::string bytesOf(const GString* s) {
+    return s ? std::string(s->getCString(), static_cast<size_t>(s->getLength())) : std::string();
 }
 
 std::filesystem::path realWorldDir() {

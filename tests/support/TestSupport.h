@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace quillon {
+class GString;
+}
+
 namespace quillon::test {
 
 // A fresh folder removed again when the object goes out of scope.
@@ -67,7 +71,20 @@ std::filesystem::path realWorldDir();
 // "encrypted", "encrypted-rc4"); sorted, empty when nothing was fetched.
 std::vector<std::filesystem::path> realWorldFiles(const std::string& variant);
 
+// A whole file; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+// True when `text` is `count` runs of digits joined by `separator`, each run
+// `minDigits` to `maxDigits` long; with `hex` the digits are 0-9 and A-F.
+// ("192.168.0.1" is 4 runs of 1 to 3 digits joined by '.'.)
+bool isDigitGroups(const std::string& text, char separator, int count, int minDigits, int maxDigits,
+                   bool hex = false);
+
+// The bytes of an engine string, NULs included; empty for null.
+std::string bytesOf(const GString* s);
+inline std::string bytesOf(const GString& s) {
+    return bytesOf(&s);
+}
 
 }  // namespace quillon::test

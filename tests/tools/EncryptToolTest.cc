@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Oracles.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -26,13 +27,7 @@ const char* const kSampleText = "Quillon sample document";
 fs::path encrypted(const test::TempDir& dir, const std::string& name,
                    const std::vector<std::string>& encryptArgs,
                    const std::vector<std::string>& writeArgs = {}) {
-    std::vector<std::string> argv = {"qpdf", "--allow-weak-crypto", "--encrypt"};
-    argv.insert(argv.end(), encryptArgs.begin(), encryptArgs.end());
-    argv.push_back("--");
-    argv.insert(argv.end(), writeArgs.begin(), writeArgs.end());
-    argv.push_back(test::samplePdf().string());
-    argv.push_back((dir / name).string());
-    const auto r = runCommand(argv);
+    const auto r = test::qpdfEncrypt(test::samplePdf(), dir / name, encryptArgs, writeArgs);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return dir / name;
 }
@@ -43,25 +38,15 @@ std::string showEncryption(const fs::path& file, const std::string& password) {
 
 // The text pdftotext finds with a user password ("" for none).
 std::string textOf(const fs::path& file, const std::string& userPassword) {
-    std::vector<std::string> argv = {"pdftotext"};
-    if (!userPassword.empty()) {
-        argv.push_back("-upw");
-        argv.push_back(userPassword);
-    }
-    argv.push_back(file.string());
-    argv.push_back("-");
-    return runCommand(argv).out;
+    std::vector<std::string> options;
+    if (!userPassword.empty()) options = {"-upw", userPassword};
+    return test::pdftotext(file, options).out;
 }
 
 size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
-}
-
-void expectQpdfCheckPasses(const fs::path& file, const std::string& password) {
-    const auto r = runCommand({"qpdf", "--check", "--password=" + password, file.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 
 TEST(EncryptTool, SetPasswordsOthersAccept) {
@@ -102,7 +87,7 @@ TEST(EncryptTool, SetPasswordsOthersAccept) {
             EXPECT_NE(asUser.find("stream encryption method: AESv2"), std::string::npos) << asUser;
             EXPECT_NE(asUser.find("R = 4"), std::string::npos);
         }
-        expectQpdfCheckPasses(out, "s3cret");
+        EXPECT_TRUE(test::qpdfChecksClean(out, "s3cret"));
         EXPECT_NE(textOf(out, "s3cret").find(kSampleText), std::string::npos);
         EXPECT_EQ(textOf(out, "user").find(kSampleText), std::string::npos);
         fs::remove(out);
@@ -120,7 +105,7 @@ TEST(EncryptTool, RemovePasswordNeedsTheOwner) {
         auto r = runCommand({toolPath(), "save", in.string(), out.string(), "--password", "owner",
                              "--remove-password"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        const auto check = runCommand({"qpdf", "--check", out.string()});
+        const auto check = test::qpdfCheck(out);
         EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
         EXPECT_NE(check.out.find("File is not encrypted"), std::string::npos) << check.out;
         EXPECT_NE(textOf(out, "").find(kSampleText), std::string::npos);
@@ -161,7 +146,7 @@ TEST(EncryptTool, PromptsForThePasswordThreeTimes) {
         EXPECT_EQ(count(r.err, "请输入密码："), c.prompts) << r.err;
         EXPECT_EQ(fs::exists(out), c.ok);
         if (c.ok) {
-            expectQpdfCheckPasses(out, "user");
+            EXPECT_TRUE(test::qpdfChecksClean(out, "user"));
         } else {
             EXPECT_NE(r.err.find("error 4"), std::string::npos) << r.err;
         }
@@ -183,9 +168,8 @@ TEST(EncryptTool, IncrementalUpdatesOfEncryptedDocuments) {
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const std::string bytes = test::readFile(edited);
         EXPECT_EQ(bytes.find("Hidden new title"), std::string::npos);
-        expectQpdfCheckPasses(edited, "");
-        auto info = runCommand({"pdfinfo", edited.string()});
-        EXPECT_NE(info.out.find("Hidden new title"), std::string::npos) << info.out << info.err;
+        EXPECT_TRUE(test::qpdfChecksClean(edited));
+        EXPECT_EQ(test::pdfinfoField(edited, "Title"), "Hidden new title");
 
         for (const std::vector<std::string>& mode :
              {std::vector<std::string>{}, std::vector<std::string>{"--xref-stream"},
@@ -196,9 +180,8 @@ TEST(EncryptTool, IncrementalUpdatesOfEncryptedDocuments) {
             argv.insert(argv.end(), mode.begin(), mode.end());
             r = runCommand(argv);
             ASSERT_EQ(r.exitCode, 0) << r.err;
-            expectQpdfCheckPasses(out, "");
-            EXPECT_NE(runCommand({"pdfinfo", out.string()}).out.find("Hidden new title"),
-                      std::string::npos);
+            EXPECT_TRUE(test::qpdfChecksClean(out));
+            EXPECT_EQ(test::pdfinfoField(out, "Title"), "Hidden new title");
             EXPECT_NE(textOf(out, "").find(kSampleText), std::string::npos);
             fs::remove(out);
         }

@@ -9,7 +9,9 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "support/Oracles.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
@@ -33,28 +35,10 @@ std::map<std::string, std::string> info(const fs::path& file, int* exitCode = nu
     return fields;
 }
 
-std::string pdfinfoVersion(const fs::path& file) {
-    auto r = test::runCommand({"pdfinfo", file.string()});
-    const size_t at = r.out.find("PDF version:");
-    if (at == std::string::npos) return {};
-    std::istringstream in(r.out.substr(at + 12));
-    std::string v;
-    in >> v;
-    return v;
-}
-
 // Objects qpdf finds in the file (freed numbers excepted).
 int qpdfObjectCount(const fs::path& file) {
-    auto r = test::runCommand({"python3",
-                               (test::sourceDir() / "tests/fixtures/make_fixtures.py").string(),
-                               "--summary", file.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::istringstream in(r.out);
-    std::string line;
-    int n = 0;
-    while (std::getline(in, line))
-        if (!line.empty() && line.find(" null") == std::string::npos) ++n;
-    return n;
+    const std::string lines = test::qpdfObjectSummary(file);
+    return static_cast<int>(std::count(lines.begin(), lines.end(), '\n'));
 }
 
 std::string withoutSpace(std::string s) {
@@ -82,7 +66,7 @@ TEST(InfoToolTest, DescribesEveryLayoutAsTheOraclesDo) {
         int code = -1;
         auto fields = info(c.file, &code);
         EXPECT_EQ(code, 0);
-        EXPECT_EQ(fields["version"], pdfinfoVersion(c.file));
+        EXPECT_EQ(fields["version"], test::pdfinfoField(c.file, "PDF version"));
         EXPECT_EQ(fields["objects"], std::to_string(qpdfObjectCount(c.file)));
         EXPECT_EQ(fields["revisions"], c.revisions);
         EXPECT_EQ(fields["encrypted"], "no");
@@ -96,8 +80,7 @@ TEST(InfoToolTest, DescribesEveryLayoutAsTheOraclesDo) {
 TEST(InfoToolTest, EncryptionIsReportedAndDamageRefused) {
     test::TempDir dir;
     const fs::path enc = dir / "encrypted.pdf";
-    auto made = test::runCommand({"qpdf", "--encrypt", "user", "owner", "256", "--",
-                                  test::samplePdf().string(), enc.string()});
+    auto made = test::qpdfEncrypt(test::samplePdf(), enc, {"user", "owner", "256"});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     int code = -1;
     auto fields = info(enc, &code);
@@ -129,8 +112,7 @@ TEST(InfoToolTest, ShowFindsObjectsThroughTheTableAndFallsBackToScanning) {
     const fs::path packed = fixtures() / "xref-objstm-flate.pdf";
     int checked = 0;
     for (int num = 1; num <= 6; ++num) {
-        auto expected =
-            test::runCommand({"qpdf", "--show-object=" + std::to_string(num), packed.string()});
+        auto expected = test::qpdfShowObject(packed, num);
         if (expected.exitCode != 0 || expected.out.find("stream") != std::string::npos) continue;
         auto shown =
             test::runCommand({test::toolPath(), "show", packed.string(), std::to_string(num)});
@@ -215,26 +197,23 @@ TEST(InfoToolTest, DescribesPagesOutlineAndNamedDestinations) {
     }
 
     // The oracles on the well-formed one: pdfinfo's boxes, qpdf's titles.
-    auto boxes = test::runCommand({"pdfinfo", "-box", "-f", "1", "-l", "2", plain.string()});
-    std::string collapsed;
-    for (char c : boxes.out)
-        if (!(c == ' ' && !collapsed.empty() && collapsed.back() == ' ')) collapsed += c;
-    EXPECT_NE(collapsed.find("Page 1 CropBox: 10.00 20.00 200.00 300.00"), std::string::npos);
-    EXPECT_NE(collapsed.find("Page 1 rot: 90"), std::string::npos);
-    EXPECT_NE(collapsed.find("Page 2 MediaBox: 0.00 0.00 595.00 842.00"), std::string::npos);
-    auto json = test::runCommand({"qpdf", "--json", "--json-key=outlines", plain.string()});
+    const test::PdfinfoPages boxes = test::pdfinfoPages(plain, 1, 2);
+    EXPECT_EQ(boxes.line(1, "CropBox"), "10.00 20.00 200.00 300.00") << boxes.run.out;
+    EXPECT_EQ(boxes.line(1, "rot"), "90") << boxes.run.out;
+    EXPECT_EQ(boxes.line(2, "MediaBox"), "0.00 0.00 595.00 842.00") << boxes.run.out;
+    const test::QpdfOutline theirs = test::qpdfOutline(plain);
+    std::vector<std::string> titles;
+    for (const test::QpdfOutlineItem& item : theirs.items) titles.push_back(item.title);
     for (const char* title : {"Chapter 1", "Section 1.1", "\u4e2d\u6587"}) {
-        EXPECT_NE(json.out.find("\"title\": \"" + std::string(title) + "\""), std::string::npos)
-            << title << "\n"
-            << json.out;
+        EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end()) << title << "\n"
+                                                                                << theirs.run.out;
     }
 }
 
 TEST(InfoToolTest, PasswordsOpenEncryptedDocuments) {
     test::TempDir dir;
     const fs::path enc = dir / "encrypted.pdf";
-    auto made = test::runCommand({"qpdf", "--encrypt", "user", "owner", "128", "--use-aes=y", "--",
-                                  test::samplePdf().string(), enc.string()});
+    auto made = test::qpdfEncrypt(test::samplePdf(), enc, {"user", "owner", "128", "--use-aes=y"});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     struct Case {
         std::vector<std::string> password;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Oracles.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -29,34 +30,15 @@ struct PageFacts {
     std::string media, crop, rotate;
 };
 
-// "Page    1 MediaBox:     0.00     0.00   612.00   792.00" and friends.
+// The same facts from pdfinfo -box, and its page count.
 std::map<int, PageFacts> pdfinfoPages(const fs::path& file, int pages, int* count) {
-    std::vector<std::string> argv = {"pdfinfo", "-box", "-f", "1", "-l", std::to_string(pages)};
-    if (isEncrypted(file)) argv.insert(argv.end(), {"-upw", "u"});
-    argv.push_back(file.string());
-    auto r = test::runCommand(argv);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const test::PdfinfoPages seen =
+        test::pdfinfoPages(file, 1, pages, isEncrypted(file) ? "u" : "");
+    EXPECT_EQ(seen.run.exitCode, 0) << seen.run.err;
+    *count = seen.count;
     std::map<int, PageFacts> facts;
-    std::istringstream in(r.out);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string first, what;
-        if (line.rfind("Pages:", 0) == 0) {
-            words >> first >> *count;
-            continue;
-        }
-        int n = 0;
-        if (!(words >> first >> n >> what) || first != "Page") continue;
-        std::string rest;
-        std::getline(words, rest);
-        std::istringstream values(rest);
-        std::string v, joined;
-        while (values >> v) joined += (joined.empty() ? "" : " ") + v;
-        if (what == "MediaBox:") facts[n].media = joined;
-        if (what == "CropBox:") facts[n].crop = joined;
-        if (what == "rot:") facts[n].rotate = joined;
-    }
+    for (const auto& [n, lines] : seen.pages)
+        facts[n] = {seen.line(n, "MediaBox"), seen.line(n, "CropBox"), seen.line(n, "rot")};
     return facts;
 }
 
@@ -113,30 +95,11 @@ ToolFacts toolInfo(const fs::path& file) {
 
 // qpdf's outline as the same indented lines; the page where qpdf names one.
 void qpdfOutline(const fs::path& file, std::vector<std::string>* lines, std::vector<int>* pages) {
-    std::vector<std::string> argv = {"qpdf", "--json", "--json-key=outlines"};
-    if (isEncrypted(file)) argv.push_back("--password=u");
-    argv.push_back(file.string());
-    auto json = test::runCommand(argv);
-    ASSERT_TRUE(json.exitCode == 0 || json.exitCode == 3) << json.err;
-    static const char* kFlatten = R"(
-import json, sys
-def clean(t):
-    return "".join(" " if ord(c) < 0x20 or c == "\x7f" else c for c in t)
-def walk(items, depth):
-    for it in items:
-        page = it.get("destpageposfrom1") or 0
-        print("%d\t%s%s" % (page, "  " * depth, clean(it.get("title", ""))))
-        walk(it.get("kids", []), depth + 1)
-walk(json.load(sys.stdin).get("outlines", []), 1)
-)";
-    auto flat = test::runCommand({"python3", "-c", kFlatten}, json.out);
-    ASSERT_EQ(flat.exitCode, 0) << flat.err;
-    std::istringstream in(flat.out);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t tab = line.find('\t');
-        pages->push_back(std::atoi(line.substr(0, tab).c_str()));
-        lines->push_back(line.substr(tab + 1));
+    const test::QpdfOutline theirs = test::qpdfOutline(file, isEncrypted(file) ? "u" : "");
+    ASSERT_TRUE(theirs.run.exitCode == 0 || theirs.run.exitCode == 3) << theirs.run.err;
+    for (const test::QpdfOutlineItem& item : theirs.items) {
+        pages->push_back(item.page);
+        lines->push_back(std::string(2 * static_cast<size_t>(item.depth + 1), ' ') + item.title);
     }
 }
 
@@ -197,20 +160,17 @@ struct QpdfCheck {
 };
 
 QpdfCheck qpdfCheck(const fs::path& file) {
-    std::vector<std::string> argv = {"qpdf", "--check"};
-    if (isEncrypted(file)) argv.push_back("--password=u");
-    argv.push_back(file.string());
-    const auto r = test::runCommand(argv);
+    const auto r = test::qpdfCheck(file, isEncrypted(file) ? "u" : "");
     return {r.exitCode,
             r.out.find("No syntax or stream encoding errors found") != std::string::npos};
 }
 
 // Page 1 at a low resolution, as pdftoppm draws it.
 std::string firstPagePixels(const fs::path& file) {
-    std::vector<std::string> argv = {"pdftoppm", "-r", "12", "-f", "1", "-l", "1"};
-    if (isEncrypted(file)) argv.insert(argv.end(), {"-upw", "u"});
-    argv.push_back(file.string());
-    return test::runCommand(argv).out;
+    std::vector<std::string> options;
+    if (isEncrypted(file)) options = {"-upw", "u"};
+    const test::PpmImage page = test::pdftoppmPage(file, 1, 12, options);
+    return std::to_string(page.width) + "x" + std::to_string(page.height) + " " + page.pixels;
 }
 
 // Saving must never make a real-world file worse: an incremental update keeps
@@ -238,13 +198,7 @@ TEST_P(RealWorldTest, SavedCopiesCheckAndDrawLikeTheOriginal) {
             if (before.exitCode == 0) {
                 EXPECT_EQ(after.exitCode, 0);
             }
-            const auto info = test::runCommand({"pdfinfo", updated.string()});
-            std::istringstream lines(info.out);
-            std::string line, title;
-            while (std::getline(lines, line))
-                if (line.rfind("Title:", 0) == 0)
-                    title = line.substr(line.find_first_not_of(' ', 6));
-            EXPECT_EQ(title, "Quillon");
+            EXPECT_EQ(test::pdfinfoField(updated, "Title"), "Quillon");
         }
 
         const fs::path rewritten = dir / (file.stem().string() + ".full.pdf");

@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/Oracles.h"
+#include "support/SaveFolder.h"
+#include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -41,7 +42,7 @@ bool isLinearized(const fs::path& file) {
 // tables, which qpdf's linearization check reports; the file itself must
 // still read without damage.
 void expectQpdfClean(const fs::path& file, bool allowHintWarnings) {
-    auto r = runCommand({"qpdf", "--check", file.string()});
+    auto r = test::qpdfCheck(file);
     if (r.exitCode == 0) return;
     ASSERT_TRUE(allowHintWarnings && r.exitCode == 3) << file << "\n" << r.out << r.err;
     for (const char* damage : {"damaged", "reconstruct", "syntax", "expected"})
@@ -49,27 +50,6 @@ void expectQpdfClean(const fs::path& file, bool allowHintWarnings) {
     auto pages = runCommand({"qpdf", "--show-npages", file.string()});
     EXPECT_EQ(pages.exitCode, 0);
     EXPECT_EQ(pages.err, "");
-}
-
-std::string pdfinfoField(const fs::path& file, const std::string& field) {
-    auto r = runCommand({"pdfinfo", file.string()});
-    std::istringstream in(r.out);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.compare(0, field.size() + 1, field + ":") != 0) continue;
-        const size_t v = line.find_first_not_of(' ', field.size() + 1);
-        return v == std::string::npos ? std::string() : line.substr(v);
-    }
-    return {};
-}
-
-// Object numbers of the "N G obj" headers in bytes.
-std::vector<int> objectHeaders(const std::string& bytes) {
-    static const std::regex header(R"((?:^|[\r\n])(\d+) \d+ obj)");
-    std::vector<int> nums;
-    for (std::sregex_iterator it(bytes.begin(), bytes.end(), header), end; it != end; ++it)
-        nums.push_back(std::stoi((*it)[1]));
-    return nums;
 }
 
 // The number after the last "startxref" and the last "/Prev".
@@ -92,10 +72,11 @@ TEST(SaveToolTest, SetInfoAppendsOnlyTheChangedObjects) {
         ASSERT_GT(after.size(), before.size());
         EXPECT_EQ(after.compare(0, before.size(), before), 0) << "original bytes are a prefix";
         expectQpdfClean(out, false);
-        EXPECT_EQ(pdfinfoField(out, "Title"), "Quillon \xE2\x9C\x93 title");
+        EXPECT_EQ(test::pdfinfoField(out, "Title"), "Quillon \xE2\x9C\x93 title");
         // The information dictionary, plus an object stream holding it when
         // it lived in one, plus the cross-reference stream itself.
-        const std::vector<int> written = objectHeaders(after.substr(before.size()));
+        const std::vector<int> written =
+            test::objectNumbersAtLineStarts(after.substr(before.size()));
         EXPECT_GE(written.size(), 1u);
         EXPECT_LE(written.size(), 3u);
     }
@@ -119,7 +100,7 @@ TEST(SaveToolTest, PdfDocEncodingAndUtf16Values) {
                       .exitCode,
                   0);
         EXPECT_NE(readFile(out).find(std::string("/Subject") + c.stored), std::string::npos);
-        EXPECT_EQ(pdfinfoField(out, "Subject"), c.value);
+        EXPECT_EQ(test::pdfinfoField(out, "Subject"), c.value);
     }
 }
 
@@ -141,7 +122,7 @@ TEST(SaveToolTest, InPlaceSavesChainPrevToTheLastStartXRef) {
             EXPECT_EQ(now.compare(0, previous.size(), previous), 0);
             EXPECT_EQ(lastNumberAfter(now, "/Prev"), startXRef);
             expectQpdfClean(doc, false);
-            EXPECT_EQ(pdfinfoField(doc, "Title"), title);
+            EXPECT_EQ(test::pdfinfoField(doc, "Title"), title);
             previous = now;
         }
     }
@@ -190,7 +171,9 @@ TEST(SaveToolTest, FullRewriteChecksCleanAndRendersTheSame) {
             const std::string name = entry.path().filename().string();
             if (name.rfind("a-", 0) != 0) continue;
             ++pages;
-            EXPECT_EQ(readFile(entry.path()), readFile(dir / ("b" + name.substr(1)))) << name;
+            std::string other = name;  // the same page of "b"
+            other[0] = 'b';
+            EXPECT_EQ(readFile(entry.path()), readFile(dir / other)) << name;
         }
         EXPECT_GT(pages, 0);
     }
@@ -213,11 +196,9 @@ TEST(SaveToolTest, FailedWriteLeavesFilesAsTheyWere) {
     const std::string original = readFile(test::samplePdf());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempDir dir;
-        const fs::path doc = dir / "doc.pdf";
-        const fs::path target = c.inPlace ? doc : dir / "target.pdf";
-        fs::copy_file(test::samplePdf(), doc);
-        if (!c.inPlace) test::writeFile(target, "old target");
+        const test::SaveFolder folder(c.inPlace, "old target");
+        const fs::path& doc = folder.doc();
+        const fs::path& target = folder.target();
         // Room for the copy, not for the update; a rewrite fails earlier.
         const size_t room = c.options.empty() ? original.size() + 40 : 200;
         const std::string limit = "--fsize=" + std::to_string(room);
@@ -235,12 +216,7 @@ TEST(SaveToolTest, FailedWriteLeavesFilesAsTheyWere) {
         if (!c.inPlace) {
             EXPECT_EQ(readFile(target), "old target");
         }
-        int files = 0;
-        for (const auto& entry : fs::directory_iterator(dir.path())) {
-            (void)entry;
-            ++files;
-        }
-        EXPECT_EQ(files, c.inPlace ? 1 : 2) << "a temporary file was left behind";
+        EXPECT_EQ(folder.files(), c.inPlace ? 1 : 2) << "a temporary file was left behind";
     }
 }
 

@@ -108,7 +108,6 @@ class XRefWriter {
     // What commit() records.
     Kind done_ = Kind::none;
     std::vector<XRefEntry> rows_;
-    size_t writtenRows_ = 0;
     std::vector<Relocation> relocations_;
     int64_t startXRef_ = -1;
     int64_t headerPos_ = -1;

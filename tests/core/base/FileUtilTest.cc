@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 #include "core/base/GWideString.h"
 #include "core/base/Timer.h"
 #include "platform/Folders.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -130,22 +129,16 @@ TEST_F(FileUtil, OpenForReadNeedsAnExistingFile) {
 
 TEST_F(FileUtil, AFailedWriteReportsTheBytesThatArrived) {
     // A file-size limit makes the kernel stop the write part way.
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct sigaction ignore {
-    }, previous{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previous);
     FileHandle file = quillon::openFileForWrite((dir_ / "limited").c_str());
     ASSERT_NE(file, nullptr);
-    struct rlimit small = old;
-    small.rlim_cur = 10;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string bytes(100, 'a');
-    int64_t written = quillon::writeFile(file, bytes.data(), 100);
-    int64_t more = quillon::writeFile(file, bytes.data(), 5);
-    setrlimit(RLIMIT_FSIZE, &old);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    int64_t written = -1, more = -1;
+    {
+        const quillon::test::FileSizeLimit limit(10);
+        ASSERT_TRUE(limit.ok());
+        written = quillon::writeFile(file, bytes.data(), 100);
+        more = quillon::writeFile(file, bytes.data(), 5);
+    }
     EXPECT_EQ(written, 10);
     EXPECT_EQ(more, 0);
     quillon::closeFile(file);
@@ -287,8 +280,14 @@ TEST_F(FileUtil, OpenTempFileSkipsExistingNamesAndNeverFollowsThem) {
     // Names for the next seconds are taken: two plain files, then links that
     // point outside; exclusive creation must not write through a link.
     quillon::test::writeFile(dir_ / "target", "keep");
+    auto nameAt = [&](int i) {
+        std::string leaf = "x";
+        leaf += std::to_string(t + i);
+        leaf += ".fon.ttf";
+        return fs::path(folder_) / leaf;
+    };
     for (int i = 0; i < 6; ++i) {
-        fs::path name = fs::path(folder_) / ("x" + std::to_string(t + i) + ".fon.ttf");
+        fs::path name = nameAt(i);
         if (i < 2)
             quillon::test::writeFile(name, "existing");
         else
@@ -298,8 +297,7 @@ TEST_F(FileUtil, OpenTempFileSkipsExistingNamesAndNeverFollowsThem) {
     FILE* file = nullptr;
     ASSERT_TRUE(quillon::openTempFile(&name, &file, "wb", ".ttf"));
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(std::string(name.getCString()),
-              (fs::path(folder_) / ("x" + std::to_string(t + 6) + ".fon.ttf")).string());
+    EXPECT_EQ(std::string(name.getCString()), nameAt(6).string());
     EXPECT_EQ(fputs("font", file), 1);
     EXPECT_EQ(fclose(file), 0);
     EXPECT_EQ(quillon::test::readFile(name.getCString()), "font");

@@ -11,13 +11,12 @@
 
 #include "core/base/GString.h"
 #include "core/base/GWideString.h"
+#include "support/TestSupport.h"
 
 namespace quillon {
 namespace {
 
-std::string bytesOf(const GString& s) {
-    return std::string(s.getCString(), s.getLength());
-}
+using test::bytesOf;
 
 std::u16string unitsOf(const GWideString& s) {
     return std::u16string(s.getCString(), static_cast<size_t>(s.getLength()));
@@ -484,7 +483,10 @@ std::string wideDouble(double magnitude, bool negative) {
     char digits[400];
     std::snprintf(digits, sizeof digits, "%.0f", magnitude);
     const std::string full = std::string(digits) + ".";
-    return negative ? "-" + lastChars(full, 63) : lastChars(full, 64);
+    if (!negative) return lastChars(full, 64);
+    std::string withSign = "-";
+    withSign += lastChars(full, 63);
+    return withSign;
 }
 
 TEST(GStringFormat, Table) {

@@ -4,17 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
+#include <vector>
 
-#include "core/base/FileUtil.h"
-#include "core/pdf/FileStream.h"
 #include "core/pdf/Lexer.h"
 #include "core/pdf/MemStream.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/Parser.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/ObjectText.h"
+#include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -42,16 +41,9 @@ TEST(ParserRoundTripTest, EveryObjectOfTheFixturesSurvives) {
         if (fs::exists(fixtures() / extra)) files.push_back(fixtures() / extra);
     int checked = 0;
     for (const fs::path& file : files) {
-        const std::string bytes = test::readFile(file);
-        auto* stream = new FileStream(openFileForRead(file.c_str()), nullptr, nullptr);
-        XRef xref(nullptr, stream, 0);
-        static const std::regex header("(\\d+) (\\d+) obj");
         std::vector<int> nums;
-        for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), header);
-             it != std::sregex_iterator(); ++it) {
-            xref.setSectionEntry(std::stoi((*it)[1]), 1, it->position(), std::stoi((*it)[2]));
-            nums.push_back(std::stoi((*it)[1]));
-        }
+        const auto scanned = test::openXRefScanned(file, &nums);
+        XRef& xref = *scanned;
         for (int num : nums) {
             SCOPED_TRACE(file.filename().string() + " object " + std::to_string(num));
             Object* obj = xref.fetch(num);

@@ -21,6 +21,7 @@
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/CMemWriter.h"
 #include "support/OpenSslLegacy.h"
+#include "support/Oracles.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
@@ -227,27 +228,11 @@ TEST(CryptStream, CopiesReadIndependentlyFromTheStart) {
 
 // ---- Documents encrypted by qpdf -------------------------------------------------
 
-// A small document with strings in several places, a content stream and a
-// metadata stream; objects are numbered in order and the ID is fixed.
+// The document with secrets, its ID fixed.
 std::string plainPdf() {
-    const std::string content = "BT /F1 24 Tf 72 700 Td (Secret text here) Tj ET";
-    const std::string meta =
-        "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta "
-        "xmlns:x=\"adobe:ns:meta/\"></x:xmpmeta><?xpacket end=\"w\"?>";
-    const std::vector<std::string> objs = {
-        "<< /Type /Catalog /Pages 2 0 R /Metadata 6 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
-        "/Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(meta.size()) +
-            " >>\nstream\n" + meta + "\nendstream",
-        "<< /Title (Plain title) /Author <FEFF00410042> /Keywords [(one) (two) <0001FF>] >>"};
-    return test::makePdf(objs,
-                         "/Info 7 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> "
-                         "<0123456789ABCDEF0123456789ABCDEF>]",
-                         "%PDF-1.6\n%\xE2\xE3\xCF\xD3\n");
+    return test::secretsPdf(false,
+                            "/ID [<0123456789ABCDEF0123456789ABCDEF> "
+                            "<0123456789ABCDEF0123456789ABCDEF>]");
 }
 
 // qpdf's encryption of the plain document, uncompressed and without object
@@ -255,13 +240,8 @@ std::string plainPdf() {
 std::string encryptWithQpdf(const std::vector<std::string>& encryptArgs) {
     test::TempDir dir;
     test::writeFile(dir / "plain.pdf", plainPdf());
-    std::vector<std::string> argv = {"qpdf", "--allow-weak-crypto", "--encrypt"};
-    argv.insert(argv.end(), encryptArgs.begin(), encryptArgs.end());
-    for (const char* a : {"--", "--compress-streams=n", "--object-streams=disable"})
-        argv.push_back(a);
-    argv.push_back((dir / "plain.pdf").string());
-    argv.push_back((dir / "enc.pdf").string());
-    const auto r = test::runCommand(argv);
+    const auto r = test::qpdfEncrypt(dir / "plain.pdf", dir / "enc.pdf", encryptArgs,
+                                     {"--compress-streams=n", "--object-streams=disable"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return test::readFile(dir / "enc.pdf");
 }
@@ -316,9 +296,7 @@ std::string streamData(XRef* xref, int num) {
 }
 
 std::string stringOf(Object* o) {
-    return o->isString()
-               ? std::string(o->getString()->getCString(), size_t(o->getString()->getLength()))
-               : "<not a string>";
+    return o->isString() ? test::bytesOf(o->getString()) : "<not a string>";
 }
 
 // What the plain document says, read through the handler.
@@ -562,8 +540,7 @@ TEST(StandardSecurityHandler, CryptFilterLengthInBits) {
         ASSERT_EQ(made.exitCode, 0) << made.err;
         if (bits == 128) {
             // qpdf reads the 128-bit file, which vouches for the encryptor.
-            const auto shown =
-                test::runCommand({"qpdf", "--show-object=6", "--password=user", path.string()});
+            const auto shown = test::qpdfShowObject(path, 6, {"--password=user"});
             EXPECT_EQ(shown.out, "<< /Title (Plain title) >>\n") << shown.err;
         }
         for (const char* password : {"user", "owner"}) {
@@ -598,8 +575,7 @@ TEST(StandardSecurityHandler, SavingAFileWithoutIdKeepsItReadable) {
         ASSERT_GT(xref->writeIncrementalUpdate(&out, true), 0);
         test::writeFile(saved, out.takeData());
     }
-    const auto checked = test::runCommand({"qpdf", "--check", "--password=user", saved.string()});
-    EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
+    EXPECT_TRUE(test::qpdfChecksClean(saved, "user"));
     ScriptedPrompts prompts({});
     auto again = test::openXRef(test::readFile(saved), "user");
     ASSERT_TRUE(again->isOk());
@@ -760,9 +736,7 @@ TEST(XRefPassword, RewrittenFilesOpenElsewhere) {
         test::writeFile(dir / "out.pdf", written);
 
         const std::string user = c.newPassword ? c.newPassword : "user";
-        const auto check =
-            test::runCommand({"qpdf", "--check", "--password=" + user, (dir / "out.pdf").string()});
-        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+        EXPECT_TRUE(test::qpdfChecksClean(dir / "out.pdf", user));
         EXPECT_EQ(written.find("Secret text here"), std::string::npos);
         EXPECT_EQ(written.find("<x:xmpmeta") != std::string::npos, c.metadataInClear);
         EXPECT_EQ(written.find(storedContent) != std::string::npos, c.newPassword == nullptr);

@@ -17,6 +17,7 @@
 #include "core/pdf/VirtualMemStream.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/ObjectText.h"
+#include "support/Oracles.h"
 #include "support/RecordingViewer.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
@@ -54,16 +55,6 @@ std::string kindOf(Object* o) {
 
 // One line per object: number, kind, sorted keys; null objects left out
 // (qpdf lists freed numbers as null, we as free entries).
-std::string summaryLines(std::istream& in) {
-    std::string line, out;
-    while (std::getline(in, line)) {
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        if (line.empty() || line.find(" null") != std::string::npos) continue;
-        out += line + "\n";
-    }
-    return out;
-}
-
 std::string ourSummary(XRef& xref) {
     std::ostringstream s;
     for (int num = 1; num < xref.getNumEntries(); ++num) {
@@ -79,17 +70,7 @@ std::string ourSummary(XRef& xref) {
         for (size_t i = 0; i < keys.size(); ++i) s << (i ? " " : "") << keys[i];
         s << '\n';
     }
-    std::istringstream in(s.str());
-    return summaryLines(in);
-}
-
-std::string qpdfSummary(const fs::path& file) {
-    auto r = test::runCommand({"python3",
-                               (test::sourceDir() / "tests/fixtures/make_fixtures.py").string(),
-                               "--summary", file.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::istringstream in(r.out);
-    return summaryLines(in);
+    return test::objectSummaryLines(s.str());
 }
 
 TEST(XRefReadTest, EveryObjectReadsAsQpdfReadsIt) {
@@ -122,7 +103,7 @@ TEST(XRefReadTest, EveryObjectReadsAsQpdfReadsIt) {
         EXPECT_TRUE(catalog->isDictOfType("Catalog"));
         const std::string ours = ourSummary(*xref);
         EXPECT_FALSE(ours.empty());
-        EXPECT_EQ(ours, qpdfSummary(path));
+        EXPECT_EQ(ours, test::qpdfObjectSummary(path));
     }
 }
 
@@ -191,7 +172,9 @@ TEST(XRefReadTest, ToleratedDamageIsRepairedInPlace) {
         auto xref = test::openXRefFile(path);
         for (int num = 1; num <= 5; ++num) {
             EXPECT_FALSE(xref->fetch(num)->isNull()) << num;
-            const std::string header = "\n" + std::to_string(num) + " 0 obj";
+            std::string header = "\n";
+            header += std::to_string(num);
+            header += " 0 obj";
             EXPECT_EQ(xref->findEntry(num)->offset, static_cast<int64_t>(bytes.find(header) + 1));
         }
     }

@@ -8,7 +8,6 @@
 #include <map>
 #include <optional>
 #include <pugixml.hpp>
-#include <regex>
 #include <string>
 
 #include "core/settings/TResManager.h"
@@ -306,16 +305,22 @@ TEST(WideText, Utf8RoundTripAndMalformedInput) {
 
 TEST_F(ResManagerTest, VersionTextCarriesTheFourPartProductVersion) {
     openStore();
+    // "V" and four numbers joined by dots, any number of digits each.
+    auto isVersion = [](const std::string& text, const std::string& before,
+                        const std::string& after) {
+        return text.size() >= before.size() + after.size() && text.rfind(before, 0) == 0 &&
+               text.compare(text.size() - after.size(), after.size(), after) == 0 &&
+               test::isDigitGroups(
+                   text.substr(before.size(), text.size() - before.size() - after.size()), '.', 4,
+                   1, static_cast<int>(text.size()));
+    };
     std::string withNumber = u8(ResGetVersionText(10));
-    EXPECT_TRUE(
-        std::regex_match(withNumber, std::regex(R"(Quillon V\d+\.\d+\.\d+\.\d+\(10\.0B\))")))
-        << withNumber;
+    EXPECT_TRUE(isVersion(withNumber, "Quillon V", "(10.0B)")) << withNumber;
     std::string withoutNumber = u8(ResGetVersionText(0));
     std::string suffix = oracle().text(302, "ID1");
     ASSERT_GE(withoutNumber.size(), suffix.size());
     EXPECT_EQ(withoutNumber.substr(withoutNumber.size() - suffix.size()), suffix);
-    EXPECT_TRUE(std::regex_match(withoutNumber.substr(0, withoutNumber.size() - suffix.size()),
-                                 std::regex(R"( V\d+\.\d+\.\d+\.\d+)")))
+    EXPECT_TRUE(isVersion(withoutNumber.substr(0, withoutNumber.size() - suffix.size()), " V", ""))
         << withoutNumber;
 }
 

@@ -19,32 +19,18 @@
 #include "core/pdf/SecurityHandler.h"
 #include "core/pdf/VirtualMemStream.h"
 #include "core/pdf/XRef.h"
+#include "support/Oracles.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
 namespace {
 
-// A small document with strings in several places, a content stream and a
-// metadata stream.
+using test::bytesOf;
+
+// The document with secrets, and a note on its page.
 std::string plainPdf() {
-    const std::string content = "BT /F1 24 Tf 72 700 Td (Secret text here) Tj ET";
-    const std::string meta =
-        "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta "
-        "xmlns:x=\"adobe:ns:meta/\"></x:xmpmeta><?xpacket end=\"w\"?>";
-    const std::vector<std::string> objs = {
-        "<< /Type /Catalog /Pages 2 0 R /Metadata 6 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
-        "/Font << /F1 5 0 R >> >> /Annots [8 0 R] >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(meta.size()) +
-            " >>\nstream\n" + meta + "\nendstream",
-        "<< /Title (Plain title) /Author <FEFF00410042> /Keywords [(one) (two) <0001FF>] >>",
-        "<< /Type /Annot /Subtype /Text /Rect [10 10 50 50] /Contents (A note \\(with\\) "
-        "parens) /NM (n1) >>"};
-    return test::makePdf(objs, "/Info 7 0 R", "%PDF-1.6\n%\xE2\xE3\xCF\xD3\n");
+    return test::secretsPdf(true);
 }
 
 // Parses qpdf's text form of one object with our parser (no document).
@@ -59,10 +45,6 @@ struct Parsed {
     }
     ~Parsed() { Object::dispose(&obj); }
 };
-
-std::string bytesOf(const GString* s) {
-    return std::string(s->getCString(), size_t(s->getLength()));
-}
 
 // Empty when equal, else where they differ. Strings compare by bytes
 // (literal or hexadecimal is a matter of writing), numbers by value.
@@ -139,12 +121,8 @@ TEST(EncryptedRead, EveryObjectEqualsQpdfsDecryption) {
         for (const char* objectStreams :
              {"--object-streams=disable", "--object-streams=generate"}) {
             const auto path = dir / "enc.pdf";
-            std::vector<std::string> argv = {"qpdf", "--allow-weak-crypto", "--encrypt"};
-            argv.insert(argv.end(), f.encrypt.begin(), f.encrypt.end());
-            for (const std::string& a : std::vector<std::string>{
-                     "--", objectStreams, (dir / "plain.pdf").string(), path.string()})
-                argv.push_back(a);
-            const auto made = test::runCommand(argv);
+            const auto made =
+                test::qpdfEncrypt(dir / "plain.pdf", path, f.encrypt, {objectStreams});
             ASSERT_EQ(made.exitCode, 0) << made.err;
             const std::string bytes = test::readFile(path);
             if (f.metadataInClear) {
@@ -166,9 +144,9 @@ TEST(EncryptedRead, EveryObjectEqualsQpdfsDecryption) {
                     // rebuilds on every write; their members are compared.
                     if (e->kind == xrefKindObjStm || e->kind == xrefKindXRef) continue;
                     const std::string n = std::to_string(num);
-                    const auto shown =
-                        test::runCommand({"qpdf", "--show-object=" + n,
-                                          "--password=" + std::string(password), path.string()});
+                    std::string pw = "--password=";
+                    pw += password;
+                    const auto shown = test::qpdfShowObject(path, num, {pw});
                     ASSERT_EQ(shown.exitCode, 0) << shown.err;
                     // For a stream qpdf says so before the dictionary.
                     const std::string prefix = "Object is stream.  Dictionary:\n";
@@ -178,9 +156,7 @@ TEST(EncryptedRead, EveryObjectEqualsQpdfsDecryption) {
                     Object* dict = ours->isStream() ? ours->streamGetDict() : ours;
                     EXPECT_EQ(differ(dict, theirs.obj, "object " + n), "") << shown.out;
                     if (ours->isStream()) {
-                        const auto raw = test::runCommand(
-                            {"qpdf", "--show-object=" + n, "--raw-stream-data",
-                             "--password=" + std::string(password), path.string()});
+                        const auto raw = test::qpdfShowObject(path, num, {"--raw-stream-data", pw});
                         EXPECT_EQ(storedData(ours), raw.out) << "stream " << n;
                     }
                     ++compared;
@@ -196,8 +172,8 @@ TEST(EncryptedRead, EveryObjectEqualsQpdfsDecryption) {
 TEST(EncryptedRead, AesTwoFiftySixFailsAfterThePrompts) {
     test::TempDir dir;
     test::writeFile(dir / "plain.pdf", plainPdf());
-    const auto made = test::runCommand({"qpdf", "--encrypt", "user", "owner", "256", "--",
-                                        (dir / "plain.pdf").string(), (dir / "r6.pdf").string()});
+    const auto made =
+        test::qpdfEncrypt(dir / "plain.pdf", dir / "r6.pdf", {"user", "owner", "256"});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     const std::string bytes = test::readFile(dir / "r6.pdf");
     int prompts = 0;

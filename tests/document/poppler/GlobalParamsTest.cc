@@ -11,23 +11,29 @@
 #include "document/poppler/GlobalParams.h"
 #include "document/poppler/NameToCharCode.h"
 #include "document/poppler/UnicodeMap.h"
+#include "support/TestSupport.h"
 
 namespace quillon {
 namespace {
 
-std::string bytes(const GString& s) {
-    return std::string(s.getCString(), static_cast<size_t>(s.getLength()));
+using test::bytesOf;
+
+// The glyph names "g0", "g1" and so on.
+std::string glyph(int i) {
+    std::string name = "g";
+    name += std::to_string(i);
+    return name;
 }
 
 TEST(NameToCharCode, GrowsAtHalfAndComparesWithoutCase) {
     NameToCharCode t;
     EXPECT_EQ(t.slotCount(), 31u);
-    for (int i = 0; i < 15; ++i) t.put(("g" + std::to_string(i)).c_str(), 100 + i);
+    for (int i = 0; i < 15; ++i) t.put(glyph(i).c_str(), 100 + i);
     EXPECT_EQ(t.slotCount(), 31u);
     t.put("g15", 115);  // the 16th insertion: 15 >= 31 / 2
     EXPECT_EQ(t.slotCount(), 63u);
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(t.get(("g" + std::to_string(i)).c_str()), 100u + i);
+        EXPECT_EQ(t.get(glyph(i).c_str()), 100u + i);
     }
     EXPECT_EQ(t.get("absent"), 0u);
     t.put("g3", 7);  // a second put replaces the code and still counts
@@ -79,11 +85,11 @@ TEST_F(GlobalParamsTest, GbkDecodesToUtf16) {
     for (const Case& c : cases) {
         GString out;
         gbk->decodeToUTF16BE(c.in.data(), static_cast<int>(c.in.size()), &out);
-        EXPECT_EQ(bytes(out), c.out);
+        EXPECT_EQ(bytesOf(out), c.out);
     }
     GString untouched("keep");
     gbk->decodeToUTF16BE("", 0, &untouched);
-    EXPECT_EQ(bytes(untouched), "keep");
+    EXPECT_EQ(bytesOf(untouched), "keep");
     // And the other way: the text encoding writes U+8BE5 as B8 C3.
     char buf[8];
     ASSERT_EQ(gbk->mapUnicode(0x8BE5, buf, sizeof buf), 2);
@@ -92,7 +98,7 @@ TEST_F(GlobalParamsTest, GbkDecodesToUtf16) {
     GString wide;
     GString text("\xB8\xC3");
     EXPECT_TRUE(params_->encodeForText(&text, &wide));
-    EXPECT_EQ(bytes(wide), std::string("\xFE\xFF\x8B\xE5", 4));
+    EXPECT_EQ(bytesOf(wide), std::string("\xFE\xFF\x8B\xE5", 4));
 }
 
 TEST_F(GlobalParamsTest, BuiltinMapsByName) {

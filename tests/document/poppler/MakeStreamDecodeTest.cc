@@ -12,6 +12,7 @@
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/ObjectText.h"
+#include "support/Oracles.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
@@ -91,16 +92,11 @@ TEST(MakeStreamDecodeTest, DctKindDecodesAJpeg) {
     const fs::path jpeg = test::fixtures() / "page.jpg";
     if (!fs::exists(jpeg)) GTEST_SKIP() << "pdftoppm made no JPEG fixture";
     const std::string bytes = test::readFile(jpeg);
-    test::TempDir dir;
-    auto r = test::runCommand({"pdftoppm", "-r", "20", "-f", "1", "-l", "1", "-singlefile",
-                               test::samplePdf().string(), (dir / "page").string()});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string ppm = test::readFile(dir / "page.ppm");
-    // "P6\n<w> <h>\n255\n" then the pixels.
-    int w = 0, h = 0, max = 0, headerLength = 0;
-    ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &max, &headerLength), 3);
-    const std::string pixels = ppm.substr(static_cast<size_t>(headerLength) + 1);
-    ASSERT_EQ(pixels.size(), static_cast<size_t>(w) * h * 3);
+    const test::PpmImage page = test::pdftoppmPage(test::samplePdf(), 1, 20);
+    ASSERT_EQ(page.run.exitCode, 0) << page.run.err;
+    const std::string& pixels = page.pixels;
+    ASSERT_GT(page.maxval, 0);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(page.width) * page.height * 3);
 
     XRef doc;
     Object* dict = nullptr;

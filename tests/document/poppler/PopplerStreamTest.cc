@@ -6,15 +6,16 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "core/base/FileUtil.h"
-#include "core/pdf/FileStream.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
 #include "document/poppler/PopplerStreams.h"
+#include "support/Oracles.h"
+#include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -26,38 +27,20 @@ using test::fixtures;
 
 // A document whose entries come from scanning the file for object headers.
 struct ScannedDoc {
-    XRef* xref = nullptr;
     std::vector<int> numbers;
-    explicit ScannedDoc(const fs::path& path) {
-        const std::string bytes = test::readFile(path);
-        auto* file = new FileStream(openFileForRead(path.c_str()), nullptr, nullptr);
-        xref = new XRef(nullptr, file, 0);
-        static const std::regex header("(\\d+) (\\d+) obj");
-        for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), header);
-             it != std::sregex_iterator(); ++it) {
-            const int n = std::stoi((*it)[1]);
-            xref->setSectionEntry(n, 1, it->position(), std::stoi((*it)[2]));
-            numbers.push_back(n);
-        }
-    }
-    ~ScannedDoc() { delete xref; }
+    std::unique_ptr<XRef> xref;
+    explicit ScannedDoc(const fs::path& path) : xref(test::openXRefScanned(path, &numbers)) {}
 };
 
+// Everything a stream decodes to, read 1000 bytes at a time.
 std::string decode(Stream* s) {
-    std::string out;
-    s->reset();
-    char buf[1000];
-    int n;
-    while ((n = s->readBlock(buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-    return out;
+    return test::readStream(s, 1000);
 }
 
 std::string qpdfFiltered(const fs::path& file, int num, bool all) {
-    std::vector<std::string> argv = {"qpdf", "--show-object=" + std::to_string(num),
-                                     "--filtered-stream-data"};
-    if (all) argv.push_back("--decode-level=all");
-    argv.push_back(file.string());
-    auto r = test::runCommand(argv);
+    std::vector<std::string> options = {"--filtered-stream-data"};
+    if (all) options.push_back("--decode-level=all");
+    auto r = test::qpdfShowObject(file, num, options);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.out;
 }
@@ -145,7 +128,7 @@ TEST(PopplerStreamTest, CopiesOfADecoderReadIndependently) {
     ASSERT_TRUE(obj->isStream());
     const std::string whole = decode(obj->getStream());
     Retained<Stream> a(obj->getStream()->copy(nullptr));
-    Retained<Stream> b(obj->getStream()->copy(doc.xref));
+    Retained<Stream> b(obj->getStream()->copy(doc.xref.get()));
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->getKind(), streamFlate);
     a->reset();

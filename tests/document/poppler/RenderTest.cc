@@ -16,6 +16,7 @@
 #include "document/poppler/PageRasteriser.h"
 #include "document/poppler/PdfEnginePoppler.h"
 #include "document/poppler/PopplerDocument.h"
+#include "support/Oracles.h"
 #include "support/RenderFixtures.h"
 #include "support/TestSupport.h"
 
@@ -44,20 +45,10 @@ Rgb toRgb(const RenderedBitmap& b) {
 }
 
 // pdftoppm's binary PPM of one page.
-Rgb oracle(const fs::path& pdf, int page, int dpi, const fs::path& dir) {
-    const std::string p = std::to_string(page);
-    const fs::path stem = dir / ("oracle-" + p);
-    test::CommandResult r =
-        test::runCommand({"pdftoppm", "-r", std::to_string(dpi), "-hide-annotations", "-f", p, "-l",
-                          p, "-singlefile", pdf.string(), stem.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    const std::string ppm = test::readFile(stem.string() + ".ppm");
-    Rgb out;
-    int maxval = 0, consumed = 0;
-    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &out.width, &out.height, &maxval, &consumed) != 3)
-        return {};
-    out.pixels = ppm.substr(static_cast<size_t>(consumed) + 1);
-    return out;
+Rgb oracle(const fs::path& pdf, int page, int dpi) {
+    const test::PpmImage ppm = test::pdftoppmPage(pdf, page, dpi, {"-hide-annotations"});
+    EXPECT_EQ(ppm.run.exitCode, 0) << ppm.run.err;
+    return {ppm.width, ppm.height, ppm.pixels};
 }
 
 // The colour at (x, y) of a bitmap, as 0xRRGGBB.
@@ -91,7 +82,7 @@ TEST_F(RenderTest, Zoom100IsPixelEqualToTheOracleAt72Dpi) {
         EXPECT_EQ(bmp->getRowSize() % 4, 0);
         EXPECT_GE(bmp->getRowSize(), 3 * bmp->getWidth());
         const Rgb ours = toRgb(*bmp);
-        const Rgb theirs = oracle(fixture(c.file), c.page, 72, tmp_.path());
+        const Rgb theirs = oracle(fixture(c.file), c.page, 72);
         ASSERT_EQ(ours.width, theirs.width);
         ASSERT_EQ(ours.height, theirs.height);
         EXPECT_TRUE(ours.pixels == theirs.pixels);
@@ -111,7 +102,7 @@ TEST_F(RenderTest, RealWorldFirstPagesArePixelEqualToTheOracle) {
         std::unique_ptr<RenderedBitmap> bmp(r.render(1, 100, 0, nullptr, nullptr, nullptr));
         ASSERT_TRUE(bmp);
         const Rgb ours = toRgb(*bmp);
-        const Rgb theirs = oracle(pdf, 1, 72, tmp_.path());
+        const Rgb theirs = oracle(pdf, 1, 72);
         ASSERT_EQ(ours.width, theirs.width);
         ASSERT_EQ(ours.height, theirs.height);
         EXPECT_TRUE(ours.pixels == theirs.pixels);

@@ -14,6 +14,7 @@
 #include "document/poppler/PopplerDocument.h"
 #include "document/poppler/TextPage.h"
 #include "document/poppler/UnicodeMap.h"
+#include "support/Oracles.h"
 #include "support/RenderFixtures.h"
 #include "support/TestSupport.h"
 
@@ -29,9 +30,7 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
-std::string str(const GString& s) {
-    return std::string(s.getCString(), static_cast<size_t>(s.getLength()));
-}
+using test::bytesOf;
 
 class TextExtractionTest : public ::testing::Test {
   protected:
@@ -49,11 +48,11 @@ TEST_F(TextExtractionTest, WholeDocumentHasTheOraclesWordsInItsOrder) {
     ASSERT_TRUE(utf8);
     GString ours;
     ASSERT_TRUE(exportDocumentText(file_.bridge(), &ours, utf8.get()));
-    test::CommandResult theirs = test::runCommand({"pdftotext", path_.string(), "-"});
+    test::CommandResult theirs = test::pdftotext(path_);
     ASSERT_EQ(theirs.exitCode, 0) << theirs.err;
-    EXPECT_EQ(words(str(ours)), words(theirs.out));
+    EXPECT_EQ(words(bytesOf(ours)), words(theirs.out));
     // Lines end in CR LF; each page ends with a form feed.
-    const std::string text = str(ours);
+    const std::string text = bytesOf(ours);
     EXPECT_NE(text.find("Quillon rendering fixture\r\n"), std::string::npos);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 2);
 }
@@ -75,14 +74,14 @@ TEST_F(TextExtractionTest, RectangleTextHasTheOraclesWords) {
         SCOPED_TRACE(std::to_string(r.x0) + "," + std::to_string(r.y0));
         std::unique_ptr<GString> gbk(tp->getText(r.x0, r.y0, r.x1, r.y1));
         ASSERT_TRUE(gbk);
-        test::CommandResult theirs = test::runCommand(
-            {"pdftotext", "-f", "1", "-l", "1", "-x", std::to_string(static_cast<int>(r.x0)), "-y",
-             std::to_string(static_cast<int>(r.y0)), "-W",
-             std::to_string(static_cast<int>(r.x1 - r.x0)), "-H",
-             std::to_string(static_cast<int>(r.y1 - r.y0)), path_.string(), "-"});
+        test::CommandResult theirs = test::pdftotext(
+            path_, {"-f", "1", "-l", "1", "-x", std::to_string(static_cast<int>(r.x0)), "-y",
+                    std::to_string(static_cast<int>(r.y0)), "-W",
+                    std::to_string(static_cast<int>(r.x1 - r.x0)), "-H",
+                    std::to_string(static_cast<int>(r.y1 - r.y0))});
         ASSERT_EQ(theirs.exitCode, 0) << theirs.err;
         // The fixture's text is ASCII, the same in GBK and UTF-8.
-        EXPECT_EQ(words(str(*gbk)), words(theirs.out));
+        EXPECT_EQ(words(bytesOf(*gbk)), words(theirs.out));
     }
 }
 
@@ -108,14 +107,14 @@ TEST_F(TextExtractionTest, LinesOfARectangleEndInCrLf) {
     EXPECT_EQ(tp->getFragmentsInRect(&frags, 60, first->ly0 + 0.5, 320, first->ly1 - 0.5), 1);
     EXPECT_EQ(frags[0].len, static_cast<int>(first->chars.size()));
     std::unique_ptr<GString> one(tp->getText(60, first->ly0 + 0.5, 320, first->ly1 - 0.5));
-    EXPECT_EQ(str(*one), "The quick brown fox jumps");
+    EXPECT_EQ(bytesOf(*one), "The quick brown fox jumps");
     // Two lines on different base lines: CR LF between and after.
     std::unique_ptr<GString> two(tp->getText(60, first->ly0 + 0.5, 320, second->ly1 - 0.5));
-    EXPECT_EQ(str(*two), "The quick brown fox jumps\r\nover the lazy dog again\r\n");
+    EXPECT_EQ(bytesOf(*two), "The quick brown fox jumps\r\nover the lazy dog again\r\n");
     // Two columns on one base line share an output line, the right one after
     // the left at its column.
     std::unique_ptr<GString> cols(tp->getText(60, first->ly0 + 0.5, 560, first->ly1 - 0.5));
-    const std::string c = str(*cols);
+    const std::string c = bytesOf(*cols);
     EXPECT_EQ(c.find("\r\n"), std::string::npos);
     EXPECT_EQ(words(c), (std::vector<std::string>{"The", "quick", "brown", "fox", "jumps", "Right",
                                                   "column", "first", "line"}));
@@ -156,8 +155,7 @@ TEST_F(TextExtractionTest, PointsInsideTextBlocks) {
 TEST_F(TextExtractionTest, ToolPrintsTheTextOfAPageAndARectangle) {
     test::CommandResult all = test::runCommand({test::toolPath(), "text", path_.string(), "2"});
     ASSERT_EQ(all.exitCode, 0) << all.err;
-    test::CommandResult theirs =
-        test::runCommand({"pdftotext", "-f", "2", "-l", "2", path_.string(), "-"});
+    test::CommandResult theirs = test::pdftotext(path_, {"-f", "2", "-l", "2"});
     EXPECT_EQ(words(all.out), words(theirs.out));
     test::CommandResult rect = test::runCommand(
         {test::toolPath(), "text", path_.string(), "1", "--rect", "320", "100", "560", "135"});

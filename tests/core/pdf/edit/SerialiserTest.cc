@@ -20,6 +20,7 @@
 #include "core/pdf/edit/CHashWriter.h"
 #include "core/pdf/edit/CMemWriter.h"
 #include "core/pdf/edit/ObjectText.h"
+#include "support/Oracles.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -363,10 +364,10 @@ TEST(SerialiserTest, AssembledFilePassesQpdfCheck) {
     EXPECT_EQ(objs[3]->getOffset(), offsets[3] + 7);
     EXPECT_EQ(objs[3]->streamGetDict()->dictGet("Length")->getInt(),
               static_cast<int>(content.size()));
-    auto check = test::runCommand({"qpdf", "--check", path});
+    auto check = test::qpdfCheck(path);
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
     EXPECT_EQ(check.err, "");
-    auto text = test::runCommand({"pdftotext", path, "-"});
+    auto text = test::pdftotext(path);
     EXPECT_NE(text.out.find("Hi (there)"), std::string::npos) << text.out << text.err;
 }
 

@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -22,6 +18,8 @@
 #include "core/pdf/edit/CHashWriter.h"
 #include "core/pdf/edit/CMemWriter.h"
 #include "core/pdf/edit/TZipCompress.h"
+#include "support/FailingSink.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
@@ -31,7 +29,7 @@ namespace {
 // Records every piece handed on, so the buffering decisions can be seen.
 class RecordingSink : public CWriter {
   public:
-    explicit RecordingSink(int size, int failAfter = -1) : CWriter(size), failAfter_(failAfter) {}
+    explicit RecordingSink(int size) : CWriter(size) {}
     void seek(int64_t, int) override {}
     std::vector<int> pieces;
     std::string bytes;
@@ -39,13 +37,9 @@ class RecordingSink : public CWriter {
   protected:
     bool rawWrite(const void* data, int count) override {
         pieces.push_back(count);
-        if (failAfter_ >= 0 && static_cast<int>(bytes.size()) + count > failAfter_) return false;
         bytes.append(static_cast<const char*>(data), static_cast<size_t>(count));
         return true;
     }
-
-  private:
-    int failAfter_;
 };
 
 TEST(WriterSinkTest, BufferingRules) {
@@ -114,7 +108,7 @@ TEST(WriterSinkTest, WriteStreamCopiesEverythingFromTheStart) {
 }
 
 TEST(WriterSinkTest, FailedRawWriteIsRemembered) {
-    RecordingSink sink(56, 100);
+    test::FailingSink sink(100);
     const std::string chunk(80, 'q');
     sink.writeBytes(chunk.data(), 80);
     sink.flush();
@@ -227,23 +221,14 @@ TEST(WriterSinkTest, FileSinkWritesSeeksAndReportsFailure) {
 TEST(WriterSinkTest, FileSinkReportsAFileSizeLimit) {
     test::TempDir dir;
     const std::string path = (dir / "limited.bin").string();
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // The limit holds for this child only; the write then fails with
-        // EFBIG instead of a signal.
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit rl{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &rl);
+    // The limit holds for a child process only.
+    const int code = test::inSizeLimitedChild(4096, [&](test::FileSizeLimit&) {
         CFileWriter w(path.c_str());
         const std::string data(10000, 'L');
         w.writeBytes(data.data(), static_cast<int>(data.size()));
-        _exit(w.close() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "a short write was reported as success";
+        return w.close() ? 1 : 0;
+    });
+    EXPECT_EQ(code, 0) << "a short write was reported as success";
     EXPECT_EQ(test::readFile(path).size(), 4096u);
 }
 

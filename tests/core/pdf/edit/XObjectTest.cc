@@ -17,6 +17,7 @@
 #include "core/pdf/edit/CFileWriter.h"
 #include "core/pdf/edit/ObjectText.h"
 #include "core/pdf/edit/XObject.h"
+#include "support/Oracles.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
@@ -416,18 +417,17 @@ TEST(XObjectTest, PageDrawnWithFormsAndImagesRenders) {
     test::TempDir dir;
     const std::string path = (dir / "drawn.pdf").string();
     ASSERT_TRUE(writeDocument(&doc, catalog->getObjNum(), path));
-    auto check = test::runCommand({"qpdf", "--check", path});
-    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    EXPECT_TRUE(test::qpdfChecksClean(path));
 
-    auto r =
-        test::runCommand({"pdftoppm", "-r", "72", "-singlefile", path, (dir / "drawn").string()});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string ppm = test::readFile(dir / "drawn.ppm");
-    const std::string header = "P6\n200 100\n255\n";
-    ASSERT_EQ(ppm.substr(0, header.size()), header);
-    ASSERT_EQ(ppm.size(), header.size() + 200 * 100 * 3);
+    const test::PpmImage drawn = test::pdftoppmPage(path, 1, 72);
+    ASSERT_EQ(drawn.run.exitCode, 0) << drawn.run.err;
+    ASSERT_EQ(drawn.width, 200);
+    ASSERT_EQ(drawn.height, 100);
+    ASSERT_EQ(drawn.maxval, 255);
+    const std::string& ppm = drawn.pixels;
+    ASSERT_EQ(ppm.size(), 200u * 100u * 3u);
     auto pixel = [&](int x, int y) {  // y counts rows from the top
-        const size_t at = header.size() + (static_cast<size_t>(y) * 200 + x) * 3;
+        const size_t at = (static_cast<size_t>(y) * 200 + x) * 3;
         char hex[8];
         std::snprintf(hex, sizeof hex, "%02x%02x%02x", static_cast<unsigned char>(ppm[at]),
                       static_cast<unsigned char>(ppm[at + 1]),

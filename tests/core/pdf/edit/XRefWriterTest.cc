@@ -3,52 +3,43 @@
 // files are checked with qpdf.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
-#include "core/base/FileUtil.h"
 #include "core/base/GString.h"
-#include "core/pdf/FileStream.h"
 #include "core/pdf/MemStream.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/CMemWriter.h"
 #include "core/pdf/edit/DocumentSaver.h"
+#include "support/FailingSink.h"
+#include "support/FileSizeLimit.h"
+#include "support/Oracles.h"
 #include "support/RecordingViewer.h"
+#include "support/SaveFolder.h"
+#include "support/TestPdf.h"
 #include "support/TestSupport.h"
+#include "support/XRefDoc.h"
 
 namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
 
+using Doc = test::XRefDoc;
+using test::qpdfChecksClean;
+using test::qpdfShowObject;
 using test::readFile;
 using test::runCommand;
 
 fs::path objStmFile() {
     return test::fixtures() / "xref-objstm.pdf";
 }
-
-// An open document of a file (its header is at byte 0).
-struct Doc {
-    explicit Doc(const fs::path& path, TPDFViewer* viewer = nullptr)
-        : stream(new FileStream(openFileForRead(path.c_str()), nullptr, nullptr)),
-          xref(std::make_unique<XRef>(stream.get(), viewer, nullptr)) {}
-    Object* obj(int num) { return xref->fetch(num); }
-    Retained<BaseStream> stream;
-    std::unique_ptr<XRef> xref;
-};
 
 struct EntryState {
     int64_t offset;
@@ -64,40 +55,6 @@ std::vector<EntryState> entryStates(XRef* xref) {
     }
     return out;
 }
-
-// Object numbers of the "N G obj" headers in bytes.
-std::vector<int> objectHeaders(const std::string& bytes) {
-    static const std::regex header(R"((?:^|[\r\n])(\d+) \d+ obj)");
-    std::vector<int> nums;
-    for (std::sregex_iterator it(bytes.begin(), bytes.end(), header), end; it != end; ++it)
-        nums.push_back(std::stoi((*it)[1]));
-    return nums;
-}
-
-void expectQpdfClean(const fs::path& file) {
-    auto r = runCommand({"qpdf", "--check", file.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-}
-
-std::string qpdfObject(const fs::path& file, const std::string& which) {
-    return runCommand({"qpdf", "--show-object=" + which, file.string()}).out;
-}
-
-// A memory sink that stops storing bytes after a budget.
-class FailingWriter : public CMemWriter {
-  public:
-    explicit FailingWriter(int64_t budget) : budget_(budget) {}
-
-  protected:
-    bool rawWrite(const void* data, int count) override {
-        if (count > budget_) return false;
-        budget_ -= count;
-        return CMemWriter::rawWrite(data, count);
-    }
-
-  private:
-    int64_t budget_;
-};
 
 TEST(XRefWriterTest, CopyThenInPlaceWritesEachChangeOnceAndChainsPrev) {
     test::TempDir dir;
@@ -117,22 +74,24 @@ TEST(XRefWriterTest, CopyThenInPlaceWritesEachChangeOnceAndChainsPrev) {
     const std::string first = readFile(copy);
     ASSERT_EQ(first.compare(0, original.size(), original), 0);
     // The page and the new information dictionary holding "ModDate".
-    const std::vector<int> firstObjects = objectHeaders(first.substr(original.size()));
+    const std::vector<int> firstObjects =
+        test::objectNumbersAtLineStarts(first.substr(original.size()));
     EXPECT_EQ(firstObjects, (std::vector<int>{3, 6}));
-    expectQpdfClean(copy);
+    EXPECT_TRUE(qpdfChecksClean(copy));
 
     doc.obj(5)->dictSet("Encoding", Object::makeName(nullptr, "WinAnsiEncoding"));
     ASSERT_GT(saveDocument(doc.xref.get(), copy, copy, 1.4, &err), 0);
     const std::string second = readFile(copy);
     ASSERT_EQ(second.compare(0, first.size(), first), 0);
-    EXPECT_EQ(objectHeaders(second.substr(first.size())), (std::vector<int>{5, 6}));
+    EXPECT_EQ(test::objectNumbersAtLineStarts(second.substr(first.size())),
+              (std::vector<int>{5, 6}));
     const size_t startxref = first.rfind("startxref\r\n");
     const std::string prevValue =
         first.substr(startxref + 11, first.find('\r', startxref + 11) - startxref - 11);
     EXPECT_NE(second.substr(first.size()).find("/Prev " + prevValue), std::string::npos);
-    expectQpdfClean(copy);
-    EXPECT_NE(qpdfObject(copy, "3").find("/Rotate 90"), std::string::npos);
-    EXPECT_NE(qpdfObject(copy, "5").find("/WinAnsiEncoding"), std::string::npos);
+    EXPECT_TRUE(qpdfChecksClean(copy));
+    EXPECT_NE(qpdfShowObject(copy, 3).out.find("/Rotate 90"), std::string::npos);
+    EXPECT_NE(qpdfShowObject(copy, 5).out.find("/WinAnsiEncoding"), std::string::npos);
 }
 
 TEST(XRefWriterTest, ChangedObjectInAnObjectStreamMovesToANewOne) {
@@ -142,7 +101,7 @@ TEST(XRefWriterTest, ChangedObjectInAnObjectStreamMovesToANewOne) {
     const int entries = doc.xref->getNumEntries();
     doc.obj(4)->dictSet("Rotate", Object::makeInt(nullptr, 180));
     ASSERT_GT(saveDocument(doc.xref.get(), objStmFile(), out, 1.5, nullptr), 0);
-    expectQpdfClean(out);
+    EXPECT_TRUE(qpdfChecksClean(out));
     const XRefEntry* page = doc.xref->findEntry(4);
     EXPECT_EQ(page->type, 2);
     EXPECT_GE(page->offset, entries) << "the member names the new object stream";
@@ -151,7 +110,7 @@ TEST(XRefWriterTest, ChangedObjectInAnObjectStreamMovesToANewOne) {
         xrefLines.find("4/0: compressed; stream = " + std::to_string(page->offset) + ", index = 0"),
         std::string::npos)
         << xrefLines;
-    EXPECT_NE(qpdfObject(out, "4").find("/Rotate 180"), std::string::npos);
+    EXPECT_NE(qpdfShowObject(out, 4).out.find("/Rotate 180"), std::string::npos);
     // The update's cross-reference stream: widths that fit a small file and
     // one Index run per run of numbers.
     const std::string bytes = readFile(out);
@@ -200,7 +159,7 @@ TEST(XRefWriterTest, FailingSinkLeavesTheDocumentAsItWasAndARetryWritesEverythin
         const int modCount = doc.xref->getModCount();
 
         const int64_t prefix = c.full ? 0 : static_cast<int64_t>(original.size());
-        FailingWriter failing(prefix + static_cast<int64_t>((whole - prefix) * c.cut));
+        test::FailingSink failing(prefix + static_cast<int64_t>((whole - prefix) * c.cut));
         if (!c.full) failing.writeBytes(original.data(), static_cast<int>(original.size()));
         const int64_t r = c.full ? doc.xref->writeFullRewrite(&failing, 1.5)
                                  : doc.xref->writeIncrementalUpdate(&failing, true);
@@ -222,27 +181,10 @@ TEST(XRefWriterTest, FailingSinkLeavesTheDocumentAsItWasAndARetryWritesEverythin
                   0);
         test::TempDir dir;
         test::writeFile(dir / "retry.pdf", good.data());
-        expectQpdfClean(dir / "retry.pdf");
-        EXPECT_NE(qpdfObject(dir / "retry.pdf", "4").find("/Rotate 90"), std::string::npos);
-        EXPECT_NE(qpdfObject(dir / "retry.pdf", "6").find("/Foo 1"), std::string::npos);
+        EXPECT_TRUE(qpdfChecksClean(dir / "retry.pdf"));
+        EXPECT_NE(qpdfShowObject(dir / "retry.pdf", 4).out.find("/Rotate 90"), std::string::npos);
+        EXPECT_NE(qpdfShowObject(dir / "retry.pdf", 6).out.find("/Foo 1"), std::string::npos);
     }
-}
-
-// Runs fn in a child process whose files may not grow beyond limit bytes
-// (writes past it fail with EFBIG); the child's exit code is fn's result.
-int inSizeLimitedChild(rlim_t limit, const std::function<int()>& fn) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit rl{};
-        getrlimit(RLIMIT_FSIZE, &rl);
-        rl.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &rl);
-        _exit(fn());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
 
 TEST(XRefWriterTest, DiskFullSaveKeepsTheFileAndTheMarksForARetry) {
@@ -254,37 +196,32 @@ TEST(XRefWriterTest, DiskFullSaveKeepsTheFileAndTheMarksForARetry) {
     const std::string original = readFile(test::samplePdf());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempDir dir;
-        const fs::path doc = dir / "doc.pdf";
-        const fs::path target = c.inPlace ? doc : dir / "target.pdf";
-        fs::copy_file(test::samplePdf(), doc);
-        if (!c.inPlace) test::writeFile(target, "old");
-        const int code = inSizeLimitedChild(c.full ? 200 : original.size() + 20, [&] {
-            Doc d(doc);
-            d.xref->setFullRewrite(c.full);
-            d.obj(3)->dictSet("Rotate", Object::makeInt(nullptr, 270));
-            const std::vector<EntryState> before = entryStates(d.xref.get());
-            int err = 0;
-            if (saveDocument(d.xref.get(), doc, target, 1.4, &err) != 0 || err != 1) return 1;
-            if (readFile(doc) != original) return 2;
-            if (!c.inPlace && readFile(target) != "old") return 3;
-            std::vector<EntryState> after = entryStates(d.xref.get());
-            // The new information dictionary for "ModDate" stays a change.
-            if (after.size() < before.size() || after.back().modified != 1) return 4;
-            after.resize(before.size());
-            if (after != before) return 5;
-            rlimit rl{};
-            getrlimit(RLIMIT_FSIZE, &rl);
-            rl.rlim_cur = rl.rlim_max;
-            setrlimit(RLIMIT_FSIZE, &rl);
-            if (saveDocument(d.xref.get(), doc, target, 1.4, &err) <= 0) return 6;
-            return 0;
-        });
+        const test::SaveFolder folder(c.inPlace, "old");
+        const fs::path& doc = folder.doc();
+        const fs::path& target = folder.target();
+        const int code = test::inSizeLimitedChild(
+            c.full ? 200 : original.size() + 20, [&](test::FileSizeLimit& limit) {
+                Doc d(doc);
+                d.xref->setFullRewrite(c.full);
+                d.obj(3)->dictSet("Rotate", Object::makeInt(nullptr, 270));
+                const std::vector<EntryState> before = entryStates(d.xref.get());
+                int err = 0;
+                if (saveDocument(d.xref.get(), doc, target, 1.4, &err) != 0 || err != 1) return 1;
+                if (readFile(doc) != original) return 2;
+                if (!c.inPlace && readFile(target) != "old") return 3;
+                std::vector<EntryState> after = entryStates(d.xref.get());
+                // The new information dictionary for "ModDate" stays a change.
+                if (after.size() < before.size() || after.back().modified != 1) return 4;
+                after.resize(before.size());
+                if (after != before) return 5;
+                limit.lift();
+                if (saveDocument(d.xref.get(), doc, target, 1.4, &err) <= 0) return 6;
+                return 0;
+            });
         EXPECT_EQ(code, 0);
-        expectQpdfClean(target);
-        EXPECT_NE(qpdfObject(target, "3").find("/Rotate 270"), std::string::npos);
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
-                  c.inPlace ? 1 : 2);
+        EXPECT_TRUE(qpdfChecksClean(target));
+        EXPECT_NE(qpdfShowObject(target, 3).out.find("/Rotate 270"), std::string::npos);
+        EXPECT_EQ(folder.files(), c.inPlace ? 1 : 2);
     }
 }
 
@@ -309,8 +246,8 @@ TEST(XRefWriterTest, UpdateImageShowsEditsAndLeavesTheDocumentAlone) {
 
         test::TempDir dir;
         test::writeFile(dir / "image.pdf", readFile(file) + image.data());
-        expectQpdfClean(dir / "image.pdf");
-        EXPECT_NE(qpdfObject(dir / "image.pdf", std::to_string(page)).find("/Rotate 90"),
+        EXPECT_TRUE(qpdfChecksClean(dir / "image.pdf"));
+        EXPECT_NE(qpdfShowObject(dir / "image.pdf", page).out.find("/Rotate 90"),
                   std::string::npos);
         EXPECT_NE(image.data().find("xref\r\n"), std::string::npos);
     }
@@ -333,13 +270,15 @@ TEST(XRefWriterTest, DirectStreamIsWrittenAsItsOwnObject) {
     out.writeBytes(original.data(), static_cast<int>(original.size()));
     ASSERT_GT(doc.xref->writeIncrementalUpdate(&out, true), 0);
     ASSERT_EQ(doc.xref->getNumEntries(), entries + 1);
-    const std::vector<int> written = objectHeaders(out.data().substr(original.size()));
+    const std::vector<int> written =
+        test::objectNumbersAtLineStarts(out.data().substr(original.size()));
     EXPECT_EQ(written, (std::vector<int>{3, entries}));
     test::TempDir dir;
     test::writeFile(dir / "out.pdf", out.data());
-    expectQpdfClean(dir / "out.pdf");
-    EXPECT_NE(qpdfObject(dir / "out.pdf", "3").find("/Thumb " + std::to_string(entries) + " 0 R"),
-              std::string::npos);
+    EXPECT_TRUE(qpdfChecksClean(dir / "out.pdf"));
+    EXPECT_NE(
+        qpdfShowObject(dir / "out.pdf", 3).out.find("/Thumb " + std::to_string(entries) + " 0 R"),
+        std::string::npos);
 }
 
 TEST(XRefWriterTest, FullRewriteLayout) {
@@ -370,7 +309,7 @@ TEST(XRefWriterTest, FullRewriteLayout) {
         if (c.version > 0) {
             test::TempDir dir;
             test::writeFile(dir / "full.pdf", bytes);
-            expectQpdfClean(dir / "full.pdf");
+            EXPECT_TRUE(qpdfChecksClean(dir / "full.pdf"));
         }
     }
 }

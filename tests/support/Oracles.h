@@ -1,0 +1,98 @@
+#pragma once
+// The outside programs the suites check our output against (qpdf, pdfinfo,
+// pdftoppm, and the fixture script's qpdf summary), each run and read in one
+// place. Where a helper parses what a program printed it also hands back the
+// run itself, so a test can say how it failed.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace quillon::test {
+
+// `qpdf --check` of a file, opened with `password` when one is given.
+CommandResult qpdfCheck(const std::filesystem::path& file, const std::string& password = {});
+// The same as an assertion: qpdf exits with 0 (nothing wrong found).
+::testing::AssertionResult qpdfChecksClean(const std::filesystem::path& file,
+                                           const std::string& password = {});
+
+// `qpdf --show-object=NUM [options] FILE`: one object in qpdf's text form
+// (options such as "--password=user" or "--raw-stream-data").
+CommandResult qpdfShowObject(const std::filesystem::path& file, int num,
+                             const std::vector<std::string>& options = {});
+
+// qpdf's encryption of `in` into `out`: `encryptArgs` are the passwords, key
+// length and their options, `writeArgs` the write options after "--".
+CommandResult qpdfEncrypt(const std::filesystem::path& in, const std::filesystem::path& out,
+                          const std::vector<std::string>& encryptArgs,
+                          const std::vector<std::string>& writeArgs = {});
+
+// The value of one line of plain `pdfinfo` ("Title", "PDF version"), its
+// leading blanks taken off; empty when pdfinfo has no such line.
+std::string pdfinfoField(const std::filesystem::path& file, const std::string& field,
+                         const std::string& userPassword = {});
+
+// What `pdfinfo -box` says about pages first..last: the page count ("Pages:")
+// and, for each page, each "Page N WHAT: values" line as WHAT without its
+// colon ("MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox", "rot",
+// "size") and the values with single blanks between them.
+struct PdfinfoPages {
+    CommandResult run;
+    int count = -1;
+    std::map<int, std::map<std::string, std::string>> pages;
+
+    // The values of one line about a page; "" when pdfinfo had no such line.
+    std::string line(int page, const std::string& what) const;
+};
+PdfinfoPages pdfinfoPages(const std::filesystem::path& file, int first, int last,
+                          const std::string& userPassword = {});
+
+// The outline as `qpdf --json` reads it, one item per entry in document
+// order: depth from 0, the item's object number, the first element of a
+// destination array ("-" for anything else), the page qpdf names for it (0
+// for none) and the title, with control characters made blanks.
+struct QpdfOutlineItem {
+    int depth = 0;
+    int object = 0;
+    std::string dest;
+    int page = 0;
+    std::string title;
+};
+struct QpdfOutline {
+    CommandResult run;  // qpdf's own run
+    std::vector<QpdfOutlineItem> items;
+};
+QpdfOutline qpdfOutline(const std::filesystem::path& file, const std::string& password = {});
+
+// One line per object as "NUM KIND KEYS" (keys sorted), from lines in that
+// form: trailing blanks dropped, empty lines and null objects (qpdf lists
+// freed numbers as null) left out.
+std::string objectSummaryLines(const std::string& lines);
+// The same lines for every object qpdf finds in a file (the fixture script's
+// --summary).
+std::string qpdfObjectSummary(const std::filesystem::path& file);
+
+// The text pdftotext finds (`options` go before the file, such as "-f 2" or
+// "-upw PASSWORD"), written to standard output.
+CommandResult pdftotext(const std::filesystem::path& file,
+                        const std::vector<std::string>& options = {});
+
+// One page as pdftoppm draws it (binary PPM, red, green and blue bytes per
+// pixel, rows from the top); `options` go before the file (such as
+// "-hide-annotations"). Empty pixels when pdftoppm failed.
+struct PpmImage {
+    CommandResult run;
+    int width = 0;
+    int height = 0;
+    int maxval = 0;
+    std::string pixels;
+};
+PpmImage pdftoppmPage(const std::filesystem::path& pdf, int page, int dpi,
+                      const std::vector<std::string>& options = {});
+
+}  // namespace quillon::test
