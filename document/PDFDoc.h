@@ -17,6 +17,7 @@
 
 #include "core/base/FileUtil.h"
 #include "core/pdf/Object.h"
+#include "core/pdf/XRef.h"
 
 namespace quillon {
 
@@ -70,8 +71,8 @@ class PDFDoc {
         errNone = 0,
         errOpenFile = 1,  // cannot be opened, mapped or copied; a save's output
         errCatalog = 2,
-        errDamaged = 3,
-        errPassword = 4,
+        errDamaged = XRef::kErrorDamaged,
+        errPassword = XRef::kErrorPassword,
         errReadOnly = 11,
         errEmptyFile = 12,
         errTempCopy = 13,

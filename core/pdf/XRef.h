@@ -70,14 +70,18 @@ struct XRefEntry {
 
 class XRef {
   public:
+    // What reading the cross-reference data can end in besides 0
+    // (getErrorCode); the document reports the same numbers.
+    static constexpr int kErrorDamaged = 3;   // no usable cross-reference section
+    static constexpr int kErrorPassword = 4;  // encrypted, password not checked
+
     // An empty table; with a base stream objects registered through
     // setSectionEntry are loaded from it on demand.
     explicit XRef(TPDFViewer* viewer = nullptr, BaseStream* baseStream = nullptr,
                   int64_t streamStart = 0);
     // Reads the cross-reference data of a document (XRefReader.cc). The
     // stream's start is the "%PDF-" header; offsets in the file count from
-    // there. isOk and getErrorCode tell the outcome: 3 damaged sections, 4 an
-    // encrypted document whose password could not be checked.
+    // there. isOk and getErrorCode (0 or a kError... code) tell the outcome.
     XRef(BaseStream* baseStream, TPDFViewer* viewer, const GString* password);
     ~XRef();
     XRef(const XRef&) = delete;

@@ -153,12 +153,12 @@ void XRef::readXRef(const GString* password) {
                 // refused password: the document cannot be read.
                 if (!setUpSecurity(password)) {
                     ok_ = false;
-                    errCode_ = 4;
+                    errCode_ = kErrorPassword;
                 }
             }
         }
     } else {
-        errCode_ = 3;
+        errCode_ = kErrorDamaged;
     }
     // Removing the cross-reference stream keys from the trailer counted as
     // edits; reading is not an edit.

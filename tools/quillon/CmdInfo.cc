@@ -167,7 +167,7 @@ int runInfo(const std::vector<std::string>& args) {
     {
         XRef xref(stream.get(), nullptr, password.get());
         // An encrypted file is still described; only damaged data is refused.
-        if (!xref.isOk() && xref.getErrorCode() != 4) {
+        if (!xref.isOk() && xref.getErrorCode() != XRef::kErrorPassword) {
             std::fprintf(stderr, "quillon info: the cross-reference data of %s is damaged\n",
                          path.c_str());
             return 1;

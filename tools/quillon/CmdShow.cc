@@ -69,7 +69,7 @@ int runShow(const std::vector<std::string>& args) {
         moveToHeader(stream.get());
         XRef table(stream.get(), nullptr, nullptr);
         const XRefEntry* e = table.findEntry(num);
-        if ((table.isOk() || table.getErrorCode() == 4) && e && e->type != 0) {
+        if ((table.isOk() || table.getErrorCode() == XRef::kErrorPassword) && e && e->type != 0) {
             Object* obj = table.fetch(num);
             if (!obj->isNull()) return print(obj);
         }
