@@ -176,49 +176,89 @@ Catalog::Catalog(XRef* xref) : xref_(xref) {
     structTreeRoot_ = Retained<Object>(dict->dictGet("StructTreeRoot"));
     outlines_ = Retained<Object>(dict->dictGet("Outlines"));
 
-    Object* pages = dict->dictGet("Pages");
-    Object* count = pages->dictGet("Count");
-    if (!pages->isDict() || !count->isNum()) {
-        ok_ = false;
-        dests_ = Retained<Object>(Object::setNull(nullptr));
-        nameTree_ = Retained<Object>(Object::setNull(nullptr));
+    Object* pages = pageDictOf(dict->dictGet("Pages"));
+    if (!pages->isDict()) {
+        markUnusable();
         return;
     }
     pagesDict_ = Retained<Object>(pages);
-    countRead_ = truncatedCount(count->getNum());
-    xref_->reportProgress(kTextProgressReadPages, 0, 1);
-    std::unordered_set<const Object*> nodes;
-    std::unordered_set<const Object*> pageDicts;
-    readPageTree(pages, 0, 0, &nodes, &pageDicts);
+    if (isPageLeaf(pages)) {
+        // A root that is itself a page (some writers make one-page files so):
+        // the document is that page, whatever its Count says or lacks.
+        Object* count = pages->dictGet("Count");
+        countRead_ = count->isNum() ? truncatedCount(count->getNum()) : 1;
+        xref_->reportProgress(kTextProgressReadPages, 0, 1);
+        addPage(dict->dictGetNF("Pages"), pages);
+    } else {
+        Object* count = pages->dictGet("Count");
+        if (!count->isNum()) {
+            markUnusable();
+            return;
+        }
+        countRead_ = truncatedCount(count->getNum());
+        xref_->reportProgress(kTextProgressReadPages, 0, 1);
+        readPageTree(pages);
+    }
     // The interactive form is made here once the form support exists.
 }
 
-int Catalog::readPageTree(Object* node, int start, int depth,
-                          std::unordered_set<const Object*>* nodes,
-                          std::unordered_set<const Object*>* pageDicts) {
-    // A node reached a second time (a cycle back to an ancestor, or a kid
-    // listed twice) adds nothing more; neither does one beyond the depth
-    // limit. Both keep the work bounded by the size of the file.
-    if (depth >= kMaxTreeDepth || !nodes->insert(node).second) return start;
-    Object* kids = node->dictGet("Kids");
-    if (!kids->isArray()) return start;
-    int n = start;
-    for (int i = 0; i < kids->arrayLength(); ++i) {
-        Object* kid = kids->arrayGet(i);
-        if (!kid->isDict()) continue;
-        if (pageDicts->count(kid)) continue;
-        if (kid->dictGet("Type")->isNameNamed("Page")) {
-            Object* stored = kids->arrayGetNF(i);
-            auto page = std::make_unique<Page>(xref_, n + 1, stored, kid, this);
-            xref_->reportProgress(kTextProgressReadPages, n, countRead_);
-            pages_.push_back(std::move(page));
-            pageDicts->insert(kid);
-            ++n;
-        } else {
-            n = readPageTree(kid, n, depth + 1, nodes, pageDicts);
+void Catalog::markUnusable() {
+    ok_ = false;
+    dests_ = Retained<Object>(Object::setNull(nullptr));
+    nameTree_ = Retained<Object>(Object::setNull(nullptr));
+}
+
+Object* Catalog::pageDictOf(Object* obj) {
+    return obj && obj->isStream() ? obj->streamGetDict() : obj;
+}
+
+bool Catalog::isPageLeaf(Object* dict) {
+    // A node says it is a page, or is recognised as one by having no kids;
+    // a node that says it is an inner node is never a page.
+    Object* type = dict->dictGet("Type");
+    if (type->isNameNamed("Page")) return true;
+    return !type->isNameNamed("Pages") && !dict->dictGet("Kids")->isArray();
+}
+
+void Catalog::addPage(Object* stored, Object* pageDict) {
+    const int n = getNumPages();
+    auto page = std::make_unique<Page>(xref_, n + 1, stored, pageDict, this);
+    xref_->reportProgress(kTextProgressReadPages, n, countRead_);
+    pages_.push_back(std::move(page));
+}
+
+void Catalog::readPageTree(Object* root) {
+    // Depth first, in document order, with a stack of its own rather than
+    // the call stack, so however deep a tree is nested it is read whole. A
+    // node is entered once (a cycle back to an ancestor, or a kid listed
+    // twice, adds nothing more) and a page dictionary is listed once, so the
+    // stack never holds more nodes than the document has objects.
+    struct Level {
+        Object* kids;
+        int next;
+    };
+    std::unordered_set<const Object*> nodes{root};
+    std::unordered_set<const Object*> pageDicts;
+    std::vector<Level> stack;
+    if (Object* kids = root->dictGet("Kids"); kids->isArray()) stack.push_back({kids, 0});
+    while (!stack.empty()) {
+        Level& top = stack.back();
+        if (top.next >= top.kids->arrayLength()) {
+            stack.pop_back();
+            continue;
+        }
+        const int i = top.next++;
+        Object* kids = top.kids;
+        Object* kid = pageDictOf(kids->arrayGet(i));
+        if (!kid->isDict() || pageDicts.contains(kid)) continue;
+        if (isPageLeaf(kid)) {
+            pageDicts.insert(kid);
+            addPage(kids->arrayGetNF(i), kid);
+        } else if (nodes.insert(kid).second) {
+            Object* below = kid->dictGet("Kids");
+            if (below->isArray()) stack.push_back({below, 0});
         }
     }
-    return n;
 }
 
 Catalog::~Catalog() {
@@ -234,6 +274,7 @@ Page* Catalog::getPage(int pageNum) const {
 }
 
 int Catalog::pageIndexOfDict(Object* pageDict) const {
+    pageDict = pageDictOf(pageDict);
     if (!pageDict) return -1;
     for (size_t i = 0; i < pages_.size(); ++i)
         if (pages_[i]->getDict() == pageDict) return static_cast<int>(i);
@@ -241,6 +282,7 @@ int Catalog::pageIndexOfDict(Object* pageDict) const {
 }
 
 Page* Catalog::findPage(Object* pageDict) const {
+    pageDict = pageDictOf(pageDict);
     if (!pageDict) return nullptr;
     for (size_t i = pages_.size(); i-- > 0;)
         if (pages_[i]->getDict() == pageDict) return pages_[i].get();

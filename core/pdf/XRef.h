@@ -305,6 +305,9 @@ class XRef {
     int64_t startXRefOffset_ = -1;
     // Sections already read, so a chain of "Prev" offsets cannot loop.
     std::vector<int64_t> visitedSections_;
+    // The decoded data of object streams that hold a nested object stream,
+    // whose data is a window on it; kept as long as the objects are.
+    std::vector<Retained<BaseStream>> objStmData_;
     // Entries being loaded: an object whose loading needs itself (a stream
     // whose Length refers to it) reads as null instead of recursing forever.
     std::vector<XRefEntry*> loading_;

@@ -177,7 +177,7 @@ TEST(CatalogTest, BrokenPageTreesGiveBoundedUsableResults) {
           "<< /Type /Pages /Kids [3 0 R] /Count 99999999999999999999.5 >>", page("2 0 R")},
          {3},
          2147483647},
-        {"tree deeper than the limit", deep, {3}, 2},
+        {"tree 200 levels deep, read whole", deep, {3, 4 + levels}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,6 +196,47 @@ TEST(CatalogTest, BrokenPageTreesGiveBoundedUsableResults) {
         for (size_t i = 0; i < c.pages.size(); ++i)
             EXPECT_EQ(progress[i + 1], "ShowProgress 409 " + std::to_string(i) + " " +
                                            std::to_string(c.countRead) + " 0");
+    }
+}
+
+TEST(CatalogTest, PageTreesOtherReadersAcceptAreReadWhole) {
+    struct Case {
+        const char* file;
+        int pages;
+        const char* lastMediaBox;  // of the last page
+    };
+    const Case cases[] = {
+        {"pages-leaf-without-type.pdf", 1, "0 0 300 400"},
+        {"pages-tree-100-levels.pdf", 1, "0 0 300 400"},
+        {"pages-root-is-a-page.pdf", 1, "0 0 300 400"},
+        {"pages-page-in-a-stream.pdf", 1, "0 0 300 400"},
+        {"objstm-nested-30-pages.pdf", 30, "0 0 200 132"},
+        {"xref-stream-w8-offsets.pdf", 1, "0 0 200 200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path file = test::fixtures() / c.file;
+        test::RecordingViewer viewer;
+        auto doc = test::openPdfDoc(file, &viewer);
+        ASSERT_TRUE(doc->isOk()) << doc->getErrorCode();
+        Catalog* catalog = doc->getCatalog();
+        ASSERT_EQ(catalog->getNumPages(), c.pages);
+        EXPECT_EQ(test::pdfinfoField(file, "Pages"), std::to_string(c.pages));
+        const Page* last = catalog->getPage(c.pages);
+        char box[64];
+        std::snprintf(box, sizeof box, "%g %g %g %g", last->getMediaBox()->x1,
+                      last->getMediaBox()->y1, last->getMediaBox()->x2, last->getMediaBox()->y2);
+        EXPECT_STREQ(box, c.lastMediaBox);
+        for (int n = 1; n <= c.pages; ++n) {
+            Page* p = catalog->getPage(n);
+            EXPECT_EQ(p->getNum(), n);
+            EXPECT_EQ(catalog->findPage(p->getDict()), p);
+            // A reference to the page finds it whatever holds its dictionary.
+            if (p->getRef()->isRef()) {
+                EXPECT_EQ(catalog->findPage(p->getRef()->fetch(doc->getXRef())), p);
+            }
+        }
+        EXPECT_EQ(viewer.callsOf("ShowProgress 409 ").size(), static_cast<size_t>(c.pages) + 1);
     }
 }
 
