@@ -43,29 +43,6 @@ int truncatedCount(double v) {
     return static_cast<int>(v);
 }
 
-// A destination array that names a page and a known way of showing it, with
-// the parameters that way needs.
-bool isUsableDest(Object* a) {
-    if (!a->isArray() || a->arrayLength() < 2) return false;
-    Object* page = a->arrayGetNF(0);
-    if (!page->isInt() && !page->isRef()) return false;
-    Object* kind = a->arrayGet(1);
-    if (!kind->isName()) return false;
-    const int n = a->arrayLength();
-    const std::string k = kind->getName();
-    if (k == "XYZ") {
-        for (int i = 2; i < 5 && i < n; ++i) {
-            Object* v = a->arrayGet(i);
-            if (!v->isNull() && !v->isNum()) return false;
-        }
-        return true;
-    }
-    if (k == "Fit" || k == "FitB" || k == "FitH") return true;
-    if (k == "FitV" || k == "FitBH" || k == "FitBV") return n >= 3;
-    if (k == "FitR") return n >= 6;
-    return false;
-}
-
 // A destination value: an array, or a dictionary whose "D" is one.
 Object* destArrayOf(Object* value) {
     if (value->isArray()) return value;
@@ -115,9 +92,10 @@ Object* lookupNameTree(Object* node, const GString* name) {
     return nullptr;
 }
 
-// Every pair of a name tree, in tree order, bounded like the look-up.
+// Every pair of a name tree whose value is a usable destination, in tree
+// order, bounded like the look-up.
 void collectNameTree(Object* node, int depth, std::unordered_set<const Object*>* seen,
-                     std::vector<Catalog::NamedDest>* out, size_t limit) {
+                     std::vector<std::pair<std::string, Object*>>* out, size_t limit) {
     if (!node->isDict() || depth >= Catalog::kMaxTreeDepth || out->size() >= limit) return;
     if (!seen->insert(node).second) return;
     Object* names = node->dictGet("Names");
@@ -127,10 +105,10 @@ void collectNameTree(Object* node, int depth, std::unordered_set<const Object*>*
             Object* key = names->arrayGet(i);
             if (!key->isString()) continue;
             Object* dest = destArrayOf(names->arrayGet(i + 1));
-            if (dest && isUsableDest(dest))
-                out->push_back({std::string(key->getString()->getCString(),
-                                            static_cast<size_t>(key->getString()->getLength())),
-                                dest});
+            if (dest && LinkDest(dest).isOk())
+                out->emplace_back(std::string(key->getString()->getCString(),
+                                              static_cast<size_t>(key->getString()->getLength())),
+                                  dest);
         }
     }
     Object* kids = node->dictGet("Kids");
@@ -289,43 +267,64 @@ Page* Catalog::findPage(Object* pageDict) const {
     return nullptr;
 }
 
-// ---- Named destinations ---------------------------------------------------------
+// ---- Destinations ---------------------------------------------------------------
 
-Object* Catalog::findDest(const GString* name) {
-    if (!name || !ok_) return nullptr;
+std::optional<LinkDest> Catalog::resolveDest(Object* array) const {
+    if (!array) return std::nullopt;
+    LinkDest dest(array);
+    if (!dest.isOk()) return std::nullopt;
+    int pageNum = 0;
+    if (dest.isPageRef()) {
+        // The page dictionary the reference names, as the page list holds it.
+        Object* ref = array->arrayGetNF(0);
+        if (Page* p = findPage(ref->fetch(xref_))) pageNum = p->getNum();
+    } else if (dest.getPageIndex() < getNumPages()) {
+        pageNum = dest.getPageIndex() + 1;
+    }
+    dest.setPageNum(pageNum);
+    return dest;
+}
+
+std::optional<LinkDest> Catalog::findDest(const GString* name) const {
+    if (!name || !ok_) return std::nullopt;
     Object* value = Object::setNull(nullptr);
     if (dests_->isDict()) value = dests_->dictGet(name->getCString());
     if (value->isNull()) {
         Object* found = lookupNameTree(nameTree_.get(), name);
         if (found) value = found;
     }
-    Object* dest = destArrayOf(value);
-    return dest && isUsableDest(dest) ? dest : nullptr;
+    return resolveDest(destArrayOf(value));
 }
 
-int Catalog::destPageNumber(Object* dest) const {
-    if (!dest || !dest->isArray()) return 0;
-    Object* page = dest->arrayGetNF(0);
-    if (page->isInt()) {
-        const int n = page->getInt();
-        return n >= 0 && n < getNumPages() ? n + 1 : 0;
+std::optional<LinkDest> Catalog::makeDest(Object* dest) const {
+    if (!dest || !ok_) return std::nullopt;
+    // A dictionary's "D" (a destination dictionary or a go-to action).
+    if (dest->isDict()) dest = dest->dictGet("D");
+    if (dest->isArray()) return resolveDest(dest);
+    if (dest->isString()) return findDest(dest->getString());
+    if (dest->isName()) {
+        const GString name(dest->getName());
+        return findDest(&name);
     }
-    if (!page->isRef()) return 0;
-    Page* p = findPage(page->fetch(xref_));
-    return p ? p->getNum() : 0;
+    return std::nullopt;
 }
 
 std::vector<Catalog::NamedDest> Catalog::listNamedDests(size_t limit) const {
     std::vector<NamedDest> out;
     if (!ok_) return out;
+    std::vector<std::pair<std::string, Object*>> arrays;
     if (dests_->isDict()) {
-        for (int i = 0; i < dests_->dictLength() && out.size() < limit; ++i) {
+        for (int i = 0; i < dests_->dictLength() && arrays.size() < limit; ++i) {
             Object* dest = destArrayOf(dests_->dictGetVal(i));
-            if (dest && isUsableDest(dest)) out.push_back({dests_->dictGetKey(i), dest});
+            if (dest && LinkDest(dest).isOk()) arrays.emplace_back(dests_->dictGetKey(i), dest);
         }
     }
     std::unordered_set<const Object*> seen;
-    collectNameTree(nameTree_.get(), 0, &seen, &out, limit);
+    collectNameTree(nameTree_.get(), 0, &seen, &arrays, limit);
+    for (auto& [name, array] : arrays) {
+        if (std::optional<LinkDest> dest = resolveDest(array))
+            out.push_back({std::move(name), *dest});
+    }
     return out;
 }
 

@@ -11,11 +11,13 @@
 // and stops at a depth limit.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "core/pdf/Object.h"
+#include "document/LinkDest.h"
 
 namespace quillon {
 
@@ -59,17 +61,19 @@ class Catalog {
     // stream (some writers store pages so), else the object itself.
     static Object* pageDictOf(Object* obj);
 
-    // ---- Named destinations -------------------------------------------
-    // The destination array named so: from the "Dests" dictionary, else from
-    // the Names/Dests tree; a dictionary's "D" array counts. Null when there
-    // is none or it is not a usable destination.
-    Object* findDest(const GString* name);
-    // The page number (from 1) a destination array points at; 0 when it
-    // names no page of this document.
-    int destPageNumber(Object* dest) const;
+    // ---- Destinations ----------------------------------------------------
+    // The destination named so: from the "Dests" dictionary, else from the
+    // Names/Dests tree; a dictionary's "D" array counts. Its page number is
+    // resolved. None when there is no such name or it is no usable
+    // destination.
+    std::optional<LinkDest> findDest(const GString* name) const;
+    // A destination as links and bookmarks give it, resolved: an array, a
+    // name or a string (a named destination), or a dictionary whose "D" is
+    // one of those. None when it leads nowhere usable.
+    std::optional<LinkDest> makeDest(Object* dest) const;
     struct NamedDest {
         std::string name;
-        Object* dest;  // the destination array, owned by the document
+        LinkDest dest;  // resolved
     };
     // Every usable named destination of both sources, the "Dests"
     // dictionary's first, at most limit of them.
@@ -101,6 +105,9 @@ class Catalog {
     // True for a page-tree node that is a page: /Type /Page, or no Kids
     // array and not /Type /Pages.
     static bool isPageLeaf(Object* dict);
+    // The destination of an array with its page number resolved; none when
+    // the array is no usable destination.
+    std::optional<LinkDest> resolveDest(Object* array) const;
     // Appends the page reached through `stored` (the Kids element as it
     // stands) and reports it.
     void addPage(Object* stored, Object* pageDict);

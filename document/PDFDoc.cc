@@ -222,7 +222,7 @@ void PDFDoc::setup(BaseStream* stream, const GString* password) {
 
     docInfo_ = std::make_unique<PDFDocInfo>(xref_.get());
     xref_->reportProgress(kTextProgressReadOutline, 99, 100);
-    outline_ = std::make_unique<Outline>(catalog_->getOutlines(), xref_.get());
+    outline_ = std::make_unique<Outline>(catalog_->getOutlines(), xref_.get(), catalog_.get());
     xref_->reportProgress(kTextProgressReadOutline, 100, 100);
     loadTick_ = tickCount();
     errCode_ = errNone;
