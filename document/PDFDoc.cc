@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 #include "core/base/GString.h"
 #include "core/base/GWideString.h"
@@ -97,8 +98,9 @@ int PDFDoc::errorTextId(int errorCode) {
 
 // ---- Opening --------------------------------------------------------------------
 
-PDFDoc::PDFDoc(GWideString* fileName, TPDFViewer* viewer, const GString* password)
-    : viewer_(viewer), fileName_(fileName) {
+PDFDoc::PDFDoc(GWideString* fileName, TPDFViewer* viewer, const GString* password,
+               AuthPrompt prompt)
+    : viewer_(viewer), fileName_(fileName), authPrompt_(std::move(prompt)) {
     BaseStream* copy = nullptr;
     errCode_ = openFileCopy(&copy);
     if (errCode_ == errNone) {
@@ -108,8 +110,9 @@ PDFDoc::PDFDoc(GWideString* fileName, TPDFViewer* viewer, const GString* passwor
     }
 }
 
-PDFDoc::PDFDoc(VirtualMemStream* stream, TPDFViewer* viewer, const GString* password)
-    : viewer_(viewer) {
+PDFDoc::PDFDoc(VirtualMemStream* stream, TPDFViewer* viewer, const GString* password,
+               AuthPrompt prompt)
+    : viewer_(viewer), authPrompt_(std::move(prompt)) {
     if (stream) {
         keepStream(stream);
         if (const GWideString* name = stream->getFileName())
@@ -205,7 +208,7 @@ void PDFDoc::setup(BaseStream* stream, const GString* password) {
     }
     stream->reset();
 
-    xref_ = std::make_unique<XRef>(stream, viewer_, password);
+    xref_ = std::make_unique<XRef>(stream, viewer_, password, authPrompt_);
     if (!xref_->isOk()) {
         errCode_ = xref_->getErrorCode() != errNone ? xref_->getErrorCode() : errDamaged;
         finishProgress();

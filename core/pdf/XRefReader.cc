@@ -93,8 +93,9 @@ bool intAtLeast(Object* o, int min) {
 
 }  // namespace
 
-XRef::XRef(BaseStream* baseStream, TPDFViewer* viewer, const GString* password)
+XRef::XRef(BaseStream* baseStream, TPDFViewer* viewer, const GString* password, AuthPrompt prompt)
     : XRef(viewer, baseStream, baseStream ? baseStream->getStart() : 0) {
+    authPrompt_ = std::move(prompt);
     readXRef(password);
 }
 

@@ -13,6 +13,7 @@
 #include "core/base/GString.h"
 #include "core/base/GWideString.h"
 #include "core/pdf/Object.h"
+#include "core/pdf/SecurityHandler.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/VirtualMemStream.h"
 #include "core/pdf/XRef.h"
@@ -111,6 +112,34 @@ TEST(PDFDocTest, FailedOpensGiveTheirCodeAndLeaveNothingOpen) {
     auto doc = openPdfDoc(dir / "encrypted.pdf", nullptr, "user");
     EXPECT_TRUE(doc->isOk());
     EXPECT_EQ(doc->getNumPages(), 1);
+}
+
+TEST(PDFDocTest, EachDocumentAsksForItsPasswordThroughItsOwnPrompt) {
+    test::TempDir dir;
+    const fs::path file = dir / "encrypted.pdf";
+    auto enc = test::qpdfEncrypt(test::samplePdf(), file, {"user", "owner", "128", "--use-aes=y"});
+    ASSERT_EQ(enc.exitCode, 0) << enc.err;
+    const std::string bytes = test::readFile(file);
+    // Two windows: one whose user types the password, one whose user cancels.
+    std::vector<std::string> typed, cancelled;
+    AuthPrompt types = [&](const char* prompt) -> StandardAuthData* {
+        typed.push_back(prompt);
+        const GString pw("user");
+        return new StandardAuthData(&pw, &pw);
+    };
+    AuthPrompt cancels = [&](const char* prompt) -> StandardAuthData* {
+        cancelled.push_back(prompt);
+        return nullptr;
+    };
+    PDFDoc first(new GWideString(Utf8ToWide(file.string()).c_str()), nullptr, nullptr, types);
+    PDFDoc second(new VirtualMemStream(bytes.data(), static_cast<int64_t>(bytes.size()), nullptr),
+                  nullptr, nullptr, cancels);
+    EXPECT_TRUE(first.isOk());
+    EXPECT_EQ(second.getErrorCode(), PDFDoc::errPassword);
+    EXPECT_EQ(typed, (std::vector<std::string>{"请输入密码："}));
+    EXPECT_EQ(cancelled, (std::vector<std::string>{"请输入密码："}));
+    // Later questions of the first document go to its prompt as well.
+    EXPECT_TRUE(static_cast<bool>(first.getXRef()->getAuthPrompt()));
 }
 
 TEST(PDFDocTest, ErrorCodesNameTheirLanguageTexts) {
