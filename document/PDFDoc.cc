@@ -328,8 +328,16 @@ int64_t PDFDoc::saveAs(const std::string& targetPath) {
         return 0;
     }
     const std::string current = fileName_ ? WideToUtf8(fileName_->getCString()) : std::string();
+    // A changed document records when it was changed, in its one
+    // information dictionary.
+    if (xref_->getModCount() != 0 && docInfo_) {
+        DateRec now;
+        getLocalDate(&now);
+        docInfo_->setModDate(&now);
+    }
     int code = errNone;
-    const int64_t size = saveDocument(xref_.get(), current, targetPath, pdfVersion_, &code);
+    const int64_t size =
+        saveDocument(xref_.get(), current, targetPath, pdfVersion_, &code, docInfo_ == nullptr);
     if (size <= 0) {
         errCode_ = code != errNone ? code : errOpenFile;
         return 0;
@@ -341,28 +349,26 @@ int64_t PDFDoc::saveAs(const std::string& targetPath) {
 // ---- Document information -----------------------------------------------------
 
 PDFDocInfo::PDFDocInfo(XRef* xref) : xref_(xref) {
-    Object* trailer = xref_ ? xref_->getTrailerDict() : nullptr;
-    Object* info = trailer ? trailer->dictGet("Info") : Object::setNull(nullptr);
-    hasInfo_ = info->isDict();
-    info_ = Retained<Object>(hasInfo_ ? info : Object::setNull(nullptr));
+    getInfoDict(false);
 }
 
 PDFDocInfo::~PDFDocInfo() = default;
 
 Object* PDFDocInfo::getInfoDict(bool create) {
-    if (hasInfo_ || !create || !xref_) return info_.get();
-    Object* trailer = xref_->getTrailerDict();
-    if (!trailer || !trailer->isDict()) return info_.get();
-    Object* dict = nullptr;
-    Object::makeDict(&dict, true, xref_);
-    info_ = Retained<Object>(dict);
-    trailer->dictSet("Info", dict);
-    hasInfo_ = true;
-    return info_.get();
+    // The trailer's "Info" as it is now: made by whoever made it, this one
+    // dictionary is read and set.
+    Object* info = documentInfoDict(xref_, create);
+    hasInfo_ = info->isDict();
+    info_ = Retained<Object>(info);
+    return info;
+}
+
+bool PDFDocInfo::hasInfo() {
+    return getInfoDict(false)->isDict();
 }
 
 bool PDFDocInfo::getString(const char* key, GWideString* out) {
-    if (!hasInfo_ || !key) return false;
+    if (!key || !hasInfo()) return false;
     Object* v = info_->dictGet(key);
     if (!v->isString()) return false;
     if (out) v->getString()->toWide(out);
@@ -370,7 +376,7 @@ bool PDFDocInfo::getString(const char* key, GWideString* out) {
 }
 
 bool PDFDocInfo::getDate(const char* key, GString* out) {
-    if (!hasInfo_ || !key) return false;
+    if (!key || !hasInfo()) return false;
     Object* v = info_->dictGet(key);
     if (!v->isString()) return false;
     if (out) v->getString()->formatDate(out);

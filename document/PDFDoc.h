@@ -34,7 +34,10 @@ class VirtualMemStream;
 class XRef;
 struct DateRec;
 
-// The document's "Info" dictionary: reading and setting its entries.
+// The document's "Info" dictionary: reading and setting its entries. Every
+// call looks at the trailer's "Info" as it stands, so a dictionary made
+// meanwhile (a save sets "ModDate") is the one read and set: a document has
+// one.
 class PDFDocInfo {
   public:
     // Looks up the trailer's "Info" (resolved).
@@ -57,10 +60,11 @@ class PDFDocInfo {
     // missing one is made as a new indirect dictionary and set as the
     // trailer's "Info".
     Object* getInfoDict(bool create);
-    bool hasInfo() const { return hasInfo_; }
+    bool hasInfo();
 
   private:
     XRef* xref_;
+    // The dictionary last found, held while it is in use.
     Retained<Object> info_;
     bool hasInfo_ = false;
 };

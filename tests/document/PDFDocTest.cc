@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -326,6 +327,44 @@ TEST(PDFDocInfoTest, ReadsAndSetsTheInformationDictionary) {
     // A target that cannot be written fails with code 1.
     EXPECT_EQ(again->saveAs((dir / "no/such/folder/x.pdf").string()), 0);
     EXPECT_EQ(again->getErrorCode(), PDFDoc::errOpenFile);
+}
+
+TEST(PDFDocInfoTest, SavesAndLaterEntriesShareOneInformationDictionary) {
+    // A document without information, changed elsewhere: the first save
+    // makes the dictionary to record the change, and what is set afterwards
+    // goes into that same dictionary.
+    test::TempDir dir;
+    const fs::path source = dir / "doc.pdf";
+    fs::copy_file(test::samplePdf(), source);
+    auto doc = openPdfDoc(source);
+    ASSERT_TRUE(doc->isOk());
+    ASSERT_FALSE(doc->getDocInfo()->hasInfo());
+    Object* page = doc->getPage(1)->getDict();
+    ASSERT_TRUE(page->dictSet("Rotate", Object::makeInt(nullptr, 90)));
+    const fs::path first = dir / "first.pdf";
+    ASSERT_GT(doc->saveAs(first.string()), 0) << doc->getErrorCode();
+    EXPECT_TRUE(doc->getDocInfo()->hasInfo());
+    const int infoNum = doc->getXRef()->getTrailerDict()->dictGetNF("Info")->getRefNum();
+    EXPECT_FALSE(test::pdfinfoField(first, "ModDate").empty());
+
+    ASSERT_TRUE(doc->getDocInfo()->setString("Title", u"one dictionary"));
+    const fs::path second = dir / "second.pdf";
+    ASSERT_GT(doc->saveAs(second.string()), 0) << doc->getErrorCode();
+    EXPECT_EQ(doc->getXRef()->getTrailerDict()->dictGetNF("Info")->getRefNum(), infoNum);
+    EXPECT_TRUE(test::qpdfChecksClean(second));
+    EXPECT_EQ(test::pdfinfoField(second, "Title"), "one dictionary");
+    EXPECT_FALSE(test::pdfinfoField(second, "ModDate").empty());
+    const test::CommandResult shown = test::qpdfShowObject(second, infoNum);
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.out.find("/Title"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("/ModDate"), std::string::npos) << shown.out;
+    // No other object of the file is an information dictionary.
+    int holders = 0;
+    std::istringstream lines(test::qpdfObjectSummary(second));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" ModDate") != std::string::npos || line.find(" Title") != std::string::npos)
+            ++holders;
+    EXPECT_EQ(holders, 1) << test::qpdfObjectSummary(second);
 }
 
 }  // namespace
