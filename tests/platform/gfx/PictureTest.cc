@@ -20,12 +20,12 @@ constexpr uint32_t kRed = 0xFFFF0000;
 constexpr uint32_t kBlue = 0xFF0000FF;
 
 // A 2 x 1 GIF: a red and a blue pixel (LZW codes clear, 0, 1, end).
-const std::string kGif(
+const char kGifBytes[] =
     "GIF89a\x02\x00\x01\x00\x80\x00\x00"
     "\xff\x00\x00\x00\x00\xff"
     "\x2c\x00\x00\x00\x00\x02\x00\x01\x00\x00"
-    "\x02\x02\x44\x0a\x00\x3b",
-    38);
+    "\x02\x02\x44\x0a\x00\x3b";
+const std::string kGif(kGifBytes, sizeof kGifBytes - 1);
 
 // A 24-bit BMP of the given rows (top first) of 0xRRGGBB pixels.
 std::string bmp(const std::vector<std::vector<uint32_t>>& rows) {
