@@ -1,11 +1,10 @@
 #pragma once
 // A picture: pixels in memory, loaded from the bytes of a JPEG, BMP, PNG or
-// GIF file, with its size and pixel access. The seam where the original
-// design had its bitmaps and image components; callers above platform/ see
-// only this class, never the graphics library behind it.
+// GIF file, with its size and pixel access. Callers above platform/ see only
+// this class, never the graphics library behind it.
 //
 // Pixels are 32-bit 0xAARRGGBB values; a loaded picture is converted to
-// that form whatever its file stored ("copied into a bitmap").
+// that form whatever its file stored.
 
 #include <cstddef>
 #include <cstdint>

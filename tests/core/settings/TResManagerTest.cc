@@ -340,8 +340,6 @@ TEST_F(ResManagerTest, VersionTextCarriesTheFourPartProductVersion) {
         << withoutNumber;
 }
 
-// ---- Settings --------------------------------------------------------------------
-
 // ---- Pictures ---------------------------------------------------------------------
 
 TEST_F(ResManagerTest, EmbeddedPicturesAreShownTransparent) {
@@ -386,6 +384,8 @@ TEST_F(ResManagerTest, EmbeddedPicturesAreShownTransparent) {
     EXPECT_FALSE(ResLoadJpegImage(u"FORMHEADBMP", nullptr));
     EXPECT_FALSE(ResLoadBitmapImage(u"CERSUCCES", nullptr));
 }
+
+// ---- Settings --------------------------------------------------------------------
 
 TEST_F(ResManagerTest, TemplateDefaultsAreRead) {
     openStore();
