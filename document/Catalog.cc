@@ -43,29 +43,6 @@ int truncatedCount(double v) {
     return static_cast<int>(v);
 }
 
-// A destination array that names a page and a known way of showing it, with
-// the parameters that way needs.
-bool isUsableDest(Object* a) {
-    if (!a->isArray() || a->arrayLength() < 2) return false;
-    Object* page = a->arrayGetNF(0);
-    if (!page->isInt() && !page->isRef()) return false;
-    Object* kind = a->arrayGet(1);
-    if (!kind->isName()) return false;
-    const int n = a->arrayLength();
-    const std::string k = kind->getName();
-    if (k == "XYZ") {
-        for (int i = 2; i < 5 && i < n; ++i) {
-            Object* v = a->arrayGet(i);
-            if (!v->isNull() && !v->isNum()) return false;
-        }
-        return true;
-    }
-    if (k == "Fit" || k == "FitB" || k == "FitH") return true;
-    if (k == "FitV" || k == "FitBH" || k == "FitBV") return n >= 3;
-    if (k == "FitR") return n >= 6;
-    return false;
-}
-
 // A destination value: an array, or a dictionary whose "D" is one.
 Object* destArrayOf(Object* value) {
     if (value->isArray()) return value;
@@ -115,9 +92,10 @@ Object* lookupNameTree(Object* node, const GString* name) {
     return nullptr;
 }
 
-// Every pair of a name tree, in tree order, bounded like the look-up.
+// Every pair of a name tree whose value is a usable destination, in tree
+// order, bounded like the look-up.
 void collectNameTree(Object* node, int depth, std::unordered_set<const Object*>* seen,
-                     std::vector<Catalog::NamedDest>* out, size_t limit) {
+                     std::vector<std::pair<std::string, Object*>>* out, size_t limit) {
     if (!node->isDict() || depth >= Catalog::kMaxTreeDepth || out->size() >= limit) return;
     if (!seen->insert(node).second) return;
     Object* names = node->dictGet("Names");
@@ -127,10 +105,10 @@ void collectNameTree(Object* node, int depth, std::unordered_set<const Object*>*
             Object* key = names->arrayGet(i);
             if (!key->isString()) continue;
             Object* dest = destArrayOf(names->arrayGet(i + 1));
-            if (dest && isUsableDest(dest))
-                out->push_back({std::string(key->getString()->getCString(),
-                                            static_cast<size_t>(key->getString()->getLength())),
-                                dest});
+            if (dest && LinkDest(dest).isOk())
+                out->emplace_back(std::string(key->getString()->getCString(),
+                                              static_cast<size_t>(key->getString()->getLength())),
+                                  dest);
         }
     }
     Object* kids = node->dictGet("Kids");
@@ -176,49 +154,89 @@ Catalog::Catalog(XRef* xref) : xref_(xref) {
     structTreeRoot_ = Retained<Object>(dict->dictGet("StructTreeRoot"));
     outlines_ = Retained<Object>(dict->dictGet("Outlines"));
 
-    Object* pages = dict->dictGet("Pages");
-    Object* count = pages->dictGet("Count");
-    if (!pages->isDict() || !count->isNum()) {
-        ok_ = false;
-        dests_ = Retained<Object>(Object::setNull(nullptr));
-        nameTree_ = Retained<Object>(Object::setNull(nullptr));
+    Object* pages = pageDictOf(dict->dictGet("Pages"));
+    if (!pages->isDict()) {
+        markUnusable();
         return;
     }
     pagesDict_ = Retained<Object>(pages);
-    countRead_ = truncatedCount(count->getNum());
-    xref_->reportProgress(kTextProgressReadPages, 0, 1);
-    std::unordered_set<const Object*> nodes;
-    std::unordered_set<const Object*> pageDicts;
-    readPageTree(pages, 0, 0, &nodes, &pageDicts);
+    if (isPageLeaf(pages)) {
+        // A root that is itself a page (some writers make one-page files so):
+        // the document is that page, whatever its Count says or lacks.
+        Object* count = pages->dictGet("Count");
+        countRead_ = count->isNum() ? truncatedCount(count->getNum()) : 1;
+        xref_->reportProgress(kTextProgressReadPages, 0, 1);
+        addPage(dict->dictGetNF("Pages"), pages);
+    } else {
+        Object* count = pages->dictGet("Count");
+        if (!count->isNum()) {
+            markUnusable();
+            return;
+        }
+        countRead_ = truncatedCount(count->getNum());
+        xref_->reportProgress(kTextProgressReadPages, 0, 1);
+        readPageTree(pages);
+    }
     // The interactive form is made here once the form support exists.
 }
 
-int Catalog::readPageTree(Object* node, int start, int depth,
-                          std::unordered_set<const Object*>* nodes,
-                          std::unordered_set<const Object*>* pageDicts) {
-    // A node reached a second time (a cycle back to an ancestor, or a kid
-    // listed twice) adds nothing more; neither does one beyond the depth
-    // limit. Both keep the work bounded by the size of the file.
-    if (depth >= kMaxTreeDepth || !nodes->insert(node).second) return start;
-    Object* kids = node->dictGet("Kids");
-    if (!kids->isArray()) return start;
-    int n = start;
-    for (int i = 0; i < kids->arrayLength(); ++i) {
-        Object* kid = kids->arrayGet(i);
-        if (!kid->isDict()) continue;
-        if (pageDicts->count(kid)) continue;
-        if (kid->dictGet("Type")->isNameNamed("Page")) {
-            Object* stored = kids->arrayGetNF(i);
-            auto page = std::make_unique<Page>(xref_, n + 1, stored, kid, this);
-            xref_->reportProgress(kTextProgressReadPages, n, countRead_);
-            pages_.push_back(std::move(page));
-            pageDicts->insert(kid);
-            ++n;
-        } else {
-            n = readPageTree(kid, n, depth + 1, nodes, pageDicts);
+void Catalog::markUnusable() {
+    ok_ = false;
+    dests_ = Retained<Object>(Object::setNull(nullptr));
+    nameTree_ = Retained<Object>(Object::setNull(nullptr));
+}
+
+Object* Catalog::pageDictOf(Object* obj) {
+    return obj && obj->isStream() ? obj->streamGetDict() : obj;
+}
+
+bool Catalog::isPageLeaf(Object* dict) {
+    // A node says it is a page, or is recognised as one by having no kids;
+    // a node that says it is an inner node is never a page.
+    Object* type = dict->dictGet("Type");
+    if (type->isNameNamed("Page")) return true;
+    return !type->isNameNamed("Pages") && !dict->dictGet("Kids")->isArray();
+}
+
+void Catalog::addPage(Object* stored, Object* pageDict) {
+    const int n = getNumPages();
+    auto page = std::make_unique<Page>(xref_, n + 1, stored, pageDict, this);
+    xref_->reportProgress(kTextProgressReadPages, n, countRead_);
+    pages_.push_back(std::move(page));
+}
+
+void Catalog::readPageTree(Object* root) {
+    // Depth first, in document order, with a stack of its own rather than
+    // the call stack, so however deep a tree is nested it is read whole. A
+    // node is entered once (a cycle back to an ancestor, or a kid listed
+    // twice, adds nothing more) and a page dictionary is listed once, so the
+    // stack never holds more nodes than the document has objects.
+    struct Level {
+        Object* kids;
+        int next;
+    };
+    std::unordered_set<const Object*> nodes{root};
+    std::unordered_set<const Object*> pageDicts;
+    std::vector<Level> stack;
+    if (Object* kids = root->dictGet("Kids"); kids->isArray()) stack.push_back({kids, 0});
+    while (!stack.empty()) {
+        Level& top = stack.back();
+        if (top.next >= top.kids->arrayLength()) {
+            stack.pop_back();
+            continue;
+        }
+        const int i = top.next++;
+        Object* kids = top.kids;
+        Object* kid = pageDictOf(kids->arrayGet(i));
+        if (!kid->isDict() || pageDicts.contains(kid)) continue;
+        if (isPageLeaf(kid)) {
+            pageDicts.insert(kid);
+            addPage(kids->arrayGetNF(i), kid);
+        } else if (nodes.insert(kid).second) {
+            Object* below = kid->dictGet("Kids");
+            if (below->isArray()) stack.push_back({below, 0});
         }
     }
-    return n;
 }
 
 Catalog::~Catalog() {
@@ -234,6 +252,7 @@ Page* Catalog::getPage(int pageNum) const {
 }
 
 int Catalog::pageIndexOfDict(Object* pageDict) const {
+    pageDict = pageDictOf(pageDict);
     if (!pageDict) return -1;
     for (size_t i = 0; i < pages_.size(); ++i)
         if (pages_[i]->getDict() == pageDict) return static_cast<int>(i);
@@ -241,49 +260,71 @@ int Catalog::pageIndexOfDict(Object* pageDict) const {
 }
 
 Page* Catalog::findPage(Object* pageDict) const {
+    pageDict = pageDictOf(pageDict);
     if (!pageDict) return nullptr;
     for (size_t i = pages_.size(); i-- > 0;)
         if (pages_[i]->getDict() == pageDict) return pages_[i].get();
     return nullptr;
 }
 
-// ---- Named destinations ---------------------------------------------------------
+// ---- Destinations ---------------------------------------------------------------
 
-Object* Catalog::findDest(const GString* name) {
-    if (!name || !ok_) return nullptr;
+std::optional<LinkDest> Catalog::resolveDest(Object* array) const {
+    if (!array) return std::nullopt;
+    LinkDest dest(array);
+    if (!dest.isOk()) return std::nullopt;
+    int pageNum = 0;
+    if (dest.isPageRef()) {
+        // The page dictionary the reference names, as the page list holds it.
+        Object* ref = array->arrayGetNF(0);
+        if (Page* p = findPage(ref->fetch(xref_))) pageNum = p->getNum();
+    } else if (dest.getPageIndex() < getNumPages()) {
+        pageNum = dest.getPageIndex() + 1;
+    }
+    dest.setPageNum(pageNum);
+    return dest;
+}
+
+std::optional<LinkDest> Catalog::findDest(const GString* name) const {
+    if (!name || !ok_) return std::nullopt;
     Object* value = Object::setNull(nullptr);
     if (dests_->isDict()) value = dests_->dictGet(name->getCString());
     if (value->isNull()) {
         Object* found = lookupNameTree(nameTree_.get(), name);
         if (found) value = found;
     }
-    Object* dest = destArrayOf(value);
-    return dest && isUsableDest(dest) ? dest : nullptr;
+    return resolveDest(destArrayOf(value));
 }
 
-int Catalog::destPageNumber(Object* dest) const {
-    if (!dest || !dest->isArray()) return 0;
-    Object* page = dest->arrayGetNF(0);
-    if (page->isInt()) {
-        const int n = page->getInt();
-        return n >= 0 && n < getNumPages() ? n + 1 : 0;
+std::optional<LinkDest> Catalog::makeDest(Object* dest) const {
+    if (!dest || !ok_) return std::nullopt;
+    // A dictionary's "D" (a destination dictionary or a go-to action).
+    if (dest->isDict()) dest = dest->dictGet("D");
+    if (dest->isArray()) return resolveDest(dest);
+    if (dest->isString()) return findDest(dest->getString());
+    if (dest->isName()) {
+        const GString name(dest->getName());
+        return findDest(&name);
     }
-    if (!page->isRef()) return 0;
-    Page* p = findPage(page->fetch(xref_));
-    return p ? p->getNum() : 0;
+    return std::nullopt;
 }
 
 std::vector<Catalog::NamedDest> Catalog::listNamedDests(size_t limit) const {
     std::vector<NamedDest> out;
     if (!ok_) return out;
+    std::vector<std::pair<std::string, Object*>> arrays;
     if (dests_->isDict()) {
-        for (int i = 0; i < dests_->dictLength() && out.size() < limit; ++i) {
+        for (int i = 0; i < dests_->dictLength() && arrays.size() < limit; ++i) {
             Object* dest = destArrayOf(dests_->dictGetVal(i));
-            if (dest && isUsableDest(dest)) out.push_back({dests_->dictGetKey(i), dest});
+            if (dest && LinkDest(dest).isOk()) arrays.emplace_back(dests_->dictGetKey(i), dest);
         }
     }
     std::unordered_set<const Object*> seen;
-    collectNameTree(nameTree_.get(), 0, &seen, &out, limit);
+    collectNameTree(nameTree_.get(), 0, &seen, &arrays, limit);
+    for (auto& [name, array] : arrays) {
+        if (std::optional<LinkDest> dest = resolveDest(array))
+            out.push_back({std::move(name), *dest});
+    }
     return out;
 }
 

@@ -6,15 +6,18 @@
 //
 // Everything here comes from the file, so every walk is bounded: the page
 // tree remembers the Pages nodes it entered (a node reached again, through a
-// cycle or a repeated kid, is read once) and stops at a depth limit; the
-// name tree does the same.
+// cycle or a repeated kid, is read once) and walks with a stack of its own,
+// so a tree of any depth is read whole; the name tree remembers its nodes
+// and stops at a depth limit.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "core/pdf/Object.h"
+#include "document/LinkDest.h"
 
 namespace quillon {
 
@@ -25,7 +28,7 @@ class XRef;
 
 class Catalog {
   public:
-    // Page trees and name trees deeper than this are not followed further.
+    // Name trees deeper than this are not followed further.
     static constexpr int kMaxTreeDepth = 64;
 
     // Reads the catalog; isOk tells whether it can be used.
@@ -49,23 +52,28 @@ class Catalog {
     int getCountRead() const { return countRead_; }
     // The root Pages dictionary.
     Object* getPagesDict() const { return pagesDict_.get(); }
-    // The page whose dictionary is that very object, searched from the last
-    // page to the first; null when none.
+    // The page whose dictionary is that very object (or the dictionary of
+    // that stream), searched from the last page to the first; null when none.
     Page* findPage(Object* pageDict) const;
     // The list index (from 0) of the page with that dictionary, or -1.
     int pageIndexOfDict(Object* pageDict) const;
+    // A page dictionary as the page list holds it: the dictionary of a
+    // stream (some writers store pages so), else the object itself.
+    static Object* pageDictOf(Object* obj);
 
-    // ---- Named destinations -------------------------------------------
-    // The destination array named so: from the "Dests" dictionary, else from
-    // the Names/Dests tree; a dictionary's "D" array counts. Null when there
-    // is none or it is not a usable destination.
-    Object* findDest(const GString* name);
-    // The page number (from 1) a destination array points at; 0 when it
-    // names no page of this document.
-    int destPageNumber(Object* dest) const;
+    // ---- Destinations ----------------------------------------------------
+    // The destination named so: from the "Dests" dictionary, else from the
+    // Names/Dests tree; a dictionary's "D" array counts. Its page number is
+    // resolved. None when there is no such name or it is no usable
+    // destination.
+    std::optional<LinkDest> findDest(const GString* name) const;
+    // A destination as links and bookmarks give it, resolved: an array, a
+    // name or a string (a named destination), or a dictionary whose "D" is
+    // one of those. None when it leads nowhere usable.
+    std::optional<LinkDest> makeDest(Object* dest) const;
     struct NamedDest {
         std::string name;
-        Object* dest;  // the destination array, owned by the document
+        LinkDest dest;  // resolved
     };
     // Every usable named destination of both sources, the "Dests"
     // dictionary's first, at most limit of them.
@@ -92,10 +100,18 @@ class Catalog {
     // with the page editing support.
 
   private:
-    // Reads the kids of a Pages node into the list; the number after the last
-    // page read.
-    int readPageTree(Object* node, int start, int depth, std::unordered_set<const Object*>* nodes,
-                     std::unordered_set<const Object*>* pageDicts);
+    // Reads the pages below the root Pages node into the list.
+    void readPageTree(Object* root);
+    // True for a page-tree node that is a page: /Type /Page, or no Kids
+    // array and not /Type /Pages.
+    static bool isPageLeaf(Object* dict);
+    // The destination of an array with its page number resolved; none when
+    // the array is no usable destination.
+    std::optional<LinkDest> resolveDest(Object* array) const;
+    // Appends the page reached through `stored` (the Kids element as it
+    // stands) and reports it.
+    void addPage(Object* stored, Object* pageDict);
+    void markUnusable();
     // The built-in font dictionary of that name, registered in the document;
     // null when there is none.
     Object* loadBuiltInFont(const char* name);

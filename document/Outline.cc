@@ -4,6 +4,7 @@
 
 #include "core/base/GString.h"
 #include "core/pdf/XRef.h"
+#include "document/Catalog.h"
 
 namespace quillon {
 
@@ -13,11 +14,13 @@ struct OutlineItem::BuildState {
     // object once, so identity is enough).
     std::unordered_set<const Object*> seen;
     int items = 0;
+    const Catalog* catalog = nullptr;
 };
 
-OutlineItem::OutlineItem(OutlineItem* parent, Object* dict, XRef* xref)
+OutlineItem::OutlineItem(OutlineItem* parent, Object* dict, XRef* xref, const Catalog* catalog)
     : xref_(xref), parent_(parent), dict_(dict ? dict : Object::setNull(nullptr)) {
     BuildState state;
+    state.catalog = catalog;
     build(&state, 0);
 }
 
@@ -72,6 +75,12 @@ void OutlineItem::build(BuildState* state, int depth) {
         actionKind_ = outlineActionDict;
         action_ = Retained<Object>(a);
     }
+    if (state->catalog) {
+        if (actionKind_ == outlineActionGoTo)
+            dest_ = state->catalog->makeDest(action_.get());
+        else if (actionKind_ == outlineActionDict && action_->dictGet("S")->isNameNamed("GoTo"))
+            dest_ = state->catalog->makeDest(action_->dictGet("D"));
+    }
 
     // The children, in document order: from First along Next up to and
     // including Last. A chain that comes back to an item already read (here
@@ -91,9 +100,9 @@ void OutlineItem::build(BuildState* state, int depth) {
     ok_ = true;
 }
 
-Outline::Outline(Object* outlines, XRef* xref) {
+Outline::Outline(Object* outlines, XRef* xref, const Catalog* catalog) {
     if (!outlines || !outlines->isDict()) return;
-    root_ = std::make_unique<OutlineItem>(nullptr, outlines, xref);
+    root_ = std::make_unique<OutlineItem>(nullptr, outlines, xref, catalog);
     if (!root_->isOk()) root_.reset();
 }
 

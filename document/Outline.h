@@ -1,8 +1,9 @@
 #pragma once
 // The document's bookmark tree, read in full when the document is opened.
 // Titles are kept as UTF-16 text for the user interface; what an item leads
-// to is kept as read ("Dest" or "A"), for the PDF library to turn into its
-// link action when the item is followed.
+// to is kept as read ("Dest" or "A") and, for an item that goes to a place in
+// this document, as that place (page and position), resolved through the
+// catalog when the tree is read.
 //
 // The tree comes from the file, so building it is bounded: every item
 // dictionary is taken once in the whole tree (a "Next" chain or a "First"
@@ -10,13 +11,16 @@
 // kMaxDepth levels is not read, and at most kMaxItems items are made.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/pdf/Object.h"
+#include "document/LinkDest.h"
 
 namespace quillon {
 
+class Catalog;
 class XRef;
 
 // What following an item does.
@@ -36,8 +40,9 @@ class OutlineItem {
     static constexpr int kMaxItems = 100000;
 
     // An item read from dict, with all its children. Not usable (isOk false)
-    // when dict is not a dictionary.
-    OutlineItem(OutlineItem* parent, Object* dict, XRef* xref);
+    // when dict is not a dictionary. Destinations are resolved through
+    // catalog (none are without one).
+    OutlineItem(OutlineItem* parent, Object* dict, XRef* xref, const Catalog* catalog = nullptr);
     ~OutlineItem();
     OutlineItem(const OutlineItem&) = delete;
     OutlineItem& operator=(const OutlineItem&) = delete;
@@ -61,6 +66,11 @@ class OutlineItem {
     // The "Dest" value or the "A" dictionary, resolved; the shared null for
     // no action.
     Object* getAction() const { return action_.get(); }
+    // Where the item leads in this document: its "Dest", or the destination
+    // of its go-to action, with the page number resolved (0 when the page is
+    // not one of the document's). Null for other actions, for destinations
+    // that lead nowhere usable, and without a catalog.
+    const LinkDest* getDest() const { return dest_ ? &*dest_ : nullptr; }
 
     OutlineItem* getParent() const { return parent_; }
     XRef* getXRef() const { return xref_; }
@@ -83,6 +93,7 @@ class OutlineItem {
     bool hasTitle_ = false;
     OutlineActionKind actionKind_ = outlineActionNone;
     Retained<Object> action_;
+    std::optional<LinkDest> dest_;
     OutlineItem* parent_;
     Retained<Object> dict_;
 };
@@ -90,8 +101,9 @@ class OutlineItem {
 class Outline {
   public:
     // outlines is the catalog's "Outlines" value; no tree unless it is a
-    // dictionary.
-    Outline(Object* outlines, XRef* xref);
+    // dictionary. The items' destinations are resolved through catalog
+    // when one is given.
+    Outline(Object* outlines, XRef* xref, const Catalog* catalog = nullptr);
     ~Outline();
     Outline(const Outline&) = delete;
     Outline& operator=(const Outline&) = delete;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 #include "core/base/GString.h"
 #include "core/base/GWideString.h"
@@ -97,8 +98,9 @@ int PDFDoc::errorTextId(int errorCode) {
 
 // ---- Opening --------------------------------------------------------------------
 
-PDFDoc::PDFDoc(GWideString* fileName, TPDFViewer* viewer, const GString* password)
-    : viewer_(viewer), fileName_(fileName) {
+PDFDoc::PDFDoc(GWideString* fileName, TPDFViewer* viewer, const GString* password,
+               AuthPrompt prompt)
+    : viewer_(viewer), fileName_(fileName), authPrompt_(std::move(prompt)) {
     BaseStream* copy = nullptr;
     errCode_ = openFileCopy(&copy);
     if (errCode_ == errNone) {
@@ -108,8 +110,9 @@ PDFDoc::PDFDoc(GWideString* fileName, TPDFViewer* viewer, const GString* passwor
     }
 }
 
-PDFDoc::PDFDoc(VirtualMemStream* stream, TPDFViewer* viewer, const GString* password)
-    : viewer_(viewer) {
+PDFDoc::PDFDoc(VirtualMemStream* stream, TPDFViewer* viewer, const GString* password,
+               AuthPrompt prompt)
+    : viewer_(viewer), authPrompt_(std::move(prompt)) {
     if (stream) {
         keepStream(stream);
         if (const GWideString* name = stream->getFileName())
@@ -205,7 +208,7 @@ void PDFDoc::setup(BaseStream* stream, const GString* password) {
     }
     stream->reset();
 
-    xref_ = std::make_unique<XRef>(stream, viewer_, password);
+    xref_ = std::make_unique<XRef>(stream, viewer_, password, authPrompt_);
     if (!xref_->isOk()) {
         errCode_ = xref_->getErrorCode() != errNone ? xref_->getErrorCode() : errDamaged;
         finishProgress();
@@ -222,7 +225,7 @@ void PDFDoc::setup(BaseStream* stream, const GString* password) {
 
     docInfo_ = std::make_unique<PDFDocInfo>(xref_.get());
     xref_->reportProgress(kTextProgressReadOutline, 99, 100);
-    outline_ = std::make_unique<Outline>(catalog_->getOutlines(), xref_.get());
+    outline_ = std::make_unique<Outline>(catalog_->getOutlines(), xref_.get(), catalog_.get());
     xref_->reportProgress(kTextProgressReadOutline, 100, 100);
     loadTick_ = tickCount();
     errCode_ = errNone;
@@ -325,8 +328,16 @@ int64_t PDFDoc::saveAs(const std::string& targetPath) {
         return 0;
     }
     const std::string current = fileName_ ? WideToUtf8(fileName_->getCString()) : std::string();
+    // A changed document records when it was changed, in its one
+    // information dictionary.
+    if (xref_->getModCount() != 0 && docInfo_) {
+        DateRec now;
+        getLocalDate(&now);
+        docInfo_->setModDate(&now);
+    }
     int code = errNone;
-    const int64_t size = saveDocument(xref_.get(), current, targetPath, pdfVersion_, &code);
+    const int64_t size =
+        saveDocument(xref_.get(), current, targetPath, pdfVersion_, &code, docInfo_ == nullptr);
     if (size <= 0) {
         errCode_ = code != errNone ? code : errOpenFile;
         return 0;
@@ -338,28 +349,26 @@ int64_t PDFDoc::saveAs(const std::string& targetPath) {
 // ---- Document information -----------------------------------------------------
 
 PDFDocInfo::PDFDocInfo(XRef* xref) : xref_(xref) {
-    Object* trailer = xref_ ? xref_->getTrailerDict() : nullptr;
-    Object* info = trailer ? trailer->dictGet("Info") : Object::setNull(nullptr);
-    hasInfo_ = info->isDict();
-    info_ = Retained<Object>(hasInfo_ ? info : Object::setNull(nullptr));
+    getInfoDict(false);
 }
 
 PDFDocInfo::~PDFDocInfo() = default;
 
 Object* PDFDocInfo::getInfoDict(bool create) {
-    if (hasInfo_ || !create || !xref_) return info_.get();
-    Object* trailer = xref_->getTrailerDict();
-    if (!trailer || !trailer->isDict()) return info_.get();
-    Object* dict = nullptr;
-    Object::makeDict(&dict, true, xref_);
-    info_ = Retained<Object>(dict);
-    trailer->dictSet("Info", dict);
-    hasInfo_ = true;
-    return info_.get();
+    // The trailer's "Info" as it is now: made by whoever made it, this one
+    // dictionary is read and set.
+    Object* info = documentInfoDict(xref_, create);
+    hasInfo_ = info->isDict();
+    info_ = Retained<Object>(info);
+    return info;
+}
+
+bool PDFDocInfo::hasInfo() {
+    return getInfoDict(false)->isDict();
 }
 
 bool PDFDocInfo::getString(const char* key, GWideString* out) {
-    if (!hasInfo_ || !key) return false;
+    if (!key || !hasInfo()) return false;
     Object* v = info_->dictGet(key);
     if (!v->isString()) return false;
     if (out) v->getString()->toWide(out);
@@ -367,7 +376,7 @@ bool PDFDocInfo::getString(const char* key, GWideString* out) {
 }
 
 bool PDFDocInfo::getDate(const char* key, GString* out) {
-    if (!hasInfo_ || !key) return false;
+    if (!key || !hasInfo()) return false;
     Object* v = info_->dictGet(key);
     if (!v->isString()) return false;
     if (out) v->getString()->formatDate(out);

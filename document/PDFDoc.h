@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/base/FileUtil.h"
+#include "core/pdf/AuthPrompt.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
 
@@ -33,7 +34,10 @@ class VirtualMemStream;
 class XRef;
 struct DateRec;
 
-// The document's "Info" dictionary: reading and setting its entries.
+// The document's "Info" dictionary: reading and setting its entries. Every
+// call looks at the trailer's "Info" as it stands, so a dictionary made
+// meanwhile (a save sets "ModDate") is the one read and set: a document has
+// one.
 class PDFDocInfo {
   public:
     // Looks up the trailer's "Info" (resolved).
@@ -56,10 +60,11 @@ class PDFDocInfo {
     // missing one is made as a new indirect dictionary and set as the
     // trailer's "Info".
     Object* getInfoDict(bool create);
-    bool hasInfo() const { return hasInfo_; }
+    bool hasInfo();
 
   private:
     XRef* xref_;
+    // The dictionary last found, held while it is in use.
     Retained<Object> info_;
     bool hasInfo_ = false;
 };
@@ -82,11 +87,15 @@ class PDFDoc {
     static int errorTextId(int errorCode);
 
     // Opens the file (a UTF-16 path) through a private copy. The document
-    // takes over the name. password may be null.
-    PDFDoc(GWideString* fileName, TPDFViewer* viewer, const GString* password);
+    // takes over the name. password may be null. A password that does not
+    // fit is asked for through prompt, the document's own for as long as it
+    // is open (empty: the process-wide one, SecurityHandler::setAuthPrompt).
+    PDFDoc(GWideString* fileName, TPDFViewer* viewer, const GString* password,
+           AuthPrompt prompt = {});
     // Reads the given memory stream (one reference is taken); the file name is
     // a copy of the stream's own name when it has one.
-    PDFDoc(VirtualMemStream* stream, TPDFViewer* viewer, const GString* password);
+    PDFDoc(VirtualMemStream* stream, TPDFViewer* viewer, const GString* password,
+           AuthPrompt prompt = {});
     ~PDFDoc();
     PDFDoc(const PDFDoc&) = delete;
     PDFDoc& operator=(const PDFDoc&) = delete;
@@ -145,6 +154,8 @@ class PDFDoc {
     TPDFViewer* viewer_ = nullptr;
     FileHandle source_ = nullptr;
     std::unique_ptr<GWideString> fileName_;
+    // Handed to the cross-reference table when it is read.
+    AuthPrompt authPrompt_;
     double pdfVersion_ = 0;
     std::unique_ptr<XRef> xref_;
     std::unique_ptr<PDFDocInfo> docInfo_;

@@ -247,7 +247,10 @@ Object* Parser::makeStream(Object* dict, int num, int gen) {
         if (!dict->dictSet("Length", len)) Object::dispose(&len);
     }
 
-    Stream* str = XRef::makeDecryptedSubStream(xref_, base, start, length, dict, num, gen);
+    // Data that is already plain (inside an object stream) is not
+    // decrypted a second time.
+    Stream* str = XRef::makeDecryptedSubStream(decryptStrings_ ? xref_ : nullptr, base, start,
+                                               length, dict, num, gen);
     if (!str) return fail();
     Object* obj = Object::makeStream(nullptr, str, false, nullptr);
     lexer_->setPos(start + length);

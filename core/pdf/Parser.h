@@ -18,7 +18,10 @@ class Parser {
     // Arrays and dictionaries deeper than this read as the error object.
     static constexpr int kMaxNesting = 500;
 
-    // Takes the Lexer over and reads the two look-ahead tokens.
+    // Takes the Lexer over and reads the two look-ahead tokens. With
+    // decryptStrings the strings and streams of a document with a security
+    // handler are decrypted; without it they are taken as they stand (the
+    // members of an object stream were decrypted with the stream).
     Parser(XRef* xref, Lexer* lexer, bool allowStreams, bool decryptStrings = true);
     ~Parser();
     Parser(const Parser&) = delete;

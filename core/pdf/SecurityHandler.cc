@@ -155,7 +155,10 @@ StandardAuthData* SecurityHandler::makeAuthData(const GString* ownerPassword,
 }
 
 StandardAuthData* SecurityHandler::promptAuthData(const char* prompt) {
-    AuthPrompt hook = getAuthPrompt();
+    // The document's own prompt, when whoever opened it gave one, is the
+    // only one asked: another document's window never sees the question.
+    AuthPrompt hook = doc_ ? doc_->getAuthPrompt() : AuthPrompt();
+    if (!hook) hook = getAuthPrompt();
     return hook ? hook(prompt) : nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/pdf/AuthPrompt.h"
 #include "core/pdf/CryptStream.h"
 #include "core/pdf/Object.h"
 
@@ -36,9 +37,8 @@ struct StandardAuthData {
 
 class SecurityHandler {
   public:
-    // Answers a password prompt: a new StandardAuthData (both passwords the
-    // typed text), or null when the user cancels.
-    using AuthPrompt = std::function<StandardAuthData*(const char* prompt)>;
+    // Answers a password prompt (see AuthPrompt.h).
+    using AuthPrompt = quillon::AuthPrompt;
 
     // The prompts of opening and of changing the password.
     static constexpr const char* kPasswordPrompt = "请输入密码：";
@@ -62,7 +62,8 @@ class SecurityHandler {
                               int permissions, bool encryptMetadata) = 0;
     virtual StandardAuthData* makeAuthData(const GString* ownerPassword,
                                            const GString* userPassword);
-    // Asks through the installed prompt (see setAuthPrompt); null when there
+    // Asks through the prompt of the handler's document when it has one,
+    // else through the process-wide one (see setAuthPrompt); null when there
     // is none or the user cancelled.
     virtual StandardAuthData* promptAuthData(const char* prompt);
     virtual void freeAuthData(StandardAuthData* authData);
@@ -90,9 +91,9 @@ class SecurityHandler {
     virtual Stream* makeEncryptStream(Stream* str, int num, int gen);
     virtual GString* encryptString(const GString* s, int num, int gen);
 
-    // The prompt answered by the user interface (or by a test, or the
-    // command line). The default answers every prompt with a cancel. Set it
-    // before documents are opened; it is shared by the whole process.
+    // The process-wide prompt, for documents that were given none of their
+    // own (XRef's constructor, PDFDoc's). The default answers every prompt
+    // with a cancel.
     static void setAuthPrompt(AuthPrompt prompt);
     static AuthPrompt getAuthPrompt();
 

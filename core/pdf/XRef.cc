@@ -51,6 +51,7 @@ XRef::~XRef() {
     for (const auto& e : entries_)
         if (e) e->dropObj();
     entries_.clear();
+    objStmData_.clear();
     str_.reset();
 }
 

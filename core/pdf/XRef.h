@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base/Mutex.h"
+#include "core/pdf/AuthPrompt.h"
 #include "core/pdf/Object.h"
 
 namespace quillon {
@@ -82,7 +83,10 @@ class XRef {
     // Reads the cross-reference data of a document (XRefReader.cc). The
     // stream's start is the "%PDF-" header; offsets in the file count from
     // there. isOk and getErrorCode (0 or a kError... code) tell the outcome.
-    XRef(BaseStream* baseStream, TPDFViewer* viewer, const GString* password);
+    // An encrypted document whose password does not fit asks through prompt
+    // (the process-wide one when it is empty).
+    XRef(BaseStream* baseStream, TPDFViewer* viewer, const GString* password,
+         AuthPrompt prompt = {});
     ~XRef();
     XRef(const XRef&) = delete;
     XRef& operator=(const XRef&) = delete;
@@ -244,6 +248,10 @@ class XRef {
                       bool encryptMetadata);
     // True when the owner password was given or a password was set since.
     bool getOwnerPasswordOk() const { return ownerPasswordOk_; }
+    // The prompt this document asks for passwords through (when opening and
+    // when its encryption is changed); empty: the process-wide one.
+    const AuthPrompt& getAuthPrompt() const { return authPrompt_; }
+    void setAuthPrompt(AuthPrompt prompt) { authPrompt_ = std::move(prompt); }
 
   private:
     // A fresh entry numbered after the last one, owned by this table.
@@ -297,6 +305,7 @@ class XRef {
     std::unique_ptr<SecurityHandler> securityHandler_;
     uint32_t permFlags_ = 0xFFFFFC;
     bool ownerPasswordOk_ = false;
+    AuthPrompt authPrompt_;
     Mutex mutex_;
     bool fullRewrite_ = false;
     std::vector<std::unique_ptr<XRefEntry>> entries_;
@@ -305,6 +314,9 @@ class XRef {
     int64_t startXRefOffset_ = -1;
     // Sections already read, so a chain of "Prev" offsets cannot loop.
     std::vector<int64_t> visitedSections_;
+    // The decoded data of object streams that hold a nested object stream,
+    // whose data is a window on it; kept as long as the objects are.
+    std::vector<Retained<BaseStream>> objStmData_;
     // Entries being loaded: an object whose loading needs itself (a stream
     // whose Length refers to it) reads as null instead of recursing forever.
     std::vector<XRefEntry*> loading_;

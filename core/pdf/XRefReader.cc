@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ constexpr size_t kMaxSections = 4096;
 // Decoded object streams larger than this are refused (a compression bomb
 // would otherwise take all memory).
 constexpr int64_t kMaxObjStmBytes = int64_t{256} << 20;
+
+// The widest field of a cross-reference stream entry: eight bytes hold any
+// offset a file can have.
+constexpr int kMaxFieldWidth = 8;
 
 // Raw tokens are never longer than this; longer runs are cut.
 constexpr int64_t kMaxRawToken = 64;
@@ -88,8 +93,9 @@ bool intAtLeast(Object* o, int min) {
 
 }  // namespace
 
-XRef::XRef(BaseStream* baseStream, TPDFViewer* viewer, const GString* password)
+XRef::XRef(BaseStream* baseStream, TPDFViewer* viewer, const GString* password, AuthPrompt prompt)
     : XRef(viewer, baseStream, baseStream ? baseStream->getStart() : 0) {
+    authPrompt_ = std::move(prompt);
     readXRef(password);
 }
 
@@ -327,7 +333,7 @@ bool XRef::readXRefStream(int64_t offset, int64_t* prev) {
     int widths[3];
     for (int i = 0; i < 3; ++i) {
         Object* wi = w->arrayGetNF(i);
-        if (!wi->isInt() || wi->getInt() < 0 || wi->getInt() > 4) return false;
+        if (!wi->isInt() || wi->getInt() < 0 || wi->getInt() > kMaxFieldWidth) return false;
         widths[i] = wi->getInt();
     }
     // An entry of no bytes carries nothing and would let a count loop
@@ -347,28 +353,32 @@ bool XRef::readXRefStream(int64_t offset, int64_t* prev) {
     }
 
     obj->streamReset();
-    auto field = [&](int width, int64_t& v) {
+    // A field of up to eight bytes, big-endian; false at the end of the data.
+    auto field = [&](int width, uint64_t& v) {
         v = 0;
         for (int k = 0; k < width; ++k) {
             const int c = obj->streamGetChar();
             if (c < 0) return false;
-            v = (v << 8) | c;
+            v = (v << 8) | static_cast<uint64_t>(c);
         }
         return true;
     };
     // Every entry read costs bytes of the stream; entries past the highest
-    // number this file can have are read but not kept.
+    // number this file can have are read but not kept, and neither is one
+    // whose values do not fit what an entry holds (wide fields are allowed
+    // for the values that fit them, not for the ones that cannot be true).
     const int64_t limit = entryLimit();
     for (const auto& [firstNum, count] : pairs) {
         for (int64_t i = 0; i < count; ++i) {
-            int64_t type = 1, f1 = 0, f2 = 0;
+            uint64_t type = 1, f1 = 0, f2 = 0;
             if (widths[0] > 0 && !field(widths[0], type)) return false;
             if (!field(widths[1], f1) || !field(widths[2], f2)) return false;
             const int64_t n = firstNum + i;
             if (n > limit) break;
+            int64_t offset = 0;
             int genOrIndex = 0;
-            if (type >= 0 && type <= 2 && checkedCast(f2, &genOrIndex))
-                setSectionEntry(static_cast<int>(n), static_cast<int>(type), f1, genOrIndex);
+            if (type <= 2 && checkedCast(f1, &offset) && checkedCast(f2, &genOrIndex))
+                setSectionEntry(static_cast<int>(n), static_cast<int>(type), offset, genOrIndex);
         }
     }
     hadXRefStream_ = true;
@@ -390,10 +400,11 @@ bool XRef::readXRefStream(int64_t offset, int64_t* prev) {
 void XRef::loadFromObjStm(XRefEntry* e) {
     int stmNum = 0;
     if (e->offset < 1 || !checkedCast(e->offset, &stmNum)) return;
-    // An object stream is always stored in the file itself; one that claims
-    // to live in an object stream is refused.
+    // The object stream may itself live in another object stream (some
+    // writers nest them): fetching it loads that one first. A chain that
+    // comes back to a stream being loaded reads as null (see fetch).
     XRefEntry* se = findEntry(stmNum);
-    if (!se || se->type != 1) return;
+    if (!se || (se->type != 1 && se->type != 2)) return;
     Object* stm = fetch(stmNum);
     if (!stm->isStream()) return;
     Object* dict = stm->streamGetDict();
@@ -418,12 +429,20 @@ void XRef::loadFromObjStm(XRefEntry* e) {
     }
     const int64_t size = static_cast<int64_t>(bytes.size());
     if (first > size) return;
+    // The members are read from a buffer of their own, which the table
+    // keeps when an object stream nested in this one reads its data there.
+    auto* owned = static_cast<unsigned char*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
+    if (!owned) return;
+    if (!bytes.empty()) std::memcpy(owned, bytes.data(), bytes.size());
+    Retained<BaseStream> data(new MemStream(owned, 0, size, nullptr, true));
+    bool keepData = false;
 
     // The (number, offset) pairs; they can be no more than the bytes before
     // "First" allow.
     std::vector<std::pair<int, int64_t>> members;
     {
-        auto* head = new MemStream(bytes.data(), 0, first, nullptr);
+        BaseStream* head = data->makeSubStream(0, true, first, nullptr);
+        if (!head) return;
         Lexer lexer(this, static_cast<Stream*>(head));
         ObjSlot a, b;
         for (int i = 0; i < n; ++i) {
@@ -443,16 +462,20 @@ void XRef::loadFromObjStm(XRefEntry* e) {
         XRefEntry* t = findEntry(members[i].first);
         if (!t || t->type != 2 || t->offset != stmNum || t->gen != static_cast<int>(i) || t->obj)
             continue;
-        auto* window = new MemStream(bytes.data(), begin, end - begin, nullptr);
-        Parser parser(this, new Lexer(this, static_cast<Stream*>(window)), false, false);
+        BaseStream* window = data->makeSubStream(begin, true, end - begin, nullptr);
+        if (!window) continue;
+        // The data is plain already: nothing in it is decrypted again.
+        Parser parser(this, new Lexer(this, static_cast<Stream*>(window)), true, false);
         Object* obj = parser.getObj(nullptr, t->num, 0);
-        ObjSlot after;
-        parser.getObj(after.out());
-        // A stream cannot live inside an object stream.
-        if (obj->isEOF() || obj->isError() || obj->isNone() || after->isCmdNamed("stream")) {
+        // Of the streams only a nested object stream is taken; any other
+        // stream cannot live inside an object stream.
+        const bool nested =
+            obj->isStream() && obj->streamGetDict()->dictGetNF("Type")->isNameNamed("ObjStm");
+        if (obj->isEOF() || obj->isError() || obj->isNone() || (obj->isStream() && !nested)) {
             Object::dispose(&obj);
             continue;
         }
+        keepData = keepData || nested;
         if (Object::isStatic(obj)) {
             t->obj = obj;
         } else {
@@ -463,6 +486,7 @@ void XRef::loadFromObjStm(XRefEntry* e) {
         // The entry asked for is classified by fetch.
         if (t != e) classify(t);
     }
+    if (keepData) objStmData_.push_back(std::move(data));
 }
 
 }  // namespace quillon

@@ -13,6 +13,8 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
+#include "platform/gfx/ImageControl.h"
+#include "platform/gfx/Picture.h"
 
 #ifndef QUILLON_VERSION_TEXT
 #define QUILLON_VERSION_TEXT "0.0.0.0"
@@ -25,6 +27,14 @@ extern const unsigned char KZLanguage_PDF[];
 extern const std::size_t KZLanguage_PDF_size;
 extern const unsigned char Ravazuzad_OVI[];
 extern const std::size_t Ravazuzad_OVI_size;
+extern const unsigned char picture_FORMHEADBMP[];
+extern const std::size_t picture_FORMHEADBMP_size;
+extern const unsigned char picture_CERSUCCES[];
+extern const std::size_t picture_CERSUCCES_size;
+extern const unsigned char picture_CERUNSUCCES[];
+extern const std::size_t picture_CERUNSUCCES_size;
+extern const unsigned char picture_CERUNSELECT[];
+extern const std::size_t picture_CERUNSELECT_size;
 }  // namespace resources
 
 namespace {
@@ -40,6 +50,23 @@ constexpr int kVersionSuffixText = 302;
 // A settings file is a few kilobytes; anything far larger is not ours and is
 // not read into memory.
 constexpr std::uintmax_t kMaxSettingsFileSize = 4u << 20;
+
+// The embedded pictures the dialogs show, by resource type and name; the
+// type also says how the bytes are decoded.
+struct PictureResource {
+    const char* type;  // "JPEG" or "BITMAP"
+    const char16_t* name;
+    const unsigned char* bytes;
+    const std::size_t* size;
+};
+const PictureResource kPictures[] = {
+    {"JPEG", u"FORMHEADBMP", resources::picture_FORMHEADBMP, &resources::picture_FORMHEADBMP_size},
+    {"BITMAP", u"CERSUCCES", resources::picture_CERSUCCES, &resources::picture_CERSUCCES_size},
+    {"BITMAP", u"CERUNSUCCES", resources::picture_CERUNSUCCES,
+     &resources::picture_CERUNSUCCES_size},
+    {"BITMAP", u"CERUNSELECT", resources::picture_CERUNSELECT,
+     &resources::picture_CERUNSELECT_size},
+};
 
 std::atomic<TResManager*> g_store{nullptr};
 Mutex g_storeLock;
@@ -458,6 +485,35 @@ bool TResManager::SetPublicAttr(std::u16string_view name, std::u16string_view at
     return saveXmlFile(doc, publicPath_);
 }
 
+namespace {
+
+// Decodes the embedded picture of that type and name as the type says (a
+// JPEG image, a bitmap), copies it into a bitmap made transparent and shows
+// it in the control.
+bool showPicture(const char* type, const char* format, std::u16string_view name,
+                 ImageControl* control) {
+    if (!control) return false;
+    for (const PictureResource& r : kPictures) {
+        if (std::strcmp(r.type, type) != 0 || !equalsNoCase(r.name, name)) continue;
+        Picture picture;
+        if (!picture.loadFromBytes(r.bytes, *r.size, format)) return false;
+        picture.makeTransparent();
+        control->setPicture(picture);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool TResManager::LoadJpegImage(std::u16string_view name, ImageControl* control) const {
+    return showPicture("JPEG", "JPEG", name, control);
+}
+
+bool TResManager::LoadBitmapImage(std::u16string_view name, ImageControl* control) const {
+    return showPicture("BITMAP", "BMP", name, control);
+}
+
 std::u16string TResManager::GetVersionText(int number) const {
     // The product version of the build, always four numbers.
     long long parts[4] = {0, 0, 0, 0};
@@ -595,6 +651,16 @@ bool ResSelectLanguage(std::u16string_view name) {
 std::u16string ResGetVersionText(int number) {
     TResManager* store = g_store.load();
     return store ? store->GetVersionText(number) : std::u16string(kProductName);
+}
+
+bool ResLoadJpegImage(std::u16string_view name, ImageControl* control) {
+    TResManager* store = g_store.load();
+    return store ? store->LoadJpegImage(name, control) : false;
+}
+
+bool ResLoadBitmapImage(std::u16string_view name, ImageControl* control) {
+    TResManager* store = g_store.load();
+    return store ? store->LoadBitmapImage(name, control) : false;
 }
 
 }  // namespace quillon

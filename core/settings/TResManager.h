@@ -23,6 +23,8 @@
 
 namespace quillon {
 
+class ImageControl;
+
 // The number of the text that stands for the last user message.
 inline constexpr int kUserMessageNumber = 1123000;
 
@@ -56,6 +58,13 @@ class TResManager {
 
     int GetLanguages(std::vector<std::u16string>& list) const;
     bool SetLanguage(std::u16string_view name);
+
+    // Shows the embedded picture of that name (compared without case) in the
+    // control, made transparent: the JPEG pictures, and the bitmaps. False
+    // when there is no picture of that name and type, it does not decode, or
+    // there is no control.
+    bool LoadJpegImage(std::u16string_view name, ImageControl* control) const;
+    bool LoadBitmapImage(std::u16string_view name, ImageControl* control) const;
 
     std::u16string GetVersionText(int number) const;
 
@@ -112,6 +121,9 @@ bool ResSetPublicAttr(std::u16string_view name, std::u16string_view attribute,
 
 int ResGetLanguages(std::vector<std::u16string>& list);
 bool ResSelectLanguage(std::u16string_view name);
+
+bool ResLoadJpegImage(std::u16string_view name, ImageControl* control);
+bool ResLoadBitmapImage(std::u16string_view name, ImageControl* control);
 
 std::u16string ResGetVersionText(int number);
 

@@ -106,6 +106,19 @@ class QuillonInput final : public ::BaseStream {
     }
 }
 
+}  // namespace
+
+::Object toLibraryObject(quillon::Object* obj) {
+    int budget = kMaxConvertValues;
+    return obj ? convert(obj, 0, budget) : ::Object(::objNull);
+}
+
+::Stream* toLibraryStream(quillon::Stream* str) {
+    return str ? new QuillonInput(str, ::Object(::objNull)) : nullptr;
+}
+
+namespace {
+
 // Our kind for a filter name, full or abbreviated; memory for a name the
 // decoders do not know.
 int kindOfFilterName(const std::string& name) {

@@ -10,9 +10,19 @@
 #include "core/pdf/Object.h"
 #include "core/pdf/Stream.h"
 
+class Object;  // Poppler's
 class Stream;  // Poppler's
 
 namespace quillon {
+
+// Our value as the library's, for the library's parsers (colour spaces,
+// functions): references resolved, streams read through a copy, the work
+// bounded by depth and by a budget of values.
+::Object toLibraryObject(quillon::Object* obj);
+
+// Our stream read by the library as it stands (no filter added): a new
+// library stream that holds one reference on str.
+::Stream* toLibraryStream(quillon::Stream* str);
 
 // The FilterFactory that startEngine (EngineStartup.h) registers: every
 // filter of dict's "Filter" with its "DecodeParms", in order, on str. A filter

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
 #include "document/Catalog.h"
+#include "document/LinkDest.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "support/Oracles.h"
@@ -21,6 +23,7 @@
 #include "support/RecordingViewer.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
+#include "support/XRefDoc.h"
 
 namespace quillon {
 namespace {
@@ -38,6 +41,33 @@ struct Opened {
     std::unique_ptr<PDFDoc> doc;
     Catalog* catalog() const { return doc->getCatalog(); }
 };
+
+// "PAGE KIND" and the parameters the destination sets: "left L", "top T",
+// "zoom Z", or for FitR the four sides.
+std::string describeDest(const LinkDest& d) {
+    static const char* const kKinds[] = {"XYZ",  "Fit",  "FitH",  "FitV",
+                                         "FitR", "FitB", "FitBH", "FitBV"};
+    char b[64];
+    std::string out = std::to_string(d.getPageNum()) + " " + kKinds[d.getKind()];
+    if (d.getKind() == destFitR) {
+        std::snprintf(b, sizeof b, " %g %g %g %g", d.getLeft(), d.getBottom(), d.getRight(),
+                      d.getTop());
+        return out + b;
+    }
+    if (d.getChangeLeft()) std::snprintf(b, sizeof b, " left %g", d.getLeft()), out += b;
+    if (d.getChangeTop()) std::snprintf(b, sizeof b, " top %g", d.getTop()), out += b;
+    if (d.getChangeZoom()) std::snprintf(b, sizeof b, " zoom %g", d.getZoom()), out += b;
+    return out;
+}
+
+// The objects of a text, parsed in xref, in a list that holds them.
+Retained<Object> parsedList(XRef* xref, const char* text) {
+    Object* list = nullptr;
+    Object::makeArray(&list);
+    Retained<Object> held(list);
+    xref->parseObjects(text, list);
+    return held;
+}
 
 std::unique_ptr<Opened> openPdf(const std::string& bytes) {
     auto o = std::make_unique<Opened>();
@@ -113,7 +143,7 @@ TEST(CatalogTest, UnusableCatalogAnswersEmpty) {
         EXPECT_TRUE(c.getDestNameTree()->isNull());
         EXPECT_TRUE(c.getOutlines()->isNull());
         GString a("a");
-        EXPECT_EQ(c.findDest(&a), nullptr);
+        EXPECT_FALSE(c.findDest(&a));
         EXPECT_TRUE(c.listNamedDests(10).empty());
         EXPECT_EQ(c.findFont("AdobeSongStd-Light", 1), nullptr);
         EXPECT_EQ(c.getForm(), nullptr);
@@ -177,7 +207,7 @@ TEST(CatalogTest, BrokenPageTreesGiveBoundedUsableResults) {
           "<< /Type /Pages /Kids [3 0 R] /Count 99999999999999999999.5 >>", page("2 0 R")},
          {3},
          2147483647},
-        {"tree deeper than the limit", deep, {3}, 2},
+        {"tree 200 levels deep, read whole", deep, {3, 4 + levels}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,6 +226,47 @@ TEST(CatalogTest, BrokenPageTreesGiveBoundedUsableResults) {
         for (size_t i = 0; i < c.pages.size(); ++i)
             EXPECT_EQ(progress[i + 1], "ShowProgress 409 " + std::to_string(i) + " " +
                                            std::to_string(c.countRead) + " 0");
+    }
+}
+
+TEST(CatalogTest, PageTreesOtherReadersAcceptAreReadWhole) {
+    struct Case {
+        const char* file;
+        int pages;
+        const char* lastMediaBox;  // of the last page
+    };
+    const Case cases[] = {
+        {"pages-leaf-without-type.pdf", 1, "0 0 300 400"},
+        {"pages-tree-100-levels.pdf", 1, "0 0 300 400"},
+        {"pages-root-is-a-page.pdf", 1, "0 0 300 400"},
+        {"pages-page-in-a-stream.pdf", 1, "0 0 300 400"},
+        {"objstm-nested-30-pages.pdf", 30, "0 0 200 132"},
+        {"xref-stream-w8-offsets.pdf", 1, "0 0 200 200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path file = test::fixtures() / c.file;
+        test::RecordingViewer viewer;
+        auto doc = test::openPdfDoc(file, &viewer);
+        ASSERT_TRUE(doc->isOk()) << doc->getErrorCode();
+        Catalog* catalog = doc->getCatalog();
+        ASSERT_EQ(catalog->getNumPages(), c.pages);
+        EXPECT_EQ(test::pdfinfoField(file, "Pages"), std::to_string(c.pages));
+        const Page* last = catalog->getPage(c.pages);
+        char box[64];
+        std::snprintf(box, sizeof box, "%g %g %g %g", last->getMediaBox()->x1,
+                      last->getMediaBox()->y1, last->getMediaBox()->x2, last->getMediaBox()->y2);
+        EXPECT_STREQ(box, c.lastMediaBox);
+        for (int n = 1; n <= c.pages; ++n) {
+            Page* p = catalog->getPage(n);
+            EXPECT_EQ(p->getNum(), n);
+            EXPECT_EQ(catalog->findPage(p->getDict()), p);
+            // A reference to the page finds it whatever holds its dictionary.
+            if (p->getRef()->isRef()) {
+                EXPECT_EQ(catalog->findPage(p->getRef()->fetch(doc->getXRef())), p);
+            }
+        }
+        EXPECT_EQ(viewer.callsOf("ShowProgress 409 ").size(), static_cast<size_t>(c.pages) + 1);
     }
 }
 
@@ -223,33 +294,110 @@ TEST(CatalogTest, NamedDestinationsFromBothSources) {
 
     struct Case {
         const char* name;
-        int page;  // -1: no destination
+        const char* dest;  // as describeDest gives it; "" for none
     };
     const std::vector<Case> cases = {
-        {"old", 2},  // the Dests dictionary wins over the tree
-        {"dict", 1},   {"bad", -1},  {"short", -1}, {"alpha", 1},
-        {"beta", 2},   {"delta", 2}, {"zeta", 0},  // a page that is not in the document
-        {"gamma", -1}, {"c", -1},    {"zzzzz", -1}, {"", -1},
+        {"old", "2 Fit"},  // the Dests dictionary wins over the tree
+        {"dict", "1 XYZ left 0 top 0"},
+        {"bad", ""},
+        {"short", ""},
+        {"alpha", "1 FitH top 10"},
+        {"beta", "2 Fit"},  // a page number
+        {"delta", "2 FitR 0 0 1 1"},
+        {"zeta", "0 Fit"},  // a page that is not in the document
+        {"gamma", ""},
+        {"c", ""},
+        {"zzzzz", ""},
+        {"", ""},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         GString name(k.name);
-        Object* dest = c->findDest(&name);
-        if (k.page < 0) {
-            EXPECT_EQ(dest, nullptr);
-            continue;
-        }
-        ASSERT_NE(dest, nullptr);
-        EXPECT_TRUE(dest->isArray());
-        EXPECT_EQ(c->destPageNumber(dest), k.page);
+        const std::optional<LinkDest> dest = c->findDest(&name);
+        EXPECT_EQ(dest ? describeDest(*dest) : "", k.dest);
     }
-    EXPECT_EQ(c->findDest(nullptr), nullptr);
+    EXPECT_FALSE(c->findDest(nullptr));
+
+    // Links and bookmarks name destinations in every form.
+    const struct {
+        const char* value;
+        const char* dest;
+    } forms[] = {
+        {"/alpha", "1 FitH top 10"},
+        {"(delta)", "2 FitR 0 0 1 1"},
+        {"[4 0 R /FitV 7]", "2 FitV left 7"},
+        {"[0 /Fit]", "1 Fit"},
+        {"<< /D [3 0 R /FitB] >>", "1 FitB"},
+        {"<< /S /GoTo /D (beta) >>", "2 Fit"},
+        {"<< /D /nothing >>", ""},
+        {"(bad)", ""},
+        {"7", ""},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.value);
+        Retained<Object> list = parsedList(o->doc->getXRef(), f.value);
+        ASSERT_EQ(list->arrayLength(), 1);
+        const std::optional<LinkDest> dest = c->makeDest(list->arrayGet(0));
+        EXPECT_EQ(dest ? describeDest(*dest) : "", f.dest);
+    }
+    EXPECT_FALSE(c->makeDest(nullptr));
 
     std::vector<std::string> listed;
-    for (const auto& d : c->listNamedDests(100)) listed.push_back(d.name);
-    EXPECT_EQ(listed,
-              (std::vector<std::string>{"old", "dict", "alpha", "beta", "delta", "old", "zeta"}));
+    for (const auto& d : c->listNamedDests(100))
+        listed.push_back(d.name + " " + describeDest(d.dest));
+    EXPECT_EQ(listed, (std::vector<std::string>{
+                          "old 2 Fit", "dict 1 XYZ left 0 top 0", "alpha 1 FitH top 10",
+                          "beta 2 Fit", "delta 2 FitR 0 0 1 1", "old 1 Fit", "zeta 0 Fit"}));
     EXPECT_EQ(c->listNamedDests(3).size(), 3u);
+}
+
+TEST(CatalogTest, DestinationArraysGiveKindPositionAndZoom) {
+    struct Case {
+        const char* array;
+        const char* dest;  // "" when not usable; the page is the unresolved 0
+    };
+    const Case cases[] = {
+        {"[3 0 R /XYZ 10 20 1.5]", "0 XYZ left 10 top 20 zoom 1.5"},
+        {"[3 0 R /XYZ null 20 null]", "0 XYZ top 20"},
+        {"[3 0 R /XYZ 10 null 0]", "0 XYZ left 10"},  // zoom 0 keeps the zoom
+        {"[3 0 R /XYZ]", "0 XYZ"},
+        {"[3 0 R /XYZ (left) 1 1]", ""},
+        {"[3 0 R /Fit]", "0 Fit"},
+        {"[3 0 R /FitB 99]", "0 FitB"},
+        {"[3 0 R /FitH 5.5]", "0 FitH top 5.5"},
+        {"[3 0 R /FitH]", "0 FitH"},
+        {"[3 0 R /FitBH null]", "0 FitBH"},
+        {"[3 0 R /FitH /top]", ""},
+        {"[3 0 R /FitV 8]", "0 FitV left 8"},
+        {"[3 0 R /FitBV 9]", "0 FitBV left 9"},
+        {"[3 0 R /FitR 1 2 3 4]", "0 FitR 1 2 3 4"},
+        {"[3 0 R /FitR 1 2 3]", ""},
+        {"[3 0 R /FitR 1 2 3 null]", ""},
+        {"[5 /Fit]", "0 Fit"},
+        {"[-1 /Fit]", ""},
+        {"[(page) /Fit]", ""},
+        {"[3 0 R /Zoom]", ""},
+        {"[3 0 R]", ""},
+        {"[]", ""},
+        {"(not an array)", ""},
+    };
+    test::XRefDoc doc(test::makePdf({"<</Type /Catalog>>"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.array);
+        Retained<Object> list = parsedList(doc.xref.get(), c.array);
+        ASSERT_EQ(list->arrayLength(), 1);
+        const LinkDest dest(list->arrayGet(0));
+        EXPECT_EQ(dest.isOk() ? describeDest(dest) : "", c.dest);
+    }
+    Retained<Object> list = parsedList(doc.xref.get(), "[3 0 R /Fit] [4 /Fit]");
+    const LinkDest byRef(list->arrayGet(0));
+    EXPECT_TRUE(byRef.isPageRef());
+    EXPECT_EQ(byRef.getPageRefNum(), 3);
+    EXPECT_EQ(byRef.getPageRefGen(), 0);
+    const LinkDest byIndex(list->arrayGet(1));
+    EXPECT_FALSE(byIndex.isPageRef());
+    EXPECT_EQ(byIndex.getPageIndex(), 4);
+    EXPECT_FALSE(LinkDest(nullptr).isOk());
 }
 
 TEST(CatalogTest, FindFontLooksInFormPagesThenTheBuiltInFont) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,8 +15,12 @@
 #include "core/base/GString.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
+#include "document/Catalog.h"
+#include "document/LinkDest.h"
 #include "document/Outline.h"
+#include "document/PDFDoc.h"
 #include "support/Oracles.h"
+#include "support/PdfDocFile.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
 #include "support/XRefDoc.h"
@@ -153,6 +158,74 @@ TEST(Outline, TreeTitlesAndDestinationsAgreeWithQpdf) {
     EXPECT_EQ(root->getKid(0)->getKid(2), nullptr);
     EXPECT_EQ(root->getKid(-1), nullptr);
     EXPECT_EQ(root->getXRef(), doc.xref.get());
+}
+
+TEST(Outline, ItemsLeadToResolvedDestinationsAsQpdfSeesThem) {
+    // Three pages; the items name them directly, by number, through the Dests
+    // dictionary and the name tree, and through go-to actions.
+    const std::map<int, std::string> objects = {
+        {1,
+         "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R /Dests << /second [13 0 R /FitH 500] "
+         ">> /Names << /Dests << /Names [(third) [14 0 R /XYZ null 300 2]] >> >> >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 13 0 R 14 0 R] /Count 3 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] >>"},
+        {4, "<< /Type /Outlines /First 5 0 R /Last 11 0 R /Count 7 >>"},
+        {5, "<< /Title (direct) /Parent 4 0 R /Next 6 0 R /Dest [14 0 R /XYZ 10 700 0] >>"},
+        {6, "<< /Title (named) /Parent 4 0 R /Next 7 0 R /Dest /second >>"},
+        {7, "<< /Title (tree) /Parent 4 0 R /Next 8 0 R /Dest (third) >>"},
+        {8, "<< /Title (action) /Parent 4 0 R /Next 9 0 R /A << /S /GoTo /D [13 0 R /Fit] >> >>"},
+        {9,
+         "<< /Title (named action) /Parent 4 0 R /Next 10 0 R /A << /S /GoTo /D (third) >> "
+         ">>"},
+        {10, "<< /Title (web) /Parent 4 0 R /Next 11 0 R /A << /S /URI /URI (http://x/) >> >>"},
+        {11, "<< /Title (unknown name) /Parent 4 0 R /Dest (nowhere) >>"},
+        {13, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] >>"},
+        {14, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] >>"},
+    };
+    test::TempDir dir;
+    const std::filesystem::path file = dir / "outline.pdf";
+    test::writeFile(file, test::makeNumberedPdf(objects));
+    auto doc = test::openPdfDoc(file);
+    ASSERT_TRUE(doc->isOk()) << doc->getErrorCode();
+    const OutlineItem* root = doc->getOutline()->getItems();
+    ASSERT_NE(root, nullptr);
+
+    const test::QpdfOutline theirs = test::qpdfOutline(file);
+    ASSERT_EQ(theirs.run.exitCode, 0) << theirs.run.err;
+    ASSERT_EQ(static_cast<int>(theirs.items.size()), root->getLength());
+    for (int i = 0; i < root->getLength(); ++i) {
+        const OutlineItem* item = root->getKid(i);
+        SCOPED_TRACE(theirs.items[static_cast<size_t>(i)].title);
+        const LinkDest* dest = item->getDest();
+        EXPECT_EQ(dest ? dest->getPageNum() : 0, theirs.items[static_cast<size_t>(i)].page);
+    }
+    const int pages[] = {3, 2, 3, 2, 3, 0, 0};
+    for (int i = 0; i < root->getLength(); ++i) {
+        const LinkDest* dest = root->getKid(i)->getDest();
+        EXPECT_EQ(dest ? dest->getPageNum() : 0, pages[i]) << i;
+    }
+    // Position and zoom as the destinations give them.
+    const LinkDest* direct = root->getKid(0)->getDest();
+    EXPECT_EQ(direct->getKind(), destXYZ);
+    EXPECT_TRUE(direct->getChangeLeft());
+    EXPECT_EQ(direct->getLeft(), 10);
+    EXPECT_EQ(direct->getTop(), 700);
+    EXPECT_FALSE(direct->getChangeZoom());
+    const LinkDest* named = root->getKid(1)->getDest();
+    EXPECT_EQ(named->getKind(), destFitH);
+    EXPECT_EQ(named->getTop(), 500);
+    const LinkDest* tree = root->getKid(2)->getDest();
+    EXPECT_FALSE(tree->getChangeLeft());
+    EXPECT_EQ(tree->getZoom(), 2);
+    EXPECT_EQ(root->getKid(3)->getDest()->getKind(), destFit);
+    EXPECT_EQ(root->getKid(5)->getDest(), nullptr);  // a web link goes nowhere here
+    EXPECT_EQ(root->getKid(6)->getDest(), nullptr);
+    // The raw action stays for what is not a place in the document.
+    EXPECT_EQ(root->getKid(5)->getActionKind(), outlineActionDict);
+
+    // Without a catalog nothing is resolved.
+    Outline bare(doc->getCatalog()->getOutlines(), doc->getXRef());
+    EXPECT_EQ(bare.getItems()->getKid(0)->getDest(), nullptr);
 }
 
 // ---- Titles -------------------------------------------------------------------

@@ -7,12 +7,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/base/GString.h"
 #include "core/base/GWideString.h"
 #include "core/pdf/Object.h"
+#include "core/pdf/SecurityHandler.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/VirtualMemStream.h"
 #include "core/pdf/XRef.h"
@@ -111,6 +113,34 @@ TEST(PDFDocTest, FailedOpensGiveTheirCodeAndLeaveNothingOpen) {
     auto doc = openPdfDoc(dir / "encrypted.pdf", nullptr, "user");
     EXPECT_TRUE(doc->isOk());
     EXPECT_EQ(doc->getNumPages(), 1);
+}
+
+TEST(PDFDocTest, EachDocumentAsksForItsPasswordThroughItsOwnPrompt) {
+    test::TempDir dir;
+    const fs::path file = dir / "encrypted.pdf";
+    auto enc = test::qpdfEncrypt(test::samplePdf(), file, {"user", "owner", "128", "--use-aes=y"});
+    ASSERT_EQ(enc.exitCode, 0) << enc.err;
+    const std::string bytes = test::readFile(file);
+    // Two windows: one whose user types the password, one whose user cancels.
+    std::vector<std::string> typed, cancelled;
+    AuthPrompt types = [&](const char* prompt) -> StandardAuthData* {
+        typed.push_back(prompt);
+        const GString pw("user");
+        return new StandardAuthData(&pw, &pw);
+    };
+    AuthPrompt cancels = [&](const char* prompt) -> StandardAuthData* {
+        cancelled.push_back(prompt);
+        return nullptr;
+    };
+    PDFDoc first(new GWideString(Utf8ToWide(file.string()).c_str()), nullptr, nullptr, types);
+    PDFDoc second(new VirtualMemStream(bytes.data(), static_cast<int64_t>(bytes.size()), nullptr),
+                  nullptr, nullptr, cancels);
+    EXPECT_TRUE(first.isOk());
+    EXPECT_EQ(second.getErrorCode(), PDFDoc::errPassword);
+    EXPECT_EQ(typed, (std::vector<std::string>{"请输入密码："}));
+    EXPECT_EQ(cancelled, (std::vector<std::string>{"请输入密码："}));
+    // Later questions of the first document go to its prompt as well.
+    EXPECT_TRUE(static_cast<bool>(first.getXRef()->getAuthPrompt()));
 }
 
 TEST(PDFDocTest, ErrorCodesNameTheirLanguageTexts) {
@@ -297,6 +327,44 @@ TEST(PDFDocInfoTest, ReadsAndSetsTheInformationDictionary) {
     // A target that cannot be written fails with code 1.
     EXPECT_EQ(again->saveAs((dir / "no/such/folder/x.pdf").string()), 0);
     EXPECT_EQ(again->getErrorCode(), PDFDoc::errOpenFile);
+}
+
+TEST(PDFDocInfoTest, SavesAndLaterEntriesShareOneInformationDictionary) {
+    // A document without information, changed elsewhere: the first save
+    // makes the dictionary to record the change, and what is set afterwards
+    // goes into that same dictionary.
+    test::TempDir dir;
+    const fs::path source = dir / "doc.pdf";
+    fs::copy_file(test::samplePdf(), source);
+    auto doc = openPdfDoc(source);
+    ASSERT_TRUE(doc->isOk());
+    ASSERT_FALSE(doc->getDocInfo()->hasInfo());
+    Object* page = doc->getPage(1)->getDict();
+    ASSERT_TRUE(page->dictSet("Rotate", Object::makeInt(nullptr, 90)));
+    const fs::path first = dir / "first.pdf";
+    ASSERT_GT(doc->saveAs(first.string()), 0) << doc->getErrorCode();
+    EXPECT_TRUE(doc->getDocInfo()->hasInfo());
+    const int infoNum = doc->getXRef()->getTrailerDict()->dictGetNF("Info")->getRefNum();
+    EXPECT_FALSE(test::pdfinfoField(first, "ModDate").empty());
+
+    ASSERT_TRUE(doc->getDocInfo()->setString("Title", u"one dictionary"));
+    const fs::path second = dir / "second.pdf";
+    ASSERT_GT(doc->saveAs(second.string()), 0) << doc->getErrorCode();
+    EXPECT_EQ(doc->getXRef()->getTrailerDict()->dictGetNF("Info")->getRefNum(), infoNum);
+    EXPECT_TRUE(test::qpdfChecksClean(second));
+    EXPECT_EQ(test::pdfinfoField(second, "Title"), "one dictionary");
+    EXPECT_FALSE(test::pdfinfoField(second, "ModDate").empty());
+    const test::CommandResult shown = test::qpdfShowObject(second, infoNum);
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.out.find("/Title"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("/ModDate"), std::string::npos) << shown.out;
+    // No other object of the file is an information dictionary.
+    int holders = 0;
+    std::istringstream lines(test::qpdfObjectSummary(second));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" ModDate") != std::string::npos || line.find(" Title") != std::string::npos)
+            ++holders;
+    EXPECT_EQ(holders, 1) << test::qpdfObjectSummary(second);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace quillon::test {
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes) {
@@ -34,7 +36,12 @@ int inSizeLimitedChild(rlim_t bytes, const std::function<int(FileSizeLimit&)>& f
         _exit(limit.ok() ? fn(limit) : 100);
     }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return 100;
+    // A signal that reaches the test process meanwhile must not pass for the
+    // child's failure.
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (waited != pid) return 100;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
 

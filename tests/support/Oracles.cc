@@ -177,6 +177,29 @@ CommandResult pdftotext(const std::filesystem::path& file,
     return runCommand(argv);
 }
 
+namespace {
+
+// The pixels of a binary PPM file into image: "P6\n<width> <height>\n<maxval>\n",
+// then the pixels. Nothing is set when the file is no such PPM.
+void readPpm(const std::filesystem::path& file, PpmImage* image) {
+    const std::string ppm = readFile(file);
+    int consumed = 0;
+    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &image->width, &image->height, &image->maxval,
+                    &consumed) != 3)
+        return;
+    image->pixels = ppm.substr(static_cast<size_t>(consumed) + 1);
+}
+
+}  // namespace
+
+PpmImage pdfimagesFirst(const std::filesystem::path& pdf) {
+    const TempDir dir;
+    PpmImage image;
+    image.run = runCommand({"pdfimages", pdf.string(), (dir / "image").string()});
+    if (image.run.exitCode == 0) readPpm(dir / "image-000.ppm", &image);
+    return image;
+}
+
 PpmImage pdftoppmPage(const std::filesystem::path& pdf, int page, int dpi,
                       const std::vector<std::string>& options) {
     const TempDir dir;
@@ -188,14 +211,7 @@ PpmImage pdftoppmPage(const std::filesystem::path& pdf, int page, int dpi,
     argv.push_back((dir / "page").string());
     PpmImage image;
     image.run = runCommand(argv);
-    if (image.run.exitCode != 0) return image;
-    // "P6\n<width> <height>\n<maxval>\n", then the pixels.
-    const std::string ppm = readFile(dir / "page.ppm");
-    int consumed = 0;
-    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &image.width, &image.height, &image.maxval,
-                    &consumed) != 3)
-        return image;
-    image.pixels = ppm.substr(static_cast<size_t>(consumed) + 1);
+    if (image.run.exitCode == 0) readPpm(dir / "page.ppm", &image);
     return image;
 }
 

@@ -94,5 +94,8 @@ struct PpmImage {
 };
 PpmImage pdftoppmPage(const std::filesystem::path& pdf, int page, int dpi,
                       const std::vector<std::string>& options = {});
+// The first image of a document as `pdfimages` writes it when it is a colour
+// image (a PPM); empty pixels otherwise.
+PpmImage pdfimagesFirst(const std::filesystem::path& pdf);
 
 }  // namespace quillon::test

@@ -68,31 +68,20 @@ std::string boxText(const PDFRectangle* r) {
 }
 
 // The page an outline item leads to; 0 when it names none of this document.
-int outlinePage(Catalog* catalog, const OutlineItem* item) {
-    Object* target = item->getAction();
-    if (item->getActionKind() == outlineActionDict) {
-        if (!target->dictGet("S")->isNameNamed("GoTo")) return 0;
-        target = target->dictGet("D");
-    }
-    if (target->isArray()) return catalog->destPageNumber(target);
-    if (target->isString()) return catalog->destPageNumber(catalog->findDest(target->getString()));
-    if (target->isName()) {
-        GString name(target->getName());
-        return catalog->destPageNumber(catalog->findDest(&name));
-    }
-    return 0;
+int outlinePage(const OutlineItem* item) {
+    const LinkDest* dest = item->getDest();
+    return dest ? dest->getPageNum() : 0;
 }
 
-void printOutline(Catalog* catalog, const OutlineItem* item, int depth) {
+void printOutline(const OutlineItem* item, int depth) {
     for (int i = 0; i < item->getLength(); ++i) {
         const OutlineItem* kid = item->getKid(i);
         std::string line(static_cast<size_t>(2 * depth), ' ');
         line += printable(std::u16string_view(kid->getTitle() ? kid->getTitle() : u"",
                                               static_cast<size_t>(kid->getTitleLength())));
-        if (const int page = outlinePage(catalog, kid))
-            line += " (page " + std::to_string(page) + ")";
+        if (const int page = outlinePage(kid)) line += " (page " + std::to_string(page) + ")";
         std::printf("%s\n", line.c_str());
-        printOutline(catalog, kid, depth + 1);
+        printOutline(kid, depth + 1);
     }
 }
 
@@ -134,14 +123,13 @@ int describeDocument(const std::string& path, const GString* password) {
     }
     const OutlineItem* root = doc.getOutline() ? doc.getOutline()->getItems() : nullptr;
     std::printf("outline: %d\n", root ? root->getLength() : 0);
-    if (root) printOutline(catalog, root, 1);
+    if (root) printOutline(root, 1);
     const auto dests = catalog->listNamedDests(kMaxListedDests);
     std::printf("named destinations: %zu\n", dests.size());
     for (const auto& d : dests) {
         GString name(d.name.data(), static_cast<int>(d.name.size()), 0);
         std::string line = "  " + pdfText(&name);
-        if (const int page = catalog->destPageNumber(d.dest))
-            line += " (page " + std::to_string(page) + ")";
+        if (const int page = d.dest.getPageNum()) line += " (page " + std::to_string(page) + ")";
         std::printf("%s\n", line.c_str());
     }
     return 0;

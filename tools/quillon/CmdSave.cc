@@ -69,7 +69,6 @@ int runSave(const std::vector<std::string>& args) {
     if ((newOwner && !newUser) || (newUser && removePassword) ||
         (newUser && newUser->getLength() == 0 && (!newOwner || newOwner->getLength() == 0)))
         return usageError("save");
-    SecurityHandler::setAuthPrompt(promptOnStdin);
     const std::string& in = files[0];
     const std::string& out = files[1];
     // A size limit must fail the save, not kill the tool half-way.
@@ -80,7 +79,7 @@ int runSave(const std::vector<std::string>& args) {
     std::string header;
     moveToHeader(stream.get(), &header);
     const double version = versionNumber(header);
-    XRef xref(stream.get(), nullptr, password.get());
+    XRef xref(stream.get(), nullptr, password.get(), promptOnStdin);
     if (!xref.isOk() || xref.getTrailerDict()->isNone()) {
         std::fprintf(stderr, "quillon save: cannot read the document in %s (error %d)\n",
                      in.c_str(), xref.getErrorCode());

@@ -117,27 +117,31 @@ int64_t saveToNewFile(XRef* xref, const std::string& targetPath, bool fullRewrit
 
 }  // namespace
 
-bool setInfoModDate(XRef* xref) {
-    if (!xref) return false;
-    Object* trailer = xref->getTrailerDict();
-    if (!trailer->isDict()) return false;
+Object* documentInfoDict(XRef* xref, bool create) {
+    Object* trailer = xref ? xref->getTrailerDict() : nullptr;
+    if (!trailer || !trailer->isDict()) return Object::setNull(nullptr);
     Object* info = trailer->dictGet("Info");
-    if (!info->isDict()) {
-        Object* fresh = Object::makeDict(nullptr, true, xref);
-        if (!fresh->isIndirect(xref) || !trailer->dictSet("Info", fresh)) return false;
-        info = trailer->dictGet("Info");
-        if (!info->isDict()) return false;
-    }
+    if (info->isDict() || !create) return info->isDict() ? info : Object::setNull(nullptr);
+    Object* fresh = Object::makeDict(nullptr, true, xref);
+    if (!fresh->isIndirect(xref) || !trailer->dictSet("Info", fresh))
+        return Object::setNull(nullptr);
+    info = trailer->dictGet("Info");
+    return info->isDict() ? info : Object::setNull(nullptr);
+}
+
+bool setInfoModDate(XRef* xref) {
+    Object* info = documentInfoDict(xref, true);
+    if (!info->isDict()) return false;
     DateRec now;
     getLocalDate(&now);
     return info->dictSet("ModDate", Object::makeString(nullptr, new GString(&now))) != nullptr;
 }
 
 int64_t saveDocument(XRef* xref, const std::string& currentPath, const std::string& targetPath,
-                     double pdfVersion, int* errorCode) {
+                     double pdfVersion, int* errorCode, bool stampModDate) {
     if (errorCode) *errorCode = saveErrorNone;
     if (!xref || targetPath.empty()) return fail(errorCode);
-    if (xref->getModCount() != 0) setInfoModDate(xref);
+    if (stampModDate && xref->getModCount() != 0) setInfoModDate(xref);
     if (xref->getFullRewrite()) return saveToNewFile(xref, targetPath, true, pdfVersion, errorCode);
     if (!currentPath.empty() && targetPath == currentPath)
         return saveInPlace(xref, currentPath, errorCode);

@@ -14,6 +14,7 @@
 
 namespace quillon {
 
+class Object;
 class XRef;
 
 // Error codes saveDocument reports.
@@ -26,15 +27,21 @@ enum SaveError {
 
 // Writes the document of xref to targetPath. currentPath is the file the
 // document lives in now (empty for a document read from memory; it is then
-// always copied). pdfVersion is the header version of a full rewrite.
-// Returns the size of the written file; 0 on failure with *errorCode set
-// (errorCode may be null).
+// always copied). pdfVersion is the header version of a full rewrite. A
+// document changed since it was read gets "ModDate" set first, unless the
+// caller did that itself (stampModDate false). Returns the size of the
+// written file; 0 on failure with *errorCode set (errorCode may be null).
 int64_t saveDocument(XRef* xref, const std::string& currentPath, const std::string& targetPath,
-                     double pdfVersion, int* errorCode);
+                     double pdfVersion, int* errorCode, bool stampModDate = true);
+
+// The document information dictionary: the trailer's "Info" as it stands
+// now. With create, a document without one gets a new indirect dictionary
+// as its "Info". The shared null when there is none (or no trailer).
+Object* documentInfoDict(XRef* xref, bool create);
 
 // Sets "ModDate" of the document information to the local date and time,
-// creating the information dictionary (as a new indirect object) when the
-// trailer has none. False without a trailer dictionary.
+// creating the information dictionary when the trailer has none. False
+// without a trailer dictionary.
 bool setInfoModDate(XRef* xref);
 
 }  // namespace quillon

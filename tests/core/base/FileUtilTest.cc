@@ -128,25 +128,33 @@ TEST_F(FileUtil, OpenForReadNeedsAnExistingFile) {
 }
 
 TEST_F(FileUtil, AFailedWriteReportsTheBytesThatArrived) {
-    // A file-size limit makes the kernel stop the write part way.
-    FileHandle file = quillon::openFileForWrite((dir_ / "limited").c_str());
-    ASSERT_NE(file, nullptr);
-    std::string bytes(100, 'a');
-    int64_t written = -1, more = -1;
-    {
-        const quillon::test::FileSizeLimit limit(10);
-        ASSERT_TRUE(limit.ok());
-        written = quillon::writeFile(file, bytes.data(), 100);
-        more = quillon::writeFile(file, bytes.data(), 5);
-    }
-    EXPECT_EQ(written, 10);
-    EXPECT_EQ(more, 0);
-    quillon::closeFile(file);
-
-    FileHandle full = quillon::openFileForWrite("/dev/full");
-    if (full) {
-        EXPECT_EQ(quillon::writeFile(full, "abc", 3), 0);
-        quillon::closeFile(full);
+    // A file-size limit makes the kernel stop a write part way, and a limit
+    // of 0 stores nothing, as a full disk does. The limit and the ignored
+    // signal belong to a child process: the test process itself (its
+    // output, its sanitizer runtime, anything else it runs) never writes
+    // under them, and no device file has to be there.
+    struct Case {
+        rlim_t limit;
+        int64_t first;  // of 100 bytes
+    };
+    const Case cases[] = {{10, 10}, {0, 0}, {100, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        const fs::path path = dir_ / ("limited-" + std::to_string(c.limit));
+        FileHandle file = quillon::openFileForWrite(path.c_str());
+        ASSERT_NE(file, nullptr);
+        // The child answers what the first write stored, or 255 when the
+        // second one, past the limit, stored anything.
+        const int code =
+            quillon::test::inSizeLimitedChild(c.limit, [&](quillon::test::FileSizeLimit&) {
+                const std::string bytes(100, 'a');
+                const int64_t written = quillon::writeFile(file, bytes.data(), 100);
+                const int64_t more = quillon::writeFile(file, bytes.data(), 5);
+                return more != 0 ? 255 : static_cast<int>(written);
+            });
+        quillon::closeFile(file);
+        EXPECT_EQ(code, c.first);
+        EXPECT_EQ(fs::file_size(path), static_cast<uintmax_t>(c.first));
     }
 }
 

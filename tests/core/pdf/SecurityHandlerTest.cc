@@ -18,6 +18,7 @@
 #include "core/pdf/MemStream.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/SecurityHandler.h"
+#include "core/pdf/VirtualMemStream.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/CMemWriter.h"
 #include "support/OpenSslLegacy.h"
@@ -692,6 +693,69 @@ TEST(XRefPassword, ChangingAUserOpenedDocumentAsksForTheOwnerPassword) {
         // Refused answers leave the key alone: everything still reads.
         expectPlainContent(xref.get(), false);
     }
+}
+
+// A prompt that answers from a script and records what it was asked; unlike
+// ScriptedPrompts it belongs to one document only.
+struct DocumentPrompt {
+    std::vector<std::optional<std::string>> answers;
+    std::vector<std::string> asked;
+    AuthPrompt prompt() {
+        return [this](const char* text) -> StandardAuthData* {
+            asked.push_back(text);
+            const size_t i = asked.size() - 1;
+            if (i >= answers.size() || !answers[i]) return nullptr;
+            GString pw(answers[i]->c_str());
+            return new StandardAuthData(&pw, &pw);
+        };
+    }
+};
+
+TEST(XRefPassword, EachDocumentAsksThroughItsOwnPrompt) {
+    const std::string alpha = encryptWithQpdf({"alpha", "alpha-owner", "128", "--use-aes=y"});
+    const std::string beta = encryptWithQpdf({"beta", "beta-owner", "128", "--use-aes=n"});
+    // The process-wide prompt must not hear of documents that have their own.
+    ScriptedPrompts processWide({"alpha", "beta"});
+    auto open = [](const std::string& bytes, AuthPrompt prompt) {
+        return std::make_unique<XRef>(
+            new VirtualMemStream(bytes.data(), static_cast<int64_t>(bytes.size()), nullptr),
+            nullptr, nullptr, std::move(prompt));
+    };
+
+    DocumentPrompt a{{"beta", "alpha", "alpha-owner"}, {}};
+    DocumentPrompt b{{"beta"}, {}};
+    auto docA = open(alpha, a.prompt());
+    auto docB = open(beta, b.prompt());
+    ASSERT_TRUE(docA->isOk());
+    ASSERT_TRUE(docB->isOk());
+    EXPECT_EQ(a.asked, (std::vector<std::string>{"请输入密码：", "请输入密码："}));
+    EXPECT_EQ(b.asked, (std::vector<std::string>{"请输入密码："}));
+    // Changing the encryption of a document opened with its user password
+    // asks that document's prompt for the owner password, too.
+    const GString pw("new");
+    EXPECT_TRUE(docA->setPassword(&pw));
+    EXPECT_EQ(a.asked.back(), "请输入权限密码：");
+    EXPECT_EQ(b.asked.size(), 1u);
+    EXPECT_TRUE(processWide.asked.empty());
+
+    // A document's own prompt that cancels is the answer: the process-wide
+    // one is not asked instead.
+    DocumentPrompt cancels{{std::nullopt}, {}};
+    auto refused = open(alpha, cancels.prompt());
+    EXPECT_EQ(refused->getErrorCode(), XRef::kErrorPassword);
+    EXPECT_EQ(cancels.asked.size(), 1u);
+    EXPECT_TRUE(processWide.asked.empty());
+
+    // Without a prompt of its own a document asks the process-wide one, as
+    // before; a prompt set later is asked from then on.
+    auto plain = open(alpha, nullptr);
+    EXPECT_TRUE(plain->isOk());
+    EXPECT_EQ(processWide.asked.size(), 1u);
+    DocumentPrompt later{{"alpha-owner"}, {}};
+    plain->setAuthPrompt(later.prompt());
+    EXPECT_TRUE(plain->setPassword(&pw));
+    EXPECT_EQ(later.asked, (std::vector<std::string>{"请输入权限密码："}));
+    EXPECT_EQ(processWide.asked.size(), 1u);
 }
 
 // A full rewrite keeps each stream's stored bytes while the key stays,

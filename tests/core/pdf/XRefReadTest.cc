@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -88,6 +91,7 @@ TEST(XRefReadTest, EveryObjectReadsAsQpdfReadsIt) {
         {"xref-update.pdf", false, 1},
         {"xref-bad-startxref.pdf", false, 0},
         {"xref-offsets-before.pdf", false, 0},
+        {"xref-stream-w8-offsets.pdf", true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -232,30 +236,33 @@ std::string classicFile(const std::vector<Obj>& objs, const std::string& extra) 
     return out;
 }
 
-// A cross-reference stream (W [1 4 2]) of the given rows {num, type, f1, f2};
-// the stream dictionary gets `extra`.
+// A cross-reference stream of the given rows {num, type, f1, f2}, each field
+// big-endian in the bytes `widths` gives it; the stream dictionary gets
+// `extra`.
 struct Row {
     int num, type;
-    int64_t f1;
-    int f2;
+    int64_t f1;  // -1: the object's offset
+    uint64_t f2;
 };
 std::string streamFile(const std::vector<Obj>& objs, const std::vector<Row>& rows,
-                       const std::string& extra) {
+                       const std::string& extra, std::array<int, 3> widths = {1, 4, 2}) {
     std::map<int, int64_t> off;
     std::string out = body(objs, off);
     std::string data, index;
+    auto field = [&](uint64_t v, int width) {
+        for (int k = width - 1; k >= 0; --k) data += static_cast<char>((v >> (8 * k)) & 0xFF);
+    };
     for (const Row& r : rows) {
-        data += static_cast<char>(r.type);
-        const int64_t f1 = r.f1 < 0 ? off[r.num] : r.f1;  // -1: the object's offset
-        for (int k = 3; k >= 0; --k) data += static_cast<char>((f1 >> (8 * k)) & 0xFF);
-        data += static_cast<char>((r.f2 >> 8) & 0xFF);
-        data += static_cast<char>(r.f2 & 0xFF);
+        field(static_cast<uint64_t>(r.type), widths[0]);
+        field(static_cast<uint64_t>(r.f1 == -1 ? off[r.num] : r.f1), widths[1]);
+        field(r.f2, widths[2]);
         index += std::to_string(r.num) + " 1 ";
     }
     const size_t at = out.size();
-    out += "99 0 obj\n<</Type /XRef /Size 100 /W [1 4 2] /Index [" + index + "] /Root 1 0 R" +
-           extra + " /Length " + std::to_string(data.size()) + ">>\nstream\n" + data +
-           "\nendstream\nendobj\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+    out += "99 0 obj\n<</Type /XRef /Size 100 /W [" + std::to_string(widths[0]) + " " +
+           std::to_string(widths[1]) + " " + std::to_string(widths[2]) + "] /Index [" + index +
+           "] /Root 1 0 R" + extra + " /Length " + std::to_string(data.size()) + ">>\nstream\n" +
+           data + "\nendstream\nendobj\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
     return out;
 }
 
@@ -270,28 +277,46 @@ std::string objStm(const std::vector<Obj>& members, const std::string& extra = "
            std::to_string(head.size() + data.size()) + ">>stream\n" + head + data + "\nendstream";
 }
 
-TEST(XRefReadTest, ObjectStreamsHoldOnlyPlainObjects) {
-    const std::string bytes = streamFile(
-        {{1, "<</Type /Catalog>>"},
-         {2, objStm({{3, "(member)"}, {4, "<</Length 2>>stream\nab\nendstream"}, {6, "[6]"}})},
-         {5, objStm({{7, "(inner)"}})}},
-        {{1, 1, -1, 0},
-         {2, 1, -1, 0},
-         {3, 2, 2, 0},
-         {4, 2, 2, 1},
-         // 5 claims to be an object stream inside object stream 2.
-         {5, 2, 2, 2},
-         {7, 2, 5, 0},
-         // 8 names an index its stream does not have.
-         {8, 2, 2, 7},
-         {99, 1, -1, 0}},
-        "");
+TEST(XRefReadTest, ObjectStreamsHoldPlainObjectsAndNestedObjectStreams) {
+    const std::string bytes =
+        streamFile({{1, "<</Type /Catalog>>"},
+                    {2, objStm({{3, "(member)"},
+                                {4, "<</Length 2>>stream\nab\nendstream"},
+                                {6, "[6]"},
+                                {9, objStm({{10, "(nested)"}, {11, objStm({{12, "(deeper)"}})}})},
+                                {13, objStm({{14, "(in a loop)"}})}})},
+                    {5, objStm({{7, "(inner)"}})}},
+                   {{1, 1, -1, 0},
+                    {2, 1, -1, 0},
+                    {3, 2, 2, 0},
+                    {4, 2, 2, 1},
+                    // 5 claims to be an object stream inside object stream 2, which
+                    // holds another object there.
+                    {5, 2, 2, 2},
+                    {7, 2, 5, 0},
+                    // 8 names an index its stream does not have.
+                    {8, 2, 2, 7},
+                    // Object streams inside object streams, two levels down.
+                    {9, 2, 2, 3},
+                    {10, 2, 9, 0},
+                    {11, 2, 9, 1},
+                    {12, 2, 11, 0},
+                    // 13 says it lives in itself.
+                    {13, 2, 13, 0},
+                    {14, 2, 13, 0},
+                    {99, 1, -1, 0}},
+                   "");
     auto xref = test::openXRef(bytes);
     ASSERT_TRUE(xref->isOk());
     EXPECT_EQ(objectToText(xref->fetch(3)), "(member)");
     EXPECT_TRUE(xref->fetch(4)->isNull());  // a stream inside an object stream
-    EXPECT_TRUE(xref->fetch(7)->isNull());  // an object stream inside one
+    EXPECT_TRUE(xref->fetch(7)->isNull());  // its object stream is not where it says
     EXPECT_TRUE(xref->fetch(8)->isNull());
+    EXPECT_EQ(objectToText(xref->fetch(12)), "(deeper)");
+    EXPECT_EQ(objectToText(xref->fetch(10)), "(nested)");
+    EXPECT_TRUE(xref->fetch(9)->isStream());
+    EXPECT_TRUE(xref->fetch(14)->isNull());
+    EXPECT_TRUE(xref->fetch(13)->isNull());
     EXPECT_TRUE(xref->fetch(1)->isDictOfType("Catalog"));
     // The trailer is the stream's dictionary without its own keys.
     Object* trailer = xref->getTrailerDict();
@@ -300,6 +325,32 @@ TEST(XRefReadTest, ObjectStreamsHoldOnlyPlainObjects) {
     EXPECT_TRUE(trailer->dictGetNF("Length")->isNull());
     EXPECT_TRUE(trailer->dictGetNF("Root")->isRef());
     EXPECT_EQ(xref->getModCount(), 0);
+}
+
+TEST(XRefReadTest, WideEntryFieldsAreReadWhenTheirValuesFit) {
+    const std::vector<Obj> objs = {{1, "<</Type /Catalog>>"}, {2, "(two)"}, {3, "(three)"}};
+    struct Case {
+        const char* name;
+        std::array<int, 3> widths;
+        Row three;             // what the stream says about object 3
+        const char* expected;  // object 3 as read ("null": the entry was not kept)
+    };
+    const std::vector<Case> cases = {
+        {"8-byte offsets", {1, 8, 2}, {3, 1, -1, 0}, "(three)"},
+        {"8-byte types, offsets and generations", {8, 8, 8}, {3, 1, -1, 0}, "(three)"},
+        {"an offset beyond the signed 64-bit range", {1, 8, 2}, {3, 1, INT64_MIN, 0}, "null"},
+        {"a generation beyond the int range", {1, 8, 8}, {3, 1, -1, 1ull << 40}, "null"},
+        {"a type of no known kind", {8, 8, 2}, {3, 0x7f, -1, 0}, "null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto xref = test::openXRef(streamFile(
+            objs, {{1, 1, -1, 0}, {2, 1, -1, 0}, c.three, {99, 1, -1, 0}}, "", c.widths));
+        ASSERT_TRUE(xref->isOk());
+        EXPECT_TRUE(xref->fetch(1)->isDictOfType("Catalog"));
+        EXPECT_EQ(objectToText(xref->fetch(2)), "(two)");
+        EXPECT_EQ(objectToText(xref->fetch(3)), c.expected);
+    }
 }
 
 TEST(XRefReadTest, HostileFilesFailBoundedWithTheSpecifiedCode) {
@@ -338,7 +389,7 @@ TEST(XRefReadTest, HostileFilesFailBoundedWithTheSpecifiedCode) {
          }(),
          false, 3},
         {"entries of no bytes", edited("/W [1 4 2]", "/W [0 0 0]"), false, 3},
-        {"widths beyond four bytes", edited("/W [1 4 2]", "/W [1 5 2]"), false, 3},
+        {"widths beyond eight bytes", edited("/W [1 4 2]", "/W [1 9 2]"), false, 3},
         {"Prev that leads nowhere", classicFile({{1, catalog}}, " /Prev 999999"), false, 3},
         {"negative startxref",
          [&] {

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "core/settings/TResManager.h"
+#include "platform/gfx/ImageControl.h"
+#include "platform/gfx/Picture.h"
 #include "support/TestSupport.h"
 
 namespace quillon::resources {
@@ -135,6 +137,16 @@ class ResManagerTest : public ::testing::Test {
     int storeOpen_ = 0;
 };
 
+// An image control that keeps what it was last handed.
+struct RecordingImageControl : ImageControl {
+    void setPicture(const Picture& p) override {
+        picture = p;
+        ++shown;
+    }
+    Picture picture;
+    int shown = 0;
+};
+
 const std::string kTwoGroupsWithSameLeaf =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<Ravazuzad_OVI><Setup>"
@@ -161,6 +173,10 @@ TEST(ResWithoutStore, FreeFunctionsAnswerTheirDefaults) {
     EXPECT_EQ(ResGetLanguages(list), -1);
     EXPECT_FALSE(ResSelectLanguage(u"English"));
     EXPECT_EQ(u8(ResGetVersionText(10)), "Quillon");
+    RecordingImageControl control;
+    EXPECT_FALSE(ResLoadJpegImage(u"FORMHEADBMP", &control));
+    EXPECT_FALSE(ResLoadBitmapImage(u"CERSUCCES", &control));
+    EXPECT_EQ(control.shown, 0);
 }
 
 // ---- Texts -----------------------------------------------------------------------
@@ -322,6 +338,51 @@ TEST_F(ResManagerTest, VersionTextCarriesTheFourPartProductVersion) {
     EXPECT_EQ(withoutNumber.substr(withoutNumber.size() - suffix.size()), suffix);
     EXPECT_TRUE(isVersion(withoutNumber.substr(0, withoutNumber.size() - suffix.size()), " V", ""))
         << withoutNumber;
+}
+
+// ---- Pictures ---------------------------------------------------------------------
+
+TEST_F(ResManagerTest, EmbeddedPicturesAreShownTransparent) {
+    openStore();
+    struct Case {
+        bool jpeg;  // LoadJpegImage, else LoadBitmapImage
+        const char16_t* name;
+        int width;  // 0: nothing is shown
+        uint32_t centre;
+    };
+    const Case cases[] = {
+        {true, u"FORMHEADBMP", 507, 0},
+        {true, u"formHeadBmp", 507, 0},  // names compare without case
+        {false, u"CERSUCCES", 32, 0xFF28A03C},
+        {false, u"CERUNSUCCES", 32, 0xFFC82828},
+        {false, u"CerUnselect", 32, 0xFF8C8C8C},
+        {true, u"CERSUCCES", 0, 0},     // a bitmap is no JPEG resource
+        {false, u"FORMHEADBMP", 0, 0},  // nor the other way round
+        {true, u"NOSUCHPICTURE", 0, 0},
+        {false, u"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(u8(c.name));
+        RecordingImageControl control;
+        const bool shown =
+            c.jpeg ? ResLoadJpegImage(c.name, &control) : ResLoadBitmapImage(c.name, &control);
+        EXPECT_EQ(shown, c.width > 0);
+        EXPECT_EQ(control.shown, c.width > 0 ? 1 : 0);
+        if (!shown) continue;
+        const Picture& p = control.picture;
+        EXPECT_EQ(p.width(), c.width);
+        // Made transparent: the colour of the bottom-left pixel is not drawn.
+        EXPECT_EQ(p.pixel(0, p.height() - 1), 0u);
+        if (c.centre) {
+            // The badge's colour just off the middle; its magenta ground
+            // is transparent everywhere.
+            EXPECT_EQ(p.pixel(16, 26), c.centre);
+            EXPECT_EQ(p.pixel(31, 0), 0u);
+            EXPECT_EQ(p.pixel(0, 0), 0u);
+        }
+    }
+    EXPECT_FALSE(ResLoadJpegImage(u"FORMHEADBMP", nullptr));
+    EXPECT_FALSE(ResLoadBitmapImage(u"CERSUCCES", nullptr));
 }
 
 // ---- Settings --------------------------------------------------------------------

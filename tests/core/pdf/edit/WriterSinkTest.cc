@@ -208,14 +208,19 @@ TEST(WriterSinkTest, FileSinkWritesSeeksAndReportsFailure) {
     missing.writeString("x");
     EXPECT_FALSE(missing.close());
 
-    // A full disk: the bytes cannot be stored and the writer says so.
-    CFileWriter full("/dev/full");
-    if (full.isOpen()) {
+    // A full disk: the bytes cannot be stored and the writer says so. A
+    // child under a size limit of 0 stores nothing, wherever the test runs.
+    const std::string fullPath = (dir / "full.bin").string();
+    const int code = test::inSizeLimitedChild(0, [&](test::FileSizeLimit&) {
+        CFileWriter full(fullPath.c_str());
+        if (!full.isOpen()) return 3;
         const std::string data(5000, 'd');
         full.writeBytes(data.data(), static_cast<int>(data.size()));
-        EXPECT_FALSE(full.close());
-        EXPECT_TRUE(full.hasFailed());
-    }
+        const bool closed = full.close();
+        return (closed ? 1 : 0) | (full.hasFailed() ? 0 : 2);
+    });
+    EXPECT_EQ(code, 0) << "1: closing reported success, 2: the writer did not fail";
+    EXPECT_EQ(test::readFile(fullPath), "");
 }
 
 TEST(WriterSinkTest, FileSinkReportsAFileSizeLimit) {
