@@ -9,7 +9,6 @@
 // clang-format on
 
 #include <fontconfig/fontconfig.h>
-#include <iconv.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 
 #include "core/base/GString.h"
 #include "core/cmaps/CMapResources.h"
+#include "core/cmaps/TextMapResources.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 
@@ -120,6 +120,59 @@ constexpr BaseFont kBaseFonts[] = {
 };
 // clang-format on
 
+// The glyph names of MacRomanEncoding, the Mac OS encoding as the PDF
+// format defines it for simple fonts: by code, null where no glyph is
+// encoded (the control codes and 127). Code 202 is a second space and 219 is
+// "currency", as the format has it, not the euro sign of later Mac OS
+// versions.
+// clang-format off
+constexpr const char* kMacRomanEncoding[256] = {
+    // 0..31
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    // 32..63
+    "space", "exclam", "quotedbl", "numbersign", "dollar", "percent", "ampersand", "quotesingle",
+    "parenleft", "parenright", "asterisk", "plus", "comma", "hyphen", "period", "slash",
+    "zero", "one", "two", "three", "four", "five", "six", "seven",
+    "eight", "nine", "colon", "semicolon", "less", "equal", "greater", "question",
+    // 64..95
+    "at", "A", "B", "C", "D", "E", "F", "G",
+    "H", "I", "J", "K", "L", "M", "N", "O",
+    "P", "Q", "R", "S", "T", "U", "V", "W",
+    "X", "Y", "Z", "bracketleft", "backslash", "bracketright", "asciicircum", "underscore",
+    // 96..127
+    "grave", "a", "b", "c", "d", "e", "f", "g",
+    "h", "i", "j", "k", "l", "m", "n", "o",
+    "p", "q", "r", "s", "t", "u", "v", "w",
+    "x", "y", "z", "braceleft", "bar", "braceright", "asciitilde", nullptr,
+    // 128..159
+    "Adieresis", "Aring", "Ccedilla", "Eacute", "Ntilde", "Odieresis", "Udieresis", "aacute",
+    "agrave", "acircumflex", "adieresis", "atilde", "aring", "ccedilla", "eacute", "egrave",
+    "ecircumflex", "edieresis", "iacute", "igrave", "icircumflex", "idieresis", "ntilde", "oacute",
+    "ograve", "ocircumflex", "odieresis", "otilde", "uacute", "ugrave", "ucircumflex", "udieresis",
+    // 160..191
+    "dagger", "degree", "cent", "sterling", "section", "bullet", "paragraph", "germandbls",
+    "registered", "copyright", "trademark", "acute", "dieresis", "notequal", "AE", "Oslash",
+    "infinity", "plusminus", "lessequal", "greaterequal", "yen", "mu", "partialdiff", "summation",
+    "product", "pi", "integral", "ordfeminine", "ordmasculine", "Omega", "ae", "oslash",
+    // 192..223
+    "questiondown", "exclamdown", "logicalnot", "radical", "florin", "approxequal", "Delta",
+    "guillemotleft", "guillemotright", "ellipsis", "space", "Agrave", "Atilde", "Otilde", "OE",
+    "oe", "endash", "emdash", "quotedblleft", "quotedblright", "quoteleft", "quoteright",
+    "divide", "lozenge", "ydieresis", "Ydieresis", "fraction", "currency", "guilsinglleft",
+    "guilsinglright", "fi", "fl",
+    // 224..255
+    "daggerdbl", "periodcentered", "quotesinglbase", "quotedblbase", "perthousand", "Acircumflex",
+    "Ecircumflex", "Aacute", "Edieresis", "Egrave", "Iacute", "Icircumflex", "Idieresis",
+    "Igrave", "Oacute", "Ocircumflex", "apple", "Ograve", "Uacute", "Ucircumflex", "Ugrave",
+    "dotlessi", "circumflex", "tilde", "macron", "breve", "dotaccent", "ring", "cedilla",
+    "hungarumlaut", "ogonek", "caron",
+};
+// clang-format on
+static_assert(kMacRomanEncoding[255] != nullptr, "every code up to 255 is listed");
+
 // sin of 0..90 and tan of 0..89 whole degrees.
 const std::array<double, 91>& sineTable() {
     static const auto t = [] {
@@ -153,79 +206,27 @@ UnicodeMapRef fromLibraryTable(const char* name, const ::UnicodeMapRange* ranges
     return std::make_shared<const UnicodeMap>(name, std::move(out));
 }
 
-// A double-byte Chinese code page from the system's converter: the control
-// characters LF, FF, CR and printable ASCII as single bytes, then every BMP
-// character the code page holds in two bytes. offset is subtracted from each
-// two-byte code (0x8080 turns EUC into the seven-bit row/cell form).
-UnicodeMapRef fromConverter(const char* name, const char* iconvName, uint32_t offset,
-                            bool fullWidthAscii) {
+// A text encoding whose map the module carries, packed from the published
+// map at build time.
+UnicodeMapRef fromPackedMap(const char* name) {
+    std::optional<PackedUnicodeMap> packed = loadPackedUnicodeMap(name);
+    if (!packed) return nullptr;
     std::vector<UnicodeMap::Range> ranges;
-    auto add = [&ranges](uint32_t u, uint32_t code, unsigned n) {
-        if (!ranges.empty()) {
-            UnicodeMap::Range& r = ranges.back();
-            if (r.nBytes == n && r.end + 1 == u && r.code + (u - r.start) == code) {
-                r.end = u;
-                return;
-            }
-        }
-        ranges.push_back({u, u, code, n});
-    };
-    iconv_t cd = iconv_open(iconvName, "UTF-32LE");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
-    auto convert = [cd](uint32_t u, unsigned char* outBuf) -> int {
-        unsigned char in[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                               static_cast<unsigned char>(u >> 16), 0};
-        char* ip = reinterpret_cast<char*>(in);
-        char* op = reinterpret_cast<char*>(outBuf);
-        size_t il = 4, ol = 8;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) return 0;
-        return static_cast<int>(8 - ol);
-    };
-    for (uint32_t u : {0x0Au, 0x0Cu, 0x0Du}) add(u, u, 1);
-    unsigned char buf[8];
-    for (uint32_t u = 0x20; u < 0x7F; ++u) {
-        if (fullWidthAscii) {
-            // The full-width form of the character stands in for it.
-            const uint32_t fw = u == 0x20 ? 0x3000 : u + 0xFEE0;
-            if (convert(fw, buf) == 2) add(u, ((buf[0] << 8) | buf[1]) - offset, 2);
-        } else {
-            add(u, u, 1);
-        }
-    }
-    for (uint32_t u = 0x80; u <= 0xFFFF; ++u) {
-        if (u >= 0xD800 && u <= 0xDFFF) continue;
-        if (convert(u, buf) != 2 || buf[0] < 0x81) continue;
-        add(u, ((buf[0] << 8) | buf[1]) - offset, 2);
-    }
-    iconv_close(cd);
-    std::sort(
-        ranges.begin(), ranges.end(),
-        [](const UnicodeMap::Range& a, const UnicodeMap::Range& b) { return a.start < b.start; });
-    return std::make_shared<const UnicodeMap>(name, std::move(ranges));
+    ranges.reserve(packed->ranges.size());
+    for (const PackedUnicodeMap::Range& r : packed->ranges)
+        ranges.push_back({r.first, r.last, r.code, r.nBytes});
+    std::vector<UnicodeMap::Extra> extras;
+    for (PackedUnicodeMap::Extra& e : packed->extras) extras.push_back({e.u, std::move(e.bytes)});
+    return std::make_shared<const UnicodeMap>(name, std::move(ranges), std::move(extras));
 }
 
-// The CID-to-Unicode table of Adobe-GB1 from the Unicode CMap we carry
-// (Unicode code -> CID), inverted; the first Unicode value of a CID wins.
-std::shared_ptr<const CidToUnicode> makeGb1Table() {
-    auto records = loadPackedCMap("UniGB-UCS2-H");
-    if (!records) return nullptr;
+// The published CID-to-Unicode table of the collection we carry.
+std::shared_ptr<const CidToUnicode> makeCarriedTable() {
+    std::optional<std::vector<uint32_t>> map = loadPackedCidToUnicode(kPackedCMapCollection);
+    if (!map) return nullptr;
     auto table = std::make_shared<CidToUnicode>();
     table->collection = std::string(kPackedCMapCollection);
-    // The collection's CIDs 0..29063.
-    constexpr uint32_t kCids = 29064;
-    table->map.assign(kCids, 0);
-    auto set = [&](uint32_t cid, uint32_t u) {
-        if (cid < kCids && (table->map[cid] == 0 || u < table->map[cid])) table->map[cid] = u;
-    };
-    for (const CMapRecord& r : *records) {
-        for (const CMapSingleMapping& m : r.singleMappings) set(m.cid, m.code);
-        for (const CMapRangeMapping& m : r.rangeMappings) {
-            if (m.high < m.low || m.high - m.low > 0xFFFF) continue;
-            for (uint32_t c = m.low; c <= m.high; ++c) set(m.firstCid + (c - m.low), c);
-        }
-    }
-    table->map[1] = 0x20;
+    table->map = std::move(*map);
     return table;
 }
 
@@ -275,31 +276,11 @@ void GlobalParams::drop(GlobalParams* params) {
 }
 
 GlobalParams::GlobalParams(const char*) {
-    std::map<uint32_t, const char*> nameOf;
-    for (const NameToUnicodeTab* e = nameToUnicodeTextTab; e->name; ++e) {
+    for (const NameToUnicodeTab* e = nameToUnicodeTextTab; e->name; ++e)
         nameToUnicode_.put(e->name, e->u);
-        // The shortest name of a character is its standard glyph name.
-        auto [it, fresh] = nameOf.try_emplace(e->u, e->name);
-        if (!fresh && std::strlen(e->name) < std::strlen(it->second)) it->second = e->name;
-    }
-    // The Mac Roman encoding's glyph names, from the system's converter
-    // (codes 255 down to 0, so a name that occurs twice keeps its lowest code).
-    iconv_t cd = iconv_open("UTF-32LE", "MACINTOSH");
-    if (cd != reinterpret_cast<iconv_t>(-1)) {
-        for (int code = 255; code >= 0x20; --code) {
-            char in = static_cast<char>(code);
-            unsigned char outBuf[4];
-            char* ip = &in;
-            char* op = reinterpret_cast<char*>(outBuf);
-            size_t il = 1, ol = 4;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || ol != 0) continue;
-            const uint32_t u = outBuf[0] | (outBuf[1] << 8) | (outBuf[2] << 16);
-            auto it = nameOf.find(u);
-            if (it != nameOf.end()) macRomanReverseMap_.put(it->second, code);
-        }
-        iconv_close(cd);
-    }
+    // Codes 255 down to 0, so a name that occurs twice keeps its lowest code.
+    for (int code = 255; code >= 0; --code)
+        if (const char* name = kMacRomanEncoding[code]) macRomanReverseMap_.put(name, code);
 }
 
 GlobalParams::~GlobalParams() {
@@ -421,9 +402,9 @@ UnicodeMapRef GlobalParams::builtinUnicodeMap(const std::string& encodingName) {
          }},
         {"UTF-8", [] { return std::make_shared<const UnicodeMap>("UTF-8", &utf8Encode); }},
         {"UCS-2", [] { return std::make_shared<const UnicodeMap>("UCS-2", &ucs2Encode); }},
-        {"EUC-CN", [] { return fromConverter("EUC-CN", "EUC-CN", 0, false); }},
-        {"GBK", [] { return fromConverter("GBK", "GBK", 0, false); }},
-        {"ISO-2022-CN", [] { return fromConverter("ISO-2022-CN", "EUC-CN", 0x8080, true); }},
+        {"EUC-CN", [] { return fromPackedMap("EUC-CN"); }},
+        {"GBK", [] { return fromPackedMap("GBK"); }},
+        {"ISO-2022-CN", [] { return fromPackedMap("ISO-2022-CN"); }},
     };
     for (const Maker& m : kMakers) {
         if (strcasecmp(m.name, encodingName.c_str()) != 0) continue;
@@ -460,7 +441,7 @@ std::shared_ptr<const CidToUnicode> GlobalParams::cidToUnicodeFor(const std::str
     // Only the collection we carry has a table: handing the GB1 table to a
     // Japanese or Korean font would give wrong text.
     if (collection != kPackedCMapCollection) return nullptr;
-    auto table = makeGb1Table();
+    auto table = makeCarriedTable();
     if (table) cidToUnicodeCache_[collection] = table;
     return table;
 }

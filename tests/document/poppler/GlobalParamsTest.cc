@@ -6,11 +6,17 @@
 #include <filesystem>
 #include <string>
 
+// clang-format off
+#include <GlobalParams.h>
+#include <NameToUnicodeTable.h>
+// clang-format on
+
 #include "core/base/GString.h"
 #include "core/cmaps/CMapResources.h"
 #include "document/poppler/GlobalParams.h"
 #include "document/poppler/NameToCharCode.h"
 #include "document/poppler/UnicodeMap.h"
+#include "support/PublishedMaps.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -125,23 +131,74 @@ TEST_F(GlobalParamsTest, BuiltinMapsByName) {
     EXPECT_FALSE(params_->unicodeMapFor("KOI8-R"));
 }
 
-TEST_F(GlobalParamsTest, CidToUnicodeOnlyForTheCollectionWeCarry) {
+TEST_F(GlobalParamsTest, CidToUnicodeOfTheCarriedCollectionIsThePublishedTable) {
     auto gb1 = params_->cidToUnicodeFor("Adobe-GB1");
     ASSERT_TRUE(gb1);
     EXPECT_EQ(gb1->collection, "Adobe-GB1");
-    EXPECT_EQ(gb1->map.size(), 29064u);
+    EXPECT_EQ(gb1->map,
+              test::readPublishedCidToUnicode(test::publishedDataDir() / "cidToUnicode/Adobe-GB1"));
     EXPECT_EQ(gb1->map[1], 0x20u);
-    EXPECT_EQ(gb1->map[34], 0x41u);  // CID 34 is "A"
+    EXPECT_EQ(gb1->map[34], 0x41u);      // CID 34 is "A"
+    EXPECT_EQ(gb1->map[4162], 0x4E00u);  // an ideograph, not the radical U+2F00
     EXPECT_EQ(params_->cidToUnicodeFor("Adobe-GB1"), gb1);
-    EXPECT_FALSE(params_->cidToUnicodeFor("Adobe-Japan1"));
-    EXPECT_FALSE(params_->cidToUnicodeFor("Adobe-Korea1"));
 }
 
 TEST_F(GlobalParamsTest, DataFolderHoldsOurCMapsAndTable) {
     const std::filesystem::path dir = params_->getDataDir();
     ASSERT_FALSE(dir.empty());
     EXPECT_TRUE(std::filesystem::exists(dir / "cMap" / "Adobe-GB1" / "GBK-EUC-H"));
-    EXPECT_GT(std::filesystem::file_size(dir / "cidToUnicode" / "Adobe-GB1"), 29064u * 5 - 1);
+    // The library reads the table we wrote as it reads the published one.
+    EXPECT_EQ(test::readPublishedCidToUnicode(dir / "cidToUnicode" / "Adobe-GB1"),
+              test::readPublishedCidToUnicode(test::publishedDataDir() / "cidToUnicode/Adobe-GB1"));
+}
+
+TEST_F(GlobalParamsTest, ChineseMapsWriteWhatThePublishedMapsWrite) {
+    for (const char* name : {"EUC-CN", "GBK", "ISO-2022-CN"}) {
+        SCOPED_TRACE(name);
+        const auto published =
+            test::readPublishedUnicodeMap(test::publishedDataDir() / "unicodeMap" / name);
+        ASSERT_FALSE(published.empty());
+        UnicodeMapRef ours = params_->builtinUnicodeMap(name);
+        ASSERT_TRUE(ours);
+        int differences = 0;
+        for (uint32_t u = 0; u <= 0xFFFF && differences < 10; ++u) {
+            char buf[16];
+            const int n = ours->mapUnicode(u, buf, sizeof buf);
+            auto it = published.find(u);
+            const std::string want = it == published.end() ? std::string() : it->second;
+            if (std::string(buf, static_cast<size_t>(n)) != want) {
+                ADD_FAILURE() << "U+" << std::hex << u;
+                ++differences;
+            }
+        }
+    }
+}
+
+TEST_F(GlobalParamsTest, Iso2022CnSpellsSmallRomanNumeralsInFullWidthLetters) {
+    // GB 2312 has no small Roman numerals: the map writes them as full-width
+    // letters, two bytes a letter; codes of more than four bytes are the
+    // map's extra entries.
+    struct Case {
+        uint32_t u;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {0x2170, "\x23\x69"},                          // i
+        {0x2171, "\x23\x69\x23\x69"},                  // ii
+        {0x2172, "\x23\x69\x23\x69\x23\x69"},          // iii
+        {0x2173, "\x23\x69\x23\x76"},                  // iv
+        {0x2175, "\x23\x76\x23\x69"},                  // vi
+        {0x2177, "\x23\x76\x23\x69\x23\x69\x23\x69"},  // viii
+        {0x2178, "\x23\x69\x23\x78"},                  // ix
+        {0x2014, "\x21\x2A"},                          // em dash
+    };
+    UnicodeMapRef iso = params_->builtinUnicodeMap("ISO-2022-CN");
+    ASSERT_TRUE(iso);
+    for (const Case& c : cases) {
+        char buf[16];
+        const int n = iso->mapUnicode(c.u, buf, sizeof buf);
+        EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), c.bytes) << std::hex << c.u;
+    }
 }
 
 TEST_F(GlobalParamsTest, DisplayFontsForUnembeddedNames) {
@@ -162,8 +219,26 @@ TEST_F(GlobalParamsTest, GlyphNames) {
     EXPECT_EQ(params_->mapNameToUnicode("A"), 0x41u);
     EXPECT_EQ(params_->mapNameToUnicode("eacute"), 0xE9u);
     EXPECT_EQ(params_->mapNameToUnicode("nosuchglyph"), 0u);
-    EXPECT_EQ(params_->getMacRomanCharCode("A"), 0x41u);
-    EXPECT_EQ(params_->getMacRomanCharCode("eacute"), 0x8Eu);
+}
+
+TEST_F(GlobalParamsTest, MacRomanCodesOfTheFormatsEncoding) {
+    struct Case {
+        const char* name;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {"A", 0x41},         {"eacute", 0x8E},   {"space", 32},  // also at 202
+        {"quotesingle", 39}, {"grave", 96},      {"currency", 219},   {"Euro", 0},
+        {"apple", 240},      {"Adieresis", 128}, {"caron", 255},      {"notequal", 173},
+        {"fi", 222},         {"dotlessi", 245},  {"quoteright", 213}, {"nosuchglyph", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(params_->getMacRomanCharCode(c.name), c.code) << c.name;
+    // The library builds its own reverse map from the same encoding; every
+    // glyph name it knows gets the same code from both.
+    for (const NameToUnicodeTab* e = nameToUnicodeTextTab; e->name; ++e)
+        EXPECT_EQ(params_->getMacRomanCharCode(e->name),
+                  ::globalParams->getMacRomanCharCode(e->name))
+            << e->name;
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+// Text of CID fonts that are not embedded, whose character codes go through
+// a predefined CMap and whose CIDs become text through the collection's
+// CID-to-Unicode table, checked against pdftotext.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/base/GString.h"
+#include "document/PDFDoc.h"
+#include "document/poppler/GlobalParams.h"
+#include "document/poppler/PageBridge.h"
+#include "document/poppler/TextPage.h"
+#include "document/poppler/UnicodeMap.h"
+#include "support/Oracles.h"
+#include "support/PdfDocFile.h"
+#include "support/TestSupport.h"
+#include "support/TextFixtures.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+using test::bytesOf;
+
+std::vector<std::string> words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+class CidFontTextTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (test::textFixtures().empty()) GTEST_SKIP() << "fixtures could not be made";
+    }
+
+    // The text of a page through map.
+    std::string pageText(const fs::path& file, int page, const UnicodeMap* map) {
+        std::unique_ptr<PDFDoc> doc = test::openPdfDoc(file);
+        EXPECT_TRUE(doc->isOk());
+        TextPage* tp = doc->isOk() ? textPageFor(doc->getPage(page)) : nullptr;
+        EXPECT_TRUE(tp);
+        GString out;
+        if (tp) tp->appendAllText(&out, map);
+        return bytesOf(out);
+    }
+
+    // Our words of each page against pdftotext's.
+    void expectOraclesWords(const char* name, int pages) {
+        const fs::path file = test::textFixtures() / name;
+        UnicodeMapRef utf8 = params_->unicodeMapFor("UTF-8");
+        ASSERT_TRUE(utf8);
+        for (int page = 1; page <= pages; ++page) {
+            SCOPED_TRACE(std::string(name) + " page " + std::to_string(page));
+            test::CommandResult theirs =
+                test::pdftotext(file, {"-f", std::to_string(page), "-l", std::to_string(page)});
+            ASSERT_EQ(theirs.exitCode, 0) << theirs.err;
+            ASSERT_FALSE(words(theirs.out).empty());
+            EXPECT_EQ(words(pageText(file, page, utf8.get())), words(theirs.out));
+        }
+    }
+
+    GlobalParamsRef params_;
+};
+
+TEST_F(CidFontTextTest, CarriedCollectionGivesTheOraclesText) {
+    expectOraclesWords("cjk-gb1.pdf", 1);
+}
+
+TEST_F(CidFontTextTest, IdeographsThatAreAlsoRadicalsSurviveTheTextEncoding) {
+    // Through the text encoding (GBK) and back: a radical of the U+2Fxx
+    // block has no GBK code, the ideograph has.
+    UnicodeMapRef gbk = params_->textUnicodeMap();
+    ASSERT_TRUE(gbk);
+    const std::string text = pageText(test::textFixtures() / "cjk-gb1.pdf", 1, gbk.get());
+    GString utf16;
+    gbk->decodeToUTF16BE(text.data(), static_cast<int>(text.size()), &utf16);
+    const std::string expected("\x4E\x00\x4E\xBA\x59\x27\x65\xE5\x67\x08\x65\x87", 12);
+    EXPECT_NE(bytesOf(utf16).find(expected), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillon
