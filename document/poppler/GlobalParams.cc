@@ -34,6 +34,18 @@ Mutex& processLock() {
 }
 GlobalParams* sharedParams = nullptr;
 
+// A character collection's name as the installed tables spell them
+// ("Adobe-Japan1"): it becomes a file name in our data folder.
+bool isCollectionName(const std::string& name) {
+    if (name.empty() || name.size() > 64 || name.front() == '.') return false;
+    for (char c : name) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
 // The PDF font names that files use without embedding, and the installed
 // family that stands in for each (metric-compatible where one exists).
 struct BaseFont {
@@ -253,6 +265,70 @@ std::string matchFontFile(const char* family, const char* style) {
     return path;
 }
 
+// The private folder is the user's, shared by every process of the engine,
+// and builds that carry other tables may run at the same time: each writes
+// into a folder named after the tables it writes, so none reads another's.
+std::string dataFolderName(const CidToUnicode* carried) {
+    uint64_t h = 0xcbf29ce484222325ull;  // 64-bit FNV-1a
+    auto mix = [&h](const void* data, size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    };
+    for (const CMapResource& r : cmapResources()) mix(r.data, r.size);
+    if (carried) mix(carried->map.data(), carried->map.size() * sizeof(uint32_t));
+    char name[32];
+    std::snprintf(name, sizeof name, "pdf-data-%016llx", static_cast<unsigned long long>(h));
+    return name;
+}
+
+// The collections whose CMaps and CID-to-Unicode tables we do not carry
+// (Japanese, Korean, traditional Chinese) come from the tables installed
+// with the library: each is linked into our data folder under its name, so
+// the library finds them beside ours. Ours keep their own folder and table.
+void linkInstalledCollections(const std::filesystem::path& dataDir) {
+    namespace fs = std::filesystem;
+    const fs::path installed = QUILLON_POPPLER_DATA_DIR;
+    for (const char* kind : {"cMap", "cidToUnicode"}) {
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::directory_iterator(installed / kind, ec)) {
+            const std::string name = e.path().filename().string();
+            // Loose files of the CMap folder (the identity CMaps) are the
+            // library's own business; only collections are linked.
+            if (name == kPackedCMapCollection || !isCollectionName(name)) continue;
+            if (std::string(kind) == "cMap" && !e.is_directory(ec)) continue;
+            const fs::path link = dataDir / kind / name;
+            std::error_code lec;
+            if (fs::is_symlink(link, lec) && fs::read_symlink(link, lec) == e.path()) continue;
+            fs::remove_all(link, lec);
+            if (std::string(kind) == "cMap")
+                fs::create_directory_symlink(e.path(), link, lec);
+            else
+                fs::create_symlink(e.path(), link, lec);
+        }
+    }
+}
+
+// A collection's CID-to-Unicode table file: one hexadecimal value a line, the
+// line number being the CID, as the library reads it. Null when it cannot be
+// read.
+std::shared_ptr<const CidToUnicode> readCidToUnicodeFile(const std::filesystem::path& file,
+                                                         const std::string& collection) {
+    // No collection has more CIDs than a two-byte CID can name.
+    constexpr size_t kMaxCids = 65536;
+    std::FILE* f = std::fopen(file.c_str(), "r");
+    if (!f) return nullptr;
+    auto table = std::make_shared<CidToUnicode>();
+    table->collection = collection;
+    char line[64];
+    while (table->map.size() < kMaxCids && std::fgets(line, sizeof line, f)) {
+        unsigned long u = std::strtoul(line, nullptr, 16);
+        table->map.push_back(u <= 0x10FFFF ? static_cast<uint32_t>(u) : 0);
+    }
+    std::fclose(f);
+    if (table->map.empty()) return nullptr;
+    return table;
+}
+
 }  // namespace
 
 GlobalParams* GlobalParams::acquire() {
@@ -314,7 +390,9 @@ void GlobalParams::loadBaseFonts(const char*) {
     const std::string temp = privateTempFolder();
     if (!temp.empty()) {
         namespace fs = std::filesystem;
-        const fs::path dir = fs::path(temp) / "pdf-data";
+        const fs::path dir =
+            fs::path(temp) /
+            dataFolderName(cidToUnicodeFor(std::string(kPackedCMapCollection)).get());
         std::error_code ec;
         fs::create_directories(dir / "cidToUnicode", ec);
         fs::create_directories(dir / "nameToUnicode", ec);
@@ -334,7 +412,10 @@ void GlobalParams::loadBaseFonts(const char*) {
                                          text, 0600);
             }
         }
-        if (ok) root = dir.string();
+        if (ok) {
+            linkInstalledCollections(dir);
+            root = dir.string();
+        }
     }
     {
         MutexLocker lock(settingsLock_);
@@ -438,10 +519,16 @@ std::shared_ptr<const CidToUnicode> GlobalParams::cidToUnicodeFor(const std::str
     MutexLocker lock(settingsLock_);
     auto it = cidToUnicodeCache_.find(collection);
     if (it != cidToUnicodeCache_.end()) return it->second;
-    // Only the collection we carry has a table: handing the GB1 table to a
-    // Japanese or Korean font would give wrong text.
-    if (collection != kPackedCMapCollection) return nullptr;
-    auto table = makeCarriedTable();
+    std::shared_ptr<const CidToUnicode> table;
+    if (collection == kPackedCMapCollection) {
+        table = makeCarriedTable();
+    } else if (!dataDir_.empty() && isCollectionName(collection)) {
+        // The table installed with the library, linked into our data folder;
+        // handing the carried table to a Japanese or Korean font would give
+        // wrong text.
+        table = readCidToUnicodeFile(std::filesystem::path(dataDir_) / "cidToUnicode" / collection,
+                                     collection);
+    }
     if (table) cidToUnicodeCache_[collection] = table;
     return table;
 }

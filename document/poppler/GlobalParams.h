@@ -1,9 +1,10 @@
 #pragma once
 // What the PDF library needs besides a document, once per process: the text
 // and rasteriser settings, the display fonts that draw fonts a file does not
-// embed, the Unicode maps of the text encodings, the CID-to-Unicode table of
-// the one character collection we carry, glyph-name tables, and the private
-// data folder from which the library reads our CMaps.
+// embed, the Unicode maps of the text encodings, the CID-to-Unicode tables of
+// the character collections, glyph-name tables, and the private data folder
+// from which the library reads our CMaps and, linked into it, those of the
+// collections we do not carry.
 //
 // Nothing is read from a configuration file: every setting has a fixed
 // value. The first user creates the object and the last one deletes it
@@ -81,8 +82,9 @@ class GlobalParams {
     // text (in the text encoding) as UTF-16BE with FE FF into out.
     bool encodeForText(const GString* text, GString* out);
 
-    // The table of the collection; null for every collection but the one we
-    // carry ("Adobe-GB1").
+    // The table of the collection: the one we carry for "Adobe-GB1", the
+    // table installed with the PDF library for the others; null when there
+    // is none.
     std::shared_ptr<const CidToUnicode> cidToUnicodeFor(const std::string& collection);
 
     // The registered display font of name, else of second; null when none.

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+// clang-format off
+#include <SplashOutputDev.h>
+#include <splash/SplashBitmap.h>
+// clang-format on
+
 #include <memory>
 #include <sstream>
 #include <string>
@@ -11,6 +16,7 @@
 
 #include "core/base/GString.h"
 #include "document/PDFDoc.h"
+#include "document/Page.h"
 #include "document/poppler/GlobalParams.h"
 #include "document/poppler/PageBridge.h"
 #include "document/poppler/TextPage.h"
@@ -70,6 +76,46 @@ class CidFontTextTest : public ::testing::Test {
 
 TEST_F(CidFontTextTest, CarriedCollectionGivesTheOraclesText) {
     expectOraclesWords("cjk-gb1.pdf", 1);
+}
+
+TEST_F(CidFontTextTest, CollectionsWeDoNotCarryGiveTheOraclesText) {
+    // Japanese, traditional Chinese and Korean, one page each: their CMaps
+    // and tables are the ones installed with the PDF library.
+    expectOraclesWords("cjk-others.pdf", 3);
+}
+
+TEST_F(CidFontTextTest, CollectionsWeDoNotCarryAreDrawn) {
+    const fs::path file = test::textFixtures() / "cjk-others.pdf";
+    std::unique_ptr<PDFDoc> doc = test::openPdfDoc(file);
+    ASSERT_TRUE(doc->isOk());
+    // One device for the document: the bridge starts it on the document once.
+    SplashColor paper = {0xFF, 0xFF, 0xFF};
+    SplashOutputDev dev(splashModeRGB8, 4, false, paper);
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        doc->getPage(page)->display(&dev, 72, 72, 0, false, true, nullptr, nullptr, nullptr);
+        SplashBitmap* ours = dev.getBitmap();
+        ASSERT_TRUE(ours);
+        const test::PpmImage theirs = test::pdftoppmPage(file, page, 72);
+        ASSERT_EQ(theirs.run.exitCode, 0) << theirs.run.err;
+        ASSERT_EQ(ours->getWidth(), theirs.width);
+        ASSERT_EQ(ours->getHeight(), theirs.height);
+        // Ink where the oracle has ink: a page whose CMap is missing stays
+        // white.
+        long inkOurs = 0, inkTheirs = 0, differ = 0;
+        for (int y = 0; y < theirs.height; ++y)
+            for (int x = 0; x < theirs.width; ++x) {
+                const unsigned char* p = ours->getDataPtr() + y * ours->getRowSize() + 3 * x;
+                const size_t at = 3 * (static_cast<size_t>(y) * theirs.width + x);
+                const bool a = p[0] < 128, b = static_cast<unsigned char>(theirs.pixels[at]) < 128;
+                inkOurs += a;
+                inkTheirs += b;
+                differ += a != b;
+            }
+        EXPECT_GT(inkTheirs, 100);
+        EXPECT_EQ(inkOurs, inkTheirs);
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 TEST_F(CidFontTextTest, IdeographsThatAreAlsoRadicalsSurviveTheTextEncoding) {

@@ -152,6 +152,36 @@ TEST_F(GlobalParamsTest, DataFolderHoldsOurCMapsAndTable) {
               test::readPublishedCidToUnicode(test::publishedDataDir() / "cidToUnicode/Adobe-GB1"));
 }
 
+TEST_F(GlobalParamsTest, OtherCollectionsComeFromTheInstalledTables) {
+    namespace fs = std::filesystem;
+    const fs::path dir = params_->getDataDir();
+    ASSERT_FALSE(dir.empty());
+    const fs::path installed = test::publishedDataDir();
+    // The library finds the installed CMaps of the collections we do not
+    // carry beside ours, which stay our own.
+    struct Case {
+        const char* collection;
+        const char* cmap;
+    };
+    for (const Case& c : {Case{"Adobe-Japan1", "90ms-RKSJ-H"}, Case{"Adobe-CNS1", "B5pc-H"},
+                          Case{"Adobe-Korea1", "KSC-EUC-H"}}) {
+        SCOPED_TRACE(c.collection);
+        EXPECT_EQ(test::readFile(dir / "cMap" / c.collection / c.cmap),
+                  test::readFile(installed / "cMap" / c.collection / c.cmap));
+        auto table = params_->cidToUnicodeFor(c.collection);
+        ASSERT_TRUE(table);
+        EXPECT_EQ(table->collection, c.collection);
+        EXPECT_EQ(table->map,
+                  test::readPublishedCidToUnicode(installed / "cidToUnicode" / c.collection));
+        EXPECT_EQ(params_->cidToUnicodeFor(c.collection), table);
+    }
+    EXPECT_FALSE(fs::is_symlink(dir / "cMap" / "Adobe-GB1"));
+    EXPECT_NE(test::readFile(dir / "cMap" / "Adobe-GB1" / "GBK-EUC-H"),
+              test::readFile(installed / "cMap" / "Adobe-GB1" / "GBK-EUC-H"));
+    for (const char* name : {"Adobe-Nothing", "../cMap", "", "Adobe GB1"})
+        EXPECT_FALSE(params_->cidToUnicodeFor(name)) << name;
+}
+
 TEST_F(GlobalParamsTest, ChineseMapsWriteWhatThePublishedMapsWrite) {
     for (const char* name : {"EUC-CN", "GBK", "ISO-2022-CN"}) {
         SCOPED_TRACE(name);
