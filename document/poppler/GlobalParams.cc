@@ -1,6 +1,7 @@
 #include "document/poppler/GlobalParams.h"
 
 // clang-format off
+#include <CMap.h>
 #include <GlobalParams.h>
 #include <UnicodeMap.h>
 #include <UnicodeMapTables.h>
@@ -21,6 +22,7 @@
 #include "core/base/GString.h"
 #include "core/cmaps/CMapResources.h"
 #include "core/cmaps/TextMapResources.h"
+#include "document/poppler/WinFontList.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 
@@ -34,9 +36,10 @@ Mutex& processLock() {
 }
 GlobalParams* sharedParams = nullptr;
 
-// A character collection's name as the installed tables spell them
-// ("Adobe-Japan1"): it becomes a file name in our data folder.
-bool isCollectionName(const std::string& name) {
+// A name of the library's data (a collection "Adobe-Japan1", an encoding
+// "ISO-2022-CN", a CMap "UniJIS-UCS2-H") as the installed files spell them:
+// it becomes a file name in our data folder.
+bool isDataFileName(const std::string& name) {
     if (name.empty() || name.size() > 64 || name.front() == '.') return false;
     for (char c : name) {
         const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
@@ -294,7 +297,7 @@ void linkInstalledCollections(const std::filesystem::path& dataDir) {
             const std::string name = e.path().filename().string();
             // Loose files of the CMap folder (the identity CMaps) are the
             // library's own business; only collections are linked.
-            if (name == kPackedCMapCollection || !isCollectionName(name)) continue;
+            if (name == kPackedCMapCollection || !isDataFileName(name)) continue;
             if (std::string(kind) == "cMap" && !e.is_directory(ec)) continue;
             const fs::path link = dataDir / kind / name;
             std::error_code lec;
@@ -437,6 +440,11 @@ void GlobalParams::loadBaseFonts(const char*) {
         ::globalParams->addFontFile(&name, &path);
         registerDisplayFont(std::make_unique<DisplayFontParam>(f.pdfName, found, f.kind));
     }
+    // The installed fonts stand in for fonts of other names (the fonts
+    // folder of the system is fontconfig's list).
+    std::unique_ptr<WinFontList> installed = WinFontList::fromFontconfig();
+    MutexLocker lock(settingsLock_);
+    winFonts_ = std::move(installed);
 }
 
 std::string GlobalParams::getDataDir() const {
@@ -522,7 +530,7 @@ std::shared_ptr<const CidToUnicode> GlobalParams::cidToUnicodeFor(const std::str
     std::shared_ptr<const CidToUnicode> table;
     if (collection == kPackedCMapCollection) {
         table = makeCarriedTable();
-    } else if (!dataDir_.empty() && isCollectionName(collection)) {
+    } else if (!dataDir_.empty() && isDataFileName(collection)) {
         // The table installed with the library, linked into our data folder;
         // handing the carried table to a Japanese or Korean font would give
         // wrong text.
@@ -534,26 +542,84 @@ std::shared_ptr<const CidToUnicode> GlobalParams::cidToUnicodeFor(const std::str
 }
 
 const DisplayFontParam* GlobalParams::lookupFont(const std::string& name) const {
+    if (name.empty()) return nullptr;
     auto it = displayFonts_.find(name);
     return it == displayFonts_.end() ? nullptr : it->second.get();
+}
+
+const DisplayFontParam* GlobalParams::matchInstalled(const std::string& name) const {
+    return winFonts_ && !name.empty() ? winFonts_->match(name) : nullptr;
 }
 
 const DisplayFontParam* GlobalParams::findDisplayFont(const std::string& name,
                                                       const std::string& second) {
     MutexLocker lock(settingsLock_);
-    if (const DisplayFontParam* f = lookupFont(name)) return f;
-    return second.empty() ? nullptr : lookupFont(second);
+    for (const DisplayFontParam* f : {lookupFont(name), lookupFont(second)})
+        if (f) return f;
+    if (const DisplayFontParam* f = matchInstalled(name)) return f;
+    return matchInstalled(second);
 }
 
 const DisplayFontParam* GlobalParams::findCidDisplayFont(const std::string& name,
                                                          const std::string& second,
                                                          const std::string& collection) {
     MutexLocker lock(settingsLock_);
-    if (!second.empty())
-        if (const DisplayFontParam* f = lookupFont(second)) return f;
-    if (const DisplayFontParam* f = lookupFont(name)) return f;
+    // No CID display fonts are named, by font or by collection.
+    if (const DisplayFontParam* f = lookupFont(second)) return f;
+    if (const DisplayFontParam* f = matchInstalled(name)) return f;
+    if (const DisplayFontParam* f = matchInstalled(second)) return f;
     if (collection.empty()) return nullptr;
     return lookupFont(collection.find("GB") != std::string::npos ? "simsun" : "Helvetica");
+}
+
+std::string GlobalParams::locateFontFile(const std::string& name,
+                                         const std::vector<std::string>& extensions) {
+    // No configuration names font folders to look for name + extension in,
+    // so the fonts list decides, by the whole name.
+    (void)extensions;
+    MutexLocker lock(settingsLock_);
+    const DisplayFontParam* f = matchInstalled(name);
+    return f ? f->path : std::string();
+}
+
+const WinFontList* GlobalParams::getWinFontList() const {
+    MutexLocker lock(settingsLock_);
+    return winFonts_.get();
+}
+
+std::FILE* GlobalParams::openUnicodeMapFile(const std::string& encodingName) {
+    const std::string dir = getDataDir();
+    if (dir.empty() || !isDataFileName(encodingName)) return nullptr;
+    return std::fopen((std::filesystem::path(dir) / "unicodeMap" / encodingName).c_str(), "rb");
+}
+
+std::FILE* GlobalParams::openToUnicodeFile(const std::string& name) {
+    namespace fs = std::filesystem;
+    const std::string dir = getDataDir();
+    if (dir.empty() || !isDataFileName(name)) return nullptr;
+    // The CMap folder of each collection, in the order of their names.
+    std::vector<fs::path> folders;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(dir) / "cMap", ec))
+        if (e.is_directory(ec)) folders.push_back(e.path());
+    std::sort(folders.begin(), folders.end());
+    for (const fs::path& folder : folders)
+        if (std::FILE* f = std::fopen((folder / name).c_str(), "rb")) return f;
+    return nullptr;
+}
+
+std::shared_ptr<const CidToUnicode> GlobalParams::unicodeRemapFor(const std::string& fontName) {
+    // Such tables are named by a configuration, and none is read.
+    (void)fontName;
+    return nullptr;
+}
+
+std::shared_ptr<::CMap> GlobalParams::cmapFor(const std::string& collection,
+                                              const std::string& cmapName) {
+    MutexLocker lock(cmapCacheLock_);
+    if (!::globalParams) return nullptr;
+    GooString c(collection), n(cmapName);
+    return ::globalParams->getCMap(&c, &n);
 }
 
 void GlobalParams::registerDisplayFont(std::unique_ptr<DisplayFontParam> font) {

@@ -2,11 +2,14 @@
 // the CID-to-Unicode table, fonts and degree tables.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 // clang-format off
+#include <CMap.h>
 #include <GlobalParams.h>
 #include <NameToUnicodeTable.h>
 // clang-format on
@@ -16,6 +19,7 @@
 #include "document/poppler/GlobalParams.h"
 #include "document/poppler/NameToCharCode.h"
 #include "document/poppler/UnicodeMap.h"
+#include "document/poppler/WinFontList.h"
 #include "support/PublishedMaps.h"
 #include "support/TestSupport.h"
 
@@ -243,6 +247,84 @@ TEST_F(GlobalParamsTest, DisplayFontsForUnembeddedNames) {
         EXPECT_EQ(gb->name, "simsun");
     }
     EXPECT_EQ(params_->findCidDisplayFont("NoSuchFont", "", ""), nullptr);
+}
+
+TEST_F(GlobalParamsTest, InstalledFontsStandInForOtherNames) {
+    // The fonts list holds the installed faces by their full names, so a
+    // PDF name with style words finds the face fontconfig gives for that
+    // family and style.
+    struct Case {
+        const char* pdfName;
+        const char* pattern;
+    };
+    for (const Case& c : {Case{"DejaVuSans,Bold", "DejaVu Sans:bold"},
+                          Case{"DejaVuSerif-BoldItalic", "DejaVu Serif:bold:italic"},
+                          Case{"DejaVuSans", "DejaVu Sans"}}) {
+        SCOPED_TRACE(c.pdfName);
+        test::CommandResult oracle = test::runCommand({"fc-match", "-f", "%{file}", c.pattern});
+        if (oracle.exitCode != 0 || oracle.out.find("DejaVu") == std::string::npos)
+            GTEST_SKIP() << "no DejaVu fonts";
+        const DisplayFontParam* f = params_->findDisplayFont(c.pdfName);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->path, oracle.out);
+        EXPECT_EQ(params_->findDisplayFont("NoSuchFont", c.pdfName), f);
+        EXPECT_EQ(params_->locateFontFile(c.pdfName, {".ttf", ".otf"}), oracle.out);
+        EXPECT_EQ(params_->findCidDisplayFont(c.pdfName, "", "Adobe-GB1"), f);
+    }
+    ASSERT_TRUE(params_->getWinFontList());
+    EXPECT_FALSE(params_->getWinFontList()->fonts().empty());
+    EXPECT_EQ(params_->locateFontFile("NoSuchFont", {".ttf"}), "");
+    // A registered font goes before the list.
+    EXPECT_EQ(params_->findDisplayFont("Helvetica")->name, "Helvetica");
+}
+
+TEST_F(GlobalParamsTest, DataFilesOfTheLibrary) {
+    namespace fs = std::filesystem;
+    const fs::path dir = params_->getDataDir();
+    ASSERT_FALSE(dir.empty());
+    auto opens = [](std::FILE* f) {
+        if (!f) return false;
+        std::fclose(f);
+        return true;
+    };
+    // ToUnicode CMaps come from the CMap folders of every collection.
+    EXPECT_TRUE(opens(params_->openToUnicodeFile("UniJIS-UCS2-H")));
+    EXPECT_TRUE(opens(params_->openToUnicodeFile("GBK-EUC-H")));
+    for (const char* name : {"NoSuchCMap", "../Adobe-GB1/GBK-EUC-H", "", "."})
+        EXPECT_FALSE(opens(params_->openToUnicodeFile(name))) << name;
+    // Unicode map files: only what our folder holds.
+    EXPECT_FALSE(opens(params_->openUnicodeMapFile("KOI8-R")));
+    const std::string name = "TestMap" + std::to_string(::getpid());
+    test::writeFile(dir / "unicodeMap" / name, "0041 41\n");
+    EXPECT_TRUE(opens(params_->openUnicodeMapFile(name)));
+    fs::remove(dir / "unicodeMap" / name);
+    EXPECT_FALSE(opens(params_->openUnicodeMapFile("../cMap")));
+    EXPECT_FALSE(params_->unicodeRemapFor("Helvetica"));
+}
+
+TEST_F(GlobalParamsTest, CMapsByCollectionAndName) {
+    struct Case {
+        const char* collection;
+        const char* cmap;
+        int writingMode;  // -1: none
+    };
+    const Case cases[] = {
+        {"Adobe-GB1", "GBK-EUC-H", 0},    {"Adobe-GB1", "GBK-EUC-V", 1},
+        {"Adobe-GB1", "Identity-V", 1},   {"Adobe-Japan1", "90ms-RKSJ-V", 1},
+        {"Adobe-Korea1", "KSC-EUC-H", 0}, {"Adobe-CNS1", "B5pc-H", 0},
+        {"Adobe-GB1", "NoSuchCMap", -1},  {"Adobe-Japan1", "GBK-EUC-H", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.collection) + " " + c.cmap);
+        std::shared_ptr<::CMap> cmap = params_->cmapFor(c.collection, c.cmap);
+        if (c.writingMode < 0) {
+            EXPECT_FALSE(cmap);
+            continue;
+        }
+        ASSERT_TRUE(cmap);
+        EXPECT_EQ(cmap->getWMode(), c.writingMode);
+        EXPECT_EQ(cmap->getCMapName()->toStr(), c.cmap);
+    }
 }
 
 TEST_F(GlobalParamsTest, GlyphNames) {
