@@ -40,6 +40,9 @@ class UnicodeMap {
     UnicodeMap& operator=(const UnicodeMap&) = delete;
 
     const std::string& getEncodingName() const { return name_; }
+    // True for the maps that write Unicode itself (UTF-8, UCS-2), where a
+    // character takes one column of text whatever its bytes.
+    bool isUnicode() const { return fn_ != nullptr; }
     const std::vector<Range>& getRanges() const { return ranges_; }
 
     // The bytes of u in buf (at most size); their count, 0 when none.
