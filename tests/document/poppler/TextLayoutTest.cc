@@ -12,8 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -147,34 +145,6 @@ TEST_F(TextLayoutTest, LinesOfRightToLeftTextAreThoseOfPdftotext) {
     }
 }
 
-// The words pdftotext -bbox finds, as (text, box).
-struct BoxedWord {
-    std::string text;
-    double xMin, yMin, xMax, yMax;
-};
-std::vector<BoxedWord> bboxWords(const fs::path& file, int page) {
-    test::CommandResult r =
-        test::pdftotext(file, {"-bbox", "-f", std::to_string(page), "-l", std::to_string(page)});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::vector<BoxedWord> out;
-    auto number = [&r](size_t from, const char* key) {
-        const size_t at = r.out.find(key, from) + std::strlen(key);
-        return std::strtod(r.out.c_str() + at, nullptr);
-    };
-    for (size_t at = r.out.find("<word "); at != std::string::npos;
-         at = r.out.find("<word ", at + 1)) {
-        BoxedWord w;
-        w.xMin = number(at, "xMin=\"");
-        w.yMin = number(at, "yMin=\"");
-        w.xMax = number(at, "xMax=\"");
-        w.yMax = number(at, "yMax=\"");
-        const size_t open = r.out.find('>', at) + 1;
-        w.text = r.out.substr(open, r.out.find("</word>", open) - open);
-        out.push_back(w);
-    }
-    return out;
-}
-
 // Each word of pdftotext -bbox stands in one of our lines, at the same
 // place along the line and across it, whatever the line's rotation.
 TEST_F(TextLayoutTest, LinesAtEveryRotationHoldTheWordsOfPdftotextBbox) {
@@ -182,10 +152,12 @@ TEST_F(TextLayoutTest, LinesAtEveryRotationHoldTheWordsOfPdftotextBbox) {
         SCOPED_TRACE("page " + std::to_string(page));
         Layout l = layout({"mixed-rot.pdf", page});
         ASSERT_TRUE(l.ours);
-        const std::vector<BoxedWord> words = bboxWords(pathOf("mixed-rot.pdf"), page);
+        const test::PdftotextWords oracle = test::pdftotextWords(pathOf("mixed-rot.pdf"), page);
+        ASSERT_EQ(oracle.run.exitCode, 0) << oracle.run.err;
+        const std::vector<test::BoxedWord>& words = oracle.words;
         ASSERT_GT(words.size(), 20u);
         std::set<int> rotations;
-        for (const BoxedWord& w : words) {
+        for (const test::BoxedWord& w : words) {
             SCOPED_TRACE(w.text);
             bool found = false;
             for (const TextBlockInfo& b : l.ours->getBlocks())
