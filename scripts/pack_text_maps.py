@@ -27,11 +27,8 @@ builds are reproducible.
 import os
 import struct
 import sys
-import zlib
 
-
-class PackError(Exception):
-    pass
+from pack_cmaps import PackError, write_packed
 
 
 def data_lines(path):
@@ -116,14 +113,12 @@ def main(argv):
         return 2
     kind, source, target = argv[1:]
     try:
-        packed = zlib.compress(PACKERS[kind](source), 9)
+        packed = PACKERS[kind](source)
     except (OSError, UnicodeDecodeError, PackError) as e:
         sys.stderr.write("pack_text_maps: %s: %s\n" % (source, e))
         return 1
     os.makedirs(os.path.dirname(target) or ".", exist_ok=True)
-    with open(target + ".tmp", "wb") as f:
-        f.write(packed)
-    os.replace(target + ".tmp", target)
+    write_packed(target, packed)
     return 0
 
 

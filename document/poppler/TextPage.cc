@@ -49,17 +49,19 @@ bool readingBefore(const TextFragment& a, const TextFragment& b, int rot) {
     }
 }
 
-// Order along the line direction of the fragments' rotation, then across.
-bool alongBefore(const TextFragment* a, const TextFragment* b) {
-    switch (a->line->rot) {
+// Boxes (fragments, blocks) along the line direction of rotation rot, then
+// across it.
+template <class Box>
+bool alongBefore(const Box& a, const Box& b, int rot) {
+    switch (rot) {
         case 0:
-            return before(a->xMin - b->xMin, a->yMin - b->yMin);
+            return before(a.xMin - b.xMin, a.yMin - b.yMin);
         case 1:
-            return before(a->yMin - b->yMin, b->xMax - a->xMax);
+            return before(a.yMin - b.yMin, b.xMax - a.xMax);
         case 2:
-            return before(b->xMax - a->xMax, b->yMin - a->yMin);
+            return before(b.xMax - a.xMax, b.yMin - a.yMin);
         default:
-            return before(b->yMax - a->yMax, a->xMax - b->xMax);
+            return before(b.yMax - a.yMax, a.xMax - b.xMax);
     }
 }
 
@@ -98,23 +100,50 @@ double gapAlong(const TextLineInfo& a, const TextLineInfo& b) {
     }
 }
 
-// Blocks along the page's primary rotation, then across it.
-bool blockAlongBefore(const TextBlockInfo* a, const TextBlockInfo* b, int rot) {
-    switch (rot) {
-        case 0:
-            return before(a->xMin - b->xMin, a->yMin - b->yMin);
-        case 1:
-            return before(a->yMin - b->yMin, b->xMax - a->xMax);
-        case 2:
-            return before(b->xMax - a->xMax, b->yMin - a->yMin);
-        default:
-            return before(b->yMax - a->yMax, a->xMax - b->xMax);
-    }
-}
-
 // Where v lies between lo and hi, as a fraction; 0 for an empty extent.
 double fraction(double v, double lo, double hi) {
     return hi != lo ? (v - lo) / (hi - lo) : 0;
+}
+
+// A rotation's frame over a box: the axis its lines run along and the one
+// across them, each from the side where reading starts to the other.
+struct Axis {
+    double from, to;
+    bool onX;
+    bool ascending;  // from is the lower coordinate
+};
+struct Frame {
+    Axis along, across;
+};
+
+Frame frameOf(int rot, double xMin, double yMin, double xMax, double yMax) {
+    switch (rot) {
+        case 0:
+            return {{xMin, xMax, true, true}, {yMin, yMax, false, true}};
+        case 1:
+            return {{yMin, yMax, false, true}, {xMax, xMin, true, false}};
+        case 2:
+            return {{xMax, xMin, true, false}, {yMax, yMin, false, false}};
+        default:
+            return {{yMax, yMin, false, false}, {xMin, xMax, true, true}};
+    }
+}
+
+// The point at a share of the axis, and the share of the axis at a point.
+double at(const Axis& a, double share) {
+    return a.from + share * (a.to - a.from);
+}
+double shareOf(double v, const Axis& a) {
+    return fraction(v, a.from, a.to);
+}
+
+// The fragment's extent on the axis, from two points in reading order.
+void place(const Axis& a, double first, double second, TextFragment* f) {
+    const double lo = a.ascending ? first : second, hi = a.ascending ? second : first;
+    if (a.onX)
+        f->xMin = lo, f->xMax = hi;
+    else
+        f->yMin = lo, f->yMax = hi;
 }
 
 double midpoint(const TextLineInfo& l, int k) {
@@ -262,10 +291,9 @@ void TextPage::assignLibraryColumns(const UnicodeMap* columnMap) {
     std::vector<TextBlockInfo*> order;
     for (TextBlockInfo& b : blocks_) order.push_back(&b);
     const int rot = primaryRot_;
-    std::stable_sort(order.begin(), order.end(),
-                     [rot](const TextBlockInfo* a, const TextBlockInfo* b) {
-                         return blockAlongBefore(a, b, rot);
-                     });
+    std::stable_sort(
+        order.begin(), order.end(),
+        [rot](const TextBlockInfo* a, const TextBlockInfo* b) { return alongBefore(*a, *b, rot); });
     for (size_t i = 0; i < order.size(); ++i) {
         TextBlockInfo& b0 = *order[i];
         int col = 0;
@@ -325,83 +353,26 @@ void TextPage::computeCoords(TextFragment* f, bool oneRot) const {
     const TextLineInfo& l = *f->line;
     const double e0 = l.edges[f->start];
     const double e1 = l.edges[f->start + f->len];
+    const Frame line = frameOf(l.rot, l.xMin, l.yMin, l.xMax, l.yMax);
     if (oneRot || (l.rot == 0 && primaryRot_ == 0)) {
-        switch (l.rot) {
-            case 0:
-                f->xMin = e0, f->xMax = e1, f->yMin = l.yMin, f->yMax = l.yMax;
-                break;
-            case 1:
-                f->xMin = l.xMin, f->xMax = l.xMax, f->yMin = e0, f->yMax = e1;
-                break;
-            case 2:
-                f->xMin = e1, f->xMax = e0, f->yMin = l.yMin, f->yMax = l.yMax;
-                break;
-            default:
-                f->xMin = l.xMin, f->xMax = l.xMax, f->yMin = e1, f->yMax = e0;
-                break;
-        }
+        place(line.along, e0, e1, f);
+        place(line.across, line.across.from, line.across.to, f);
         f->base = l.base;
         return;
     }
     // Mixed rotations: the fragment's place inside its block, as shares of
-    // the block along and across the line (d0, d1 along; d2, d3 the line's
-    // near and far side; d4 its base line), is laid into the block along
-    // and across the page's primary rotation.
+    // the block along and across the line, is laid into the block along and
+    // across the page's primary rotation.
     const TextBlockInfo& b = blocks_[l.block];
-    double d0, d1, d2, d3, d4;
-    switch (l.rot) {
-        case 0:
-            d0 = fraction(e0, b.xMin, b.xMax);
-            d1 = fraction(e1, b.xMin, b.xMax);
-            d2 = fraction(l.yMin, b.yMin, b.yMax);
-            d3 = fraction(l.yMax, b.yMin, b.yMax);
-            d4 = fraction(l.base, b.yMin, b.yMax);
-            break;
-        case 1:
-            d0 = fraction(e0, b.yMin, b.yMax);
-            d1 = fraction(e1, b.yMin, b.yMax);
-            d2 = fraction(l.xMax, b.xMax, b.xMin);
-            d3 = fraction(l.xMin, b.xMax, b.xMin);
-            d4 = fraction(l.base, b.xMax, b.xMin);
-            break;
-        case 2:
-            d0 = fraction(e0, b.xMax, b.xMin);
-            d1 = fraction(e1, b.xMax, b.xMin);
-            d2 = fraction(l.yMax, b.yMax, b.yMin);
-            d3 = fraction(l.yMin, b.yMax, b.yMin);
-            d4 = fraction(l.base, b.yMax, b.yMin);
-            break;
-        default:
-            d0 = fraction(e0, b.yMax, b.yMin);
-            d1 = fraction(e1, b.yMax, b.yMin);
-            d2 = fraction(l.xMin, b.xMin, b.xMax);
-            d3 = fraction(l.xMax, b.xMin, b.xMax);
-            d4 = fraction(l.base, b.xMin, b.xMax);
-            break;
-    }
-    const double w = b.xMax - b.xMin, h = b.yMax - b.yMin;
-    switch (primaryRot_) {
-        case 0:
-            f->xMin = b.xMin + d0 * w, f->xMax = b.xMin + d1 * w;
-            f->yMin = b.yMin + d2 * h, f->yMax = b.yMin + d3 * h;
-            f->base = b.yMin + d4 * h;
-            break;
-        case 1:
-            f->xMin = b.xMax - d3 * w, f->xMax = b.xMax - d2 * w;
-            f->yMin = b.yMin + d0 * h, f->yMax = b.yMin + d1 * h;
-            f->base = b.xMax - d4 * w;
-            break;
-        case 2:
-            f->xMin = b.xMax - d1 * w, f->xMax = b.xMax - d0 * w;
-            f->yMin = b.yMax - d3 * h, f->yMax = b.yMax - d2 * h;
-            f->base = b.yMax - d4 * h;
-            break;
-        default:
-            f->xMin = b.xMin + d2 * w, f->xMax = b.xMin + d3 * w;
-            f->yMin = b.yMax - d1 * h, f->yMax = b.yMax - d0 * h;
-            f->base = b.xMin + d4 * w;
-            break;
-    }
+    const Frame block = frameOf(l.rot, b.xMin, b.yMin, b.xMax, b.yMax);
+    const double d0 = shareOf(e0, block.along), d1 = shareOf(e1, block.along);
+    const double d2 = shareOf(line.across.from, block.across);
+    const double d3 = shareOf(line.across.to, block.across);
+    const double d4 = shareOf(l.base, block.across);
+    const Frame page = frameOf(primaryRot_, b.xMin, b.yMin, b.xMax, b.yMax);
+    place(page.along, at(page.along, d0), at(page.along, d1), f);
+    place(page.across, at(page.across, d2), at(page.across, d3), f);
+    f->base = at(page.across, d4);
 }
 
 int TextPage::getFragmentsInRect(std::vector<TextFragment>* list, double xMin, double yMin,
@@ -459,7 +430,9 @@ void TextPage::assignColumns(TextFragment** frags, int n, bool oneRot) {
         for (int i = 0; i < n; ++i) frags[i]->col -= minCol;
         return;
     }
-    std::stable_sort(frags, frags + n, alongBefore);
+    std::stable_sort(frags, frags + n, [](const TextFragment* a, const TextFragment* b) {
+        return alongBefore(*a, *b, a->line->rot);
+    });
     for (int i = 0; i < n; ++i) {
         TextFragment* fi = frags[i];
         const int rot = fi->line->rot;

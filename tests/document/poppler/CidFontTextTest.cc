@@ -10,7 +10,6 @@
 // clang-format on
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,13 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::bytesOf;
-
-std::vector<std::string> words(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> out;
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
+using test::wordsOf;
 
 class CidFontTextTest : public ::testing::Test {
   protected:
@@ -66,8 +59,8 @@ class CidFontTextTest : public ::testing::Test {
             test::CommandResult theirs =
                 test::pdftotext(file, {"-f", std::to_string(page), "-l", std::to_string(page)});
             ASSERT_EQ(theirs.exitCode, 0) << theirs.err;
-            ASSERT_FALSE(words(theirs.out).empty());
-            EXPECT_EQ(words(pageText(file, page, utf8.get())), words(theirs.out));
+            ASSERT_FALSE(wordsOf(theirs.out).empty());
+            EXPECT_EQ(wordsOf(pageText(file, page, utf8.get())), wordsOf(theirs.out));
         }
     }
 

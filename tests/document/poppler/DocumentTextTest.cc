@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,13 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::bytesOf;
-
-std::vector<std::string> words(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> out;
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
+using test::wordsOf;
 
 class DocumentTextTest : public ::testing::Test {
   protected:
@@ -139,7 +132,7 @@ TEST_F(DocumentTextTest, AllTextHasEveryPageAndNoPageBreaks) {
     const std::string ours = bytesOf(text);
     test::CommandResult theirs = test::pdftotext(pages5_);
     ASSERT_EQ(theirs.exitCode, 0) << theirs.err;
-    EXPECT_EQ(words(ours), words(theirs.out));
+    EXPECT_EQ(wordsOf(ours), wordsOf(theirs.out));
     EXPECT_EQ(ours.find('\f'), std::string::npos);
     EXPECT_EQ(ours.substr(0, 19), "Page 1 says alpha\r\n");
     // Appended to what out holds.
