@@ -133,7 +133,8 @@ class PDFDoc {
     Stream* getStream(int index) const;
 
     // ---- Drawing and text, through the rendering engine -------------------
-    // (PDFDocText.cc; a program that calls these links the engine's bridge.)
+    // (PDFDocText.cc: each page's own drawing and text page, and the text
+    // layer of document/PageText.h, which the engine's bridge defines.)
     // Draws page pageNum (from 1) onto out, as Page::display does; nothing
     // for a page that is not there. When the engine settings ask for the
     // drawing commands, "***** page N *****" is printed first.

@@ -292,18 +292,19 @@ void linkInstalledCollections(const std::filesystem::path& dataDir) {
     namespace fs = std::filesystem;
     const fs::path installed = QUILLON_POPPLER_DATA_DIR;
     for (const char* kind : {"cMap", "cidToUnicode"}) {
+        const bool folders = std::strcmp(kind, "cMap") == 0;
         std::error_code ec;
         for (const fs::directory_entry& e : fs::directory_iterator(installed / kind, ec)) {
             const std::string name = e.path().filename().string();
             // Loose files of the CMap folder (the identity CMaps) are the
             // library's own business; only collections are linked.
             if (name == kPackedCMapCollection || !isDataFileName(name)) continue;
-            if (std::string(kind) == "cMap" && !e.is_directory(ec)) continue;
+            if (folders && !e.is_directory(ec)) continue;
             const fs::path link = dataDir / kind / name;
             std::error_code lec;
             if (fs::is_symlink(link, lec) && fs::read_symlink(link, lec) == e.path()) continue;
             fs::remove_all(link, lec);
-            if (std::string(kind) == "cMap")
+            if (folders)
                 fs::create_directory_symlink(e.path(), link, lec);
             else
                 fs::create_symlink(e.path(), link, lec);
@@ -573,10 +574,9 @@ const DisplayFontParam* GlobalParams::findCidDisplayFont(const std::string& name
 }
 
 std::string GlobalParams::locateFontFile(const std::string& name,
-                                         const std::vector<std::string>& extensions) {
+                                         const std::vector<std::string>& /*extensions*/) {
     // No configuration names font folders to look for name + extension in,
     // so the fonts list decides, by the whole name.
-    (void)extensions;
     MutexLocker lock(settingsLock_);
     const DisplayFontParam* f = matchInstalled(name);
     return f ? f->path : std::string();
@@ -608,9 +608,8 @@ std::FILE* GlobalParams::openToUnicodeFile(const std::string& name) {
     return nullptr;
 }
 
-std::shared_ptr<const CidToUnicode> GlobalParams::unicodeRemapFor(const std::string& fontName) {
+std::shared_ptr<const CidToUnicode> GlobalParams::unicodeRemapFor(const std::string& /*fontName*/) {
     // Such tables are named by a configuration, and none is read.
-    (void)fontName;
     return nullptr;
 }
 
