@@ -88,14 +88,13 @@ bool decodeUnicodeMap(std::string_view bytes, PackedUnicodeMap* out) {
     for (uint32_t i = 0; i < count; ++i) {
         PackedUnicodeMap::Range r;
         uint8_t n;
-        if (!in.u32(&r.first) || !in.u32(&r.last) || !in.u32(&r.code) || !in.byte(&n))
-            return fail();
+        if (!in.u32(&r.start) || !in.u32(&r.end) || !in.u32(&r.code) || !in.byte(&n)) return fail();
         r.nBytes = n;
-        if (r.last < r.first || r.last > kLastUnicode || n < 1 || n > 4) return fail();
+        if (r.end < r.start || r.end > kLastUnicode || n < 1 || n > 4) return fail();
         // The last code of the range must still fit in its bytes.
-        const uint64_t lastCode = uint64_t{r.code} + (r.last - r.first);
+        const uint64_t lastCode = uint64_t{r.code} + (r.end - r.start);
         if (lastCode >> (8 * n) != 0) return fail();
-        if (!out->ranges.empty() && r.first <= out->ranges.back().last) return fail();
+        if (!out->ranges.empty() && r.start <= out->ranges.back().end) return fail();
         out->ranges.push_back(r);
     }
     if (!in.u32(&count) || count > bytes.size() / 5) return fail();

@@ -9,7 +9,7 @@
 //
 // Packed forms (zlib streams, integers little-endian):
 //   CID-to-Unicode  one u32 a CID, in CID order
-//   Unicode map     u32 n, n ranges {u32 first, u32 last, u32 code,
+//   Unicode map     u32 n, n ranges {u32 start, u32 end, u32 code,
 //                   u8 bytes 1..4}, sorted and not overlapping; u32 m, m
 //                   extras {u32 character, u8 length, the bytes}
 
@@ -22,11 +22,11 @@
 namespace quillon {
 
 struct PackedUnicodeMap {
-    // Characters first..last become code + (c - first), written high byte
+    // Characters start..end become code + (c - start), written high byte
     // first over nBytes bytes.
     struct Range {
-        uint32_t first = 0;
-        uint32_t last = 0;
+        uint32_t start = 0;
+        uint32_t end = 0;
         uint32_t code = 0;
         unsigned nBytes = 0;
     };

@@ -226,13 +226,8 @@ UnicodeMapRef fromLibraryTable(const char* name, const ::UnicodeMapRange* ranges
 UnicodeMapRef fromPackedMap(const char* name) {
     std::optional<PackedUnicodeMap> packed = loadPackedUnicodeMap(name);
     if (!packed) return nullptr;
-    std::vector<UnicodeMap::Range> ranges;
-    ranges.reserve(packed->ranges.size());
-    for (const PackedUnicodeMap::Range& r : packed->ranges)
-        ranges.push_back({r.first, r.last, r.code, r.nBytes});
-    std::vector<UnicodeMap::Extra> extras;
-    for (PackedUnicodeMap::Extra& e : packed->extras) extras.push_back({e.u, std::move(e.bytes)});
-    return std::make_shared<const UnicodeMap>(name, std::move(ranges), std::move(extras));
+    return std::make_shared<const UnicodeMap>(name, std::move(packed->ranges),
+                                              std::move(packed->extras));
 }
 
 // The published CID-to-Unicode table of the collection we carry.

@@ -38,8 +38,8 @@ TEST(TextMapResources, CidTableIsThePublishedOne) {
 std::map<uint32_t, std::string> expand(const PackedUnicodeMap& m) {
     std::map<uint32_t, std::string> out;
     for (const PackedUnicodeMap::Range& r : m.ranges)
-        for (uint32_t u = r.first; u <= r.last; ++u) {
-            const uint32_t code = r.code + (u - r.first);
+        for (uint32_t u = r.start; u <= r.end; ++u) {
+            const uint32_t code = r.code + (u - r.start);
             std::string bytes;
             for (unsigned k = r.nBytes; k-- > 0;)
                 bytes += static_cast<char>((code >> (8 * k)) & 0xFF);
