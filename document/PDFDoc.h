@@ -20,6 +20,8 @@
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
 
+class OutputDev;  // the PDF library's
+
 namespace quillon {
 
 class BaseStream;
@@ -33,6 +35,8 @@ class TPDFViewer;
 class VirtualMemStream;
 class XRef;
 struct DateRec;
+struct DoubleRect;
+struct PrintOptions;
 
 // The document's "Info" dictionary: reading and setting its entries. Every
 // call looks at the trailer's "Info" as it stands, so a dictionary made
@@ -136,6 +140,27 @@ class PDFDoc {
     bool keepStream(Stream* stream);
     // Null out of range. Index 0 is the stream the document reads.
     Stream* getStream(int index) const;
+
+    // ---- Drawing and text, through the rendering engine -------------------
+    // (PDFDocText.cc: each page's own drawing and text page, and the text
+    // layer of document/PageText.h, which the engine's bridge defines.)
+    // Draws page pageNum (from 1) onto out, as Page::display does; nothing
+    // for a page that is not there. When the engine settings ask for the
+    // drawing commands, "***** page N *****" is printed first.
+    void displayPage(::OutputDev* out, int pageNum, double hDPI, double vDPI, int rotate,
+                     bool useMediaBox, bool crop, bool (*abortCheck)(void* data), void* abortData,
+                     const PrintOptions* printOptions);
+    // Appends the text of every page in page order, each line in the engine's
+    // text encoding and ended by CR LF. False when out is null or the text
+    // encoding cannot be had; a document without pages gives no text.
+    bool getAllText(GString* out);
+    // Searches for text from startPage on (down to page 1 when not forward),
+    // on the first page from its top or on from its last hit; the page of
+    // the first hit, 0 when none. rect receives the hit's box grown by 1.5
+    // points on every side, in the page's bottom-up space; top (when given)
+    // the top of that box in the text's top-down space.
+    int findText(const char16_t* text, bool startAtTop, int startPage, bool caseSensitive,
+                 bool forward, DoubleRect* rect, double* top);
 
     // Writes the document to targetPath (UTF-8); the writer decides between
     // an incremental update and a full rewrite. On success the document takes

@@ -180,6 +180,14 @@ def encode(records):
     return bytes(out)
 
 
+def write_packed(target, data):
+    """Compresses data into target, replaced whole so that a build that stops
+    halfway never leaves a cut resource behind."""
+    with open(target + ".tmp", "wb") as f:
+        f.write(zlib.compress(data, 9))
+    os.replace(target + ".tmp", target)
+
+
 def resource_name(name):
     return name.upper().replace("-", "_")
 
@@ -201,11 +209,7 @@ def main(argv):
         except (OSError, PackError, ValueError) as e:
             sys.stderr.write("pack_cmaps: %s: %s\n" % (path, e))
             return 1
-        packed = zlib.compress(encode(records), 9)
-        target = os.path.join(output, resource_name(name) + ".z")
-        with open(target + ".tmp", "wb") as f:
-            f.write(packed)
-        os.replace(target + ".tmp", target)
+        write_packed(os.path.join(output, resource_name(name) + ".z"), encode(records))
     return 0
 
 

@@ -1,6 +1,7 @@
 #include "document/poppler/GlobalParams.h"
 
 // clang-format off
+#include <CMap.h>
 #include <GlobalParams.h>
 #include <UnicodeMap.h>
 #include <UnicodeMapTables.h>
@@ -9,7 +10,6 @@
 // clang-format on
 
 #include <fontconfig/fontconfig.h>
-#include <iconv.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -21,6 +21,8 @@
 
 #include "core/base/GString.h"
 #include "core/cmaps/CMapResources.h"
+#include "core/cmaps/TextMapResources.h"
+#include "document/poppler/WinFontList.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 
@@ -33,6 +35,19 @@ Mutex& processLock() {
     return m;
 }
 GlobalParams* sharedParams = nullptr;
+
+// A name of the library's data (a collection "Adobe-Japan1", an encoding
+// "ISO-2022-CN", a CMap "UniJIS-UCS2-H") as the installed files spell them:
+// it becomes a file name in our data folder.
+bool isDataFileName(const std::string& name) {
+    if (name.empty() || name.size() > 64 || name.front() == '.') return false;
+    for (char c : name) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
 
 // The PDF font names that files use without embedding, and the installed
 // family that stands in for each (metric-compatible where one exists).
@@ -120,6 +135,59 @@ constexpr BaseFont kBaseFonts[] = {
 };
 // clang-format on
 
+// The glyph names of MacRomanEncoding, the Mac OS encoding as the PDF
+// format defines it for simple fonts: by code, null where no glyph is
+// encoded (the control codes and 127). Code 202 is a second space and 219 is
+// "currency", as the format has it, not the euro sign of later Mac OS
+// versions.
+// clang-format off
+constexpr const char* kMacRomanEncoding[256] = {
+    // 0..31
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    // 32..63
+    "space", "exclam", "quotedbl", "numbersign", "dollar", "percent", "ampersand", "quotesingle",
+    "parenleft", "parenright", "asterisk", "plus", "comma", "hyphen", "period", "slash",
+    "zero", "one", "two", "three", "four", "five", "six", "seven",
+    "eight", "nine", "colon", "semicolon", "less", "equal", "greater", "question",
+    // 64..95
+    "at", "A", "B", "C", "D", "E", "F", "G",
+    "H", "I", "J", "K", "L", "M", "N", "O",
+    "P", "Q", "R", "S", "T", "U", "V", "W",
+    "X", "Y", "Z", "bracketleft", "backslash", "bracketright", "asciicircum", "underscore",
+    // 96..127
+    "grave", "a", "b", "c", "d", "e", "f", "g",
+    "h", "i", "j", "k", "l", "m", "n", "o",
+    "p", "q", "r", "s", "t", "u", "v", "w",
+    "x", "y", "z", "braceleft", "bar", "braceright", "asciitilde", nullptr,
+    // 128..159
+    "Adieresis", "Aring", "Ccedilla", "Eacute", "Ntilde", "Odieresis", "Udieresis", "aacute",
+    "agrave", "acircumflex", "adieresis", "atilde", "aring", "ccedilla", "eacute", "egrave",
+    "ecircumflex", "edieresis", "iacute", "igrave", "icircumflex", "idieresis", "ntilde", "oacute",
+    "ograve", "ocircumflex", "odieresis", "otilde", "uacute", "ugrave", "ucircumflex", "udieresis",
+    // 160..191
+    "dagger", "degree", "cent", "sterling", "section", "bullet", "paragraph", "germandbls",
+    "registered", "copyright", "trademark", "acute", "dieresis", "notequal", "AE", "Oslash",
+    "infinity", "plusminus", "lessequal", "greaterequal", "yen", "mu", "partialdiff", "summation",
+    "product", "pi", "integral", "ordfeminine", "ordmasculine", "Omega", "ae", "oslash",
+    // 192..223
+    "questiondown", "exclamdown", "logicalnot", "radical", "florin", "approxequal", "Delta",
+    "guillemotleft", "guillemotright", "ellipsis", "space", "Agrave", "Atilde", "Otilde", "OE",
+    "oe", "endash", "emdash", "quotedblleft", "quotedblright", "quoteleft", "quoteright",
+    "divide", "lozenge", "ydieresis", "Ydieresis", "fraction", "currency", "guilsinglleft",
+    "guilsinglright", "fi", "fl",
+    // 224..255
+    "daggerdbl", "periodcentered", "quotesinglbase", "quotedblbase", "perthousand", "Acircumflex",
+    "Ecircumflex", "Aacute", "Edieresis", "Egrave", "Iacute", "Icircumflex", "Idieresis",
+    "Igrave", "Oacute", "Ocircumflex", "apple", "Ograve", "Uacute", "Ucircumflex", "Ugrave",
+    "dotlessi", "circumflex", "tilde", "macron", "breve", "dotaccent", "ring", "cedilla",
+    "hungarumlaut", "ogonek", "caron",
+};
+// clang-format on
+static_assert(kMacRomanEncoding[255] != nullptr, "every code up to 255 is listed");
+
 // sin of 0..90 and tan of 0..89 whole degrees.
 const std::array<double, 91>& sineTable() {
     static const auto t = [] {
@@ -153,79 +221,22 @@ UnicodeMapRef fromLibraryTable(const char* name, const ::UnicodeMapRange* ranges
     return std::make_shared<const UnicodeMap>(name, std::move(out));
 }
 
-// A double-byte Chinese code page from the system's converter: the control
-// characters LF, FF, CR and printable ASCII as single bytes, then every BMP
-// character the code page holds in two bytes. offset is subtracted from each
-// two-byte code (0x8080 turns EUC into the seven-bit row/cell form).
-UnicodeMapRef fromConverter(const char* name, const char* iconvName, uint32_t offset,
-                            bool fullWidthAscii) {
-    std::vector<UnicodeMap::Range> ranges;
-    auto add = [&ranges](uint32_t u, uint32_t code, unsigned n) {
-        if (!ranges.empty()) {
-            UnicodeMap::Range& r = ranges.back();
-            if (r.nBytes == n && r.end + 1 == u && r.code + (u - r.start) == code) {
-                r.end = u;
-                return;
-            }
-        }
-        ranges.push_back({u, u, code, n});
-    };
-    iconv_t cd = iconv_open(iconvName, "UTF-32LE");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
-    auto convert = [cd](uint32_t u, unsigned char* outBuf) -> int {
-        unsigned char in[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                               static_cast<unsigned char>(u >> 16), 0};
-        char* ip = reinterpret_cast<char*>(in);
-        char* op = reinterpret_cast<char*>(outBuf);
-        size_t il = 4, ol = 8;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) return 0;
-        return static_cast<int>(8 - ol);
-    };
-    for (uint32_t u : {0x0Au, 0x0Cu, 0x0Du}) add(u, u, 1);
-    unsigned char buf[8];
-    for (uint32_t u = 0x20; u < 0x7F; ++u) {
-        if (fullWidthAscii) {
-            // The full-width form of the character stands in for it.
-            const uint32_t fw = u == 0x20 ? 0x3000 : u + 0xFEE0;
-            if (convert(fw, buf) == 2) add(u, ((buf[0] << 8) | buf[1]) - offset, 2);
-        } else {
-            add(u, u, 1);
-        }
-    }
-    for (uint32_t u = 0x80; u <= 0xFFFF; ++u) {
-        if (u >= 0xD800 && u <= 0xDFFF) continue;
-        if (convert(u, buf) != 2 || buf[0] < 0x81) continue;
-        add(u, ((buf[0] << 8) | buf[1]) - offset, 2);
-    }
-    iconv_close(cd);
-    std::sort(
-        ranges.begin(), ranges.end(),
-        [](const UnicodeMap::Range& a, const UnicodeMap::Range& b) { return a.start < b.start; });
-    return std::make_shared<const UnicodeMap>(name, std::move(ranges));
+// A text encoding whose map the module carries, packed from the published
+// map at build time.
+UnicodeMapRef fromPackedMap(const char* name) {
+    std::optional<PackedUnicodeMap> packed = loadPackedUnicodeMap(name);
+    if (!packed) return nullptr;
+    return std::make_shared<const UnicodeMap>(name, std::move(packed->ranges),
+                                              std::move(packed->extras));
 }
 
-// The CID-to-Unicode table of Adobe-GB1 from the Unicode CMap we carry
-// (Unicode code -> CID), inverted; the first Unicode value of a CID wins.
-std::shared_ptr<const CidToUnicode> makeGb1Table() {
-    auto records = loadPackedCMap("UniGB-UCS2-H");
-    if (!records) return nullptr;
+// The published CID-to-Unicode table of the collection we carry.
+std::shared_ptr<const CidToUnicode> makeCarriedTable() {
+    std::optional<std::vector<uint32_t>> map = loadPackedCidToUnicode(kPackedCMapCollection);
+    if (!map) return nullptr;
     auto table = std::make_shared<CidToUnicode>();
     table->collection = std::string(kPackedCMapCollection);
-    // The collection's CIDs 0..29063.
-    constexpr uint32_t kCids = 29064;
-    table->map.assign(kCids, 0);
-    auto set = [&](uint32_t cid, uint32_t u) {
-        if (cid < kCids && (table->map[cid] == 0 || u < table->map[cid])) table->map[cid] = u;
-    };
-    for (const CMapRecord& r : *records) {
-        for (const CMapSingleMapping& m : r.singleMappings) set(m.cid, m.code);
-        for (const CMapRangeMapping& m : r.rangeMappings) {
-            if (m.high < m.low || m.high - m.low > 0xFFFF) continue;
-            for (uint32_t c = m.low; c <= m.high; ++c) set(m.firstCid + (c - m.low), c);
-        }
-    }
-    table->map[1] = 0x20;
+    table->map = std::move(*map);
     return table;
 }
 
@@ -252,6 +263,71 @@ std::string matchFontFile(const char* family, const char* style) {
     return path;
 }
 
+// The private folder is the user's, shared by every process of the engine,
+// and builds that carry other tables may run at the same time: each writes
+// into a folder named after the tables it writes, so none reads another's.
+std::string dataFolderName(const CidToUnicode* carried) {
+    uint64_t h = 0xcbf29ce484222325ull;  // 64-bit FNV-1a
+    auto mix = [&h](const void* data, size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    };
+    for (const CMapResource& r : cmapResources()) mix(r.data, r.size);
+    if (carried) mix(carried->map.data(), carried->map.size() * sizeof(uint32_t));
+    char name[32];
+    std::snprintf(name, sizeof name, "pdf-data-%016llx", static_cast<unsigned long long>(h));
+    return name;
+}
+
+// The collections whose CMaps and CID-to-Unicode tables we do not carry
+// (Japanese, Korean, traditional Chinese) come from the tables installed
+// with the library: each is linked into our data folder under its name, so
+// the library finds them beside ours. Ours keep their own folder and table.
+void linkInstalledCollections(const std::filesystem::path& dataDir) {
+    namespace fs = std::filesystem;
+    const fs::path installed = QUILLON_POPPLER_DATA_DIR;
+    for (const char* kind : {"cMap", "cidToUnicode"}) {
+        const bool folders = std::strcmp(kind, "cMap") == 0;
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::directory_iterator(installed / kind, ec)) {
+            const std::string name = e.path().filename().string();
+            // Loose files of the CMap folder (the identity CMaps) are the
+            // library's own business; only collections are linked.
+            if (name == kPackedCMapCollection || !isDataFileName(name)) continue;
+            if (folders && !e.is_directory(ec)) continue;
+            const fs::path link = dataDir / kind / name;
+            std::error_code lec;
+            if (fs::is_symlink(link, lec) && fs::read_symlink(link, lec) == e.path()) continue;
+            fs::remove_all(link, lec);
+            if (folders)
+                fs::create_directory_symlink(e.path(), link, lec);
+            else
+                fs::create_symlink(e.path(), link, lec);
+        }
+    }
+}
+
+// A collection's CID-to-Unicode table file: one hexadecimal value a line, the
+// line number being the CID, as the library reads it. Null when it cannot be
+// read.
+std::shared_ptr<const CidToUnicode> readCidToUnicodeFile(const std::filesystem::path& file,
+                                                         const std::string& collection) {
+    // No collection has more CIDs than a two-byte CID can name.
+    constexpr size_t kMaxCids = 65536;
+    std::FILE* f = std::fopen(file.c_str(), "r");
+    if (!f) return nullptr;
+    auto table = std::make_shared<CidToUnicode>();
+    table->collection = collection;
+    char line[64];
+    while (table->map.size() < kMaxCids && std::fgets(line, sizeof line, f)) {
+        unsigned long u = std::strtoul(line, nullptr, 16);
+        table->map.push_back(u <= 0x10FFFF ? static_cast<uint32_t>(u) : 0);
+    }
+    std::fclose(f);
+    if (table->map.empty()) return nullptr;
+    return table;
+}
+
 }  // namespace
 
 GlobalParams* GlobalParams::acquire() {
@@ -275,31 +351,11 @@ void GlobalParams::drop(GlobalParams* params) {
 }
 
 GlobalParams::GlobalParams(const char*) {
-    std::map<uint32_t, const char*> nameOf;
-    for (const NameToUnicodeTab* e = nameToUnicodeTextTab; e->name; ++e) {
+    for (const NameToUnicodeTab* e = nameToUnicodeTextTab; e->name; ++e)
         nameToUnicode_.put(e->name, e->u);
-        // The shortest name of a character is its standard glyph name.
-        auto [it, fresh] = nameOf.try_emplace(e->u, e->name);
-        if (!fresh && std::strlen(e->name) < std::strlen(it->second)) it->second = e->name;
-    }
-    // The Mac Roman encoding's glyph names, from the system's converter
-    // (codes 255 down to 0, so a name that occurs twice keeps its lowest code).
-    iconv_t cd = iconv_open("UTF-32LE", "MACINTOSH");
-    if (cd != reinterpret_cast<iconv_t>(-1)) {
-        for (int code = 255; code >= 0x20; --code) {
-            char in = static_cast<char>(code);
-            unsigned char outBuf[4];
-            char* ip = &in;
-            char* op = reinterpret_cast<char*>(outBuf);
-            size_t il = 1, ol = 4;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || ol != 0) continue;
-            const uint32_t u = outBuf[0] | (outBuf[1] << 8) | (outBuf[2] << 16);
-            auto it = nameOf.find(u);
-            if (it != nameOf.end()) macRomanReverseMap_.put(it->second, code);
-        }
-        iconv_close(cd);
-    }
+    // Codes 255 down to 0, so a name that occurs twice keeps its lowest code.
+    for (int code = 255; code >= 0; --code)
+        if (const char* name = kMacRomanEncoding[code]) macRomanReverseMap_.put(name, code);
 }
 
 GlobalParams::~GlobalParams() {
@@ -333,7 +389,9 @@ void GlobalParams::loadBaseFonts(const char*) {
     const std::string temp = privateTempFolder();
     if (!temp.empty()) {
         namespace fs = std::filesystem;
-        const fs::path dir = fs::path(temp) / "pdf-data";
+        const fs::path dir =
+            fs::path(temp) /
+            dataFolderName(cidToUnicodeFor(std::string(kPackedCMapCollection)).get());
         std::error_code ec;
         fs::create_directories(dir / "cidToUnicode", ec);
         fs::create_directories(dir / "nameToUnicode", ec);
@@ -353,7 +411,10 @@ void GlobalParams::loadBaseFonts(const char*) {
                                          text, 0600);
             }
         }
-        if (ok) root = dir.string();
+        if (ok) {
+            linkInstalledCollections(dir);
+            root = dir.string();
+        }
     }
     {
         MutexLocker lock(settingsLock_);
@@ -375,6 +436,11 @@ void GlobalParams::loadBaseFonts(const char*) {
         ::globalParams->addFontFile(&name, &path);
         registerDisplayFont(std::make_unique<DisplayFontParam>(f.pdfName, found, f.kind));
     }
+    // The installed fonts stand in for fonts of other names (the fonts
+    // folder of the system is fontconfig's list).
+    std::unique_ptr<WinFontList> installed = WinFontList::fromFontconfig();
+    MutexLocker lock(settingsLock_);
+    winFonts_ = std::move(installed);
 }
 
 std::string GlobalParams::getDataDir() const {
@@ -421,9 +487,9 @@ UnicodeMapRef GlobalParams::builtinUnicodeMap(const std::string& encodingName) {
          }},
         {"UTF-8", [] { return std::make_shared<const UnicodeMap>("UTF-8", &utf8Encode); }},
         {"UCS-2", [] { return std::make_shared<const UnicodeMap>("UCS-2", &ucs2Encode); }},
-        {"EUC-CN", [] { return fromConverter("EUC-CN", "EUC-CN", 0, false); }},
-        {"GBK", [] { return fromConverter("GBK", "GBK", 0, false); }},
-        {"ISO-2022-CN", [] { return fromConverter("ISO-2022-CN", "EUC-CN", 0x8080, true); }},
+        {"EUC-CN", [] { return fromPackedMap("EUC-CN"); }},
+        {"GBK", [] { return fromPackedMap("GBK"); }},
+        {"ISO-2022-CN", [] { return fromPackedMap("ISO-2022-CN"); }},
     };
     for (const Maker& m : kMakers) {
         if (strcasecmp(m.name, encodingName.c_str()) != 0) continue;
@@ -457,35 +523,97 @@ std::shared_ptr<const CidToUnicode> GlobalParams::cidToUnicodeFor(const std::str
     MutexLocker lock(settingsLock_);
     auto it = cidToUnicodeCache_.find(collection);
     if (it != cidToUnicodeCache_.end()) return it->second;
-    // Only the collection we carry has a table: handing the GB1 table to a
-    // Japanese or Korean font would give wrong text.
-    if (collection != kPackedCMapCollection) return nullptr;
-    auto table = makeGb1Table();
+    std::shared_ptr<const CidToUnicode> table;
+    if (collection == kPackedCMapCollection) {
+        table = makeCarriedTable();
+    } else if (!dataDir_.empty() && isDataFileName(collection)) {
+        // The table installed with the library, linked into our data folder;
+        // handing the carried table to a Japanese or Korean font would give
+        // wrong text.
+        table = readCidToUnicodeFile(std::filesystem::path(dataDir_) / "cidToUnicode" / collection,
+                                     collection);
+    }
     if (table) cidToUnicodeCache_[collection] = table;
     return table;
 }
 
 const DisplayFontParam* GlobalParams::lookupFont(const std::string& name) const {
+    if (name.empty()) return nullptr;
     auto it = displayFonts_.find(name);
     return it == displayFonts_.end() ? nullptr : it->second.get();
+}
+
+const DisplayFontParam* GlobalParams::matchInstalled(const std::string& name) const {
+    return winFonts_ && !name.empty() ? winFonts_->match(name) : nullptr;
 }
 
 const DisplayFontParam* GlobalParams::findDisplayFont(const std::string& name,
                                                       const std::string& second) {
     MutexLocker lock(settingsLock_);
-    if (const DisplayFontParam* f = lookupFont(name)) return f;
-    return second.empty() ? nullptr : lookupFont(second);
+    for (const DisplayFontParam* f : {lookupFont(name), lookupFont(second)})
+        if (f) return f;
+    if (const DisplayFontParam* f = matchInstalled(name)) return f;
+    return matchInstalled(second);
 }
 
 const DisplayFontParam* GlobalParams::findCidDisplayFont(const std::string& name,
                                                          const std::string& second,
                                                          const std::string& collection) {
     MutexLocker lock(settingsLock_);
-    if (!second.empty())
-        if (const DisplayFontParam* f = lookupFont(second)) return f;
-    if (const DisplayFontParam* f = lookupFont(name)) return f;
+    // No CID display fonts are named, by font or by collection.
+    if (const DisplayFontParam* f = lookupFont(second)) return f;
+    if (const DisplayFontParam* f = matchInstalled(name)) return f;
+    if (const DisplayFontParam* f = matchInstalled(second)) return f;
     if (collection.empty()) return nullptr;
     return lookupFont(collection.find("GB") != std::string::npos ? "simsun" : "Helvetica");
+}
+
+std::string GlobalParams::locateFontFile(const std::string& name,
+                                         const std::vector<std::string>& /*extensions*/) {
+    // No configuration names font folders to look for name + extension in,
+    // so the fonts list decides, by the whole name.
+    MutexLocker lock(settingsLock_);
+    const DisplayFontParam* f = matchInstalled(name);
+    return f ? f->path : std::string();
+}
+
+const WinFontList* GlobalParams::getWinFontList() const {
+    MutexLocker lock(settingsLock_);
+    return winFonts_.get();
+}
+
+std::FILE* GlobalParams::openUnicodeMapFile(const std::string& encodingName) {
+    const std::string dir = getDataDir();
+    if (dir.empty() || !isDataFileName(encodingName)) return nullptr;
+    return std::fopen((std::filesystem::path(dir) / "unicodeMap" / encodingName).c_str(), "rb");
+}
+
+std::FILE* GlobalParams::openToUnicodeFile(const std::string& name) {
+    namespace fs = std::filesystem;
+    const std::string dir = getDataDir();
+    if (dir.empty() || !isDataFileName(name)) return nullptr;
+    // The CMap folder of each collection, in the order of their names.
+    std::vector<fs::path> folders;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(dir) / "cMap", ec))
+        if (e.is_directory(ec)) folders.push_back(e.path());
+    std::sort(folders.begin(), folders.end());
+    for (const fs::path& folder : folders)
+        if (std::FILE* f = std::fopen((folder / name).c_str(), "rb")) return f;
+    return nullptr;
+}
+
+std::shared_ptr<const CidToUnicode> GlobalParams::unicodeRemapFor(const std::string& /*fontName*/) {
+    // Such tables are named by a configuration, and none is read.
+    return nullptr;
+}
+
+std::shared_ptr<::CMap> GlobalParams::cmapFor(const std::string& collection,
+                                              const std::string& cmapName) {
+    MutexLocker lock(cmapCacheLock_);
+    if (!::globalParams) return nullptr;
+    GooString c(collection), n(cmapName);
+    return ::globalParams->getCMap(&c, &n);
 }
 
 void GlobalParams::registerDisplayFont(std::unique_ptr<DisplayFontParam> font) {

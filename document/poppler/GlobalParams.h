@@ -1,40 +1,35 @@
 #pragma once
 // What the PDF library needs besides a document, once per process: the text
 // and rasteriser settings, the display fonts that draw fonts a file does not
-// embed, the Unicode maps of the text encodings, the CID-to-Unicode table of
-// the one character collection we carry, glyph-name tables, and the private
-// data folder from which the library reads our CMaps.
+// embed, the Unicode maps of the text encodings, the CID-to-Unicode tables of
+// the character collections, glyph-name tables, and the private data folder
+// from which the library reads our CMaps and, linked into it, those of the
+// collections we do not carry.
 //
 // Nothing is read from a configuration file: every setting has a fixed
 // value. The first user creates the object and the last one deletes it
 // (acquire / drop, under one process-wide lock).
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/base/Mutex.h"
+#include "document/poppler/DisplayFontParam.h"
 #include "document/poppler/NameToCharCode.h"
 #include "document/poppler/UnicodeMap.h"
+
+class CMap;  // the library's
 
 namespace quillon {
 
 class GString;
+class WinFontList;
 
 enum EndOfLineKind { eolUnix = 0, eolDOS = 1, eolMac = 2 };
-
-// A font file that draws the PDF font of the name.
-struct DisplayFontParam {
-    enum Kind { Type1 = 0, TrueType = 1 };
-    DisplayFontParam(std::string n, std::string p, Kind k)
-        : name(std::move(n)), path(std::move(p)), kind(k) {}
-    virtual ~DisplayFontParam() = default;
-    std::string name;
-    std::string path;
-    Kind kind;
-};
 
 // The Unicode values of the CIDs of one character collection.
 struct CidToUnicode {
@@ -81,18 +76,43 @@ class GlobalParams {
     // text (in the text encoding) as UTF-16BE with FE FF into out.
     bool encodeForText(const GString* text, GString* out);
 
-    // The table of the collection; null for every collection but the one we
-    // carry ("Adobe-GB1").
+    // The table of the collection: the one we carry for "Adobe-GB1", the
+    // table installed with the PDF library for the others; null when there
+    // is none.
     std::shared_ptr<const CidToUnicode> cidToUnicodeFor(const std::string& collection);
 
-    // The registered display font of name, else of second; null when none.
+    // The CMap of the collection by name, from the library's CMap cache
+    // (ours for the collection we carry, the installed ones for the others);
+    // null when there is none.
+    std::shared_ptr<::CMap> cmapFor(const std::string& collection, const std::string& cmapName);
+
+    // The registered display font of name, else of second, else the
+    // installed font that the fonts list matches to name, else to second;
+    // null when none.
     const DisplayFontParam* findDisplayFont(const std::string& name,
                                             const std::string& second = {});
-    // As above, then the collection's fallback: "simsun" for a collection
-    // naming GB, else "Helvetica".
+    // The registered display font of second, the installed font matched to
+    // name, else to second; else the collection's fallback: "simsun" for a
+    // collection naming GB, else "Helvetica". Null when none.
     const DisplayFontParam* findCidDisplayFont(const std::string& name, const std::string& second,
                                                const std::string& collection);
+    // Replaces a registered font of the same name.
     void registerDisplayFont(std::unique_ptr<DisplayFontParam> font);
+    // The file of a font by name: no font folders are configured to look
+    // for the name with one of the extensions (".ttf", ...) in, so it is the
+    // file of the installed font matched to the name; empty when none.
+    std::string locateFontFile(const std::string& name, const std::vector<std::string>& extensions);
+    // The installed fonts (null until the base fonts are loaded).
+    const WinFontList* getWinFontList() const;
+
+    // The file lookups of the library's data: a Unicode map file of the
+    // encoding, and a ToUnicode CMap file of the name from the CMap folders
+    // of the collections; null when there is none. The caller closes it.
+    std::FILE* openUnicodeMapFile(const std::string& encodingName);
+    std::FILE* openToUnicodeFile(const std::string& name);
+    // A Unicode-to-Unicode table that corrects the text of a font by name;
+    // no such tables are configured, so this finds none.
+    std::shared_ptr<const CidToUnicode> unicodeRemapFor(const std::string& fontName);
 
     // The fixed settings.
     std::string getTextEncodingName() const { return "GBK"; }
@@ -115,14 +135,17 @@ class GlobalParams {
 
   private:
     const DisplayFontParam* lookupFont(const std::string& name) const;
+    const DisplayFontParam* matchInstalled(const std::string& name) const;
 
     mutable Mutex settingsLock_;
     Mutex unicodeMapCacheLock_;
+    Mutex cmapCacheLock_;
     void* instance_ = nullptr;
     NameToCharCode macRomanReverseMap_;
     NameToCharCode nameToUnicode_;
     std::map<std::string, UnicodeMapRef> residentMaps_;
     std::map<std::string, std::unique_ptr<DisplayFontParam>> displayFonts_;
+    std::unique_ptr<WinFontList> winFonts_;
     std::map<std::string, std::shared_ptr<const CidToUnicode>> cidToUnicodeCache_;
     std::string dataDir_;
     bool ownsLibraryParams_ = false;

@@ -10,25 +10,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/cmaps/TextMapResources.h"
+
 namespace quillon {
 
 class GString;
 
 class UnicodeMap {
   public:
-    // Characters start..end become code + (c - start), written high byte
-    // first over nBytes bytes.
-    struct Range {
-        uint32_t start = 0;
-        uint32_t end = 0;
-        uint32_t code = 0;
-        unsigned nBytes = 0;
-    };
-    // One character written as a byte sequence that no range can express.
-    struct Extra {
-        uint32_t u = 0;
-        std::string bytes;
-    };
+    // The ranges and extra entries of the maps we carry packed, and of the
+    // library's built-in tables.
+    using Range = PackedUnicodeMap::Range;
+    using Extra = PackedUnicodeMap::Extra;
     // Writes u into buf (at most size bytes); the number of bytes, 0 when the
     // character has no encoding or does not fit.
     using EncodeFn = int (*)(uint32_t u, char* buf, int size);
@@ -40,6 +33,9 @@ class UnicodeMap {
     UnicodeMap& operator=(const UnicodeMap&) = delete;
 
     const std::string& getEncodingName() const { return name_; }
+    // True for the maps that write Unicode itself (UTF-8, UCS-2), where a
+    // character takes one column of text whatever its bytes.
+    bool isUnicode() const { return fn_ != nullptr; }
     const std::vector<Range>& getRanges() const { return ranges_; }
 
     // The bytes of u in buf (at most size); their count, 0 when none.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace quillon::test {
@@ -198,6 +199,35 @@ PpmImage pdfimagesFirst(const std::filesystem::path& pdf) {
     image.run = runCommand({"pdfimages", pdf.string(), (dir / "image").string()});
     if (image.run.exitCode == 0) readPpm(dir / "image-000.ppm", &image);
     return image;
+}
+
+PdftotextWords pdftotextWords(const std::filesystem::path& file, int page,
+                              const std::vector<std::string>& options) {
+    std::vector<std::string> argv = {"-bbox", "-f", std::to_string(page), "-l",
+                                     std::to_string(page)};
+    argv.insert(argv.end(), options.begin(), options.end());
+    PdftotextWords out;
+    out.run = pdftotext(file, argv);
+    const std::string& html = out.run.out;
+    auto number = [&html](size_t from, const char* key) {
+        const size_t at = html.find(key, from);
+        return at == std::string::npos ? 0.0
+                                       : std::strtod(html.c_str() + at + std::strlen(key), nullptr);
+    };
+    for (size_t at = html.find("<word "); at != std::string::npos;
+         at = html.find("<word ", at + 1)) {
+        BoxedWord w;
+        w.xMin = number(at, "xMin=\"");
+        w.yMin = number(at, "yMin=\"");
+        w.xMax = number(at, "xMax=\"");
+        w.yMax = number(at, "yMax=\"");
+        const size_t open = html.find('>', at);
+        const size_t close = html.find("</word>", at);
+        if (open == std::string::npos || close == std::string::npos || close < open) break;
+        w.text = html.substr(open + 1, close - open - 1);
+        out.words.push_back(std::move(w));
+    }
+    return out;
 }
 
 PpmImage pdftoppmPage(const std::filesystem::path& pdf, int page, int dpi,

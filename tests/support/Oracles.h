@@ -82,6 +82,21 @@ std::string qpdfObjectSummary(const std::filesystem::path& file);
 CommandResult pdftotext(const std::filesystem::path& file,
                         const std::vector<std::string>& options = {});
 
+// The words `pdftotext -bbox` finds on one page, in its order, each with its
+// box in points from the top left corner (of the crop box with the option
+// "-cropbox", else of the media box). The text is as pdftotext writes it
+// into its HTML, entities unresolved.
+struct BoxedWord {
+    std::string text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+struct PdftotextWords {
+    CommandResult run;
+    std::vector<BoxedWord> words;
+};
+PdftotextWords pdftotextWords(const std::filesystem::path& file, int page,
+                              const std::vector<std::string>& options = {});
+
 // One page as pdftoppm draws it (binary PPM, red, green and blue bytes per
 // pixel, rows from the top); `options` go before the file (such as
 // "-hide-annotations"). Empty pixels when pdftoppm failed.

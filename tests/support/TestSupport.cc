@@ -177,6 +177,13 @@ bool isDigitGroups(const std::string& text, char separator, int count, int minDi
     }
 }
 
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
 std::string bytesOf(const GString* s) {
     return s ? std::string(s->getCString(), static_cast<size_t>(s->getLength())) : std::string();
 }

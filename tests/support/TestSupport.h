@@ -81,6 +81,10 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 bool isDigitGroups(const std::string& text, char separator, int count, int minDigits, int maxDigits,
                    bool hex = false);
 
+// The blank-separated words of a text, in order (text compared with what an
+// outside program extracted, whose line breaks differ from ours).
+std::vector<std::string> wordsOf(const std::string& text);
+
 // The bytes of an engine string, NULs included; empty for null.
 std::string bytesOf(const GString* s);
 inline std::string bytesOf(const GString& s) {

@@ -2,15 +2,25 @@
 // the CID-to-Unicode table, fonts and degree tables.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+
+// clang-format off
+#include <CMap.h>
+#include <GlobalParams.h>
+#include <NameToUnicodeTable.h>
+// clang-format on
 
 #include "core/base/GString.h"
 #include "core/cmaps/CMapResources.h"
 #include "document/poppler/GlobalParams.h"
 #include "document/poppler/NameToCharCode.h"
 #include "document/poppler/UnicodeMap.h"
+#include "document/poppler/WinFontList.h"
+#include "support/PublishedMaps.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -125,23 +135,104 @@ TEST_F(GlobalParamsTest, BuiltinMapsByName) {
     EXPECT_FALSE(params_->unicodeMapFor("KOI8-R"));
 }
 
-TEST_F(GlobalParamsTest, CidToUnicodeOnlyForTheCollectionWeCarry) {
+TEST_F(GlobalParamsTest, CidToUnicodeOfTheCarriedCollectionIsThePublishedTable) {
     auto gb1 = params_->cidToUnicodeFor("Adobe-GB1");
     ASSERT_TRUE(gb1);
     EXPECT_EQ(gb1->collection, "Adobe-GB1");
-    EXPECT_EQ(gb1->map.size(), 29064u);
+    EXPECT_EQ(gb1->map,
+              test::readPublishedCidToUnicode(test::publishedDataDir() / "cidToUnicode/Adobe-GB1"));
     EXPECT_EQ(gb1->map[1], 0x20u);
-    EXPECT_EQ(gb1->map[34], 0x41u);  // CID 34 is "A"
+    EXPECT_EQ(gb1->map[34], 0x41u);      // CID 34 is "A"
+    EXPECT_EQ(gb1->map[4162], 0x4E00u);  // an ideograph, not the radical U+2F00
     EXPECT_EQ(params_->cidToUnicodeFor("Adobe-GB1"), gb1);
-    EXPECT_FALSE(params_->cidToUnicodeFor("Adobe-Japan1"));
-    EXPECT_FALSE(params_->cidToUnicodeFor("Adobe-Korea1"));
 }
 
 TEST_F(GlobalParamsTest, DataFolderHoldsOurCMapsAndTable) {
     const std::filesystem::path dir = params_->getDataDir();
     ASSERT_FALSE(dir.empty());
     EXPECT_TRUE(std::filesystem::exists(dir / "cMap" / "Adobe-GB1" / "GBK-EUC-H"));
-    EXPECT_GT(std::filesystem::file_size(dir / "cidToUnicode" / "Adobe-GB1"), 29064u * 5 - 1);
+    // The library reads the table we wrote as it reads the published one.
+    EXPECT_EQ(test::readPublishedCidToUnicode(dir / "cidToUnicode" / "Adobe-GB1"),
+              test::readPublishedCidToUnicode(test::publishedDataDir() / "cidToUnicode/Adobe-GB1"));
+}
+
+TEST_F(GlobalParamsTest, OtherCollectionsComeFromTheInstalledTables) {
+    namespace fs = std::filesystem;
+    const fs::path dir = params_->getDataDir();
+    ASSERT_FALSE(dir.empty());
+    const fs::path installed = test::publishedDataDir();
+    // The library finds the installed CMaps of the collections we do not
+    // carry beside ours, which stay our own.
+    struct Case {
+        const char* collection;
+        const char* cmap;
+    };
+    for (const Case& c : {Case{"Adobe-Japan1", "90ms-RKSJ-H"}, Case{"Adobe-CNS1", "B5pc-H"},
+                          Case{"Adobe-Korea1", "KSC-EUC-H"}}) {
+        SCOPED_TRACE(c.collection);
+        EXPECT_EQ(test::readFile(dir / "cMap" / c.collection / c.cmap),
+                  test::readFile(installed / "cMap" / c.collection / c.cmap));
+        auto table = params_->cidToUnicodeFor(c.collection);
+        ASSERT_TRUE(table);
+        EXPECT_EQ(table->collection, c.collection);
+        EXPECT_EQ(table->map,
+                  test::readPublishedCidToUnicode(installed / "cidToUnicode" / c.collection));
+        EXPECT_EQ(params_->cidToUnicodeFor(c.collection), table);
+    }
+    EXPECT_FALSE(fs::is_symlink(dir / "cMap" / "Adobe-GB1"));
+    EXPECT_NE(test::readFile(dir / "cMap" / "Adobe-GB1" / "GBK-EUC-H"),
+              test::readFile(installed / "cMap" / "Adobe-GB1" / "GBK-EUC-H"));
+    for (const char* name : {"Adobe-Nothing", "../cMap", "", "Adobe GB1"})
+        EXPECT_FALSE(params_->cidToUnicodeFor(name)) << name;
+}
+
+TEST_F(GlobalParamsTest, ChineseMapsWriteWhatThePublishedMapsWrite) {
+    for (const char* name : {"EUC-CN", "GBK", "ISO-2022-CN"}) {
+        SCOPED_TRACE(name);
+        const auto published =
+            test::readPublishedUnicodeMap(test::publishedDataDir() / "unicodeMap" / name);
+        ASSERT_FALSE(published.empty());
+        UnicodeMapRef ours = params_->builtinUnicodeMap(name);
+        ASSERT_TRUE(ours);
+        int differences = 0;
+        for (uint32_t u = 0; u <= 0xFFFF && differences < 10; ++u) {
+            char buf[16];
+            const int n = ours->mapUnicode(u, buf, sizeof buf);
+            auto it = published.find(u);
+            const std::string want = it == published.end() ? std::string() : it->second;
+            if (std::string(buf, static_cast<size_t>(n)) != want) {
+                ADD_FAILURE() << "U+" << std::hex << u;
+                ++differences;
+            }
+        }
+    }
+}
+
+TEST_F(GlobalParamsTest, Iso2022CnSpellsSmallRomanNumeralsInFullWidthLetters) {
+    // GB 2312 has no small Roman numerals: the map writes them as full-width
+    // letters, two bytes a letter; codes of more than four bytes are the
+    // map's extra entries.
+    struct Case {
+        uint32_t u;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {0x2170, "\x23\x69"},                          // i
+        {0x2171, "\x23\x69\x23\x69"},                  // ii
+        {0x2172, "\x23\x69\x23\x69\x23\x69"},          // iii
+        {0x2173, "\x23\x69\x23\x76"},                  // iv
+        {0x2175, "\x23\x76\x23\x69"},                  // vi
+        {0x2177, "\x23\x76\x23\x69\x23\x69\x23\x69"},  // viii
+        {0x2178, "\x23\x69\x23\x78"},                  // ix
+        {0x2014, "\x21\x2A"},                          // em dash
+    };
+    UnicodeMapRef iso = params_->builtinUnicodeMap("ISO-2022-CN");
+    ASSERT_TRUE(iso);
+    for (const Case& c : cases) {
+        char buf[16];
+        const int n = iso->mapUnicode(c.u, buf, sizeof buf);
+        EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), c.bytes) << std::hex << c.u;
+    }
 }
 
 TEST_F(GlobalParamsTest, DisplayFontsForUnembeddedNames) {
@@ -158,12 +249,108 @@ TEST_F(GlobalParamsTest, DisplayFontsForUnembeddedNames) {
     EXPECT_EQ(params_->findCidDisplayFont("NoSuchFont", "", ""), nullptr);
 }
 
+TEST_F(GlobalParamsTest, InstalledFontsStandInForOtherNames) {
+    // The fonts list holds the installed faces by their full names, so a
+    // PDF name with style words finds the face fontconfig gives for that
+    // family and style.
+    struct Case {
+        const char* pdfName;
+        const char* pattern;
+    };
+    for (const Case& c : {Case{"DejaVuSans,Bold", "DejaVu Sans:bold"},
+                          Case{"DejaVuSerif-BoldItalic", "DejaVu Serif:bold:italic"},
+                          Case{"DejaVuSans", "DejaVu Sans"}}) {
+        SCOPED_TRACE(c.pdfName);
+        test::CommandResult oracle = test::runCommand({"fc-match", "-f", "%{file}", c.pattern});
+        if (oracle.exitCode != 0 || oracle.out.find("DejaVu") == std::string::npos)
+            GTEST_SKIP() << "no DejaVu fonts";
+        const DisplayFontParam* f = params_->findDisplayFont(c.pdfName);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->path, oracle.out);
+        EXPECT_EQ(params_->findDisplayFont("NoSuchFont", c.pdfName), f);
+        EXPECT_EQ(params_->locateFontFile(c.pdfName, {".ttf", ".otf"}), oracle.out);
+        EXPECT_EQ(params_->findCidDisplayFont(c.pdfName, "", "Adobe-GB1"), f);
+    }
+    ASSERT_TRUE(params_->getWinFontList());
+    EXPECT_FALSE(params_->getWinFontList()->fonts().empty());
+    EXPECT_EQ(params_->locateFontFile("NoSuchFont", {".ttf"}), "");
+    // A registered font goes before the list.
+    EXPECT_EQ(params_->findDisplayFont("Helvetica")->name, "Helvetica");
+}
+
+TEST_F(GlobalParamsTest, DataFilesOfTheLibrary) {
+    namespace fs = std::filesystem;
+    const fs::path dir = params_->getDataDir();
+    ASSERT_FALSE(dir.empty());
+    auto opens = [](std::FILE* f) {
+        if (!f) return false;
+        std::fclose(f);
+        return true;
+    };
+    // ToUnicode CMaps come from the CMap folders of every collection.
+    EXPECT_TRUE(opens(params_->openToUnicodeFile("UniJIS-UCS2-H")));
+    EXPECT_TRUE(opens(params_->openToUnicodeFile("GBK-EUC-H")));
+    for (const char* name : {"NoSuchCMap", "../Adobe-GB1/GBK-EUC-H", "", "."})
+        EXPECT_FALSE(opens(params_->openToUnicodeFile(name))) << name;
+    // Unicode map files: only what our folder holds.
+    EXPECT_FALSE(opens(params_->openUnicodeMapFile("KOI8-R")));
+    const std::string name = "TestMap" + std::to_string(::getpid());
+    test::writeFile(dir / "unicodeMap" / name, "0041 41\n");
+    EXPECT_TRUE(opens(params_->openUnicodeMapFile(name)));
+    fs::remove(dir / "unicodeMap" / name);
+    EXPECT_FALSE(opens(params_->openUnicodeMapFile("../cMap")));
+    EXPECT_FALSE(params_->unicodeRemapFor("Helvetica"));
+}
+
+TEST_F(GlobalParamsTest, CMapsByCollectionAndName) {
+    struct Case {
+        const char* collection;
+        const char* cmap;
+        int writingMode;  // -1: none
+    };
+    const Case cases[] = {
+        {"Adobe-GB1", "GBK-EUC-H", 0},    {"Adobe-GB1", "GBK-EUC-V", 1},
+        {"Adobe-GB1", "Identity-V", 1},   {"Adobe-Japan1", "90ms-RKSJ-V", 1},
+        {"Adobe-Korea1", "KSC-EUC-H", 0}, {"Adobe-CNS1", "B5pc-H", 0},
+        {"Adobe-GB1", "NoSuchCMap", -1},  {"Adobe-Japan1", "GBK-EUC-H", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.collection) + " " + c.cmap);
+        std::shared_ptr<::CMap> cmap = params_->cmapFor(c.collection, c.cmap);
+        if (c.writingMode < 0) {
+            EXPECT_FALSE(cmap);
+            continue;
+        }
+        ASSERT_TRUE(cmap);
+        EXPECT_EQ(cmap->getWMode(), c.writingMode);
+        EXPECT_EQ(cmap->getCMapName()->toStr(), c.cmap);
+    }
+}
+
 TEST_F(GlobalParamsTest, GlyphNames) {
     EXPECT_EQ(params_->mapNameToUnicode("A"), 0x41u);
     EXPECT_EQ(params_->mapNameToUnicode("eacute"), 0xE9u);
     EXPECT_EQ(params_->mapNameToUnicode("nosuchglyph"), 0u);
-    EXPECT_EQ(params_->getMacRomanCharCode("A"), 0x41u);
-    EXPECT_EQ(params_->getMacRomanCharCode("eacute"), 0x8Eu);
+}
+
+TEST_F(GlobalParamsTest, MacRomanCodesOfTheFormatsEncoding) {
+    struct Case {
+        const char* name;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {"A", 0x41},         {"eacute", 0x8E},   {"space", 32},  // also at 202
+        {"quotesingle", 39}, {"grave", 96},      {"currency", 219},   {"Euro", 0},
+        {"apple", 240},      {"Adieresis", 128}, {"caron", 255},      {"notequal", 173},
+        {"fi", 222},         {"dotlessi", 245},  {"quoteright", 213}, {"nosuchglyph", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(params_->getMacRomanCharCode(c.name), c.code) << c.name;
+    // The library builds its own reverse map from the same encoding; every
+    // glyph name it knows gets the same code from both.
+    for (const NameToUnicodeTab* e = nameToUnicodeTextTab; e->name; ++e)
+        EXPECT_EQ(params_->getMacRomanCharCode(e->name),
+                  ::globalParams->getMacRomanCharCode(e->name))
+            << e->name;
 }
 
 }  // namespace
