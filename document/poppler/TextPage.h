@@ -9,7 +9,6 @@
 // words, since the library keeps its own line data to itself.
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "document/poppler/GlobalParams.h"
@@ -19,7 +18,6 @@ class TextPage;  // the library's
 namespace quillon {
 
 class GString;
-class PopplerDocument;
 class UnicodeMap;
 
 struct TextLineInfo {
@@ -90,13 +88,5 @@ class TextPage {
     bool oneRot_ = true;
     int primaryRot_ = 0;
 };
-
-// The text page of page (1-based) of a bridged document: laid out at 72 dpi
-// in the page's unrotated space, through the crop box. Null when the page is
-// not there.
-std::unique_ptr<TextPage> makeTextPage(PopplerDocument* doc, int page);
-
-// Every page's text (appendAllText) through map, a form feed after each page.
-bool exportDocumentText(PopplerDocument* doc, GString* out, const UnicodeMap* map);
 
 }  // namespace quillon
