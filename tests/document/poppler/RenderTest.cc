@@ -129,44 +129,64 @@ void paintSquare(XRef* xref, Page* page, const char* rgb) {
     page->getDict()->dictSet("Contents", Object::makeRef(nullptr, stm->getObjNum(), 0, xref));
 }
 
+// The same edits over the plain file, a copy whose objects sit in object
+// streams (the library's entries for them are compressed ones) and an
+// encrypted copy (what the library is handed is already in clear).
 TEST_F(RenderTest, AnEditThroughTheObjectModelShowsOnTheNextRender) {
-    auto e = engine(fixture("text.pdf"));
-    ASSERT_TRUE(e);
-    PopplerDocument* bridge = e->getBridge();
-    std::unique_ptr<RenderedBitmap> before(render(*e, 1));
-    ASSERT_TRUE(before);
-    EXPECT_EQ(pixelAt(*before, 150, 592), 0xFFFFFFu);
-    // Rendering again without an edit hands nothing over.
-    const uint64_t handed = bridge->handedOverCount();
-    std::unique_ptr<RenderedBitmap> again(render(*e, 1));
-    EXPECT_EQ(bridge->handedOverCount(), handed);
+    const fs::path plain = fixture("text.pdf");
+    const fs::path objstm = tmp_ / "objstm.pdf";
+    const fs::path encrypted = tmp_ / "encrypted.pdf";
+    const test::CommandResult packed =
+        test::runCommand({"qpdf", "--object-streams=generate", plain.string(), objstm.string()});
+    ASSERT_EQ(packed.exitCode, 0) << packed.err;
+    const test::CommandResult locked =
+        test::qpdfEncrypt(plain, encrypted, {"user", "owner", "128", "--use-aes=y"});
+    ASSERT_EQ(locked.exitCode, 0) << locked.err;
+    const struct {
+        fs::path pdf;
+        const char* password;
+    } files[] = {{plain, nullptr}, {objstm, nullptr}, {encrypted, "user"}};
+    const Rgb secondPage = oracleRgb(plain, 2, 72, {"-hide-annotations"});
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.pdf.filename().string());
+        std::unique_ptr<PdfEnginePoppler> e = test::loadEngine(f.pdf, f.password);
+        ASSERT_TRUE(e);
+        PopplerDocument* bridge = e->getBridge();
+        std::unique_ptr<RenderedBitmap> before(render(*e, 1));
+        ASSERT_TRUE(before);
+        EXPECT_EQ(pixelAt(*before, 150, 592), 0xFFFFFFu);
+        // Rendering again without an edit hands nothing over.
+        const uint64_t handed = bridge->handedOverCount();
+        std::unique_ptr<RenderedBitmap> again(render(*e, 1));
+        EXPECT_EQ(bridge->handedOverCount(), handed);
 
-    XRef* xref = e->getDoc()->getXRef();
-    Page* page = e->getDoc()->getPage(1);
-    paintSquare(xref, page, "0 0 1");
-    std::unique_ptr<RenderedBitmap> after(render(*e, 1));
-    ASSERT_TRUE(after);
-    // Bitmap rows run top-down: user y 200 is row 792 - 200.
-    EXPECT_EQ(pixelAt(*after, 150, 592), 0x0000FFu);
-    EXPECT_EQ(pixelAt(*after, 50, 592), 0xFFFFFFu);
-    // The edit reached the library as the two objects it changed, without a
-    // new reading of the file.
-    EXPECT_EQ(bridge->handedOverCount(), handed + 2);
-    EXPECT_EQ(bridge->openCount(), 1);
+        XRef* xref = e->getDoc()->getXRef();
+        Page* page = e->getDoc()->getPage(1);
+        paintSquare(xref, page, "0 0 1");
+        std::unique_ptr<RenderedBitmap> after(render(*e, 1));
+        ASSERT_TRUE(after);
+        // Bitmap rows run top-down: user y 200 is row 792 - 200.
+        EXPECT_EQ(pixelAt(*after, 150, 592), 0x0000FFu);
+        EXPECT_EQ(pixelAt(*after, 50, 592), 0xFFFFFFu);
+        // The edit reached the library as the two objects it changed,
+        // without a new reading of the file.
+        EXPECT_EQ(bridge->handedOverCount(), handed + 2);
+        EXPECT_EQ(bridge->openCount(), 1);
 
-    // A save resets the modification count; an edit after it still shows.
-    ASSERT_GT(e->getDoc()->saveAs((tmp_ / "saved.pdf").string()), 0);
-    EXPECT_EQ(e->getDoc()->getModCount(), 0);
-    paintSquare(xref, page, "1 0 0");
-    std::unique_ptr<RenderedBitmap> saved(render(*e, 1));
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(pixelAt(*saved, 150, 592), 0xFF0000u);
-    // Page 2 is untouched by the edits.
-    std::unique_ptr<RenderedBitmap> second(render(*e, 2));
-    ASSERT_TRUE(second);
-    EXPECT_TRUE(toRgb(*second).pixels ==
-                oracleRgb(fixture("text.pdf"), 2, 72, {"-hide-annotations"}).pixels);
-    EXPECT_EQ(bridge->openCount(), 1);
+        // A save resets the modification count; an edit after it still
+        // shows.
+        ASSERT_GT(e->getDoc()->saveAs((tmp_ / "saved.pdf").string()), 0);
+        EXPECT_EQ(e->getDoc()->getModCount(), 0);
+        paintSquare(xref, page, "1 0 0");
+        std::unique_ptr<RenderedBitmap> saved(render(*e, 1));
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(pixelAt(*saved, 150, 592), 0xFF0000u);
+        // Page 2 is untouched by the edits.
+        std::unique_ptr<RenderedBitmap> second(render(*e, 2));
+        ASSERT_TRUE(second);
+        EXPECT_TRUE(toRgb(*second).pixels == secondPage.pixels);
+        EXPECT_EQ(bridge->openCount(), 1);
+    }
 }
 
 TEST_F(RenderTest, HostileContentGivesBoundedWork) {
