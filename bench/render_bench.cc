@@ -1,7 +1,7 @@
 // Pages per second rendering a 50-page text document at zoom 100 and 200,
-// ours (through the bytes bridge) against pdftoppm at the same dpi, in one
-// run each; the counters give both rates and their ratio (ours / theirs).
-// Build in Release for meaningful numbers.
+// ours (opened and rendered through the engine the viewer uses) against
+// pdftoppm at the same dpi, in one run each; the counters give both rates and
+// their ratio (ours / theirs). Build in Release for meaningful numbers.
 
 #include <benchmark/benchmark.h>
 
@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "document/poppler/BridgedFile.h"
 #include "document/poppler/EngineStartup.h"
-#include "document/poppler/PageRasteriser.h"
-#include "document/poppler/PopplerDocument.h"
+#include "document/poppler/PdfEnginePoppler.h"
 #include "support/RenderFixtures.h"
+#include "support/RenderedPixels.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -50,15 +49,14 @@ void BM_RenderAgainstPdftoppm(benchmark::State& state) {
         // Ours: open, then every page, as the viewer would.
         auto t0 = std::chrono::steady_clock::now();
         {
-            quillon::BridgedFile file;
-            if (!file.open(pdf.string())) {
+            std::unique_ptr<quillon::PdfEnginePoppler> engine = quillon::test::loadEngine(pdf);
+            if (!engine) {
                 state.SkipWithError("cannot open");
                 return;
             }
-            quillon::PageRasteriser r(file.bridge());
             for (int p = 1; p <= kPages; ++p) {
                 std::unique_ptr<quillon::RenderedBitmap> bmp(
-                    r.render(p, zoom, 0, nullptr, nullptr, nullptr));
+                    engine->renderBitmap(p, zoom, 0, nullptr, nullptr, nullptr));
                 benchmark::DoNotOptimize(bmp.get());
             }
         }

@@ -8,6 +8,7 @@
 // objects of its document, so it is deleted before the document's XRef.
 
 #include <memory>
+#include <vector>
 
 #include "core/base/GString.h"
 #include "core/base/Mutex.h"
@@ -16,7 +17,6 @@
 // The PDF library's own types, known by name only. Their definitions are seen
 // by the bridge in document/poppler/ alone, which defines the Page members that
 // use them.
-class Links;
 class OutputDev;
 class TextPage;
 
@@ -24,6 +24,7 @@ namespace quillon {
 
 class Annots;
 class Catalog;
+class Links;
 class XRef;
 struct PrintOptions;
 
@@ -127,10 +128,25 @@ class Page {
     // until it exists the page has none and this answers null.
     Annots* getAnnots() { return annots_; }
 
+    // What page drawing draws over the contents, and how: the annotations in
+    // drawing order, each as stored in the page's "Annots" (a reference or a
+    // direct dictionary), and whether they are drawn as for printing (then
+    // the ones without the print flag are left out). This is where the
+    // annotation layer will decide (a seal it prints itself is left out when
+    // printing); until it exists every annotation dictionary of the page is
+    // drawn, and a print job draws as for printing unless its filter asks
+    // for the screen's. The objects stay valid while the document's XRef
+    // lock is held; call under it.
+    struct AnnotDrawing {
+        std::vector<Object*> annots;
+        bool printing = false;
+    };
+    AnnotDrawing getAnnotDrawing(const PrintOptions* printOptions);
+
     // ---- The PDF library's view of the page (defined in document/poppler/) --
     // The link list, made on first use from the annotations and the catalog's
     // base URI.
-    ::Links* getLinks();
+    Links* getLinks();
     // The text page, made on first use (72 dpi, crop box); null when it
     // cannot be made.
     ::TextPage* getTextPage();

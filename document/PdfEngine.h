@@ -8,11 +8,10 @@
 
 #include "document/PrintOptions.h"
 
-class Links;  // the PDF library's link list
-
 namespace quillon {
 
 class GString;
+class Links;
 class VirtualMemStream;
 class WindowInfo;
 
@@ -48,7 +47,10 @@ class PdfEngine {
     virtual PageSize getPageSize(int page) const = 0;
     // zoom in percent of 72 dpi; rotation in degrees, added to the page's.
     // A new bitmap the caller owns, or null. An aborted render still gives
-    // its bitmap.
+    // its bitmap. Where the whole page at zoom would pass the bitmap bound
+    // below, the page is rendered at the largest zoom within it: the bitmap
+    // is then smaller than asked and the caller stretches it when painting
+    // (its width against the page's tells the zoom it was made at).
     virtual RenderedBitmap* renderBitmap(int page, double zoom, int rotation,
                                          AbortCheckFn abortCheck, void* abortData,
                                          const PrintOptions* printOptions) = 0;
@@ -56,7 +58,8 @@ class PdfEngine {
     virtual int getLinkCount(int page) = 0;
     // The kind of link k's action ("linkActionGoTo", ...); null out of range.
     virtual const char* getLinkType(int page, int k) = 0;
-    virtual ::Links* getLinks(int page) = 0;
+    // The page's link list (Page::getLinks); null out of range.
+    virtual Links* getLinks(int page) = 0;
     virtual double getPageMediaWidth(int page) const = 0;
     virtual double getPageMediaHeight(int page) const = 0;
     virtual double getPageCropWidth(int page) const = 0;
@@ -68,8 +71,9 @@ int normalizeRotation(int angle);
 // 0, 90, 180 or 270 after normalising.
 bool isValidRotation(int angle);
 
-// The largest bitmap a render may make; a hostile page size times zoom is
-// refused instead of allocated.
+// The largest bitmap a render makes; a page size times zoom beyond it (a big
+// zoom, a hostile page size) is rendered at a smaller zoom instead of being
+// allocated.
 inline constexpr int kMaxBitmapSide = 32767;
 inline constexpr int64_t kMaxBitmapBytes = int64_t{256} << 20;
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds Quillon with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test through CTest. Both builds
-# here treat a compiler warning as an error (QUILLON_WERROR). In CI it also
+# UndefinedBehaviorSanitizer, and runs every test through CTest. Every build
+# here treats a compiler warning as an error (QUILLON_WERROR). In CI it also
 # fuzzes the parser, the cross-reference reader and the writer for a bounded
-# time first.
+# time first, and runs the rendering-while-editing suite under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,6 +38,17 @@ if [ "${CI:-}" = "true" ] && command -v clang++ >/dev/null 2>&1; then
         wait "${fuzzers[$target]}" || { tail -n 60 "build/fuzz/${target}_fuzz.log"; exit 1; }
         tail -n 1 "build/fuzz/${target}_fuzz.log"
     done
+fi
+
+# The suite that renders while other threads edit, once more under
+# ThreadSanitizer in CI: only its binary (and what it links) is built, in
+# build/tsan, and only its tests run.
+if [ "${CI:-}" = "true" ]; then
+    cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_TSAN=ON \
+        -DQUILLON_WERROR=ON -DQUILLON_BUILD_BENCH=OFF >/dev/null
+    cmake --build build/tsan --target render_concurrency_tests -j "$JOBS"
+    (cd build/tsan && TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
+        ctest --output-on-failure -R '^RenderWhileEditing[.]' --timeout 600)
 fi
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -33,4 +33,22 @@ class MutexLocker {
     Mutex& m_;
 };
 
+// Holds the lock of an object that has lock() and unlock() (a document's
+// table, the PDF library's view of it) for one scope; nothing without one.
+template <typename Lockable>
+class LockIfAny {
+  public:
+    explicit LockIfAny(Lockable* l) : l_(l) {
+        if (l_) l_->lock();
+    }
+    ~LockIfAny() {
+        if (l_) l_->unlock();
+    }
+    LockIfAny(const LockIfAny&) = delete;
+    LockIfAny& operator=(const LockIfAny&) = delete;
+
+  private:
+    Lockable* l_;
+};
+
 }  // namespace quillon

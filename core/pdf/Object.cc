@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/base/GString.h"
+#include "core/base/Mutex.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
 
@@ -108,6 +109,12 @@ int Object::decRef() {
     return refCount_;
 }
 
+// Holds the document's lock while one of its live objects is edited: another
+// thread may read the document under that lock (the renderer handing changed
+// objects to the PDF library, a writer), and must never see an edit half
+// done.
+using EditLock = LockIfAny<XRef>;
+
 Object::~Object() {
     release();
 }
@@ -134,7 +141,12 @@ void Object::release() {
             }
             break;
         case objRef:
-            if (v_.entry) v_.entry->decRef();
+            if (v_.entry) {
+                // Entries are read under their table's lock (the writers
+                // copy them whole), so their counts change under it too.
+                EditLock guard(v_.entry->owner);
+                v_.entry->decRef();
+            }
             break;
         default:
             break;
@@ -193,8 +205,13 @@ Object* Object::makeCmd(Object** out, const char* cmd) {
 
 // ---- Re-typing ---------------------------------------------------------------
 
+XRef* Object::editedDocument() const {
+    return isLive() ? getXRef() : nullptr;
+}
+
 Object* Object::initBool(bool value) {
     if (isStatic(this)) return this;
+    EditLock guard(editedDocument());
     release();
     type_ = objBool;
     v_.b = value ? 1 : 0;
@@ -202,6 +219,7 @@ Object* Object::initBool(bool value) {
 }
 Object* Object::initInt(int value) {
     if (isStatic(this)) return this;
+    EditLock guard(editedDocument());
     release();
     type_ = objInt;
     v_.i = value;
@@ -209,6 +227,7 @@ Object* Object::initInt(int value) {
 }
 Object* Object::initReal(double value) {
     if (isStatic(this)) return this;
+    EditLock guard(editedDocument());
     release();
     type_ = objReal;
     v_.r = value;
@@ -219,6 +238,7 @@ Object* Object::initString(GString* value) {
         delete value;
         return this;
     }
+    EditLock guard(editedDocument());
     release();
     type_ = objString;
     v_.str = value;
@@ -226,6 +246,7 @@ Object* Object::initString(GString* value) {
 }
 Object* Object::initName(const char* name) {
     if (isStatic(this)) return this;
+    EditLock guard(editedDocument());
     release();
     type_ = objName;
     v_.text = copyText(name);
@@ -233,6 +254,7 @@ Object* Object::initName(const char* name) {
 }
 Object* Object::initCmd(const char* cmd) {
     if (isStatic(this)) return this;
+    EditLock guard(editedDocument());
     release();
     type_ = objCmd;
     v_.text = copyText(cmd);
@@ -247,6 +269,7 @@ Object* Object::initDict() {
 }
 Object* Object::initList(ObjType type) {
     if (isStatic(this)) return this;
+    EditLock guard(editedDocument());
     const bool tracked = type_ <= objRef && type_ != objNull;
     release();
     type_ = type;
@@ -256,6 +279,7 @@ Object* Object::initList(ObjType type) {
 }
 Object* Object::initStream(Stream* stream) {
     if (isStatic(this)) return this;
+    EditLock guard(editedDocument());
     const bool tracked = type_ <= objRef && type_ != objNull;
     release();
     type_ = objStream;
@@ -270,13 +294,17 @@ Object* Object::initStream(Stream* stream) {
 }
 Object* Object::initRef(int num, int gen, XRef* xref) {
     if (isStatic(this)) return this;
+    EditLock guard(editedDocument());
     (void)gen;  // the generation lives in the entry, not in the reference
     const bool tracked = type_ <= objRef && type_ != objNull;
     release();
     type_ = objRef;
     objNum_ = num;
-    v_.entry = xref ? xref->getEntry(num) : nullptr;
-    if (v_.entry) v_.entry->incRef();
+    {
+        EditLock hold(xref);
+        v_.entry = xref ? xref->getEntry(num) : nullptr;
+        if (v_.entry) v_.entry->incRef();
+    }
     if (tracked) trackEdit();
     return this;
 }
@@ -385,7 +413,10 @@ void Object::markModified(int value) {
     Object* top = this;
     for (int i = 0; top->parent_ && i < kMaxParentWalk; ++i) top = top->parent_;
     if (top->isIndirect() && top->xref_) {
-        if (XRefEntry* e = top->xref_->findEntry(top->objNum_)) e->modified = value;
+        if (XRefEntry* e = top->xref_->findEntry(top->objNum_)) {
+            e->modified = value;
+            top->xref_->noteChange(e);
+        }
     }
 }
 
@@ -435,6 +466,7 @@ Object* Object::arrayGet(int index, Object** out) {
 
 Object* Object::arrayInsert(Object* value, int index) {
     if (type_ != objArray || !value) return nullptr;
+    EditLock guard(editedDocument());
     value = prepareValue(value);
     auto e = std::make_unique<ListEntry>(nullptr, value);
     if (index < 0 || index > static_cast<int>(v_.list->size()))
@@ -458,6 +490,7 @@ int Object::arrayIndexOf(Object* value) {
 
 bool Object::arrayRemoveAt(int index) {
     if (type_ != objArray || index < 0 || index >= static_cast<int>(v_.list->size())) return false;
+    EditLock guard(editedDocument());
     // The entry goes once it is out of the list.
     std::unique_ptr<ListEntry> e = std::move((*v_.list)[index]);
     v_.list->erase(v_.list->begin() + index);
@@ -514,6 +547,7 @@ Object* Object::dictGet(const char* key, Object** out, bool create) {
         if (found) {
             result = found->value->fetch(xref_ ? xref_ : getXRef());
         } else if (create) {
+            EditLock guard(editedDocument());
             Object* fresh = new Object();
             v_.list->push_back(std::make_unique<ListEntry>(key, fresh));
             adopt(fresh);
@@ -526,6 +560,7 @@ Object* Object::dictGet(const char* key, Object** out, bool create) {
 
 Object* Object::dictSet(const char* key, Object* value) {
     if (type_ != objDict || !key || !value) return nullptr;
+    EditLock guard(editedDocument());
     value = prepareValue(value);
     ListEntry* found = nullptr;
     for (const auto& e : *v_.list)
@@ -545,6 +580,7 @@ Object* Object::dictSet(const char* key, Object* value) {
 
 Object* Object::dictAppendNew(const char* key, Object* value) {
     if (type_ != objDict || !key || !value) return nullptr;
+    EditLock guard(editedDocument());
     value = prepareValue(value);
     v_.list->push_back(std::make_unique<ListEntry>(key, value));
     adopt(value);
@@ -554,6 +590,7 @@ Object* Object::dictAppendNew(const char* key, Object* value) {
 
 bool Object::dictRemove(const char* key) {
     if (type_ != objDict || !key) return false;
+    EditLock guard(editedDocument());
     for (size_t i = 0; i < v_.list->size(); ++i) {
         ListEntry* e = (*v_.list)[i].get();
         if (e->key && std::strcmp(e->key.get(), key) == 0) {
@@ -582,6 +619,7 @@ bool Object::replaceMember(Object* oldValue, Object* newValue) {
         return false;
     }
     if (oldValue == newValue) return false;
+    EditLock guard(editedDocument());
     XRef* doc = xref_ ? xref_ : getXRef();
     ListEntry* found = nullptr;
     for (const auto& e : *v_.list) {

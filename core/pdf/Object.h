@@ -291,6 +291,9 @@ class Object {
     void replaceEntryValue(ListEntry* entry, Object* value);
     void trackEdit();
     bool isLive() const { return xref_ != nullptr && refCount_ != 0; }
+    // The document whose lock an edit of this object holds; null when the
+    // object is not live (nobody else can reach it yet).
+    XRef* editedDocument() const;
     static Object* make(Object** out, Object* obj, bool indirect, XRef* xref);
     static Object* makeStatic(ObjType type);
 

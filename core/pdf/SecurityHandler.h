@@ -129,6 +129,13 @@ class StandardSecurityHandler : public SecurityHandler {
     bool isAuthorized() const override { return authorized_; }
     // The encryption dictionary (one reference held).
     Object* getEncryptDict() const { return encryptDict_.get(); }
+    // The user password the accepted authorisation stands for, padded to its
+    // 32 bytes (recovered from "O" when the owner password was given, so
+    // also after a prompt): what another reader of the same bytes opens them
+    // with. Null until a password was accepted.
+    const unsigned char* getPaddedUserPassword() const {
+        return authorized_ ? userPassword_ : nullptr;
+    }
 
   private:
     bool authorizeOwner();

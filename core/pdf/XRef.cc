@@ -72,6 +72,8 @@ int64_t XRef::entryLimit() const {
 
 XRefEntry* XRef::getEntry(int num) {
     if (num <= 0) return nullptr;
+    // Growing the list moves every entry: never while another thread looks.
+    MutexLocker locker(mutex_);
     if (num >= static_cast<int>(entries_.size())) {
         if (num > entryLimit()) return nullptr;
         // Fresh entries are made when first asked for; the list only grows.
@@ -110,12 +112,14 @@ XRefEntry* XRef::appendEntry() {
 
 Object* XRef::fetch(int num, Object** out) {
     Object* result = Object::setNull(nullptr);
+    // Even a loaded entry is read under the lock: another thread may be
+    // loading it right now.
+    MutexLocker locker(mutex_);
     XRefEntry* e = findEntry(num);
     if (e) {
         if (e->obj || !str_) {
             if (e->obj) result = e->obj;
         } else {
-            MutexLocker locker(mutex_);
             // Loading one object may load others (a Length held elsewhere);
             // such chains are short in real files and bounded here.
             const bool busy = std::find(loading_.begin(), loading_.end(), e) != loading_.end() ||
@@ -265,8 +269,11 @@ bool XRef::addObject(Object** slot, Object* parentPlaceholder) {
         obj = copy;
         *slot = copy;
         if (Object::isStatic(obj)) {
-            if (e) e->obj = obj;
-            return e != nullptr;
+            if (!e) return false;
+            MutexLocker lock(mutex_);
+            e->obj = obj;
+            noteChange(e);
+            return true;
         }
     }
     MutexLocker lock(mutex_);
@@ -279,6 +286,7 @@ bool XRef::addObject(Object** slot, Object* parentPlaceholder) {
     e->owner = this;
     obj->setObjNum(e->num, this);
     classify(e);
+    noteChange(e);
     return true;
 }
 
@@ -323,6 +331,12 @@ int XRef::parseObjects(const char* text, Object* list) {
 
 void XRef::incModCount() {
     if (modCount_++ == 0 && state_ == 2 && viewer_) viewer_->RefreshActions(true);
+}
+
+void XRef::noteChange(XRefEntry* e) {
+    if (!e) return;
+    MutexLocker lock(mutex_);
+    e->changeSerial = ++changeSerial_;
 }
 
 void XRef::resetModCount() {

@@ -60,6 +60,11 @@ struct XRefEntry {
     int kind = xrefKindOther;
     // 0 unchanged, 1 changed or new; the writer stores its own values here.
     int modified = 0;
+    // The table's change serial at this entry's last edit (0: never edited).
+    // Unlike the marks it survives saving, so a reader of the document that
+    // keeps its own copies (the PDF library's view) can tell what changed
+    // since it last looked.
+    uint64_t changeSerial = 0;
     XRef* owner = nullptr;
 
     int incRef() { return ++refCount; }
@@ -157,6 +162,12 @@ class XRef {
     int getModCount() const { return modCount_; }
     void incModCount();
     void resetModCount();
+    // Counts every edit of an indirect object (or an addition) since the
+    // table was made, and is never reset: the entries whose changeSerial is
+    // above a value read earlier are those edited since. Read it under lock().
+    uint64_t getChangeSerial() const { return changeSerial_; }
+    // Stamps the entry with the next change serial (takes the lock).
+    void noteChange(XRefEntry* e);
 
     // ---- Permissions ----------------------------------------------------
     bool okToPrint(bool ignoreOwnerPW = false) const;
@@ -209,6 +220,11 @@ class XRef {
     Stream* makeStream(const void* bytes, int count, Object** dictSlot, int filterKind);
 
     // ---- Plumbing -------------------------------------------------------
+    // The table's lock: held while an object is fetched or registered, while
+    // a live object of the document is edited (Object takes it), and by a
+    // thread that reads the document while another one may edit it (the
+    // renderer handing changed objects to the PDF library, the writers). A
+    // page's lock, when needed too, is taken first.
     void lock() { mutex_.lock(); }
     void unlock() { mutex_.unlock(); }
     void reportProgress(int textId, int pos, int max);
@@ -288,6 +304,7 @@ class XRef {
 
     bool busy_ = false;
     int modCount_ = 0;
+    uint64_t changeSerial_ = 0;
     TPDFViewer* viewer_ = nullptr;
     int state_ = 2;
     Retained<BaseStream> str_;

@@ -16,18 +16,14 @@
 #include <atomic>
 
 #include "core/base/GString.h"
+#include "core/base/Mutex.h"
 #include "core/pdf/XRef.h"
+#include "document/poppler/LibraryObjects.h"
 #include "document/poppler/PopplerDocument.h"
 
 namespace quillon {
 
 namespace {
-
-// A direct dictionary handed to the library is converted value by value;
-// nesting and the number of values are bounded, since one value may be held
-// by several containers and a deep or shared structure must not blow up.
-constexpr int kMaxConvertDepth = 64;
-constexpr int kMaxConvertValues = 1 << 18;
 
 // The library caches fonts by their object reference. A font written as a
 // direct dictionary has none, so it gets a number of its own under a
@@ -41,86 +37,13 @@ int nextDirectFontNum() {
 }
 
 // Holds the bridge's lock for a scope (nothing without a bridge).
-class BridgeLock {
-  public:
-    explicit BridgeLock(PopplerDocument* bridge) : bridge_(bridge) {
-        if (bridge_) bridge_->lock();
-    }
-    ~BridgeLock() {
-        if (bridge_) bridge_->unlock();
-    }
-    BridgeLock(const BridgeLock&) = delete;
-    BridgeLock& operator=(const BridgeLock&) = delete;
-
-  private:
-    PopplerDocument* bridge_;
-};
+using BridgeLock = LockIfAny<PopplerDocument>;
 
 // The library's cross-reference table of the bridged document, brought up to
 // date with our edits; null when it cannot be opened. Call under BridgeLock.
 ::XRef* libraryXRef(PopplerDocument* bridge) {
     if (!bridge || !bridge->refresh() || !bridge->doc()) return nullptr;
     return bridge->doc()->getXRef();
-}
-
-// The generation under which the library knows our indirect object.
-int generationOf(const Object* obj, XRef* xref) {
-    XRef* doc = obj->getOwner() ? obj->getOwner() : xref;
-    const XRefEntry* e = doc ? doc->findEntry(obj->getObjNum()) : nullptr;
-    return (e && e->type != 2) ? e->gen : 0;
-}
-
-// Our value as the library's. References and nested indirect objects stay
-// references, resolved by the library through lib; a direct stream has no
-// place in the library's view and becomes null.
-::Object toLibrary(::XRef* lib, Object* v, XRef* xref, int depth, int* budget) {
-    if (--*budget < 0 || depth > kMaxConvertDepth) return ::Object(::objNull);
-    if (v->isRef()) return ::Object(::Ref{v->getRefNum(), v->getRefGen()});
-    if (depth > 0 && v->isIndirect()) return ::Object(::Ref{v->getObjNum(), generationOf(v, xref)});
-    switch (v->getType()) {
-        case objBool:
-            return ::Object(v->getBool());
-        case objInt:
-            return ::Object(v->getInt());
-        case objReal:
-            return ::Object(v->getReal());
-        case objString: {
-            const GString* s = v->getString();
-            return ::Object(new GooString(s->getCString(), s->getLength()));
-        }
-        case objName:
-            return ::Object(::objName, v->getName());
-        case objArray: {
-            auto* a = new ::Array(lib);
-            ::Object result(a);
-            for (int i = 0; i < v->arrayLength() && *budget >= 0; ++i)
-                a->add(toLibrary(lib, v->arrayGetNF(i), xref, depth + 1, budget));
-            return result;
-        }
-        case objDict: {
-            auto* d = new ::Dict(lib);
-            ::Object result(d);
-            for (int i = 0; i < v->dictLength() && *budget >= 0; ++i) {
-                const char* key = v->dictGetKey(i);
-                if (key) d->add(key, toLibrary(lib, v->dictGetValNF(i), xref, depth + 1, budget));
-            }
-            return result;
-        }
-        default:
-            return ::Object(::objNull);
-    }
-}
-
-// One of our resource values as the library's: an indirect object as a
-// reference to the same number (the bridge keeps numbers), a direct one
-// converted. Null when the conversion would exceed its bounds.
-::Object referenceOrCopy(::XRef* lib, Object* value, XRef* xref) {
-    if (value->isRef()) return ::Object(::Ref{value->getRefNum(), value->getRefGen()});
-    if (value->isIndirect()) return ::Object(::Ref{value->getObjNum(), generationOf(value, xref)});
-    int budget = kMaxConvertValues;
-    ::Object converted = toLibrary(lib, value, xref, 0, &budget);
-    if (budget < 0) return ::Object(::objNull);
-    return converted;
 }
 
 }  // namespace
@@ -145,7 +68,7 @@ std::shared_ptr<::GfxFont> GfxFontDict::makeFont(const char* tag, Object* value)
     BridgeLock guard(bridge_);
     ::XRef* lib = libraryXRef(bridge_);
     if (!lib) return nullptr;
-    ::Object ref = referenceOrCopy(lib, value, xref_);
+    ::Object ref = libraryReference(lib, value, xref_);
     ::Object dict = ref.isRef() ? lib->fetch(ref.getRef()) : ref.copy();
     if (!dict.isDict()) return nullptr;
     const ::Ref id = ref.isRef() ? ref.getRef() : ::Ref{nextDirectFontNum(), kDirectFontGen};
@@ -258,7 +181,7 @@ namespace {
 // interpreter does. Call under BridgeLock.
 std::unique_ptr<::GfxResources> libraryLevel(::XRef* lib, const char* key, const char* name,
                                              Object* value, XRef* xref) {
-    ::Object entry = referenceOrCopy(lib, value, xref);
+    ::Object entry = libraryReference(lib, value, xref);
     if (entry.isNull()) return nullptr;
     auto* entries = new ::Dict(lib);
     ::Object entriesObj(entries);

@@ -1,16 +1,18 @@
 #include "document/poppler/PageBridge.h"
 
 // clang-format off
-#include <PDFDoc.h>
-#include <Page.h>
-#include <Link.h>
 #include <OutputDev.h>
 #include <TextOutputDev.h>
 // clang-format on
 
+#include <mutex>
+
+#include "core/base/GString.h"
 #include "document/Catalog.h"
 #include "document/Page.h"
 #include "document/PrintOptions.h"
+#include "document/poppler/Links.h"
+#include "document/poppler/PageDrawer.h"
 #include "document/poppler/PopplerDocument.h"
 #include "document/poppler/TextPage.h"
 
@@ -21,7 +23,7 @@ namespace {
 struct PageBridgeData final : PageLibraryData {
     std::shared_ptr<PopplerDocument> doc;
     std::unique_ptr<TextPage> text;
-    std::unique_ptr<::Links> links;
+    std::unique_ptr<Links> links;
 };
 
 PageBridgeData* dataOf(Page* page) {
@@ -38,14 +40,25 @@ PageBridgeData* ensureData(Page* page, const std::shared_ptr<PopplerDocument>& d
     return d;
 }
 
+// The page's bridge data, made with its bridged document on first use. The
+// caller holds the page's lock.
+PageBridgeData* bridgeDataOf(Page* page) {
+    if (!page) return nullptr;
+    if (PageBridgeData* d = dataOf(page)) return d;
+    std::shared_ptr<PopplerDocument> doc = page->getCatalog()
+                                               ? bridgeForCatalog(page->getCatalog())
+                                               : std::make_shared<PopplerDocument>(page->getXRef());
+    return ensureData(page, doc);
+}
+
 }  // namespace
 
-std::shared_ptr<PopplerDocument> bridgeForCatalog(Catalog* catalog, const GString* password) {
+std::shared_ptr<PopplerDocument> bridgeForCatalog(Catalog* catalog) {
     if (!catalog) return nullptr;
     const int n = catalog->getNumPages();
     for (int i = 1; i <= n; ++i)
         if (PageBridgeData* d = dataOf(catalog->getPage(i))) return d->doc;
-    auto doc = std::make_shared<PopplerDocument>(catalog->getXRef(), password);
+    auto doc = std::make_shared<PopplerDocument>(catalog->getXRef());
     for (int i = 1; i <= n; ++i)
         if (Page* p = catalog->getPage(i)) ensureData(p, doc);
     return doc;
@@ -53,23 +66,42 @@ std::shared_ptr<PopplerDocument> bridgeForCatalog(Catalog* catalog, const GStrin
 
 std::shared_ptr<PopplerDocument> bridgeForPage(Page* page) {
     if (!page) return nullptr;
-    if (PageBridgeData* d = dataOf(page)) return d->doc;
-    if (page->getCatalog()) {
-        auto doc = bridgeForCatalog(page->getCatalog(), nullptr);
-        ensureData(page, doc);
-        return doc;
-    }
-    auto doc = std::make_shared<PopplerDocument>(page->getXRef(), nullptr);
-    ensureData(page, doc);
-    return doc;
+    std::lock_guard<Page> hold(*page);
+    PageBridgeData* d = bridgeDataOf(page);
+    return d ? d->doc : nullptr;
+}
+
+std::unique_ptr<TextPage> makeTextPage(PopplerDocument* bridge, Page* page) {
+    if (!bridge || !page) return nullptr;
+    ::TextOutputDev dev(nullptr, nullptr, false, 0, false);
+    if (!dev.isOk()) return nullptr;
+    PageDrawOptions options;
+    // Laid out in the page's own space: the rotation undoes the page's.
+    options.rotate = (360 - page->getRotate()) % 360;
+    if (!drawPage(bridge, page, &dev, options)) return nullptr;
+    ::TextPage* tp = dev.takeText();
+    auto result = std::make_unique<TextPage>(tp);
+    if (tp) tp->decRefCnt();
+    return result;
 }
 
 TextPage* textPageFor(Page* page) {
-    std::shared_ptr<PopplerDocument> doc = bridgeForPage(page);
-    PageBridgeData* d = dataOf(page);
-    if (!doc || !d) return nullptr;
-    if (!d->text) d->text = makeTextPage(doc.get(), page->getNum());
+    if (!page) return nullptr;
+    std::lock_guard<Page> hold(*page);
+    PageBridgeData* d = bridgeDataOf(page);
+    if (!d) return nullptr;
+    if (!d->text) d->text = makeTextPage(d->doc.get(), page);
     return d->text.get();
+}
+
+bool exportDocumentText(Catalog* catalog, GString* out, const UnicodeMap* map) {
+    if (!catalog || !out || !map) return false;
+    const int n = catalog->getNumPages();
+    for (int i = 1; i <= n; ++i) {
+        if (TextPage* tp = textPageFor(catalog->getPage(i))) tp->appendAllText(out, map);
+        out->append('\f');
+    }
+    return n > 0;
 }
 
 // ---- The library-facing members of Page ---------------------------------
@@ -79,15 +111,11 @@ TextPage* textPageFor(Page* page) {
     return t ? t->getLibraryPage() : nullptr;
 }
 
-::Links* Page::getLinks() {
-    std::shared_ptr<PopplerDocument> doc = bridgeForPage(this);
-    PageBridgeData* d = dataOf(this);
-    if (!doc || !d) return nullptr;
-    if (!d->links) {
-        std::lock_guard<PopplerDocument> g(*doc);
-        if (!doc->refresh() || getNum() < 1 || getNum() > doc->doc()->getNumPages()) return nullptr;
-        if (::Page* p = doc->doc()->getPage(getNum())) d->links = p->getLinks();
-    }
+Links* Page::getLinks() {
+    std::lock_guard<Page> hold(*this);
+    PageBridgeData* d = bridgeDataOf(this);
+    if (!d) return nullptr;
+    if (!d->links) d->links = std::make_unique<Links>(d->doc.get(), this);
     return d->links.get();
 }
 
@@ -102,14 +130,23 @@ void Page::displaySlice(::OutputDev* out, double hDPI, double vDPI, int rotate, 
                         bool crop, int sliceX, int sliceY, int sliceW, int sliceH,
                         bool (*abortCheck)(void* data), void* abortData,
                         const PrintOptions* printOptions) {
-    std::shared_ptr<PopplerDocument> doc = bridgeForPage(this);
-    if (!doc || !out) return;
-    const bool printing =
-        printOptions && printOptions->printing == 1 && printOptions->annotFilter != 0;
-    lock();
-    doc->displayPageSlice(out, getNum(), hDPI, vDPI, rotate, useMediaBox, crop, printing, sliceX,
-                          sliceY, sliceW, sliceH, abortCheck, abortData);
-    unlock();
+    if (!out) return;
+    std::lock_guard<Page> hold(*this);
+    PageBridgeData* d = bridgeDataOf(this);
+    if (!d) return;
+    drawPage(d->doc.get(), this, out,
+             {.hDPI = hDPI,
+              .vDPI = vDPI,
+              .rotate = rotate,
+              .useMediaBox = useMediaBox,
+              .crop = crop,
+              .sliceX = sliceX,
+              .sliceY = sliceY,
+              .sliceW = sliceW,
+              .sliceH = sliceH,
+              .abortCheck = abortCheck,
+              .abortData = abortData,
+              .printOptions = printOptions});
 }
 
 }  // namespace quillon

@@ -1,7 +1,8 @@
 #pragma once
 // Ties our pages to the PDF library's view of their document: every page of
 // a catalog shares one bridged document, kept in the pages' library data, so
-// it lives exactly as long as the pages do.
+// it lives exactly as long as the pages do. Also what the library makes for
+// one of our pages: its text layout and its links.
 
 #include <memory>
 
@@ -12,13 +13,22 @@ class GString;
 class Page;
 class PopplerDocument;
 class TextPage;
+class UnicodeMap;
 
-// The bridged document of the catalog's pages, made on first use (password:
-// the one the document was opened with, for an encrypted document).
-std::shared_ptr<PopplerDocument> bridgeForCatalog(Catalog* catalog, const GString* password);
+// The bridged document of the catalog's pages, made on first use.
+std::shared_ptr<PopplerDocument> bridgeForCatalog(Catalog* catalog);
 // The bridged document of the page's catalog (or of the page alone).
 std::shared_ptr<PopplerDocument> bridgeForPage(Page* page);
+
+// The text layout of page: laid out at 72 dpi in the page's unrotated space,
+// through the crop box. Null when the library cannot read the document. The
+// caller holds the page's lock.
+std::unique_ptr<TextPage> makeTextPage(PopplerDocument* bridge, Page* page);
 // The page's text layout with our text operations, made on first use.
 TextPage* textPageFor(Page* page);
+
+// Every page of the catalog, in its order: the page's text (appendAllText)
+// through map, a form feed after each page. False without pages or a map.
+bool exportDocumentText(Catalog* catalog, GString* out, const UnicodeMap* map);
 
 }  // namespace quillon

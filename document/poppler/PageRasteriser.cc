@@ -1,15 +1,15 @@
 #include "document/poppler/PageRasteriser.h"
 
 // clang-format off
-#include <PDFDoc.h>
-#include <Page.h>
-#include <Annot.h>
 #include <SplashOutputDev.h>
 #include <splash/SplashBitmap.h>
 // clang-format on
 
+#include <algorithm>
 #include <cmath>
 
+#include "document/Page.h"
+#include "document/poppler/PageDrawer.h"
 #include "document/poppler/PopplerDocument.h"
 
 namespace quillon {
@@ -33,6 +33,19 @@ class RenderedBitmapSplash final : public RenderedBitmap {
 // busy for minutes. Such images are left out of the page.
 constexpr int64_t kMaxImageSamples = 100'000'000;
 
+// Page sizes are held below this many pixels a side before they are checked
+// against the bound, so a hostile size times zoom stays a finite number.
+constexpr double kSizeLimit = 1e12;
+// Fitting a page into the bound converges in a round or two; this only stops
+// a size that never settles.
+constexpr int kMaxFitRounds = 16;
+constexpr double kFitMargin = 0.9999;
+
+// Three bytes a pixel, rows padded to four.
+int64_t rowBytes(int64_t width) {
+    return (width * 3 + 3) / 4 * 4;
+}
+
 bool imageTooLarge(int width, int height) {
     return width <= 0 || height <= 0 || int64_t{width} * height > kMaxImageSamples;
 }
@@ -41,21 +54,21 @@ class BoundedSplashOutputDev final : public ::SplashOutputDev {
   public:
     using ::SplashOutputDev::SplashOutputDev;
 
-    void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
+    void drawImageMask(::GfxState* state, ::Object* ref, ::Stream* str, int width, int height,
                        bool invert, bool interpolate, bool inlineImg) override {
         if (imageTooLarge(width, height)) return;
         ::SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate,
                                          inlineImg);
     }
-    void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
-                   GfxImageColorMap* colorMap, bool interpolate, const int* maskColors,
+    void drawImage(::GfxState* state, ::Object* ref, ::Stream* str, int width, int height,
+                   ::GfxImageColorMap* colorMap, bool interpolate, const int* maskColors,
                    bool inlineImg) override {
         if (imageTooLarge(width, height)) return;
         ::SplashOutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate,
                                      maskColors, inlineImg);
     }
-    void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
-                         GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
+    void drawMaskedImage(::GfxState* state, ::Object* ref, ::Stream* str, int width, int height,
+                         ::GfxImageColorMap* colorMap, bool interpolate, ::Stream* maskStr,
                          int maskWidth, int maskHeight, bool maskInvert,
                          bool maskInterpolate) override {
         if (imageTooLarge(width, height) || imageTooLarge(maskWidth, maskHeight)) return;
@@ -63,9 +76,9 @@ class BoundedSplashOutputDev final : public ::SplashOutputDev {
                                            maskStr, maskWidth, maskHeight, maskInvert,
                                            maskInterpolate);
     }
-    void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
-                             GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
-                             int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap,
+    void drawSoftMaskedImage(::GfxState* state, ::Object* ref, ::Stream* str, int width, int height,
+                             ::GfxImageColorMap* colorMap, bool interpolate, ::Stream* maskStr,
+                             int maskWidth, int maskHeight, ::GfxImageColorMap* maskColorMap,
                              bool maskInterpolate) override {
         if (imageTooLarge(width, height) || imageTooLarge(maskWidth, maskHeight)) return;
         ::SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap,
@@ -93,35 +106,46 @@ PageRasteriser::~PageRasteriser() {
     if (device_ && doc_) doc_->forgetDevice(device_.get());
 }
 
-bool PageRasteriser::bitmapSize(int page, double zoom, int rotation, int64_t* width,
+void PageRasteriser::bitmapSize(const Page* page, double zoom, int rotation, int64_t* width,
                                 int64_t* height) {
-    std::lock_guard<PopplerDocument> g(*doc_);
-    if (!doc_->refresh() || page < 1 || page > doc_->doc()->getNumPages()) return false;
-    ::Page* p = doc_->doc()->getPage(page);
-    if (!p) return false;
-    const double dpi = zoom * 72.0 * 0.01;
-    const int rot = normalizeRotation(p->getRotate() + rotation);
-    double w = p->getCropWidth() * dpi / 72.0;
-    double h = p->getCropHeight() * dpi / 72.0;
+    const int rot = normalizeRotation(page->getRotate() + rotation);
+    double w = page->getCropWidth() * zoom / 100.0;
+    double h = page->getCropHeight() * zoom / 100.0;
     if (rot == 90 || rot == 270) std::swap(w, h);
     // Every pixel the page touches, as pdftoppm counts them: an A4 page of
     // 595.28 points is 596 pixels wide at 72 dpi.
-    const double limit = 1e12;
-    *width = static_cast<int64_t>(std::min(std::ceil(w), limit));
-    *height = static_cast<int64_t>(std::min(std::ceil(h), limit));
-    return true;
+    *width = static_cast<int64_t>(std::min(std::ceil(w), kSizeLimit));
+    *height = static_cast<int64_t>(std::min(std::ceil(h), kSizeLimit));
 }
 
-RenderedBitmap* PageRasteriser::render(int page, double zoom, int rotation, AbortCheckFn abortCheck,
-                                       void* abortData, const PrintOptions* printOptions) {
-    if (!doc_ || !std::isfinite(zoom) || zoom <= 0) return nullptr;
-    std::lock_guard<PopplerDocument> g(*doc_);
+double PageRasteriser::zoomWithinBound(const Page* page, double zoom, int rotation) {
+    if (!page || !std::isfinite(zoom) || zoom <= 0) return 0;
+    for (int round = 0; round < kMaxFitRounds; ++round) {
+        int64_t w = 0, h = 0;
+        bitmapSize(page, zoom, rotation, &w, &h);
+        if (w < 1 || h < 1) return 0;
+        const int64_t rowSize = rowBytes(w);
+        if (w <= kMaxBitmapSide && h <= kMaxBitmapSide && rowSize <= kMaxBitmapBytes / h)
+            return zoom;
+        // The factor that brings the larger side, or the bytes, down to the
+        // bound; a hair less, since the sides are rounded up.
+        const double bySide =
+            static_cast<double>(kMaxBitmapSide) / static_cast<double>(std::max(w, h));
+        const double byBytes = std::sqrt(static_cast<double>(kMaxBitmapBytes) /
+                                         (static_cast<double>(rowSize) * static_cast<double>(h)));
+        zoom *= std::min({bySide, byBytes, 1.0}) * kFitMargin;
+    }
+    return 0;
+}
+
+RenderedBitmap* PageRasteriser::render(Page* page, double zoom, int rotation,
+                                       AbortCheckFn abortCheck, void* abortData,
+                                       const PrintOptions* printOptions) {
+    if (!doc_ || !page) return nullptr;
+    const double fitted = zoomWithinBound(page, zoom, rotation);
+    if (fitted <= 0) return nullptr;
     int64_t w = 0, h = 0;
-    if (!bitmapSize(page, zoom, rotation, &w, &h)) return nullptr;
-    // Three bytes a pixel, rows padded to four.
-    const int64_t rowSize = (w * 3 + 3) / 4 * 4;
-    if (w < 1 || h < 1 || w > kMaxBitmapSide || h > kMaxBitmapSide || rowSize > kMaxBitmapBytes / h)
-        return nullptr;
+    bitmapSize(page, fitted, rotation, &w, &h);
     if (!device_) {
         SplashColor paper;
         paper[0] = paper[1] = paper[2] = 0xFF;
@@ -129,13 +153,18 @@ RenderedBitmap* PageRasteriser::render(int page, double zoom, int rotation, Abor
         device_->setFontAntialias(true);
         device_->setVectorAntialias(true);
     }
-    const double dpi = zoom * 72.0 * 0.01;
-    // A print job skips the annotations without the print flag (the
-    // library's printing mode), unless its filter asks for the screen's.
-    const bool printing =
-        printOptions && printOptions->printing == 1 && printOptions->annotFilter != 0;
-    if (!doc_->displayPageSlice(device_.get(), page, dpi, dpi, rotation, false, true, printing, 0,
-                                0, static_cast<int>(w), static_cast<int>(h), abortCheck, abortData))
+    const double dpi = fitted * 72.0 * 0.01;
+    if (!drawPage(doc_, page, device_.get(),
+                  {.hDPI = dpi,
+                   .vDPI = dpi,
+                   .rotate = rotation,
+                   .sliceX = 0,
+                   .sliceY = 0,
+                   .sliceW = static_cast<int>(w),
+                   .sliceH = static_cast<int>(h),
+                   .abortCheck = abortCheck,
+                   .abortData = abortData,
+                   .printOptions = printOptions}))
         return nullptr;
     SplashBitmap* bitmap = device_->takeBitmap();
     return bitmap ? new RenderedBitmapSplash(bitmap) : nullptr;

@@ -2,8 +2,9 @@
 
 // clang-format off
 #include <Link.h>
-#include <Annot.h>
 // clang-format on
+
+#include <mutex>
 
 #include "core/base/GString.h"
 #include "core/base/GWideString.h"
@@ -12,13 +13,14 @@
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "document/poppler/EngineStartup.h"
+#include "document/poppler/Links.h"
 #include "document/poppler/PageBridge.h"
 #include "document/poppler/PageRasteriser.h"
 #include "document/poppler/PopplerDocument.h"
 
 namespace quillon {
 
-PdfEnginePoppler::PdfEnginePoppler() = default;
+PdfEnginePoppler::PdfEnginePoppler(TPDFViewer* viewer) : viewer_(viewer) {}
 
 PdfEnginePoppler::~PdfEnginePoppler() {
     // The output device first, then the library's view, then the document.
@@ -27,10 +29,11 @@ PdfEnginePoppler::~PdfEnginePoppler() {
     doc_.reset();
 }
 
-bool PdfEnginePoppler::finishLoad(const char* password) {
+bool PdfEnginePoppler::finishLoad() {
     if (!doc_->isOk()) return false;
-    password_.reset(password ? new GString(password) : nullptr);
-    bridge_ = bridgeForCatalog(doc_->getCatalog(), password_.get());
+    // The library opens the document with whatever opened ours, a password
+    // typed at the prompt included.
+    bridge_ = bridgeForCatalog(doc_->getCatalog());
     if (!bridge_) return false;
     rasteriser_ = std::make_unique<PageRasteriser>(bridge_.get());
     return true;
@@ -42,10 +45,9 @@ bool PdfEnginePoppler::load(const char16_t* fileName, WindowInfo* win, const cha
     win_ = win;
     if (!fileName) return false;
     std::unique_ptr<GString> pw(password ? new GString(password) : nullptr);
-    // The viewer comes with the window's state, which this layer does not
-    // hold; the document then reports to nobody. It takes the name over.
-    doc_ = std::make_unique<PDFDoc>(new GWideString(fileName), nullptr, pw.get());
-    return finishLoad(password);
+    // The document takes the name over.
+    doc_ = std::make_unique<PDFDoc>(new GWideString(fileName), viewer_, pw.get());
+    return finishLoad();
 }
 
 bool PdfEnginePoppler::loadStream(VirtualMemStream* stream, WindowInfo* win, const char* password) {
@@ -53,8 +55,8 @@ bool PdfEnginePoppler::loadStream(VirtualMemStream* stream, WindowInfo* win, con
     win_ = win;
     if (!stream || !stream->isOk() || stream->getLength() <= 0) return false;
     std::unique_ptr<GString> pw(password ? new GString(password) : nullptr);
-    doc_ = std::make_unique<PDFDoc>(stream, nullptr, pw.get());
-    return finishLoad(password);
+    doc_ = std::make_unique<PDFDoc>(stream, viewer_, pw.get());
+    return finishLoad();
 }
 
 const char16_t* PdfEnginePoppler::getFileName() const {
@@ -85,33 +87,30 @@ RenderedBitmap* PdfEnginePoppler::renderBitmap(int page, double zoom, int rotati
     Page* p = doc_->getPage(page);
     if (!p) return nullptr;
     // Page content is guarded by the page lock while it is drawn.
-    p->lock();
-    RenderedBitmap* bmp =
-        rasteriser_->render(page, zoom, rotation, abortCheck, abortData, printOptions);
-    p->unlock();
-    return bmp;
+    std::lock_guard<Page> hold(*p);
+    return rasteriser_->render(p, zoom, rotation, abortCheck, abortData, printOptions);
 }
 
 bool PdfEnginePoppler::okToPrint() const {
     return doc_ && doc_->okToPrint(true);
 }
 
-::Links* PdfEnginePoppler::getLinks(int page) {
+Links* PdfEnginePoppler::getLinks(int page) {
     if (!validPageNo(page)) return nullptr;
     Page* p = doc_->getPage(page);
     return p ? p->getLinks() : nullptr;
 }
 
 int PdfEnginePoppler::getLinkCount(int page) {
-    ::Links* links = getLinks(page);
-    return links ? static_cast<int>(links->getLinks().size()) : 0;
+    Links* links = getLinks(page);
+    return links ? links->getNumLinks() : 0;
 }
 
 const char* PdfEnginePoppler::getLinkType(int page, int k) {
-    ::Links* links = getLinks(page);
-    if (!links || k < 0 || k >= static_cast<int>(links->getLinks().size())) return nullptr;
+    Links* links = getLinks(page);
+    if (!links || k < 0 || k >= links->getNumLinks()) return nullptr;
     // Only named here; starting a link's target is the caller's decision.
-    ::LinkAction* action = links->getLinks()[static_cast<size_t>(k)]->getAction();
+    ::LinkAction* action = links->getLinks()[static_cast<size_t>(k)].getAction();
     switch (action ? action->getKind() : actionUnknown) {
         case actionGoTo:
             return "linkActionGoTo";

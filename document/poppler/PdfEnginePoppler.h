@@ -1,6 +1,7 @@
 #pragma once
-// The engine over our document class: sizes and rotation come from our
-// pages, links and rendering from the PDF library's view of the document.
+// The engine over our document class: page count, sizes, rotation, links,
+// rendering and text all come from our catalog's pages; the PDF library draws
+// them from its bytes view of the document (PopplerDocument).
 
 #include <memory>
 
@@ -12,11 +13,20 @@ class GString;
 class PDFDoc;
 class PageRasteriser;
 class PopplerDocument;
+class TPDFViewer;
 
 class PdfEnginePoppler final : public PdfEngine {
   public:
-    PdfEnginePoppler();
+    // viewer: where opening reports its progress and errors (may be null);
+    // the window state that loads the engine hands its own.
+    explicit PdfEnginePoppler(TPDFViewer* viewer = nullptr);
     ~PdfEnginePoppler() override;
+
+    // The viewer the next load hands to the document. The window state
+    // (WindowInfo) sets it before it loads; until that exists, whoever loads
+    // the engine does.
+    void setViewer(TPDFViewer* viewer) { viewer_ = viewer; }
+    TPDFViewer* getViewer() const { return viewer_; }
 
     const char16_t* getFileName() const override;
     bool validPageNo(int page) const override;
@@ -30,7 +40,7 @@ class PdfEnginePoppler final : public PdfEngine {
     bool okToPrint() const override;
     int getLinkCount(int page) override;
     const char* getLinkType(int page, int k) override;
-    ::Links* getLinks(int page) override;
+    Links* getLinks(int page) override;
     double getPageMediaWidth(int page) const override;
     double getPageMediaHeight(int page) const override;
     double getPageCropWidth(int page) const override;
@@ -39,13 +49,15 @@ class PdfEnginePoppler final : public PdfEngine {
     // The document (present after any load attempt, so its error code can be
     // read); null before.
     PDFDoc* getDoc() const { return doc_.get(); }
+    // The library's view of the document; null until a load succeeded.
+    PopplerDocument* getBridge() const { return bridge_.get(); }
 
   private:
-    bool finishLoad(const char* password);
+    bool finishLoad();
 
+    TPDFViewer* viewer_ = nullptr;
     WindowInfo* win_ = nullptr;
     std::unique_ptr<PDFDoc> doc_;
-    std::unique_ptr<GString> password_;
     std::shared_ptr<PopplerDocument> bridge_;
     std::unique_ptr<PageRasteriser> rasteriser_;
 };

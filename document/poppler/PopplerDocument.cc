@@ -1,135 +1,175 @@
 #include "document/poppler/PopplerDocument.h"
 
 // clang-format off
-#include <GlobalParams.h>
 #include <Object.h>
 #include <PDFDoc.h>
 #include <Stream.h>
+#include <XRef.h>
 #include <SplashOutputDev.h>
-#include <Annot.h>
 #include <goo/GooString.h>
 // clang-format on
 
+#include <algorithm>
+#include <climits>
+#include <mutex>
 #include <optional>
 
+#include "core/pdf/Object.h"
+#include "core/pdf/SecurityHandler.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
-#include "core/pdf/edit/CMemWriter.h"
+#include "document/poppler/LibraryObjects.h"
 
 namespace quillon {
 
-PopplerDocument::PopplerDocument(XRef* xref, const GString* password)
-    : xref_(xref), password_(password ? new GString(password) : nullptr) {}
+namespace {
+
+// Names that a rasterising device keeps fonts under: a replaced font
+// dictionary, descriptor or font program would otherwise be drawn as it was.
+bool mayBeCachedByNumber(Object* obj) {
+    Object* d = obj->isStream() ? obj->streamGetDict() : obj;
+    if (!d || !d->isDict()) return false;
+    Object* type = d->dictGetNF("Type");
+    if (type->isNameNamed("Font") || type->isNameNamed("FontDescriptor")) return true;
+    if (!obj->isStream()) return false;
+    Object* subtype = d->dictGetNF("Subtype");
+    return !d->dictGetNF("Length1")->isNull() || !d->dictGetNF("Length2")->isNull() ||
+           !d->dictGetNF("Length3")->isNull() || subtype->isNameNamed("Type1C") ||
+           subtype->isNameNamed("CIDFontType0C") || subtype->isNameNamed("OpenType");
+}
+
+}  // namespace
+
+PopplerDocument::PopplerDocument(XRef* xref) : xref_(xref) {}
 
 PopplerDocument::~PopplerDocument() {
     // The library's document goes before the bytes it reads.
     doc_.reset();
 }
 
-int PopplerDocument::getNumPages() {
-    MutexLocker g(mutex_);
-    return refresh() ? doc_->getNumPages() : 0;
+::XRef* PopplerDocument::libraryXRef() const {
+    return doc_ ? doc_->getXRef() : nullptr;
 }
 
 bool PopplerDocument::refresh() {
     MutexLocker g(mutex_);
-    if (!xref_) return false;
-    if (doc_ && builtModCount_ == xref_->getModCount()) return doc_->isOk();
-    return open();
+    if (!xref_ || failed_) return false;
+    if (!doc_ && !open()) return false;
+    handOver();
+    return true;
+}
+
+std::string PopplerDocument::skeleton() {
+    int root = 0;
+    {
+        std::lock_guard<XRef> hold(*xref_);
+        Object* ref = xref_->getTrailerDict()->dictGetNF("Root");
+        if (ref->isRef()) root = ref->getRefNum();
+    }
+    const int size = std::max(root + 1, 2);
+    if (root <= 0) root = 1;
+    std::string out = "%PDF-1.7\n";
+    const size_t at = out.size();
+    out += std::to_string(root) +
+           " 0 obj\n<< /Type /Catalog /Pages << /Type /Pages /Kids [] /Count 0 >> >>\nendobj\n";
+    const size_t table = out.size();
+    out += "xref\n0 " + std::to_string(size) + "\n";
+    char line[32];
+    for (int num = 0; num < size; ++num) {
+        if (num == root)
+            std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
+        else
+            std::snprintf(line, sizeof line, "0000000000 %05d f \n", num == 0 ? 65535 : 0);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(size) + " /Root " + std::to_string(root) +
+           " 0 R >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+    return out;
 }
 
 bool PopplerDocument::open() {
-    const int modCount = xref_->getModCount();
     BaseStream* base = xref_->getBaseStream();
-    const unsigned char* bytes = nullptr;
+    const char* bytes = nullptr;
     size_t length = 0;
-    if (base) {
+    if (base && base->getLength() > 0) {
         const int64_t n = base->getLength();
-        bytes = base->getStartPointer();
-        if (n > 0 && !bytes) {
-            // A stream without a buffer is read once into our own copy.
-            if (original_.empty()) {
-                original_.resize(static_cast<size_t>(n));
-                base->reset();
-                int got = 0;
-                base->readBlock(original_.data(), static_cast<int>(std::min<int64_t>(n, INT32_MAX)),
-                                &got);
-                original_.resize(static_cast<size_t>(std::max(got, 0)));
-            }
-            bytes = reinterpret_cast<const unsigned char*>(original_.data());
-            length = original_.size();
-        } else if (n > 0) {
-            length = static_cast<size_t>(n);
-        }
-    }
-    std::string update;
-    if (modCount != 0 || !bytes) {
-        CMemWriter mem;
-        bool written;
+        bytes = reinterpret_cast<const char*>(base->getStartPointer());
         if (bytes) {
-            written = xref_->writeUpdateImage(&mem);
+            length = static_cast<size_t>(n);
         } else {
-            // A document with no bytes behind it is given whole.
-            written = xref_->writeFullRewrite(&mem, 1.7) > 0;
+            // A stream without a buffer is read once into our own copy.
+            std::lock_guard<XRef> hold(*xref_);
+            original_.resize(static_cast<size_t>(n));
+            base->reset();
+            int got = 0;
+            base->readBlock(original_.data(), static_cast<int>(std::min<int64_t>(n, INT32_MAX)),
+                            &got);
+            original_.resize(static_cast<size_t>(std::max(got, 0)));
+            bytes = original_.data();
+            length = original_.size();
         }
-        mem.flush();
-        if (!written || mem.hasFailed()) return false;
-        update = mem.takeData();
     }
-    // The old document goes before the bytes it reads are replaced.
-    doc_.reset();
-    image_.clear();
-    if (update.empty()) {
-        imageData_ = reinterpret_cast<const char*>(bytes);
-        imageLength_ = length;
-    } else if (!bytes) {
-        image_ = std::move(update);
-        imageData_ = image_.data();
-        imageLength_ = image_.size();
-    } else {
-        image_.reserve(length + update.size() + 1);
-        image_.append(reinterpret_cast<const char*>(bytes), length);
-        // The update starts on a line of its own.
-        if (length && bytes[length - 1] != '\n' && bytes[length - 1] != '\r' && update[0] != '\n' &&
-            update[0] != '\r')
-            image_ += '\n';
-        image_ += update;
-        imageData_ = image_.data();
-        imageLength_ = image_.size();
+    if (!bytes || length == 0) {
+        skeleton_ = skeleton();
+        bytes = skeleton_.data();
+        length = skeleton_.size();
     }
-    if (!imageData_ || imageLength_ == 0) return false;
-    auto* stream =
-        new ::MemStream(imageData_, 0, static_cast<Goffset>(imageLength_), ::Object(::objNull));
-    std::optional<GooString> pw;
-    if (password_) pw.emplace(password_->getCString(), password_->getLength());
-    doc_ = std::make_unique<::PDFDoc>(stream, pw, pw);
-    builtModCount_ = modCount;
-    ++generation_;
-    ++rebuilds_;
-    return doc_->isOk();
+    // The library reads the stored bytes with the password that opened ours;
+    // the padded form opens them whichever password was typed.
+    std::optional<GooString> password;
+    if (const auto* handler =
+            dynamic_cast<const StandardSecurityHandler*>(xref_->getSecurityHandler())) {
+        if (const unsigned char* padded = handler->getPaddedUserPassword())
+            password.emplace(reinterpret_cast<const char*>(padded), 32);
+    }
+    auto* stream = new ::MemStream(bytes, 0, static_cast<Goffset>(length), ::Object(::objNull));
+    doc_ = std::make_unique<::PDFDoc>(stream, std::optional<GooString>(), password);
+    if (!doc_->isOk()) {
+        doc_.reset();
+        failed_ = true;
+        return false;
+    }
+    ++opens_;
+    syncedSerial_ = 0;
+    return true;
 }
 
-bool PopplerDocument::displayPageSlice(::OutputDev* out, int page, double hDPI, double vDPI,
-                                       int rotate, bool useMediaBox, bool crop, bool printing,
-                                       int sliceX, int sliceY, int sliceW, int sliceH,
-                                       bool (*abortCheck)(void*), void* abortData,
-                                       bool (*annotFilter)(void*, void*), void* annotData) {
-    MutexLocker g(mutex_);
-    if (!out || !refresh()) return false;
-    if (page < 1 || page > doc_->getNumPages()) return false;
-    if (auto* splash = dynamic_cast<::SplashOutputDev*>(out)) {
-        // The device's font cache is keyed by the document's references, so
-        // it is started again on each new image.
-        auto it = startedDevices_.find(out);
-        if (it == startedDevices_.end() || it->second != generation_) {
-            splash->startDoc(doc_.get());
-            startedDevices_[out] = generation_;
+void PopplerDocument::handOver() {
+    ::XRef* lib = doc_->getXRef();
+    std::lock_guard<XRef> hold(*xref_);
+    const uint64_t serial = xref_->getChangeSerial();
+    if (serial == syncedSerial_) return;
+    const int n = xref_->getNumEntries();
+    for (int num = 1; num < n; ++num) {
+        XRefEntry* e = xref_->findEntry(num);
+        if (!e || e->changeSerial <= syncedSerial_) continue;
+        const int gen = e->type == 2 ? 0 : e->gen;
+        const ::Ref ref{num, gen};
+        const bool known = num < lib->getNumObjects() && lib->getEntry(num, false) &&
+                           lib->getEntry(num, false)->type != xrefEntryFree;
+        Object* obj = e->type == 0 ? Object::setNull(nullptr) : xref_->fetch(num);
+        ++handedOver_;
+        if (obj->isNull() || obj->isNone()) {
+            // A freed entry reads as nothing in the library too.
+            if (known) lib->add(ref, 0, false);
+            continue;
         }
+        if (known && mayBeCachedByNumber(obj)) ++fontEpoch_;
+        ::Object value = libraryValue(lib, obj, xref_);
+        if (!known) lib->add(ref, 0, true);
+        lib->setModifiedObject(&value, ref);
     }
-    auto filter = reinterpret_cast<bool (*)(::Annot*, void*)>(annotFilter);
-    doc_->displayPageSlice(out, page, hDPI, vDPI, rotate, useMediaBox, crop, printing, sliceX,
-                           sliceY, sliceW, sliceH, abortCheck, abortData, filter, annotData);
-    return true;
+    syncedSerial_ = serial;
+}
+
+void PopplerDocument::prepareDevice(::OutputDev* out) {
+    auto* splash = dynamic_cast<::SplashOutputDev*>(out);
+    if (!splash || !doc_) return;
+    auto it = startedDevices_.find(out);
+    if (it != startedDevices_.end() && it->second == fontEpoch_) return;
+    // The device's font cache is keyed by the library's references.
+    splash->startDoc(doc_.get());
+    startedDevices_[out] = fontEpoch_;
 }
 
 void PopplerDocument::forgetDevice(::OutputDev* out) {

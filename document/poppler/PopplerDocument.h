@@ -1,25 +1,32 @@
 #pragma once
 // The PDF library's view of one of our documents, bound by bytes: the library
-// opens, from memory, the document's bytes as opened (from the "%PDF-" header
-// on) followed by an incremental update that holds every object our model
-// changed since. Object numbers are kept, so references agree on both sides.
-// The image is rebuilt only when the document's modification count moved
-// since the last build.
+// opens the document's bytes as opened (from the "%PDF-" header on), once.
+// Afterwards every object our model changes is handed over on the next
+// refresh: converted into the library's form (references kept, stream bytes
+// copied) and set into the library's cross-reference table under the same
+// number, which the library then answers instead of the object in the file.
+// An edit therefore costs the library the changed objects only, never a new
+// reading of the file, and the library's caches (fonts) survive it.
 //
-// The bytes the library reads stay alive and in one piece until the library's
-// document over them is gone.
+// A document without bytes behind it (made in memory) is opened over an empty
+// skeleton that names its catalog, and every object is handed over.
+//
+// The library only ever reads its own copies: our objects are read while
+// handing over, under our XRef's lock, so a render on another thread and an
+// edit on the user-interface thread never meet. The bytes the library reads
+// stay alive and in one piece as long as its document does.
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 
-#include "core/base/GString.h"
 #include "core/base/Mutex.h"
 #include "document/poppler/GlobalParams.h"
 
 class OutputDev;
 class PDFDoc;  // the library's
+class XRef;    // the library's
 
 namespace quillon {
 
@@ -27,33 +34,30 @@ class XRef;
 
 class PopplerDocument {
   public:
-    // xref must outlive this object. password is the one the document was
-    // opened with (may be null); the library needs it to read an encrypted
-    // image.
-    PopplerDocument(XRef* xref, const GString* password);
+    // xref must outlive this object. An encrypted document is opened in the
+    // library with the password that opened ours (typed at a prompt too).
+    explicit PopplerDocument(XRef* xref);
     ~PopplerDocument();
     PopplerDocument(const PopplerDocument&) = delete;
     PopplerDocument& operator=(const PopplerDocument&) = delete;
 
-    // Brings the library's document up to date with ours. False when it
-    // cannot be opened. Callers hold lock() around this and any use of doc().
+    // Opens the library's document on first use and hands over every object
+    // changed since the last refresh. False when the library cannot open the
+    // document. Callers hold lock() around this and any use of doc(); the
+    // XRef's lock is taken inside, so it must not be held already by a
+    // thread that could wait for this lock (the order is page lock, this
+    // lock, XRef lock).
     bool refresh();
     // The library's document after refresh; null when it could not be opened.
     ::PDFDoc* doc() const { return doc_.get(); }
-    // Counts the re-openings; a device started on an earlier one must be
-    // started again.
-    uint64_t generation() const { return generation_; }
-    int getNumPages();
+    ::XRef* libraryXRef() const;
+    XRef* getXRef() const { return xref_; }
 
-    // Draws a page (1-based) onto out at the given resolution, rotation
-    // (added to the page's own), box and slice (sliceX < 0: whole page).
-    // A Splash device is started on the current document first when it has
-    // not been. False when the document or page is not there.
-    bool displayPageSlice(::OutputDev* out, int page, double hDPI, double vDPI, int rotate,
-                          bool useMediaBox, bool crop, bool printing, int sliceX, int sliceY,
-                          int sliceW, int sliceH, bool (*abortCheck)(void*), void* abortData,
-                          bool (*annotFilter)(void* annot, void* data) = nullptr,
-                          void* annotData = nullptr);
+    // Makes a rasterising device ready to draw from the library's document:
+    // started on it when it was not, or when an object the device may hold
+    // on to by its number (a font) was replaced since. Other devices need
+    // nothing. Call under lock().
+    void prepareDevice(::OutputDev* out);
     // A device that is going away is forgotten, so a new one at the same
     // address is started afresh.
     void forgetDevice(::OutputDev* out);
@@ -61,27 +65,34 @@ class PopplerDocument {
     void lock() { mutex_.lock(); }
     void unlock() { mutex_.unlock(); }
 
-    // How many bytes the library currently reads (original + update).
-    int64_t imageSize() const { return static_cast<int64_t>(imageLength_); }
-    int rebuildCount() const { return rebuilds_; }
+    // How often the library opened the document (1 after the first refresh
+    // for as long as the document lives), and how many objects were handed
+    // over in all.
+    int openCount() const { return opens_; }
+    uint64_t handedOverCount() const { return handedOver_; }
 
   private:
     bool open();
+    // The bytes of a document that has none: a header, its catalog as an
+    // empty placeholder, a table and a trailer.
+    std::string skeleton();
+    void handOver();
 
+    // The engine settings (the library's own among them) live at least as
+    // long as a document the library reads.
     GlobalParamsRef params_;
     XRef* xref_;
-    std::unique_ptr<GString> password_;
     Mutex mutex_;
-    // The bytes the library reads: either the original buffer itself (not
-    // modified) or image_ (original + update).
-    std::string image_;
-    const char* imageData_ = nullptr;
-    size_t imageLength_ = 0;
-    std::string original_;  // copy when the base stream has no buffer
+    std::string original_;  // the bytes, when the base stream has no buffer
+    std::string skeleton_;
     std::unique_ptr<::PDFDoc> doc_;
-    int builtModCount_ = -1;
-    uint64_t generation_ = 0;
-    int rebuilds_ = 0;
+    bool failed_ = false;
+    // The XRef's change serial that the library has seen.
+    uint64_t syncedSerial_ = 0;
+    // Grows with every replaced object a device may have cached by number.
+    uint64_t fontEpoch_ = 0;
+    int opens_ = 0;
+    uint64_t handedOver_ = 0;
     std::map<::OutputDev*, uint64_t> startedDevices_;
 };
 

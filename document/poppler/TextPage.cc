@@ -1,8 +1,6 @@
 #include "document/poppler/TextPage.h"
 
 // clang-format off
-#include <PDFDoc.h>
-#include <Page.h>
 #include <TextOutputDev.h>
 // clang-format on
 
@@ -12,7 +10,6 @@
 
 #include "core/base/BidiClass.h"
 #include "core/base/GString.h"
-#include "document/poppler/PopplerDocument.h"
 #include "document/poppler/UnicodeMap.h"
 
 namespace quillon {
@@ -588,36 +585,6 @@ GString* TextPage::getText(double xMin, double yMin, double xMax, double yMax) {
     GlobalParamsRef params;
     UnicodeMapRef map = params->textUnicodeMap();
     return getFragmentText(&list, map.get(), params->getTextEOL());
-}
-
-std::unique_ptr<TextPage> makeTextPage(PopplerDocument* doc, int page) {
-    if (!doc) return nullptr;
-    std::lock_guard<PopplerDocument> g(*doc);
-    if (!doc->refresh() || page < 1 || page > doc->doc()->getNumPages()) return nullptr;
-    ::Page* p = doc->doc()->getPage(page);
-    if (!p) return nullptr;
-    ::TextOutputDev dev(nullptr, nullptr, false, 0, false);
-    if (!dev.isOk()) return nullptr;
-    // Laid out in the page's own space: the rotation undoes the page's.
-    const int rotate = (360 - p->getRotate()) % 360;
-    if (!doc->displayPageSlice(&dev, page, 72, 72, rotate, false, true, false, -1, -1, -1, -1,
-                               nullptr, nullptr))
-        return nullptr;
-    ::TextPage* tp = dev.takeText();
-    auto result = std::make_unique<TextPage>(tp);
-    if (tp) tp->decRefCnt();
-    return result;
-}
-
-bool exportDocumentText(PopplerDocument* doc, GString* out, const UnicodeMap* map) {
-    if (!doc || !out || !map) return false;
-    const int n = doc->getNumPages();
-    for (int i = 1; i <= n; ++i) {
-        std::unique_ptr<TextPage> tp = makeTextPage(doc, i);
-        if (tp) tp->appendAllText(out, map);
-        out->append('\f');
-    }
-    return n > 0;
 }
 
 }  // namespace quillon

@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "document/poppler/GlobalParams.h"
@@ -22,7 +21,6 @@ class TextPage;  // the library's
 namespace quillon {
 
 class GString;
-class PopplerDocument;
 class UnicodeMap;
 
 struct TextLineInfo {
@@ -119,13 +117,5 @@ class TextPage {
     int primaryRot_ = 0;
     bool primaryLR_ = true;
 };
-
-// The text page of page (1-based) of a bridged document: laid out at 72 dpi
-// in the page's unrotated space, through the crop box. Null when the page is
-// not there.
-std::unique_ptr<TextPage> makeTextPage(PopplerDocument* doc, int page);
-
-// Every page's text (appendAllText) through map, a form feed after each page.
-bool exportDocumentText(PopplerDocument* doc, GString* out, const UnicodeMap* map);
 
 }  // namespace quillon

@@ -1,5 +1,9 @@
 #include "support/RenderFixtures.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "support/TestSupport.h"
 
 namespace quillon::test {
@@ -89,7 +93,9 @@ page2 = [
 ]
 text_doc('text.pdf', [page1, page2])
 text_doc('rotated.pdf', [page2], rotate=90)
-text_doc('pages50.pdf', [[(b'F1', 11, 72, 740 - 14 * k, b'Line %d of a page of the benchmark' % k) for k in range(48)]] * 50)
+bench_page = [(b'F1', 11, 72, 740 - 14 * k, b'Line %d of a page of the benchmark' % k) for k in range(48)]
+text_doc('pages50.pdf', [bench_page] * 50)
+text_doc('pages100.pdf', [bench_page] * 100)
 
 # One URI link on an otherwise plain page.
 objs = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
@@ -118,13 +124,29 @@ pdf('hostile.pdf', objs)
 )PY";
 }
 
+namespace {
+
+// A fresh folder that lives as long as the process, filled by a generator
+// run with the folder as its last argument; empty when the generator fails.
+std::filesystem::path generatedFolder(std::vector<std::string> argv) {
+    static std::vector<std::unique_ptr<TempDir>> holders;
+    holders.push_back(std::make_unique<TempDir>());
+    const std::filesystem::path d = holders.back()->path();
+    argv.push_back(d.string());
+    return runCommand(argv).exitCode == 0 ? d : std::filesystem::path();
+}
+
+}  // namespace
+
 const std::filesystem::path& renderFixtures() {
-    static const std::filesystem::path dir = [] {
-        static TempDir holder;
-        const std::filesystem::path d = holder.path();
-        CommandResult r = runCommand({"python3", "-c", renderFixtureScript(), d.string()});
-        return r.exitCode == 0 ? d : std::filesystem::path();
-    }();
+    static const std::filesystem::path dir =
+        generatedFolder({"python3", "-c", renderFixtureScript()});
+    return dir;
+}
+
+const std::filesystem::path& pageTreeFixtures() {
+    static const std::filesystem::path dir = generatedFolder(
+        {"python3", (sourceDir() / "tests/fixtures/make_page_tree_fixtures.py").string()});
     return dir;
 }
 

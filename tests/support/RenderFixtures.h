@@ -8,6 +8,7 @@
 // link.pdf      1 page with one URI link
 // hostile.pdf   a form drawing itself; a huge image; a huge page
 // pages50.pdf   50 pages of text (benchmark)
+// pages100.pdf  100 pages of text (benchmark)
 
 #include <filesystem>
 #include <string>
@@ -20,5 +21,10 @@ const std::filesystem::path& renderFixtures();
 
 // The generator, shared with the benchmark.
 const char* renderFixtureScript();
+
+// The page trees that readers disagree about and their clean single pages
+// (tests/fixtures/make_page_tree_fixtures.py says which is which), made once
+// per process; empty when Python is missing.
+const std::filesystem::path& pageTreeFixtures();
 
 }  // namespace quillon::test

@@ -85,30 +85,12 @@ void printOutline(const OutlineItem* item, int depth) {
     }
 }
 
-const char* errorText(int code) {
-    switch (code) {
-        case PDFDoc::errOpenFile:
-            return "cannot be opened";
-        case PDFDoc::errCatalog:
-            return "has no readable catalog";
-        case PDFDoc::errDamaged:
-            return "has damaged cross-reference data";
-        case PDFDoc::errPassword:
-            return "cannot be decrypted: the password was refused";
-        case PDFDoc::errEmptyFile:
-            return "is empty";
-        case PDFDoc::errTempCopy:
-            return "cannot be copied to the temporary folder";
-        default:
-            return "cannot be read";
-    }
-}
-
 // The document as it opens: pages, outline, named destinations.
 int describeDocument(const std::string& path, const GString* password) {
     PDFDoc doc(new GWideString(Utf8ToWide(path).c_str()), nullptr, password);
     if (!doc.isOk()) {
-        std::fprintf(stderr, "quillon info: %s %s\n", path.c_str(), errorText(doc.getErrorCode()));
+        std::fprintf(stderr, "quillon info: %s %s\n", path.c_str(),
+                     documentErrorText(doc.getErrorCode()));
         // Without a password an encrypted file is still described above.
         return doc.getErrorCode() == PDFDoc::errPassword && !password ? 0 : 1;
     }

@@ -1,5 +1,8 @@
-// quillon render FILE PAGE ZOOM OUT.png [--rotate R]: draws one page (from 1)
-// at ZOOM percent of 72 dpi, turned by R degrees, into a PNG file.
+// quillon render FILE PAGE ZOOM OUT.png [--rotate R] [--password P]: draws
+// one page (from 1) at ZOOM percent of 72 dpi, turned by R degrees, into a
+// PNG file, through the engine the viewer uses. A page too large for one
+// bitmap at ZOOM is drawn at the largest zoom that fits (said on standard
+// error).
 
 #include <zlib.h>
 
@@ -9,9 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "document/poppler/BridgedFile.h"
-#include "document/poppler/PageRasteriser.h"
+#include "core/base/GString.h"
+#include "document/poppler/PdfEnginePoppler.h"
 #include "tools/quillon/Command.h"
+#include "tools/quillon/CommandSupport.h"
 
 namespace quillon::tool {
 namespace {
@@ -72,11 +76,15 @@ bool parseInt(const std::string& s, long lo, long hi, long* out) {
 int runRender(const std::vector<std::string>& args) {
     std::vector<std::string> pos;
     long rotate = 0;
+    std::unique_ptr<GString> password;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--rotate") {
             if (i + 1 >= args.size() || !parseInt(args[i + 1], -3600, 3600, &rotate))
                 return usageError("render");
             ++i;
+        } else if (args[i] == "--password") {
+            if (i + 1 >= args.size()) return usageError("render");
+            password = std::make_unique<GString>(args[++i].c_str());
         } else {
             pos.push_back(args[i]);
         }
@@ -86,13 +94,13 @@ int runRender(const std::vector<std::string>& args) {
     if (pos.size() != 4 || !parseInt(pos[1], 1, 1000000, &page)) return usageError("render");
     const double zoom = std::strtod(pos[2].c_str(), &end);
     if (pos[2].empty() || *end || !(zoom > 0)) return usageError("render");
-    BridgedFile file;
-    if (!file.open(pos[0])) {
-        std::fprintf(stderr, "quillon render: %s\n", file.error().c_str());
+    PdfEnginePoppler engine;
+    if (!openEngine("render", pos[0], password.get(), &engine)) return 1;
+    if (!engine.validPageNo(static_cast<int>(page))) {
+        std::fprintf(stderr, "quillon render: %s has no page %ld\n", pos[0].c_str(), page);
         return 1;
     }
-    PageRasteriser rasteriser(file.bridge());
-    std::unique_ptr<RenderedBitmap> bmp(rasteriser.render(
+    std::unique_ptr<RenderedBitmap> bmp(engine.renderBitmap(
         static_cast<int>(page), zoom, static_cast<int>(rotate), nullptr, nullptr, nullptr));
     if (!bmp) {
         std::fprintf(stderr, "quillon render: page %ld cannot be rendered at zoom %g\n", page,
@@ -103,13 +111,23 @@ int runRender(const std::vector<std::string>& args) {
         std::fprintf(stderr, "quillon render: cannot write %s\n", pos[3].c_str());
         return 1;
     }
+    // The bitmap's width against the page's tells the zoom it was made at.
+    const PageSize size = engine.getPageSize(static_cast<int>(page));
+    const bool turned = normalizeRotation(engine.getPageRotation(static_cast<int>(page)) +
+                                          static_cast<int>(rotate)) %
+                            180 !=
+                        0;
+    const double across = turned ? size.height : size.width;
+    if (across > 0 && bmp->getWidth() < across * zoom / 100 - 1)
+        std::fprintf(stderr, "quillon render: too large for one bitmap; drawn at zoom %.1f\n",
+                     bmp->getWidth() * 100.0 / across);
     std::printf("%d x %d\n", bmp->getWidth(), bmp->getHeight());
     return 0;
 }
 
 const QuillonCommand kRender("render",
-                             "render FILE PAGE ZOOM OUT.png [--rotate R]  page as PNG "
-                             "(zoom 100 = 72 dpi)",
+                             "render FILE PAGE ZOOM OUT.png [--rotate R] [--password P]  page as "
+                             "PNG (zoom 100 = 72 dpi)",
                              runRender);
 
 }  // namespace

@@ -25,20 +25,6 @@
 namespace quillon::tool {
 namespace {
 
-// Answers a password prompt with the next line of standard input; the end
-// of input cancels. The prompt goes to standard error, the answer nowhere.
-StandardAuthData* promptOnStdin(const char* prompt) {
-    std::fprintf(stderr, "%s\n", prompt);
-    std::string line;
-    int c;
-    while ((c = std::fgetc(stdin)) != EOF && c != '\n') line += static_cast<char>(c);
-    if (c == EOF && line.empty()) return nullptr;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const GString typed(line.data(), static_cast<int>(line.size()), 0);
-    std::fill(line.begin(), line.end(), '\0');
-    return new StandardAuthData(&typed, &typed);
-}
-
 int runSave(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     bool full = false, xrefStream = false;

@@ -1,6 +1,7 @@
-// quillon text FILE [PAGE] [--rect x0 y0 x1 y1]: the text of a document, of
-// one page (from 1), or of a rectangle of a page (points from the page's top
-// left corner), as UTF-8.
+// quillon text FILE [PAGE] [--rect x0 y0 x1 y1] [--password P]: the text of
+// a document, of one page (from 1), or of a rectangle of a page (points from
+// the page's top left corner), as UTF-8, taken from our pages through the
+// engine the viewer uses.
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,11 +9,14 @@
 #include <string>
 
 #include "core/base/GString.h"
-#include "document/poppler/BridgedFile.h"
+#include "document/PDFDoc.h"
 #include "document/poppler/GlobalParams.h"
-#include "document/poppler/PopplerDocument.h"
+#include "document/poppler/PageBridge.h"
+#include "document/poppler/PdfEnginePoppler.h"
 #include "document/poppler/TextPage.h"
+#include "document/poppler/UnicodeMap.h"
 #include "tools/quillon/Command.h"
+#include "tools/quillon/CommandSupport.h"
 
 namespace quillon::tool {
 namespace {
@@ -36,6 +40,7 @@ int runText(const std::vector<std::string>& args) {
     std::vector<std::string> pos;
     double rect[4] = {0, 0, 0, 0};
     bool haveRect = false;
+    std::unique_ptr<GString> password;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--rect") {
             if (i + 4 >= args.size()) return usageError("text");
@@ -46,6 +51,9 @@ int runText(const std::vector<std::string>& args) {
             }
             haveRect = true;
             i += 4;
+        } else if (args[i] == "--password") {
+            if (i + 1 >= args.size()) return usageError("text");
+            password = std::make_unique<GString>(args[++i].c_str());
         } else {
             pos.push_back(args[i]);
         }
@@ -58,22 +66,22 @@ int runText(const std::vector<std::string>& args) {
         if (*end || page < 1) return usageError("text");
     }
     if (haveRect && page == 0) return usageError("text");
-    BridgedFile file;
-    if (!file.open(pos[0])) {
-        std::fprintf(stderr, "quillon text: %s\n", file.error().c_str());
-        return 1;
-    }
+    PdfEnginePoppler engine;
+    if (!openEngine("text", pos[0], password.get(), &engine)) return 1;
     GlobalParamsRef params;
     UnicodeMapRef map = params->textUnicodeMap();
     if (!map) {
         std::fprintf(stderr, "quillon text: no map for the text encoding\n");
         return 1;
     }
+    PDFDoc* doc = engine.getDoc();
     GString out;
     if (page == 0) {
-        exportDocumentText(file.bridge(), &out, map.get());
+        exportDocumentText(doc->getCatalog(), &out, map.get());
     } else {
-        std::unique_ptr<TextPage> tp = makeTextPage(file.bridge(), static_cast<int>(page));
+        TextPage* tp = engine.validPageNo(static_cast<int>(page))
+                           ? textPageFor(doc->getPage(static_cast<int>(page)))
+                           : nullptr;
         if (!tp) {
             std::fprintf(stderr, "quillon text: no page %ld\n", page);
             return 1;
@@ -90,8 +98,8 @@ int runText(const std::vector<std::string>& args) {
 }
 
 const QuillonCommand kText("text",
-                           "text FILE [PAGE] [--rect x0 y0 x1 y1]  text as UTF-8 (points, top "
-                           "left origin)",
+                           "text FILE [PAGE] [--rect x0 y0 x1 y1] [--password P]  text as UTF-8 "
+                           "(points, top left origin)",
                            runText);
 
 }  // namespace

@@ -4,9 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/base/FileUtil.h"
+#include "core/base/GString.h"
 #include "core/pdf/FileStream.h"
+#include "core/pdf/SecurityHandler.h"
+#include "document/PDFDoc.h"
+#include "document/poppler/PdfEnginePoppler.h"
+#include "platform/AnsiCodePage.h"
 
 namespace quillon::tool {
 
@@ -41,6 +47,47 @@ void moveToHeader(BaseStream* file, std::string* version) {
 
 double versionNumber(const std::string& version) {
     return version.empty() ? 0.0 : std::strtod(version.c_str(), nullptr);
+}
+
+StandardAuthData* promptOnStdin(const char* prompt) {
+    std::fprintf(stderr, "%s\n", prompt);
+    std::string line;
+    int c;
+    while ((c = std::fgetc(stdin)) != EOF && c != '\n') line += static_cast<char>(c);
+    if (c == EOF && line.empty()) return nullptr;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const GString typed(line.data(), static_cast<int>(line.size()), 0);
+    std::fill(line.begin(), line.end(), '\0');
+    return new StandardAuthData(&typed, &typed);
+}
+
+bool openEngine(const char* command, const std::string& path, const GString* password,
+                PdfEnginePoppler* engine) {
+    SecurityHandler::setAuthPrompt(promptOnStdin);
+    const std::u16string name = Utf8ToWide(path);
+    if (engine->load(name.c_str(), nullptr, password ? password->getCString() : nullptr))
+        return true;
+    const PDFDoc* doc = engine->getDoc();
+    std::fprintf(stderr, "quillon %s: %s %s\n", command, path.c_str(),
+                 documentErrorText(doc ? doc->getErrorCode() : PDFDoc::errOpenFile));
+    return false;
+}
+
+const char* documentErrorText(int code) {
+    static const struct {
+        int code;
+        const char* text;
+    } kTexts[] = {
+        {PDFDoc::errOpenFile, "cannot be opened"},
+        {PDFDoc::errCatalog, "has no readable catalog"},
+        {PDFDoc::errDamaged, "has damaged cross-reference data"},
+        {PDFDoc::errPassword, "cannot be decrypted: the password was refused"},
+        {PDFDoc::errEmptyFile, "is empty"},
+        {PDFDoc::errTempCopy, "cannot be copied to the temporary folder"},
+    };
+    for (const auto& t : kTexts)
+        if (t.code == code) return t.text;
+    return "cannot be read";
 }
 
 }  // namespace quillon::tool

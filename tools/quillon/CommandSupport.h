@@ -8,6 +8,12 @@
 #include "core/pdf/Object.h"
 #include "core/pdf/Stream.h"
 
+namespace quillon {
+class GString;
+class PdfEnginePoppler;
+struct StandardAuthData;
+}  // namespace quillon
+
 namespace quillon::tool {
 
 // The whole file at `path`; null after "quillon COMMAND: cannot open PATH" or
@@ -21,5 +27,21 @@ void moveToHeader(BaseStream* file, std::string* version = nullptr);
 
 // The header's version as a number; 0.0 without one.
 double versionNumber(const std::string& version);
+
+// Answers a password prompt with the next line of standard input; the end
+// of input cancels. The prompt goes to standard error, the answer nowhere.
+// Commands install it with SecurityHandler::setAuthPrompt.
+StandardAuthData* promptOnStdin(const char* prompt);
+
+// Opens the document at `path` through the engine the viewer uses (our
+// document, catalog and pages, drawn by the PDF library from them), with
+// `password` (may be null); a password prompt reads standard input. False
+// after "quillon COMMAND: PATH <why>" on standard error.
+bool openEngine(const char* command, const std::string& path, const GString* password,
+                PdfEnginePoppler* engine);
+
+// Why a document could not be opened (PDFDoc's error code), as the end of a
+// sentence that starts with the file's name.
+const char* documentErrorText(int code);
 
 }  // namespace quillon::tool

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "core/base/FileUtil.h"
 #include "core/base/GString.h"
@@ -141,6 +142,9 @@ int64_t saveDocument(XRef* xref, const std::string& currentPath, const std::stri
                      double pdfVersion, int* errorCode, bool stampModDate) {
     if (errorCode) *errorCode = saveErrorNone;
     if (!xref || targetPath.empty()) return fail(errorCode);
+    // A save reads and changes the whole table: a renderer handing changed
+    // objects to the PDF library meanwhile waits for it.
+    std::lock_guard<XRef> hold(*xref);
     if (stampModDate && xref->getModCount() != 0) setInfoModDate(xref);
     if (xref->getFullRewrite()) return saveToNewFile(xref, targetPath, true, pdfVersion, errorCode);
     if (!currentPath.empty() && targetPath == currentPath)

@@ -62,28 +62,6 @@ void setInt(Object* dict, const char* key, int64_t v) {
     dict->dictSet(key, Object::makeInt(nullptr, static_cast<int>(v)));
 }
 
-// Holds a dictionary value so it can be put back after a temporary change.
-class SavedValue {
-  public:
-    SavedValue(Object* dict, const char* key) : dict_(dict), key_(key) {
-        Object* v = dict->dictGetNF(key);
-        if (!v->isNull() && !Object::isStatic(v)) value_ = Retained<Object>(v);
-    }
-    ~SavedValue() {
-        if (value_)
-            dict_->dictSet(key_, value_.get());
-        else
-            dict_->dictRemove(key_);
-    }
-    SavedValue(const SavedValue&) = delete;
-    SavedValue& operator=(const SavedValue&) = delete;
-
-  private:
-    Object* dict_;
-    const char* key_;
-    Retained<Object> value_;
-};
-
 // The row written for an entry: an object from an object stream is written
 // as an ordinary object from now on (in a classic table that overrides the
 // older entry).
@@ -667,6 +645,10 @@ void XRefWriter::rewriteLinearizedHead(LinearizedLayout& layout, std::vector<XRe
 bool XRefWriter::writeUpdateImage() {
     XRef& x = *xref_;
     if (!out_ || !x.str_ || done_ != Kind::none) return false;
+    // The image may be built on another thread than the one editing the
+    // document: the whole build holds the table's lock, which every edit
+    // takes too, the registration of direct streams (an edit) included.
+    MutexLocker lock(x.mutex_);
     const int savedModCount = x.modCount_;
     registerDirectStreams(true);
 
@@ -698,15 +680,17 @@ bool XRefWriter::writeUpdateImage() {
     const int64_t startXRef = outPos();
     Object* trailer = x.getTrailerDict();
     if (trailer->isDict()) {
-        SavedValue keepPrev(trailer, "Prev");
-        SavedValue keepSize(trailer, "Size");
+        // The image's own "Prev" and "Size" go into a copy: the document's
+        // trailer is never changed for the image, not even for a moment.
+        ObjSlot copy;
+        *copy.out() = trailer->copyTo(&x, nullptr, 0);
         const int64_t prev = x.openedStartXRef();
         if (prev >= 0 && prev <= INT32_MAX)
-            setInt(trailer, "Prev", prev);
+            setInt(copy.get(), "Prev", prev);
         else
-            trailer->dictRemove("Prev");
-        setInt(trailer, "Size", static_cast<int64_t>(x.entries_.size()));
-        writeXRefTable(rows, 0, rows.size(), trailer, startXRef);
+            copy->dictRemove("Prev");
+        setInt(copy.get(), "Size", static_cast<int64_t>(x.entries_.size()));
+        writeXRefTable(rows, 0, rows.size(), copy.get(), startXRef);
     } else {
         writeXRefTable(rows, 0, rows.size(), nullptr, startXRef);
     }
@@ -754,6 +738,7 @@ void XRefWriter::keepMarks() {
             e->offset = 0;
             e->modified = 0;
             e->kind = xrefKindOther;
+            x.noteChange(e);
         } else {
             // Registered while writing (direct streams): new objects that a
             // retry has to write.
@@ -816,6 +801,8 @@ void XRefWriter::commit() {
 // ---- The table's entry points ------------------------------------------------
 
 int64_t XRef::writeIncrementalUpdate(CWriter* writer, bool copyMode) {
+    // A save reads and changes the whole table; the renderer waits for it.
+    MutexLocker lock(mutex_);
     XRefWriter write(this, writer);
     const int64_t size = write.writeIncrementalUpdate(copyMode);
     write.commit();
@@ -823,6 +810,7 @@ int64_t XRef::writeIncrementalUpdate(CWriter* writer, bool copyMode) {
 }
 
 int64_t XRef::writeFullRewrite(CWriter* writer, double pdfVersion) {
+    MutexLocker lock(mutex_);
     XRefWriter write(this, writer);
     const int64_t size = write.writeFullRewrite(pdfVersion);
     write.commit();

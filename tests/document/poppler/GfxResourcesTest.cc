@@ -16,8 +16,10 @@
 
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
-#include "document/poppler/BridgedFile.h"
+#include "document/PDFDoc.h"
 #include "document/poppler/GfxResources.h"
+#include "document/poppler/PdfEnginePoppler.h"
+#include "support/RenderedPixels.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
@@ -94,8 +96,10 @@ class GfxResourcesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test::writeFile(dir_ / "res.pdf", fixture());
-        ASSERT_TRUE(file_.open((dir_ / "res.pdf").string())) << file_.error();
-        xref_ = file_.xref();
+        engine_ = test::loadEngine(dir_ / "res.pdf");
+        ASSERT_TRUE(engine_);
+        xref_ = engine_->getDoc()->getXRef();
+        bridge_ = engine_->getBridge();
     }
     Object* pageResources() { return xref_->fetch(4); }
     Object* appearanceResources(int num) {
@@ -103,12 +107,13 @@ class GfxResourcesTest : public ::testing::Test {
     }
 
     test::TempDir dir_;
-    BridgedFile file_;
+    std::unique_ptr<PdfEnginePoppler> engine_;
     XRef* xref_ = nullptr;
+    PopplerDocument* bridge_ = nullptr;
 };
 
 TEST_F(GfxResourcesTest, FontDictKeepsUsableDictionaryEntriesOnly) {
-    GfxFontDict fonts(xref_, pageResources()->dictGet("Font"), file_.bridge());
+    GfxFontDict fonts(xref_, pageResources()->dictGet("Font"), bridge_);
     // The broken composite font and the entry that is no dictionary are left out.
     ASSERT_EQ(fonts.getNumFonts(), 3);
     EXPECT_EQ(tagOf(fonts.getFont(0)), "F1");
@@ -136,11 +141,11 @@ TEST_F(GfxResourcesTest, FontDictKeepsUsableDictionaryEntriesOnly) {
 }
 
 TEST_F(GfxResourcesTest, FindFontSearchesOutwardThenFallsBackToANearbyFont) {
-    GfxResources page(xref_, pageResources(), nullptr, file_.bridge());
+    GfxResources page(xref_, pageResources(), nullptr, bridge_);
     GfxResources appearance(xref_, appearanceResources(11), &page);
     GfxResources brokenOnly(xref_, appearanceResources(17), &page);
     GfxResources bare(xref_, nullptr, &page);
-    GfxResources alone(xref_, nullptr, nullptr, file_.bridge());
+    GfxResources alone(xref_, nullptr, nullptr, bridge_);
 
     struct Case {
         const char* what;
@@ -164,12 +169,12 @@ TEST_F(GfxResourcesTest, FindFontSearchesOutwardThenFallsBackToANearbyFont) {
 
     EXPECT_EQ(appearance.getNext(), &page);
     EXPECT_EQ(page.getNext(), nullptr);
-    EXPECT_EQ(appearance.getBridge(), file_.bridge());
+    EXPECT_EQ(appearance.getBridge(), bridge_);
     EXPECT_EQ(bare.getFonts(), nullptr);
 }
 
 TEST_F(GfxResourcesTest, AddFontForAKnownTagReturnsItAndLeavesTheDocumentAlone) {
-    GfxResources page(xref_, pageResources(), nullptr, file_.bridge());
+    GfxResources page(xref_, pageResources(), nullptr, bridge_);
     GfxFontDict* fonts = page.getFonts();
     ASSERT_NE(fonts, nullptr);
     const int modCount = xref_->getModCount();
@@ -196,7 +201,7 @@ TEST_F(GfxResourcesTest, AddFontForAKnownTagReturnsItAndLeavesTheDocumentAlone) 
 }
 
 TEST_F(GfxResourcesTest, AddFontStoresNewFontsInTheDocument) {
-    GfxResources page(xref_, pageResources(), nullptr, file_.bridge());
+    GfxResources page(xref_, pageResources(), nullptr, bridge_);
     GfxFontDict* fonts = page.getFonts();
     ASSERT_NE(fonts, nullptr);
     Object* fontDict = fonts->getFontDictObject();
@@ -264,7 +269,7 @@ TEST_F(GfxResourcesTest, AddFontStoresNewFontsInTheDocument) {
 }
 
 TEST_F(GfxResourcesTest, XObjectsComeFromTheInnermostLevelThatHasThem) {
-    GfxResources page(xref_, pageResources(), nullptr, file_.bridge());
+    GfxResources page(xref_, pageResources(), nullptr, bridge_);
     GfxResources appearance(xref_, appearanceResources(11), &page);
     Object* pageXObjects = pageResources()->dictGet("XObject");
     Object* apXObjects = appearanceResources(11)->dictGet("XObject");
@@ -300,9 +305,9 @@ TEST_F(GfxResourcesTest, XObjectsComeFromTheInnermostLevelThatHasThem) {
 }
 
 TEST_F(GfxResourcesTest, ColourSpacesAndGraphicsStatesAlongTheChain) {
-    GfxResources page(xref_, pageResources(), nullptr, file_.bridge());
+    GfxResources page(xref_, pageResources(), nullptr, bridge_);
     GfxResources appearance(xref_, appearanceResources(11), &page);
-    GfxResources bare(xref_, nullptr, nullptr, file_.bridge());
+    GfxResources bare(xref_, nullptr, nullptr, bridge_);
 
     ObjSlot cs;
     EXPECT_TRUE(appearance.findColorSpace("CSboth", cs.out())->isNameNamed("DeviceGray"));
@@ -338,7 +343,7 @@ TEST_F(GfxResourcesTest, ColourSpacesAndGraphicsStatesAlongTheChain) {
 }
 
 TEST_F(GfxResourcesTest, PatternsAndShadingsAreParsedByTheLibrary) {
-    GfxResources page(xref_, pageResources(), nullptr, file_.bridge());
+    GfxResources page(xref_, pageResources(), nullptr, bridge_);
     GfxResources appearance(xref_, appearanceResources(11), &page);
 
     // The library keeps its pattern classes' type information to itself, so
@@ -365,7 +370,7 @@ TEST_F(GfxResourcesTest, PatternsAndShadingsAreParsedByTheLibrary) {
         ASSERT_NE(s, nullptr) << c.name;
         EXPECT_EQ(s->getType(), c.type) << c.name;
     }
-    GfxResources bare(xref_, nullptr, nullptr, file_.bridge());
+    GfxResources bare(xref_, nullptr, nullptr, bridge_);
     EXPECT_EQ(bare.findPattern("P0"), nullptr);
     EXPECT_EQ(bare.findShading("Sh0"), nullptr);
 }
@@ -375,8 +380,7 @@ TEST_F(GfxResourcesTest, LookUpsStopAtTheLevelCap) {
     // ends before it.
     for (int depth : {GfxResources::kMaxLevels, GfxResources::kMaxLevels + 1}) {
         std::vector<std::unique_ptr<GfxResources>> chain;
-        chain.push_back(
-            std::make_unique<GfxResources>(xref_, pageResources(), nullptr, file_.bridge()));
+        chain.push_back(std::make_unique<GfxResources>(xref_, pageResources(), nullptr, bridge_));
         for (int i = 1; i < depth; ++i)
             chain.push_back(std::make_unique<GfxResources>(xref_, nullptr, chain.back().get()));
         const bool reachable = depth <= GfxResources::kMaxLevels;

@@ -9,13 +9,15 @@
 #include <vector>
 
 #include "core/base/GString.h"
-#include "document/poppler/BridgedFile.h"
+#include "document/PDFDoc.h"
 #include "document/poppler/GlobalParams.h"
-#include "document/poppler/PopplerDocument.h"
+#include "document/poppler/PageBridge.h"
+#include "document/poppler/PdfEnginePoppler.h"
 #include "document/poppler/TextPage.h"
 #include "document/poppler/UnicodeMap.h"
 #include "support/Oracles.h"
 #include "support/RenderFixtures.h"
+#include "support/RenderedPixels.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -36,10 +38,14 @@ class TextExtractionTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (test::renderFixtures().empty()) GTEST_SKIP() << "fixtures could not be made";
-        ASSERT_TRUE(file_.open(path_.string())) << file_.error();
+        engine_ = test::loadEngine(path_);
+        ASSERT_TRUE(engine_);
     }
+    // The text layout of our page (from 1).
+    TextPage* page(int n) { return textPageFor(engine_->getDoc()->getPage(n)); }
+
     fs::path path_ = test::renderFixtures() / "text.pdf";
-    BridgedFile file_;
+    std::unique_ptr<PdfEnginePoppler> engine_;
     GlobalParamsRef params_;
 };
 
@@ -47,7 +53,7 @@ TEST_F(TextExtractionTest, WholeDocumentHasTheOraclesWordsInItsOrder) {
     UnicodeMapRef utf8 = params_->unicodeMapFor("UTF-8");
     ASSERT_TRUE(utf8);
     GString ours;
-    ASSERT_TRUE(exportDocumentText(file_.bridge(), &ours, utf8.get()));
+    ASSERT_TRUE(exportDocumentText(engine_->getDoc()->getCatalog(), &ours, utf8.get()));
     test::CommandResult theirs = test::pdftotext(path_);
     ASSERT_EQ(theirs.exitCode, 0) << theirs.err;
     EXPECT_EQ(words(bytesOf(ours)), words(theirs.out));
@@ -68,7 +74,7 @@ TEST_F(TextExtractionTest, RectangleTextHasTheOraclesWords) {
         {40, 40, 320, 160},    // the heading and the left column
         {60, 680, 400, 700},   // the footer
     };
-    std::unique_ptr<TextPage> tp = makeTextPage(file_.bridge(), 1);
+    TextPage* tp = page(1);
     ASSERT_TRUE(tp);
     for (const Rect& r : rects) {
         SCOPED_TRACE(std::to_string(r.x0) + "," + std::to_string(r.y0));
@@ -96,7 +102,7 @@ const TextLineInfo* findLine(const TextPage& tp, const std::string& prefix) {
 }
 
 TEST_F(TextExtractionTest, LinesOfARectangleEndInCrLf) {
-    std::unique_ptr<TextPage> tp = makeTextPage(file_.bridge(), 1);
+    TextPage* tp = page(1);
     ASSERT_TRUE(tp);
     const TextLineInfo* first = findLine(*tp, "The quick");
     const TextLineInfo* second = findLine(*tp, "over the");
@@ -122,7 +128,7 @@ TEST_F(TextExtractionTest, LinesOfARectangleEndInCrLf) {
 }
 
 TEST_F(TextExtractionTest, AnEdgeThatCutsALineStartsAtTheNextCharacterMidpoint) {
-    std::unique_ptr<TextPage> tp = makeTextPage(file_.bridge(), 1);
+    TextPage* tp = page(1);
     ASSERT_TRUE(tp);
     // Find the line "The quick ..." and put the rectangle's left edge in the
     // middle of its third character, with the top edge cutting the line.
@@ -143,7 +149,7 @@ TEST_F(TextExtractionTest, AnEdgeThatCutsALineStartsAtTheNextCharacterMidpoint) 
 }
 
 TEST_F(TextExtractionTest, PointsInsideTextBlocks) {
-    std::unique_ptr<TextPage> tp = makeTextPage(file_.bridge(), 1);
+    TextPage* tp = page(1);
     ASSERT_TRUE(tp);
     ASSERT_FALSE(tp->getBlocks().empty());
     const TextBlockInfo& b = tp->getBlocks().front();

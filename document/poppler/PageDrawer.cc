@@ -1,0 +1,210 @@
+#include "document/poppler/PageDrawer.h"
+
+// clang-format off
+#include <Object.h>
+#include <PDFDoc.h>
+#include <XRef.h>
+#include <Gfx.h>
+#include <OutputDev.h>
+#include <Annot.h>
+// clang-format on
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "core/pdf/Object.h"
+#include "core/pdf/XRef.h"
+#include "document/Page.h"
+#include "document/poppler/LibraryObjects.h"
+#include "document/poppler/PopplerDocument.h"
+
+namespace quillon {
+
+namespace {
+
+struct ReleaseAnnot {
+    void operator()(::Annot* annot) const { annot->decRefCnt(); }
+};
+using AnnotPtr = std::unique_ptr<::Annot, ReleaseAnnot>;
+
+// An annotation as the library reads it: its dictionary and the reference it
+// was reached through (null for a direct one).
+struct LibraryAnnot {
+    ::Object dict;
+    ::Object ref;
+};
+
+// What the library needs of our page, in its own objects.
+struct LibraryPage {
+    ::Object resources;
+    ::Object contents;
+    std::vector<LibraryAnnot> annots;
+    bool printing = false;
+};
+
+template <typename Kind>
+::Annot* makeAs(::PDFDoc* doc, ::Object&& dict, const ::Object* ref) {
+    return new Kind(doc, std::move(dict), ref);
+}
+
+// The library's annotation classes by subtype: each draws its kind the way
+// the library draws it (the appearances it generates included).
+const struct {
+    const char* subtype;
+    ::Annot* (*make)(::PDFDoc*, ::Object&&, const ::Object*);
+} kAnnotClasses[] = {
+    {"Text", makeAs<::AnnotText>},
+    {"FreeText", makeAs<::AnnotFreeText>},
+    {"Line", makeAs<::AnnotLine>},
+    {"Square", makeAs<::AnnotGeometry>},
+    {"Circle", makeAs<::AnnotGeometry>},
+    {"Polygon", makeAs<::AnnotPolygon>},
+    {"PolyLine", makeAs<::AnnotPolygon>},
+    {"Highlight", makeAs<::AnnotTextMarkup>},
+    {"Underline", makeAs<::AnnotTextMarkup>},
+    {"Squiggly", makeAs<::AnnotTextMarkup>},
+    {"StrikeOut", makeAs<::AnnotTextMarkup>},
+    {"Stamp", makeAs<::AnnotStamp>},
+    {"Caret", makeAs<::AnnotCaret>},
+    {"Ink", makeAs<::AnnotInk>},
+    {"Popup", makeAs<::AnnotPopup>},
+    {"Movie", makeAs<::AnnotMovie>},
+    {"Screen", makeAs<::AnnotScreen>},
+    {"Widget", makeAs<::AnnotWidget>},
+    {"RichMedia", makeAs<::AnnotRichMedia>},
+};
+
+// The annotation in the library's class for its subtype; kinds whose classes
+// the library keeps to itself draw their appearance stream through the
+// common class. A pop-up that belongs to another annotation is drawn by that
+// one. Null when the library cannot read it.
+AnnotPtr makeAnnot(::PDFDoc* doc, ::Object&& dict, const ::Object& ref) {
+    ::Object subtypeObj = dict.dictLookup("Subtype");
+    const char* subtype = subtypeObj.isName() ? subtypeObj.getName() : "";
+    if (std::strcmp(subtype, "Popup") == 0 && !dict.dictLookupNF("Parent").isNull()) return nullptr;
+    auto make = makeAs<::Annot>;
+    for (const auto& k : kAnnotClasses)
+        if (std::strcmp(subtype, k.subtype) == 0) make = k.make;
+    AnnotPtr held(make(doc, std::move(dict), &ref));
+    if (!held->isOk()) return nullptr;
+    return held;
+}
+
+// Our page in the library's objects, read under our document's lock: the
+// dictionary's current resources and contents (an edit may have replaced
+// them since the page was read), else the inherited resources the page was
+// read with, and the annotations our side chooses.
+LibraryPage readPage(::XRef* lib, Page* page, const PrintOptions* printOptions) {
+    XRef* xref = page->getXRef();
+    std::lock_guard<XRef> hold(*xref);
+    LibraryPage out;
+    Object* dict = page->getDict();
+    Object* resources = dict->dictGet("Resources");
+    if (!resources->isDict()) resources = page->getResourceDict();
+    out.resources = libraryObject(lib, resources, xref);
+    out.contents = libraryObject(lib, dict->dictGetNF("Contents"), xref);
+    const Page::AnnotDrawing drawing = page->getAnnotDrawing(printOptions);
+    out.printing = drawing.printing;
+    for (Object* annot : drawing.annots) {
+        LibraryAnnot a;
+        ::Object ref = libraryReference(lib, annot, xref);
+        if (ref.isRef()) {
+            a.dict = lib->fetch(ref.getRef());
+            a.ref = std::move(ref);
+        } else {
+            a.dict = std::move(ref);
+            a.ref = ::Object(::objNull);
+        }
+        if (a.dict.isDict()) out.annots.push_back(std::move(a));
+    }
+    return out;
+}
+
+// The part of user space the device shows. A slice is a rectangle of device
+// pixels mapped back into the base box (the media box when asked, else the
+// crop box) by resolution and rotation; the whole page is the base box, and
+// the crop box needs no clipping then.
+::PDFRectangle drawingBox(Page* page, const PageDrawOptions& o, int rotate, bool upsideDown,
+                          bool* clip) {
+    const PDFRectangle& b = o.useMediaBox ? *page->getMediaBox() : *page->getCropBox();
+    if (o.sliceW < 0 || o.sliceH < 0) {
+        if (!o.useMediaBox) *clip = false;
+        return ::PDFRectangle(b.x1, b.y1, b.x2, b.y2);
+    }
+    const double kx = 72.0 / o.hDPI;
+    const double ky = 72.0 / o.vDPI;
+    const double x = o.sliceX, y = o.sliceY, w = o.sliceW, h = o.sliceH;
+    ::PDFRectangle box;
+    switch (rotate) {
+        case 90:
+            box.x1 = upsideDown ? b.x1 + ky * y : b.x2 - ky * (y + h);
+            box.x2 = upsideDown ? b.x1 + ky * (y + h) : b.x2 - ky * y;
+            box.y1 = b.y1 + kx * x;
+            box.y2 = b.y1 + kx * (x + w);
+            break;
+        case 180:
+            box.x1 = b.x2 - kx * (x + w);
+            box.x2 = b.x2 - kx * x;
+            box.y1 = upsideDown ? b.y1 + ky * y : b.y2 - ky * (y + h);
+            box.y2 = upsideDown ? b.y1 + ky * (y + h) : b.y2 - ky * y;
+            break;
+        case 270:
+            box.x1 = upsideDown ? b.x2 - ky * (y + h) : b.x1 + ky * y;
+            box.x2 = upsideDown ? b.x2 - ky * y : b.x1 + ky * (y + h);
+            box.y1 = b.y2 - kx * (x + w);
+            box.y2 = b.y2 - kx * x;
+            break;
+        default:
+            box.x1 = b.x1 + kx * x;
+            box.x2 = b.x1 + kx * (x + w);
+            box.y1 = upsideDown ? b.y2 - ky * (y + h) : b.y1 + ky * y;
+            box.y2 = upsideDown ? b.y2 - ky * y : b.y1 + ky * (y + h);
+            break;
+    }
+    return box;
+}
+
+}  // namespace
+
+bool drawPage(PopplerDocument* bridge, Page* page, ::OutputDev* out,
+              const PageDrawOptions& options) {
+    if (!bridge || !page || !out || !page->getXRef()) return false;
+    std::lock_guard<PopplerDocument> g(*bridge);
+    if (!bridge->refresh()) return false;
+    ::PDFDoc* doc = bridge->doc();
+    LibraryPage lp = readPage(doc->getXRef(), page, options.printOptions);
+    std::vector<AnnotPtr> annots;
+    for (LibraryAnnot& a : lp.annots)
+        if (AnnotPtr annot = makeAnnot(doc, std::move(a.dict), a.ref))
+            annots.push_back(std::move(annot));
+
+    bridge->prepareDevice(out);
+    const int rotate = normalizeRotation(options.rotate + page->getRotate());
+    bool clip = options.crop;
+    const ::PDFRectangle box = drawingBox(page, options, rotate, out->upsideDown(), &clip);
+    const PDFRectangle& c = *page->getCropBox();
+    const ::PDFRectangle cropBox(c.x1, c.y1, c.x2, c.y2);
+    // The interpreter starts the device's page when it is made and ends it
+    // when it goes.
+    ::Gfx gfx(doc, out, page->getNum(), lp.resources.isDict() ? lp.resources.getDict() : nullptr,
+              options.hDPI, options.vDPI, &box, clip ? &cropBox : nullptr, rotate,
+              options.abortCheck, options.abortData);
+    if (!lp.contents.isNull()) {
+        gfx.saveState();
+        gfx.display(&lp.contents);
+        gfx.restoreState();
+    } else {
+        // An empty page still lets the device set itself up.
+        out->dump();
+    }
+    if (!annots.empty()) {
+        for (const AnnotPtr& annot : annots) annot->draw(&gfx, lp.printing);
+        out->dump();
+    }
+    return true;
+}
+
+}  // namespace quillon

@@ -1,0 +1,43 @@
+#include "support/RenderedPixels.h"
+
+#include "document/poppler/PdfEnginePoppler.h"
+#include "platform/AnsiCodePage.h"
+#include "support/Oracles.h"
+
+namespace quillon::test {
+
+Rgb toRgb(const RenderedBitmap& b) {
+    Rgb out{b.getWidth(), b.getHeight(), {}};
+    out.pixels.reserve(static_cast<size_t>(b.getWidth()) * static_cast<size_t>(b.getHeight()) * 3);
+    for (int y = 0; y < b.getHeight(); ++y) {
+        const unsigned char* row = b.getData() + static_cast<size_t>(y) * b.getRowSize();
+        for (int x = 0; x < b.getWidth(); ++x) {
+            out.pixels += static_cast<char>(row[3 * x + 2]);
+            out.pixels += static_cast<char>(row[3 * x + 1]);
+            out.pixels += static_cast<char>(row[3 * x]);
+        }
+    }
+    return out;
+}
+
+Rgb oracleRgb(const std::filesystem::path& pdf, int page, int dpi,
+              const std::vector<std::string>& options) {
+    const PpmImage ppm = pdftoppmPage(pdf, page, dpi, options);
+    EXPECT_EQ(ppm.run.exitCode, 0) << ppm.run.err;
+    return {ppm.width, ppm.height, ppm.pixels};
+}
+
+uint32_t pixelAt(const RenderedBitmap& b, int x, int y) {
+    const unsigned char* p = b.getData() + static_cast<size_t>(y) * b.getRowSize() + 3 * x;
+    return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+}
+
+std::unique_ptr<PdfEnginePoppler> loadEngine(const std::filesystem::path& pdf, const char* password,
+                                             TPDFViewer* viewer) {
+    auto engine = std::make_unique<PdfEnginePoppler>(viewer);
+    const std::u16string name = Utf8ToWide(pdf.string());
+    if (!engine->load(name.c_str(), nullptr, password)) return nullptr;
+    return engine;
+}
+
+}  // namespace quillon::test
