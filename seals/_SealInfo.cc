@@ -94,6 +94,21 @@ std::string lineSafe(const std::string& text) {
     return out;
 }
 
+// Whole groups of four characters of the alphabet, pads (at most two) only
+// at the end: what the writer makes. The shared decoder reads anything and
+// would turn a truncated or foreign text into a record of garbage.
+bool isBaseInfoText(std::string_view text) {
+    if (text.empty() || text.size() % 4 != 0) return false;
+    const std::string_view digits(sealRecordAlphabet, 64);
+    const char pad = sealRecordAlphabet[64];
+    size_t end = text.size();
+    while (end > 0 && text.size() - end < 2 && text[end - 1] == pad) --end;
+    for (size_t i = 0; i < end; ++i) {
+        if (digits.find(text[i]) == std::string_view::npos) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 _SealInfo::_SealInfo() {
@@ -210,7 +225,7 @@ std::string _SealInfo::ComposeBaseInfo() const {
 }
 
 bool _SealInfo::ParseBaseInfo(std::string_view baseInfo) {
-    if (baseInfo.empty() || baseInfo.size() > kMaxBaseInfo) return false;
+    if (baseInfo.size() > kMaxBaseInfo || !isBaseInfoText(baseInfo)) return false;
     const std::string decoded = DecodeBase64(std::string(baseInfo), sealRecordAlphabet);
     if (decoded.empty()) return false;
     const std::vector<Line> lines = splitLines(decoded);

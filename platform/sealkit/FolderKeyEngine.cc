@@ -112,7 +112,9 @@ std::string FolderKeyEngine::Picture(const std::string& pictureRef) {
 int FolderKeyEngine::readFailures(const SealKeyFolder& folder) const {
     int counted = 0;
     std::string text;
-    if (folder.hasFile(SealKeyFolder::kPinStateName)) {
+    // Whatever stands in the count file's place without reading as a count
+    // (a link, a folder, a damaged file) counts as locked.
+    if (folder.hasEntry(SealKeyFolder::kPinStateName)) {
         if (!folder.readFile(SealKeyFolder::kPinStateName, 64, &text)) return maxFailures_;
         std::string_view v = text;
         if (!v.empty() && v.back() == '\n') v.remove_suffix(1);

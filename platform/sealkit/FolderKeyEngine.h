@@ -49,7 +49,8 @@ class FolderKeyEngine final : public SealKeyEngine {
     int KeyCount() override;
 
     // Wrong PINs in a row recorded for the key at the location; -1 when no
-    // key is there. A count file that does not read as one counts as locked.
+    // key is there. Anything in the count file's place that does not read as
+    // a count counts as locked.
     int PinFailures();
     int maxPinFailures() const { return maxFailures_; }
 

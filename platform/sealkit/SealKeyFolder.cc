@@ -80,6 +80,12 @@ bool SealKeyFolder::hasFile(std::string_view name) const {
            S_ISREG(st.st_mode);
 }
 
+bool SealKeyFolder::hasEntry(std::string_view name) const {
+    if (fd_ < 0 || !isPlainName(name)) return false;
+    struct stat st {};
+    return fstatat(fd_, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 std::vector<std::string> SealKeyFolder::findKeys(const std::string& location, size_t maxKeys) {
     std::vector<std::string> keys;
     if (location.empty() || maxKeys == 0) return keys;

@@ -38,6 +38,8 @@ class SealKeyFolder {
     // Replaces a file of the folder whole (temporary file and rename).
     bool writeFile(std::string_view name, std::string_view bytes, unsigned mode) const;
     bool hasFile(std::string_view name) const;
+    // Anything by that name (a link, a folder, a file).
+    bool hasEntry(std::string_view name) const;
 
     // The key folders at a location: the location itself when it is a key
     // folder or a file in one; else the key folders directly inside it,
