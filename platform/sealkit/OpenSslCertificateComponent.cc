@@ -107,10 +107,23 @@ bool readBoundedFile(const std::string& path, size_t maxBytes, std::string* out)
     return ok;
 }
 
-bool isSelfSigned(X509* cert) {
-    if (X509_check_issued(cert, cert) != X509_V_OK) return false;
-    EVP_PKEY* key = X509_get0_pubkey(cert);
+// cert names issuer as its issuer and issuer's key signed it. (OpenSSL's
+// own test also asks for the issuer's right to sign certificates, which a
+// user's self-signed seal certificate does not claim.)
+bool issuedBy(X509* cert, X509* issuer) {
+    if (X509_NAME_cmp(X509_get_issuer_name(cert), X509_get_subject_name(issuer)) != 0) return false;
+    EVP_PKEY* key = X509_get0_pubkey(issuer);
     return key && X509_verify(cert, key) == 1;
+}
+
+bool isSelfSigned(X509* cert) {
+    return issuedBy(cert, cert);
+}
+
+// The root bears the name cert gives as its issuer (whether it really
+// signed cert is the chain check's question).
+bool namesIssuer(X509* root, X509* cert) {
+    return X509_NAME_cmp(X509_get_subject_name(root), X509_get_issuer_name(cert)) == 0;
 }
 
 std::string nameText(const X509_NAME* name) {
@@ -320,7 +333,7 @@ bool OpenSslCertificateComponent::Describe(const std::string& certificate,
 bool OpenSslCertificateComponent::RootInstalled() {
     if (!checked_) return false;
     for (const X509Ptr& root : loadRoots(rootFolder_)) {
-        if (X509_check_issued(root.get(), checked_.get()) == X509_V_OK) return true;
+        if (namesIssuer(root.get(), checked_.get())) return true;
     }
     return false;
 }
@@ -348,7 +361,7 @@ int OpenSslCertificateComponent::RootCheck() {
     std::vector<X509Ptr> roots = loadRoots(rootFolder_);
     bool issuerKnown = false;
     for (const X509Ptr& root : roots) {
-        if (X509_check_issued(root.get(), checked_.get()) == X509_V_OK) issuerKnown = true;
+        if (namesIssuer(root.get(), checked_.get())) issuerKnown = true;
     }
     if (!issuerKnown) return kRootNone;
     const int error = verifyAgainstRoots(checked_.get(), roots);
@@ -381,7 +394,7 @@ bool OpenSslCertificateComponent::RevocationCheck(const std::string& crlPath) {
     std::vector<X509Ptr> issuers;
     if (isSelfSigned(checked_.get())) issuers.push_back(checked_);
     for (const X509Ptr& root : loadRoots(rootFolder_)) {
-        if (X509_check_issued(root.get(), checked_.get()) == X509_V_OK) issuers.push_back(root);
+        if (issuedBy(checked_.get(), root.get())) issuers.push_back(root);
     }
     bool verified = false;
     for (const X509Ptr& issuer : issuers) {

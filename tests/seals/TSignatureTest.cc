@@ -11,6 +11,8 @@
 #include "core/net/CDBpacket.h"
 #include "core/settings/TResManager.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/sealkit/KeyFixture.h"
+#include "platform/sealkit/SealKitCodes.h"
 #include "seals/LoadTick.h"
 #include "seals/PinCache.h"
 #include "seals/ScriptedSealPresenter.h"
@@ -538,6 +540,41 @@ TEST_F(SealObjectTest, ThePinCacheGoesToThePrivateTemporaryFolder) {
     }
     EXPECT_TRUE(found);
     EXPECT_EQ(s->LoadPin(), u"2468");
+}
+
+}  // namespace
+}  // namespace quillon
+
+namespace quillon {
+namespace {
+
+// The seal object over this system's own seal kit and a real key.
+TEST_F(SealObjectTest, WorksWithARealKeyThroughTheSealFileName) {
+    test::makeTestKey(temp_ / "key", "2468", {"Official", "Contract"});
+    openStore();
+    ResSetSettingInt(u"PinMaxFailures", 2);
+    auto s = std::make_unique<TSignature>(&viewer_, &packet_, nullptr);
+    s->Sleep = [this](int ms) { sleeps_.push_back(ms); };
+    ASSERT_EQ(s->FEngineReady, 1);
+    EXPECT_EQ(s->FHasEnginePinTag, 1);
+    EXPECT_EQ(s->FImageReady, 1);
+    EXPECT_EQ(s->FHandwriterReady, 0);  // no pen window yet
+    EXPECT_EQ(s->OpenKey(1, -1), kTextNoKey);
+    s->SignatureFileName = Utf8ToWide((temp_ / "key").string());
+    std::vector<KeySealEntry> list;
+    ASSERT_EQ(s->ListKeySeals(list, 0), 0);
+    EXPECT_EQ(list, (std::vector<KeySealEntry>{{u"Official", 0}, {u"Contract", 1}}));
+    EXPECT_TRUE(s->IsSameKey());
+    EXPECT_EQ(s->GetKeyCount(), 1);
+    EXPECT_EQ(s->VerifyPin(u"2468", true, false), 0);
+    EXPECT_EQ(s->VerifyPin(u"1", true, false), kSealKitWrongPin);
+    EXPECT_EQ(s->VerifyPin(u"2", true, false), kSealKitKeyLocked);
+    EXPECT_EQ(s->VerifyPin(u"2468", true, false), kSealKitKeyLocked);
+    EXPECT_TRUE(sleeps_.empty());
+    auto certificates = s->CreateCertificateComponent();
+    ASSERT_NE(certificates, nullptr);
+    certificates->SetPin("2468");
+    EXPECT_TRUE(certificates->OpenCertificate());
 }
 
 }  // namespace
