@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/sealkit/KitBytes.h"
 #include "platform/sealkit/SealKeyBundle.h"
 #include "platform/sealkit/SealKeyFolder.h"
 
@@ -68,43 +69,6 @@ X509Ptr decodeCertificate(const std::string& bytes) {
         }
     }
     return X509Ptr(cert, X509_free);
-}
-
-std::string derOf(X509* cert) {
-    unsigned char* der = nullptr;
-    int n = cert ? i2d_X509(cert, &der) : -1;
-    std::string out;
-    if (n > 0) out.assign(reinterpret_cast<char*>(der), static_cast<size_t>(n));
-    OPENSSL_free(der);
-    return out;
-}
-
-std::string pemOf(X509* cert) {
-    BioPtr bio(BIO_new(BIO_s_mem()));
-    if (!bio || PEM_write_bio_X509(bio.get(), cert) != 1) return {};
-    char* data = nullptr;
-    long n = BIO_get_mem_data(bio.get(), &data);
-    return n > 0 ? std::string(data, static_cast<size_t>(n)) : std::string();
-}
-
-bool readBoundedFile(const std::string& path, size_t maxBytes, std::string* out) {
-    out->clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buffer[8192];
-    bool ok = true;
-    for (;;) {
-        size_t n = std::fread(buffer, 1, sizeof buffer, f);
-        if (n == 0) break;
-        if (out->size() + n > maxBytes) {
-            ok = false;
-            break;
-        }
-        out->append(buffer, n);
-    }
-    if (std::ferror(f)) ok = false;
-    std::fclose(f);
-    return ok;
 }
 
 // cert names issuer as its issuer and issuer's key signed it. (OpenSSL's
@@ -227,8 +191,8 @@ bool OpenSslCertificateComponent::OpenCertificate() {
 }
 
 std::string OpenSslCertificateComponent::Certificate() {
-    if (used_) return derOf(used_.get());
-    return keyCertificate_ ? derOf(keyCertificate_.get()) : std::string();
+    if (used_) return certificateDer(used_.get());
+    return keyCertificate_ ? certificateDer(keyCertificate_.get()) : std::string();
 }
 
 bool OpenSslCertificateComponent::UseCertificate(const std::string& certificate) {
@@ -340,20 +304,15 @@ bool OpenSslCertificateComponent::RootInstalled() {
 
 bool OpenSslCertificateComponent::InstallRoot(const std::string& path) {
     std::string bytes;
-    if (!readBoundedFile(path, kMaxCertificateBytes, &bytes)) return false;
+    if (!readFileBounded(path, kMaxCertificateBytes, &bytes)) return false;
     X509Ptr cert = decodeCertificate(bytes);
     if (!cert || !isSelfSigned(cert.get()) || rootFolder_.empty()) return false;
     if (mkdir(rootFolder_.c_str(), 0700) != 0 && errno != EEXIST) return false;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
     if (X509_digest(cert.get(), EVP_sha256(), digest, &n) != 1) return false;
-    std::string name;
-    static const char hex[] = "0123456789abcdef";
-    for (unsigned i = 0; i < n; ++i) {
-        name += hex[digest[i] >> 4];
-        name += hex[digest[i] & 15];
-    }
-    return writeFileAtomically(rootFolder_ + "/" + name + ".pem", pemOf(cert.get()), 0644);
+    const std::string name = hexText(std::string_view(reinterpret_cast<char*>(digest), n), false);
+    return writeFileAtomically(rootFolder_ + "/" + name + ".pem", certificatePem(cert.get()), 0644);
 }
 
 int OpenSslCertificateComponent::RootCheck() {
@@ -375,7 +334,7 @@ int OpenSslCertificateComponent::RootCheck() {
 bool OpenSslCertificateComponent::RevocationCheck(const std::string& crlPath) {
     if (!checked_) return false;
     std::string bytes;
-    if (!readBoundedFile(crlPath, kMaxCrlBytes, &bytes) || bytes.empty()) return false;
+    if (!readFileBounded(crlPath, kMaxCrlBytes, &bytes) || bytes.empty()) return false;
     X509_CRL* raw = nullptr;
     if (bytes.find("-----BEGIN") != std::string::npos) {
         BioPtr bio = memoryBio(bytes);

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/sealkit/GifWriter.h"
+#include "platform/sealkit/KitBytes.h"
 #include "platform/sealkit/PictureReader.h"
 #include "platform/sealkit/SealKeyBundle.h"
 #include "platform/sealkit/SealKeyFolder.h"
@@ -39,13 +40,7 @@ bool cleanText(const std::string& text) {
 std::string randomHex(int bytes) {
     std::vector<unsigned char> raw(static_cast<size_t>(bytes));
     if (RAND_bytes(raw.data(), bytes) != 1) return {};
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char b : raw) {
-        out += hex[b >> 4];
-        out += hex[b & 15];
-    }
-    return out;
+    return hexText(std::string_view(reinterpret_cast<char*>(raw.data()), raw.size()), true);
 }
 
 bool addExtension(X509* cert, int nid, const char* value) {
@@ -82,24 +77,6 @@ std::unique_ptr<X509, CertDeleter> selfSigned(EVP_PKEY* key, const SealKeyReques
     ok = ok && X509_sign(cert.get(), key, EVP_sha256()) > 0;
     if (!ok) cert.reset();
     return cert;
-}
-
-bool readSmallFile(const std::string& path, size_t maxBytes, std::string* out) {
-    out->clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buffer[65536];
-    bool ok = true;
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
-        if (out->size() + n > maxBytes) {
-            ok = false;
-            break;
-        }
-        out->append(buffer, n);
-    }
-    ok = ok && !std::ferror(f);
-    std::fclose(f);
-    return ok;
 }
 
 }  // namespace
@@ -143,7 +120,7 @@ std::string SealKeyMaker::make(const SealKeyRequest& r, std::string* error) {
         const auto& [name, path] = r.seals[i];
         std::string bytes;
         RgbImage image;
-        if (!readSmallFile(path, kMaxSealPictureBytes, &bytes) || !readPicture(bytes, &image)) {
+        if (!readFileBounded(path, kMaxSealPictureBytes, &bytes) || !readPicture(bytes, &image)) {
             return fail("cannot read the picture " + path + " (PNG, GIF or JPEG, at most " +
                         std::to_string(kMaxSealPictureSide) + " pixels a side)");
         }
@@ -165,21 +142,10 @@ std::string SealKeyMaker::make(const SealKeyRequest& r, std::string* error) {
     if (!key) return fail("cannot make a key pair");
     auto cert = selfSigned(key.get(), r);
     if (!cert) return fail("cannot make the certificate");
-    unsigned char* der = nullptr;
-    int n = i2d_X509(cert.get(), &der);
-    std::string certDer(reinterpret_cast<char*>(der), n > 0 ? static_cast<size_t>(n) : 0);
-    OPENSSL_free(der);
+    const std::string certDer = certificateDer(cert.get());
     std::string bundle = SealKeyBundle::make(certDer, key.get(), r.pin, r.user);
     if (bundle.empty()) return fail("cannot make the PKCS #12 bundle");
-    std::string pem;
-    if (BIO* bio = BIO_new(BIO_s_mem())) {
-        if (PEM_write_bio_X509(bio, cert.get()) == 1) {
-            char* data = nullptr;
-            long len = BIO_get_mem_data(bio, &data);
-            if (len > 0) pem.assign(data, static_cast<size_t>(len));
-        }
-        BIO_free(bio);
-    }
+    const std::string pem = certificatePem(cert.get());
     if (pem.empty()) return fail("cannot write the certificate");
 
     // The manifest goes last: until it is there the folder is no key.
