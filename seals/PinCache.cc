@@ -4,6 +4,7 @@
 
 #include "core/base/FileUtil.h"
 #include "core/crypto/DES.h"
+#include "platform/AnsiCodePage.h"
 #include "platform/AtomicFile.h"
 
 namespace quillon {
@@ -18,6 +19,17 @@ bool isCipherText(const std::string& text) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
     return true;
+}
+
+// Well-formed UTF-8 without control characters: what a PIN box gives.
+bool isTypedText(const std::string& text) {
+    if (text.empty()) return false;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) return false;
+    }
+    bool clean = false;
+    Utf8ToWide(text, &clean);
+    return clean;
 }
 
 }  // namespace
@@ -66,7 +78,11 @@ std::string PinCache::Load() const {
     DES des;
     des.SetKey(keyText_.c_str(), 0);
     des.DecryptText(text.c_str(), 0);
-    return des.GetPlainText();
+    std::string pin = des.GetPlainText();
+    // A cipher text made with another key text (or damaged inside) deciphers
+    // into bytes nobody typed: that is no remembered PIN either.
+    if (!isTypedText(pin)) return {};
+    return pin;
 }
 
 }  // namespace quillon

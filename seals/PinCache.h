@@ -22,8 +22,9 @@ class PinCache {
     // Replaces the file by the enciphered PIN. False when there is no
     // folder, the PIN is empty or too long, or writing failed.
     bool Save(const std::string& pin) const;
-    // The remembered PIN; empty when there is no file or its content is not
-    // a cipher text (wrong length, other characters, too long).
+    // The remembered PIN; empty when there is no file, its content is not
+    // a cipher text (wrong length, other characters, too long), or it does
+    // not decipher into typed text (another key text, damage inside).
     std::string Load() const;
     std::string path() const;
 

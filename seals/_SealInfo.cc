@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -73,7 +74,13 @@ bool parseFloat(std::string_view text, float* out) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
         return false;
-    if (std::fabs(value) > 3.4e38) return false;
+    // Fifteen digits of the largest float read a little above it; anything
+    // further out is no 32-bit size.
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    if (std::fabs(value) > kLargest) {
+        if (std::fabs(value) > kLargest * (1 + 1e-14)) return false;
+        value = std::copysign(kLargest, value);
+    }
     *out = static_cast<float>(value);
     return true;
 }
@@ -188,9 +195,11 @@ std::string _SealInfo::ComposeBaseInfo() const {
     auto decimal = [&joined](const char* name, float v) {
         joined.append(name).append("=").append(formatFloat(v)).append("\r\n");
     };
-    // A text without a value adds no line.
-    auto words = [&joined](const char* name, const std::string& v) {
-        if (!v.empty()) joined.append(name).append("=").append(lineSafe(v)).append("\r\n");
+    // A text without a value adds no line. A text longer than a reader
+    // takes is cut to the reader's bound, so every text written reads back.
+    auto words = [&joined](const char* name, const std::string& v, size_t bound = kMaxFieldText) {
+        if (v.empty()) return;
+        joined.append(name).append("=").append(lineSafe(v.substr(0, bound))).append("\r\n");
     };
     number("sealIndex", sealIndex);
     decimal("Width", Width);
@@ -209,7 +218,7 @@ std::string _SealInfo::ComposeBaseInfo() const {
     words("CreateTime", CreateTime);
     words("strMd5", strMd5);
     words("strMd6", strMd6);
-    words("IDS", IDS);
+    words("IDS", IDS, kMaxIdsText);
     number("typeSign", typeSign);
     number("doffSign", doffSign);
     number("DateCheck", DateCheck);

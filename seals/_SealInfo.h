@@ -72,7 +72,9 @@ class _SealInfo {
     void ApplyProVersion(std::int32_t version);
 
     // The BaseInfo text of the record. CR and LF inside a text would end its
-    // line early, so they are written as blanks.
+    // line early, so they are written as blanks; a text longer than its
+    // bound (kMaxFieldText, kMaxIdsText for IDS) is cut to it, so that the
+    // reader takes back everything the writer makes.
     std::string ComposeBaseInfo() const;
     // Reads a BaseInfo text into the record as it stands (callers Clear
     // first). False, with the record untouched, when the text does not decode

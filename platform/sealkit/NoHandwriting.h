@@ -6,7 +6,8 @@
 
 namespace quillon {
 
-class NoHandwriting final : public HandwritingComponent {
+// Scripted components in tests build on it and answer only what they script.
+class NoHandwriting : public HandwritingComponent {
   public:
     bool SetFormat(const std::string&) override { return false; }
     bool Answers(std::string_view) const override { return false; }

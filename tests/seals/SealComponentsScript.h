@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/com/ConnectionPoint.h"
+#include "platform/sealkit/NoHandwriting.h"
 #include "platform/sealkit/SealComponentFactory.h"
 
 namespace quillon::test {
@@ -117,7 +118,7 @@ class ScriptedImage final : public SealImageComponent {
     std::string Picture(int) override { return {}; }
 };
 
-class ScriptedHandwriting final : public HandwritingComponent {
+class ScriptedHandwriting final : public NoHandwriting {
   public:
     explicit ScriptedHandwriting(std::shared_ptr<SealScript> s) : s_(std::move(s)) {}
     bool SetFormat(const std::string& format) override {
@@ -131,12 +132,6 @@ class ScriptedHandwriting final : public HandwritingComponent {
     }
     IConnectionPoint* PrintEvents() override { return &s_->printEvents; }
     bool SetParameter(const std::string&, const std::string&) override { return true; }
-    std::string GetParameter(const std::string&) override { return {}; }
-    int HandWrite() override { return 0; }
-    int HandWriteInRect() override { return 0; }
-    int StraddleSetup() override { return 0; }
-    void Cancel() override {}
-    std::string RaycodePicture(const std::string&, const std::string&) override { return {}; }
 
   private:
     std::shared_ptr<SealScript> s_;

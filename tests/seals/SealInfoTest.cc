@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "core/crypto/Base64.h"
@@ -163,6 +164,32 @@ TEST(SealInfoTest, LineBreaksInsideTextsBecomeBlanksSoEveryLineStaysReadable) {
     ASSERT_TRUE(back.ParseBaseInfo(r.ComposeBaseInfo()));
     EXPECT_EQ(back.UserName, "two  lines");
     EXPECT_EQ(back.KeyName, "after");
+}
+
+TEST(SealInfoTest, ExtremeSizesAndOverlongTextsStillReadBack) {
+    // Every finite 32-bit size comes back as itself, the largest included
+    // (its fifteen digits read a little above it).
+    for (float size : {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                       std::numeric_limits<float>::denorm_min(), 1e-5f, -0.5f, 1e15f}) {
+        SCOPED_TRACE(size);
+        _SealInfo r;
+        r.Width = size;
+        r.Height = size;
+        _SealInfo back;
+        back.Width = back.Height = 7;
+        ASSERT_TRUE(back.ParseBaseInfo(r.ComposeBaseInfo()));
+        EXPECT_EQ(back.Width, size);
+        EXPECT_EQ(back.Height, size);
+    }
+    // Texts longer than a reader takes are written cut to its bound.
+    _SealInfo r = sample();
+    r.SetText(_SealInfo::kPrnWMText, std::string(_SealInfo::kMaxFieldText + 10, 'w'));
+    r.SetText(_SealInfo::kIDS, std::string(_SealInfo::kMaxIdsText + 10, '$'));
+    _SealInfo back;
+    ASSERT_TRUE(back.ParseBaseInfo(r.ComposeBaseInfo()));
+    EXPECT_EQ(back.PrnWMText, std::string(_SealInfo::kMaxFieldText, 'w'));
+    EXPECT_EQ(back.IDS, std::string(_SealInfo::kMaxIdsText, '$'));
+    EXPECT_EQ(back.KeyName, "Official=seal");
 }
 
 TEST(SealInfoTest, EmptyTextsLeaveTheirLinesOutAndReadBackAsNone) {

@@ -521,11 +521,12 @@ TEST_F(SealObjectTest, ThePinCacheIsPrivateAndOnlyACipherTextReadsBack) {
         test::writeFile(file, damaged);
         EXPECT_EQ(s->LoadPin(), u"");
     }
-    // Another key text reads the file as something else.
+    // A file made under another key text deciphers into no typed text: no
+    // remembered PIN, never those bytes in its place.
     ASSERT_EQ(s->SavePin(u"pin 12345"), 1);
     openStore();
     ResSetSetting(u"PinCacheKey", u"another key text 18");
-    EXPECT_NE(s->LoadPin(), u"pin 12345");
+    EXPECT_EQ(s->LoadPin(), u"");
 }
 
 TEST_F(SealObjectTest, ThePinCacheGoesToThePrivateTemporaryFolder) {
