@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/crypto/DES.h"
 #include "core/net/CDBpacket.h"
 #include "core/settings/TResManager.h"
 #include "platform/AnsiCodePage.h"
@@ -510,6 +511,12 @@ TEST_F(SealObjectTest, ThePinCacheIsPrivateAndOnlyACipherTextReadsBack) {
     EXPECT_EQ(cipher.find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_EQ(cipher.find("pin"), std::string::npos);
     EXPECT_EQ(s->LoadPin(), u"pin 12345");
+    // Without the setting the key text is the stored one, which files already
+    // written depend on.
+    DES des;
+    des.SetKey("QuillonPinCache-18", 0);
+    des.DecryptText(cipher.c_str(), 0);
+    EXPECT_STREQ(des.GetPlainText(), "pin 12345");
     EXPECT_EQ(s->SavePin(u""), 0);
 
     // Anything but a cipher text is no remembered PIN (never the cipher's
