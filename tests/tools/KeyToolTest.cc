@@ -73,6 +73,28 @@ TEST(KeyToolTest, MakesAKeyThatOpensslAndTheToolRead) {
     auto noPin = runCommand({toolPath(), "key", "info", (dir / "key").string()});
     EXPECT_EQ(noPin.exitCode, 0);
     EXPECT_NE(noPin.out.find("pin: not checked\n"), std::string::npos);
+    // The right PIN resets the count; five wrong ones in a row lock the key,
+    // which then refuses the right PIN too.
+    ASSERT_EQ(
+        runCommand({toolPath(), "key", "info", (dir / "key").string(), "--pin", "9876"}).exitCode,
+        0);
+    const struct {
+        const char* pin;
+        const char* line;
+    } tries[] = {
+        {"1", "pin: wrong (4 of 5 tries left)\n"},
+        {"2", "pin: wrong (3 of 5 tries left)\n"},
+        {"3", "pin: wrong (2 of 5 tries left)\n"},
+        {"4", "pin: wrong (1 of 5 tries left)\n"},
+        {"5", "pin: wrong, the key is locked now\n"},
+        {"9876", "pin: not checked, the key is locked\n"},
+    };
+    for (const auto& t : tries) {
+        SCOPED_TRACE(t.pin);
+        auto run = runCommand({toolPath(), "key", "info", (dir / "key").string(), "--pin", t.pin});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.out.find(t.line), std::string::npos) << run.out;
+    }
 
     // A GIF of the key is itself a picture the tool takes.
     auto again =

@@ -84,6 +84,10 @@ int runKeyInfo(const std::vector<std::string>& args) {
     int status = 0;
     if (!havePin) {
         std::printf("pin: not checked\n");
+    } else if (engine.PinFailures() >= engine.maxPinFailures()) {
+        // A locked key refuses the right PIN as well: the PIN was not tried.
+        std::printf("pin: not checked, the key is locked\n");
+        status = 1;
     } else {
         int result = 0;
         engine.CheckPin(pin, 0, &result);
@@ -94,7 +98,7 @@ int runKeyInfo(const std::vector<std::string>& args) {
                         engine.maxPinFailures() - engine.PinFailures(), engine.maxPinFailures());
             status = 1;
         } else if (result == kSealKitKeyLocked) {
-            std::printf("pin: wrong, the key is locked\n");
+            std::printf("pin: wrong, the key is locked now\n");
             status = 1;
         } else {
             std::printf("pin: cannot be checked (the key's bundle is damaged)\n");
