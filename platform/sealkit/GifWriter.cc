@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 
+#include "platform/sealkit/KitBytes.h"
+
 namespace quillon {
 
 namespace {
@@ -23,10 +25,6 @@ int mapSizeFor(int n) {
     while (size < n) size *= 2;
     return size;
 }
-
-struct MapDeleter {
-    void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
-};
 
 // Exact palette and indices when the picture has at most 256 colours.
 bool exactPalette(const RgbImage& image, std::vector<GifColorType>* palette,
@@ -81,7 +79,8 @@ std::string writeGif(const RgbImage& image) {
     }
     const int mapSize = mapSizeFor(static_cast<int>(palette.size()));
     palette.resize(static_cast<size_t>(mapSize), GifColorType{0, 0, 0});
-    std::unique_ptr<ColorMapObject, MapDeleter> map(GifMakeMapObject(mapSize, palette.data()));
+    std::unique_ptr<ColorMapObject, FreeWith<GifFreeMapObject>> map(
+        GifMakeMapObject(mapSize, palette.data()));
     if (!map) return {};
 
     std::string out;

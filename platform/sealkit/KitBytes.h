@@ -1,6 +1,7 @@
 #pragma once
-// Small byte helpers the seal kit's parts share: bounded file reading,
-// hexadecimal text, and a certificate's DER and PEM forms.
+// Small helpers the seal kit's parts share: bounded file reading,
+// hexadecimal text, a certificate's DER and PEM forms, and owning pointers
+// over the C libraries' free functions.
 
 #include <cstddef>
 #include <string>
@@ -9,6 +10,16 @@
 typedef struct x509_st X509;
 
 namespace quillon {
+
+// The deleter of a std::unique_ptr that hands the object to a C library's
+// free function: std::unique_ptr<BIO, FreeWith<BIO_free>>.
+template <auto Free>
+struct FreeWith {
+    template <typename T>
+    void operator()(T* object) const {
+        Free(object);
+    }
+};
 
 // The whole file when it holds at most maxBytes; false (out empty) when it
 // cannot be read or is larger.

@@ -5,14 +5,9 @@
 #include <memory>
 
 #include "platform/sealkit/GifWriter.h"
+#include "platform/sealkit/KitBytes.h"
 
 namespace quillon {
-
-namespace {
-struct QrDeleter {
-    void operator()(QRcode* code) const { QRcode_free(code); }
-};
-}  // namespace
 
 int QrImageComponent::Setup(int mode) {
     ready_ = mode == 1;
@@ -27,7 +22,7 @@ bool QrImageComponent::SetFormat(const std::string& format) {
 std::string QrImageComponent::Picture(int) {
     if (!ready_ || !gif_ || text_.empty() || text_.size() > kMaxText) return {};
     // Byte mode: the text is 8-bit, and QR's other modes would misread it.
-    std::unique_ptr<QRcode, QrDeleter> code(
+    std::unique_ptr<QRcode, FreeWith<QRcode_free>> code(
         QRcode_encodeData(static_cast<int>(text_.size()),
                           reinterpret_cast<const unsigned char*>(text_.data()), 0, QR_ECLEVEL_M));
     if (!code || code->width < 1) return {};

@@ -4,14 +4,13 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
+#include "platform/sealkit/KitBytes.h"
+
 namespace quillon {
 
 namespace {
 
-struct P12Deleter {
-    void operator()(PKCS12* p) const { PKCS12_free(p); }
-};
-using P12Ptr = std::unique_ptr<PKCS12, P12Deleter>;
+using P12Ptr = std::unique_ptr<PKCS12, FreeWith<PKCS12_free>>;
 
 P12Ptr decode(std::string_view bundle) {
     if (bundle.empty() || bundle.size() > SealKeyBundle::kMaxBytes) return nullptr;

@@ -24,12 +24,8 @@ namespace quillon {
 
 namespace {
 
-struct KeyDeleter {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct CertDeleter {
-    void operator()(X509* c) const { X509_free(c); }
-};
+using KeyPtr = std::unique_ptr<EVP_PKEY, FreeWith<EVP_PKEY_free>>;
+using CertPtr = std::unique_ptr<X509, FreeWith<X509_free>>;
 
 bool cleanText(const std::string& text) {
     if (text.empty() || text.size() > SealKeyManifest::kMaxText) return false;
@@ -54,8 +50,8 @@ bool addExtension(X509* cert, int nid, const char* value) {
     return ok;
 }
 
-std::unique_ptr<X509, CertDeleter> selfSigned(EVP_PKEY* key, const SealKeyRequest& r) {
-    std::unique_ptr<X509, CertDeleter> cert(X509_new());
+CertPtr selfSigned(EVP_PKEY* key, const SealKeyRequest& r) {
+    CertPtr cert(X509_new());
     if (!cert) return nullptr;
     bool ok = X509_set_version(cert.get(), X509_VERSION_3) == 1;
     // A positive random serial of 64 bits.
@@ -138,7 +134,7 @@ std::string SealKeyMaker::make(const SealKeyRequest& r, std::string* error) {
         manifest.items.push_back(std::move(item));
     }
 
-    std::unique_ptr<EVP_PKEY, KeyDeleter> key(EVP_EC_gen("P-256"));
+    KeyPtr key(EVP_EC_gen("P-256"));
     if (!key) return fail("cannot make a key pair");
     auto cert = selfSigned(key.get(), r);
     if (!cert) return fail("cannot make the certificate");
