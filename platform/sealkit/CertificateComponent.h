@@ -1,0 +1,64 @@
+#pragma once
+// The certificate component: signs a text with the certificate of the user's
+// key as a CMS (PKCS #7) SignedData message and verifies such messages; checks
+// a certificate against the user's root certificates and a revocation list.
+// A verification hands back the signed text only when the signature and the
+// signer's certificate both held.
+
+#include <string>
+
+namespace quillon {
+
+// Answers of RootCheck().
+inline constexpr int kRootNone = -1;        // no root certificate for the issuer
+inline constexpr int kRootTrusted = 0;      // chains to an installed root
+inline constexpr int kRootUntrusted = 2;    // a root exists, but the chain fails
+inline constexpr int kRootTimeInvalid = 3;  // expired or not yet valid
+
+// What a certificate says about itself, for display.
+struct CertificateSummary {
+    std::string subject;
+    std::string issuer;
+    std::string serial;     // hexadecimal
+    std::string notBefore;  // "YYYY-MM-DD HH:MM:SS" UTC
+    std::string notAfter;
+};
+
+class CertificateComponent {
+  public:
+    virtual ~CertificateComponent() = default;
+    // The name of the key store to use; kept for the caller's bookkeeping.
+    virtual void SetProviderName(const std::string& name) = 0;
+    virtual void SetPin(const std::string& pin) = 0;
+    // Opens the certificate and private key of the user's key with the PIN.
+    virtual bool OpenCertificate() = 0;
+    // The opened (or used) certificate, DER; empty when none.
+    virtual std::string Certificate() = 0;
+    // The certificate later verifications and signatures are held to (DER or
+    // PEM); false when it does not decode.
+    virtual bool UseCertificate(const std::string& certificate) = 0;
+    // Signs the bytes with the opened key; false when no key is open or the
+    // used certificate is not the key's.
+    virtual bool Sign(const std::string& text) = 0;
+    // The last signature, a DER CMS SignedData message holding the text.
+    virtual std::string SignedMessage() = 0;
+    // The text of a signed message, after its signature verified with the
+    // used certificate (or, with none, the one inside the message) and that
+    // certificate was found sound; false otherwise.
+    virtual bool Verify(const std::string& message, std::string* signedText) = 0;
+    // For the certificate check: loads a certificate (DER or PEM).
+    virtual bool LoadCertificateForCheck(const std::string& certificate) = 0;
+    virtual bool Describe(const std::string& certificate, CertificateSummary* out) = 0;
+    // Whether a root certificate for the loaded certificate's issuer is
+    // installed.
+    virtual bool RootInstalled() = 0;
+    // Installs a self-signed certificate file (PEM or DER) as a root.
+    virtual bool InstallRoot(const std::string& path) = 0;
+    virtual int RootCheck() = 0;
+    // True when a revocation list that verifies against the issuer does not
+    // list the loaded certificate; false when it lists it or cannot be read
+    // or verified.
+    virtual bool RevocationCheck(const std::string& crlPath) = 0;
+};
+
+}  // namespace quillon

@@ -1,0 +1,33 @@
+#pragma once
+// Small helpers the seal kit's parts share: bounded file reading,
+// hexadecimal text, a certificate's DER and PEM forms, and owning pointers
+// over the C libraries' free functions.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+typedef struct x509_st X509;
+
+namespace quillon {
+
+// The deleter of a std::unique_ptr that hands the object to a C library's
+// free function: std::unique_ptr<BIO, FreeWith<BIO_free>>.
+template <auto Free>
+struct FreeWith {
+    template <typename T>
+    void operator()(T* object) const {
+        Free(object);
+    }
+};
+
+// The whole file when it holds at most maxBytes; false (out empty) when it
+// cannot be read or is larger.
+bool readFileBounded(const std::string& path, size_t maxBytes, std::string* out);
+// Two hexadecimal digits per byte.
+std::string hexText(std::string_view bytes, bool upperCase);
+// Empty on failure.
+std::string certificateDer(X509* cert);
+std::string certificatePem(X509* cert);
+
+}  // namespace quillon

@@ -1,0 +1,357 @@
+#include "platform/sealkit/OpenSslCertificateComponent.h"
+
+#include <dirent.h>
+#include <openssl/bio.h>
+#include <openssl/cms.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform/AtomicFile.h"
+#include "platform/sealkit/KitBytes.h"
+#include "platform/sealkit/SealKeyBundle.h"
+#include "platform/sealkit/SealKeyFolder.h"
+
+namespace quillon {
+
+namespace {
+
+using X509Ptr = std::shared_ptr<X509>;
+
+void freeCertStack(STACK_OF(X509) * s) {
+    sk_X509_pop_free(s, X509_free);
+}
+
+using BioPtr = std::unique_ptr<BIO, FreeWith<BIO_free>>;
+using CmsPtr = std::unique_ptr<CMS_ContentInfo, FreeWith<CMS_ContentInfo_free>>;
+using StorePtr = std::unique_ptr<X509_STORE, FreeWith<X509_STORE_free>>;
+using CrlPtr = std::unique_ptr<X509_CRL, FreeWith<X509_CRL_free>>;
+using CertStackPtr = std::unique_ptr<STACK_OF(X509), FreeWith<freeCertStack>>;
+
+BioPtr memoryBio(const std::string& bytes) {
+    return BioPtr(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
+}
+
+// DER, or PEM when the bytes start like PEM.
+X509Ptr decodeCertificate(const std::string& bytes) {
+    if (bytes.empty() || bytes.size() > OpenSslCertificateComponent::kMaxCertificateBytes) {
+        return nullptr;
+    }
+    X509* cert = nullptr;
+    if (bytes.find("-----BEGIN") != std::string::npos) {
+        BioPtr bio = memoryBio(bytes);
+        cert = bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr;
+    } else {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        cert = d2i_X509(nullptr, &p, static_cast<long>(bytes.size()));
+        // Trailing bytes after the certificate are not a certificate.
+        if (cert && p != reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size()) {
+            X509_free(cert);
+            cert = nullptr;
+        }
+    }
+    return X509Ptr(cert, X509_free);
+}
+
+// cert names issuer as its issuer and issuer's key signed it. (OpenSSL's
+// own test also asks for the issuer's right to sign certificates, which a
+// user's self-signed seal certificate does not claim.)
+bool issuedBy(X509* cert, X509* issuer) {
+    if (X509_NAME_cmp(X509_get_issuer_name(cert), X509_get_subject_name(issuer)) != 0) return false;
+    EVP_PKEY* key = X509_get0_pubkey(issuer);
+    return key && X509_verify(cert, key) == 1;
+}
+
+bool isSelfSigned(X509* cert) {
+    return issuedBy(cert, cert);
+}
+
+// The root bears the name cert gives as its issuer (whether it really
+// signed cert is the chain check's question).
+bool namesIssuer(X509* root, X509* cert) {
+    return X509_NAME_cmp(X509_get_subject_name(root), X509_get_issuer_name(cert)) == 0;
+}
+
+std::string nameText(const X509_NAME* name) {
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    if (!bio ||
+        X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0) {
+        return {};
+    }
+    char* data = nullptr;
+    long n = BIO_get_mem_data(bio.get(), &data);
+    return n > 0 ? std::string(data, static_cast<size_t>(n)) : std::string();
+}
+
+std::string timeText(const ASN1_TIME* t) {
+    struct tm tm {};
+    if (!t || ASN1_TIME_to_tm(t, &tm) != 1) return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text;
+}
+
+// The root certificates of a folder: PEM files, each a self-signed
+// certificate; anything else there is passed over.
+std::vector<X509Ptr> loadRoots(const std::string& folder) {
+    std::vector<X509Ptr> roots;
+    DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
+    if (!dir) return roots;
+    std::vector<std::string> names;
+    int looked = 0;
+    while (dirent* e = readdir(dir)) {
+        if (++looked > 4096) break;
+        std::string n = e->d_name;
+        if (SealKeyFolder::isPlainName(n) && n.size() > 4 && n.substr(n.size() - 4) == ".pem") {
+            names.push_back(n);
+        }
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    SealKeyFolder rootFolder(folder);
+    for (const std::string& n : names) {
+        if (roots.size() >= OpenSslCertificateComponent::kMaxRoots) break;
+        std::string bytes;
+        if (!rootFolder.readFile(n, OpenSslCertificateComponent::kMaxCertificateBytes, &bytes)) {
+            continue;
+        }
+        X509Ptr cert = decodeCertificate(bytes);
+        if (cert && isSelfSigned(cert.get())) roots.push_back(cert);
+    }
+    return roots;
+}
+
+// X509_V_OK when cert chains to one of the roots, else the chain's error.
+int verifyAgainstRoots(X509* cert, const std::vector<X509Ptr>& roots) {
+    StorePtr store(X509_STORE_new());
+    X509_STORE_CTX* ctx = X509_STORE_CTX_new();
+    int error = X509_V_ERR_UNSPECIFIED;
+    if (store && ctx) {
+        for (const X509Ptr& root : roots) X509_STORE_add_cert(store.get(), root.get());
+        if (X509_STORE_CTX_init(ctx, store.get(), cert, nullptr) == 1) {
+            error = X509_verify_cert(ctx) == 1 ? X509_V_OK : X509_STORE_CTX_get_error(ctx);
+        }
+    }
+    X509_STORE_CTX_free(ctx);
+    return error;
+}
+
+}  // namespace
+
+OpenSslCertificateComponent::OpenSslCertificateComponent(std::string keyLocation,
+                                                         std::string rootFolder)
+    : keyLocation_(std::move(keyLocation)), rootFolder_(std::move(rootFolder)) {}
+
+OpenSslCertificateComponent::~OpenSslCertificateComponent() {
+    if (!pin_.empty()) OPENSSL_cleanse(pin_.data(), pin_.size());
+}
+
+void OpenSslCertificateComponent::SetPin(const std::string& pin) {
+    if (!pin_.empty()) OPENSSL_cleanse(pin_.data(), pin_.size());
+    pin_ = pin;
+}
+
+bool OpenSslCertificateComponent::OpenCertificate() {
+    key_.reset();
+    keyCertificate_.reset();
+    std::vector<std::string> keys = SealKeyFolder::findKeys(keyLocation_, 1);
+    if (keys.empty()) return false;
+    SealKeyFolder folder(keys.front());
+    std::string bundle;
+    if (!folder.readFile(SealKeyFolder::kBundleName, SealKeyBundle::kMaxBytes, &bundle)) {
+        return false;
+    }
+    std::string der;
+    std::shared_ptr<EVP_PKEY> key;
+    if (SealKeyBundle::open(bundle, pin_, &der, &key) != SealKeyBundle::Result::Ok) return false;
+    X509Ptr cert = decodeCertificate(der);
+    if (!cert) return false;
+    key_ = key;
+    keyCertificate_ = cert;
+    return true;
+}
+
+std::string OpenSslCertificateComponent::Certificate() {
+    if (used_) return certificateDer(used_.get());
+    return keyCertificate_ ? certificateDer(keyCertificate_.get()) : std::string();
+}
+
+bool OpenSslCertificateComponent::UseCertificate(const std::string& certificate) {
+    X509Ptr cert = decodeCertificate(certificate);
+    if (!cert) return false;
+    used_ = cert;
+    return true;
+}
+
+bool OpenSslCertificateComponent::Sign(const std::string& text) {
+    message_.clear();
+    if (!key_ || !keyCertificate_) return false;
+    X509* signer = keyCertificate_.get();
+    // A certificate handed over for use must be the key's own.
+    if (used_ && X509_cmp(used_.get(), signer) != 0) return false;
+    BioPtr data = memoryBio(text);
+    if (!data) return false;
+    CmsPtr cms(CMS_sign(signer, key_.get(), nullptr, data.get(), CMS_BINARY));
+    if (!cms) return false;
+    unsigned char* der = nullptr;
+    int n = i2d_CMS_ContentInfo(cms.get(), &der);
+    if (n > 0) message_.assign(reinterpret_cast<char*>(der), static_cast<size_t>(n));
+    OPENSSL_free(der);
+    return !message_.empty();
+}
+
+bool OpenSslCertificateComponent::Verify(const std::string& message, std::string* signedText) {
+    signedText->clear();
+    if (message.empty() || message.size() > kMaxMessageBytes) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(message.data());
+    CmsPtr cms(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(message.size())));
+    if (!cms || OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed) return false;
+    STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms.get());
+    if (!signers || sk_CMS_SignerInfo_num(signers) != 1) return false;
+    CMS_SignerInfo* si = sk_CMS_SignerInfo_value(signers, 0);
+
+    // The signer's certificate: the one handed over, which the signer must
+    // name; else the one the message carries.
+    X509Ptr signer = used_;
+    if (signer) {
+        if (CMS_SignerInfo_cert_cmp(si, signer.get()) != 0) return false;
+    } else {
+        STACK_OF(X509)* inside = CMS_get1_certs(cms.get());
+        CertStackPtr owned(inside);
+        for (int i = 0; inside && i < sk_X509_num(inside); ++i) {
+            X509* c = sk_X509_value(inside, i);
+            if (CMS_SignerInfo_cert_cmp(si, c) == 0) {
+                X509_up_ref(c);
+                signer = X509Ptr(c, X509_free);
+                break;
+            }
+        }
+        if (!signer) return false;
+    }
+    // The certificate must be sound in itself: a self-signed one carries a
+    // signature of its own that must hold; one issued by others must chain to
+    // an installed root.
+    if (!isSelfSigned(signer.get()) &&
+        verifyAgainstRoots(signer.get(), loadRoots(rootFolder_)) != X509_V_OK) {
+        return false;
+    }
+    CertStackPtr certs(sk_X509_new_null());
+    if (!certs) return false;
+    X509_up_ref(signer.get());
+    sk_X509_push(certs.get(), signer.get());
+    BioPtr out(BIO_new(BIO_s_mem()));
+    if (!out) return false;
+    // Only the given certificate may be the signer's; the chain was judged
+    // above, so OpenSSL is not asked to build one.
+    const unsigned flags = CMS_BINARY | CMS_NOINTERN | CMS_NO_SIGNER_CERT_VERIFY;
+    if (CMS_verify(cms.get(), certs.get(), nullptr, nullptr, out.get(), flags) != 1) return false;
+    char* data = nullptr;
+    long n = BIO_get_mem_data(out.get(), &data);
+    if (n > 0) signedText->assign(data, static_cast<size_t>(n));
+    return true;
+}
+
+bool OpenSslCertificateComponent::LoadCertificateForCheck(const std::string& certificate) {
+    checked_ = decodeCertificate(certificate);
+    return checked_ != nullptr;
+}
+
+bool OpenSslCertificateComponent::Describe(const std::string& certificate,
+                                           CertificateSummary* out) {
+    *out = CertificateSummary{};
+    X509Ptr cert = decodeCertificate(certificate);
+    if (!cert) return false;
+    out->subject = nameText(X509_get_subject_name(cert.get()));
+    out->issuer = nameText(X509_get_issuer_name(cert.get()));
+    if (BIGNUM* bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert.get()), nullptr)) {
+        if (char* hex = BN_bn2hex(bn)) {
+            out->serial = hex;
+            OPENSSL_free(hex);
+        }
+        BN_free(bn);
+    }
+    out->notBefore = timeText(X509_get0_notBefore(cert.get()));
+    out->notAfter = timeText(X509_get0_notAfter(cert.get()));
+    return true;
+}
+
+bool OpenSslCertificateComponent::RootInstalled() {
+    if (!checked_) return false;
+    for (const X509Ptr& root : loadRoots(rootFolder_)) {
+        if (namesIssuer(root.get(), checked_.get())) return true;
+    }
+    return false;
+}
+
+bool OpenSslCertificateComponent::InstallRoot(const std::string& path) {
+    std::string bytes;
+    if (!readFileBounded(path, kMaxCertificateBytes, &bytes)) return false;
+    X509Ptr cert = decodeCertificate(bytes);
+    if (!cert || !isSelfSigned(cert.get()) || rootFolder_.empty()) return false;
+    if (mkdir(rootFolder_.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (X509_digest(cert.get(), EVP_sha256(), digest, &n) != 1) return false;
+    const std::string name = hexText(std::string_view(reinterpret_cast<char*>(digest), n), false);
+    return writeFileAtomically(rootFolder_ + "/" + name + ".pem", certificatePem(cert.get()), 0644);
+}
+
+int OpenSslCertificateComponent::RootCheck() {
+    if (!checked_) return kRootNone;
+    std::vector<X509Ptr> roots = loadRoots(rootFolder_);
+    bool issuerKnown = false;
+    for (const X509Ptr& root : roots) {
+        if (namesIssuer(root.get(), checked_.get())) issuerKnown = true;
+    }
+    if (!issuerKnown) return kRootNone;
+    const int error = verifyAgainstRoots(checked_.get(), roots);
+    if (error == X509_V_OK) return kRootTrusted;
+    if (error == X509_V_ERR_CERT_HAS_EXPIRED || error == X509_V_ERR_CERT_NOT_YET_VALID) {
+        return kRootTimeInvalid;
+    }
+    return kRootUntrusted;
+}
+
+bool OpenSslCertificateComponent::RevocationCheck(const std::string& crlPath) {
+    if (!checked_) return false;
+    std::string bytes;
+    if (!readFileBounded(crlPath, kMaxCrlBytes, &bytes) || bytes.empty()) return false;
+    X509_CRL* raw = nullptr;
+    if (bytes.find("-----BEGIN") != std::string::npos) {
+        BioPtr bio = memoryBio(bytes);
+        raw = bio ? PEM_read_bio_X509_CRL(bio.get(), nullptr, nullptr, nullptr) : nullptr;
+    } else {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        raw = d2i_X509_CRL(nullptr, &p, static_cast<long>(bytes.size()));
+    }
+    CrlPtr crl(raw);
+    if (!crl) return false;
+    // The list must come from the certificate's issuer: the certificate
+    // itself when it is self-signed, else an installed root.
+    if (X509_NAME_cmp(X509_CRL_get_issuer(crl.get()), X509_get_issuer_name(checked_.get())) != 0) {
+        return false;
+    }
+    std::vector<X509Ptr> issuers;
+    if (isSelfSigned(checked_.get())) issuers.push_back(checked_);
+    for (const X509Ptr& root : loadRoots(rootFolder_)) {
+        if (issuedBy(checked_.get(), root.get())) issuers.push_back(root);
+    }
+    bool verified = false;
+    for (const X509Ptr& issuer : issuers) {
+        EVP_PKEY* key = X509_get0_pubkey(issuer.get());
+        if (key && X509_CRL_verify(crl.get(), key) == 1) verified = true;
+    }
+    if (!verified) return false;
+    X509_REVOKED* entry = nullptr;
+    return X509_CRL_get0_by_cert(crl.get(), &entry, checked_.get()) == 0;
+}
+
+}  // namespace quillon

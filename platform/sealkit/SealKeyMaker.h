@@ -1,0 +1,31 @@
+#pragma once
+// Makes a software seal key: a new key pair, a self-signed certificate for
+// the user, the PKCS #12 bundle under the PIN, the seal pictures as GIF and
+// the manifest. For tests, and for users who have no key from elsewhere.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quillon {
+
+struct SealKeyRequest {
+    std::string folder;  // made when missing; must not hold a key already
+    std::string pin;
+    std::string unit;  // the certificate's organisation and each seal's unit
+    std::string user;  // the certificate's common name and each seal's user
+    // Seal name and picture file (PNG, GIF or JPEG).
+    std::vector<std::pair<std::string, std::string>> seals;
+    int days = 3 * 365;  // validity of the certificate
+};
+
+class SealKeyMaker {
+  public:
+    // The key's serial, or empty with *error telling why.
+    static std::string make(const SealKeyRequest& request, std::string* error);
+    // A seal's size in centimetres for a picture side in pixels: a pixel is
+    // shown at 96 dots per inch.
+    static std::string sizeText(int pixels);
+};
+
+}  // namespace quillon

@@ -1,0 +1,52 @@
+#pragma once
+// The dialogs the seal object opens, behind one interface: the user
+// interface answers with its real dialogs, tests and the tool with a script.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+class PDFDoc;
+class TPDFViewer;
+class TSignature;
+
+// One entry of a list of the key's seals: the seal's name and, for a seal of
+// the key, its item index (none for the single barcode or raycode entry).
+struct KeySealEntry {
+    std::u16string name;
+    std::optional<int> item;
+
+    bool operator==(const KeySealEntry&) const = default;
+};
+
+// What the seal dialog is opened with.
+struct SealDialogRequest {
+    PDFDoc* document = nullptr;
+    int straddle = 0;
+    // 0 add a seal, 1 withdraw one, 2 add a barcode seal, 3 add a raycode seal.
+    int mode = 0;
+    std::u16string presetName;
+    std::vector<KeySealEntry> seals;
+    TPDFViewer* viewer = nullptr;
+    TSignature* sealObject = nullptr;
+};
+
+struct SealDialogAnswer {
+    bool ok = false;          // closed with OK
+    std::u16string password;  // the password as typed
+};
+
+class SealPresenter {
+  public:
+    virtual ~SealPresenter() = default;
+    // Shows the seal dialog modally. The dialog itself prepares the seal on
+    // OK through the seal object; the answer tells how it closed.
+    virtual SealDialogAnswer RunSealDialog(const SealDialogRequest& request) = 0;
+    // Shows the seal parameter dialog modally; true when it closed with OK
+    // (the dialog has then stored the parameters in the settings).
+    virtual bool RunSealParamDialog(TSignature& sealObject) = 0;
+};
+
+}  // namespace quillon

@@ -1,0 +1,22 @@
+#pragma once
+// Numbers of the language texts the seal code answers with. Each comment is
+// the English text of the table. The seal kit's own answers (wrong PIN, key
+// locked, ...) are in platform/sealkit/SealKitCodes.h.
+
+namespace quillon {
+
+// "The seal file or electronic key does not exist. Please choose the seal
+// file or insert the electronic key and try again!"
+inline constexpr int kTextNoKey = 1;
+// "Failed to load the seal module, please reinstall the application!"
+inline constexpr int kTextNoSealModule = 16;
+// "Please use the original seal file or key for this operation!"
+inline constexpr int kTextOtherKey = 18;
+inline constexpr int kTextLoadSealInfoFailed = 21;  // "Failed to load the seal information!"
+inline constexpr int kTextSealModuleFailed = 24;    // "Failed to load the seal module!"
+// "The seal module does not match the version of the software!"
+inline constexpr int kTextSealModuleVersion = 288;
+inline constexpr int kTextBarcode = 289;  // "2D Barcode"
+inline constexpr int kTextRaycode = 311;  // "Optical Anti-counterfeit"
+
+}  // namespace quillon

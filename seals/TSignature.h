@@ -1,0 +1,192 @@
+#pragma once
+// The seal object of one control. The main window makes it right after the
+// message packet and frees it with itself. It keeps the seal options from the
+// settings, the three long-lived seal components (key engine, image
+// component, handwriting component), the current seal record with its
+// picture, the seal list and counters of the open document and the
+// fingerprint cache, and it is itself a dispatch object: the sink of the
+// print events the handwriting component raises.
+//
+// Operations that can fail return 0, -1 (the user cancelled; nothing is
+// shown) or the number of a language text for the caller to show.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/com/Dispatch.h"
+#include "platform/sealkit/SealComponentFactory.h"
+#include "seals/SealPresenter.h"
+#include "seals/_SealInfo.h"
+
+namespace quillon {
+
+class CDBpacket;
+class Object;
+class PDFDoc;
+class Picture;
+class TPDFViewer;
+class TfrmMain;
+
+// One seal of the open document: "#<sealIndex> <KeyName>" and its annotation.
+struct DocumentSealEntry {
+    std::u16string text;
+    Object* annotation = nullptr;
+};
+
+class TSignature final : public IDispatch {
+  public:
+    // The fingerprint versions the cache holds, in its order.
+    static constexpr int kFingerprintVersions[7] = {3, 5, 6, 7, -7, 8, 10};
+    // The PIN-entered mark when the engine keeps none (a global atom).
+    static constexpr const char* kPinTagAtom = "{6C1E4B2A-7F0D-4E8B-9A53-2D1C0F9E7B64}";
+    // The PIN cache's key text unless the setting "PinCacheKey" names one.
+    static constexpr const char* kDefaultPinCacheKey = "QuillonPinCache-18";
+    static constexpr int kDefaultPinFailures = 5;
+    static constexpr int kOpenKeyTries = 3;
+    static constexpr int kOpenKeyPauseMs = 400;
+
+    // Made with new: the object is reference counted and Release() may
+    // delete it; its owner (the main window) may also delete it outright.
+    // components: null for this system's software seal kit.
+    TSignature(TPDFViewer* viewer, CDBpacket* packet, TfrmMain* mainForm,
+               std::shared_ptr<SealComponentFactory> components = nullptr);
+    ~TSignature();
+    TSignature(const TSignature&) = delete;
+    TSignature& operator=(const TSignature&) = delete;
+
+    void LoadOptions();
+
+    // ---- The seal components ----------------------------------------------
+    // Each makes its component afresh (the old one goes) and sets it up;
+    // false when it cannot be made.
+    bool CreateKeyEngine();
+    bool CreateImageComponent();
+    bool CreateHandwriter();
+    // A certificate component for one use, for the key in use.
+    std::unique_ptr<CertificateComponent> CreateCertificateComponent();
+    // Where the key is looked for: SignatureFileName, else the setting
+    // "SealKeyPath", else the folder "SealKey" in the data folder (UTF-8).
+    std::string KeyLocation() const;
+
+    // ---- The seal key and the PIN ----------------------------------------
+    int OpenKey(int openItems, int extra);
+    int ListKeySeals(std::vector<KeySealEntry>& list, int sealMode);
+    int ChooseSeal(PDFDoc* document, int sealMode, int straddle);
+    bool IsSameKey();
+    int VerifyPin(const std::u16string& pin, bool sameKey, bool skip);
+    int SetPinTag();
+    bool HasPinTag();
+    int ClearPinTag();
+    int SavePin(const std::u16string& pin);
+    std::u16string LoadPin();
+    int GetKeyCount();
+    int ShowSealParams();
+
+    // ---- The open document ------------------------------------------------
+    // The main window calls it after every open: the file name, and a new
+    // load tick for the document.
+    void DocumentOpened(const std::u16string& fileName);
+
+    // ---- Print events (dispatch ids 201 and 202) --------------------------
+    // The event's by-reference arguments, rgvarg[0] to rgvarg[2].
+    void DocumentPrintBefore(VARIANT* arg0, VARIANT* arg1, VARIANT* arg2);
+    // The result goes into the variant behind arg1 (VT_BOOL).
+    void DocumentPrintAfter(VARIANT* arg0, VARIANT* arg1);
+
+    // ---- IDispatch --------------------------------------------------------
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    // The count before the call.
+    std::uint32_t AddRef() override;
+    std::uint32_t Release() override;
+    HRESULT GetTypeInfoCount(std::uint32_t* count) override;
+    HRESULT GetTypeInfo(std::uint32_t index, LCID locale, ITypeInfo** info) override;
+    HRESULT GetIDsOfNames(REFIID iid, const char16_t* const* names, std::uint32_t count,
+                          LCID locale, DISPID* ids) override;
+    HRESULT Invoke(DISPID id, REFIID iid, LCID locale, std::uint16_t flags, DISPPARAMS* params,
+                   VARIANT* result, EXCEPINFO* exception, std::uint32_t* argError) override;
+
+    // ---- Seams for the user interface, the host and tests -----------------
+    // The dialogs; without one, dialogs are cancelled.
+    SealPresenter* Presenter = nullptr;
+    // The pause between tries to open a key.
+    std::function<void(int milliseconds)> Sleep;
+    // The folder of the PIN cache (the private temporary folder when empty).
+    std::string PinCacheFolder;
+
+    // ---- Fields -----------------------------------------------------------
+    std::int32_t FRefCount = 1;
+    std::uint32_t FPrintEventCookie = 0;
+    std::function<void(int sealIndex)> OnSealAdded;
+    std::function<void(int sealIndex)> OnSealDeleted;
+    std::function<void(int sealIndex, int valid)> OnSealModified;
+    TfrmMain* FMainForm = nullptr;
+    TPDFViewer* FViewer = nullptr;
+    std::unique_ptr<SealKeyEngine> FKeyEngine;
+    std::u16string SignatureFileName;
+    std::unique_ptr<SealImageComponent> FImageComponent;
+    std::unique_ptr<HandwritingComponent> FHandwriter;
+    std::u16string FPassword;
+    // The current seal picture; the picture type comes with the drawing
+    // layer, and seal preparation fills it.
+    std::shared_ptr<Picture> FSealBitmap;
+    _SealInfo FSealInfo;
+    std::int32_t ProtectedDoc = 1, AutoCertificate = 0, BlackShow = 0, WhiteBackgroup = 0,
+                 AutoRotate = 1, AddinCommandBar = 1, BtnSignature = 1, BtnParamSet = 1,
+                 BtnBarCode = 1, BtnHandwrite = 1, BtnPostil = 1, BtnGroupVerify = 1,
+                 BtnStraddle = 1, BtnRaycode = 1, MenuDocVerify = 1, MenuDoffSign = 1,
+                 MenuDeleteSign = 1, MenuDigitalSign = 1, MenuDigitalVerify = 1,
+                 MenuLookCertificate = 1;
+    std::u16string CSPName;
+    std::u16string WebUrl;
+    // The fingerprint cache, filled by the fingerprint code: per version of
+    // kFingerprintVersions the document's modification count and the
+    // document when the digest was taken; the digests of versions 3, 5, 6,
+    // 7, -7 and 8; the per-page digests of version 10 as "page$digest".
+    struct FingerprintStamp {
+        std::int32_t modCount = 0;
+        PDFDoc* document = nullptr;
+    };
+    FingerprintStamp FFingerprintStamps[7];
+    std::string FFingerprintDigests[6];
+    std::vector<std::string> FPageDigests;
+    // The load tick of the document the seal list was built for; 0 for none.
+    std::int32_t FSealListDoc = 0;
+    std::u16string PrintKeySN;
+    std::int32_t DateCheck = 1, DateFontSize = 18;
+    std::u16string DateFontName;
+    std::int32_t DateFmt = 0, DateFontColor = 0, DateAlign = 0;
+    std::int32_t FEngineReady = 0;
+    std::int32_t FHasOpenEx = 0;
+    std::int32_t FHasEnginePinTag = 0;
+    std::int32_t FImageReady = 0;
+    std::int32_t FHasRaycode = 0;
+    std::int32_t FHandwriterReady = 0;
+    std::int32_t FHasFSHandWrite = 0;
+    std::uint32_t FPrintEvents = 0;
+    std::int32_t FHasStraddle = 0;
+    std::u16string ThirdTime;
+    std::vector<std::u16string> FDateFmtList;
+    std::int32_t SupportVerifyType = 0;
+    std::int32_t sealNum = 0, lockedIndex = 0, Straddle = 0;
+    // Filled by reading the document's seals.
+    std::vector<DocumentSealEntry> FSealList;
+    CDBpacket* FPacket = nullptr;
+    // Annotations of seals placed since the last server save; filled by
+    // placing seals.
+    std::vector<Object*> FPlacedSeals;
+    std::u16string FDocFileName;
+    // The load tick of the open document; 0 before the first open.
+    std::int32_t FDocLoadTick = 0;
+
+  private:
+    SealKitOptions kitOptions() const;
+    void disconnectPrintEvents();
+
+    std::shared_ptr<SealComponentFactory> components_;
+    bool destroying_ = false;
+};
+
+}  // namespace quillon

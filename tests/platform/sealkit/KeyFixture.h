@@ -1,0 +1,56 @@
+#pragma once
+// Seal keys made for the seal kit's tests: real keys, made the way the tool
+// makes them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/sealkit/GifWriter.h"
+#include "platform/sealkit/SealKeyMaker.h"
+#include "support/TestSupport.h"
+
+namespace quillon::test {
+
+// A w x h picture, red with a white border, written as GIF to path.
+inline void writeSealPicture(const std::filesystem::path& path, int w, int h) {
+    RgbImage image;
+    image.width = w;
+    image.height = h;
+    image.rgb.assign(static_cast<size_t>(w) * h * 3, 255);
+    for (int y = 1; y + 1 < h; ++y) {
+        for (int x = 1; x + 1 < w; ++x) {
+            std::uint8_t* p = &image.rgb[(static_cast<size_t>(y) * w + x) * 3];
+            p[0] = 200;
+            p[1] = 16;
+            p[2] = 16;
+        }
+    }
+    writeFile(path, writeGif(image));
+}
+
+// A key with one seal per name in folder; its serial.
+inline std::string makeTestKey(const std::filesystem::path& folder, const std::string& pin,
+                               std::initializer_list<const char*> seals = {"Official"},
+                               int days = 30) {
+    SealKeyRequest request;
+    request.folder = folder.string();
+    request.pin = pin;
+    request.unit = "Test Unit";
+    request.user = "Test User";
+    request.days = days;
+    int i = 0;
+    for (const char* name : seals) {
+        auto picture =
+            folder.parent_path() / (folder.filename().string() + std::to_string(i++) + ".gif");
+        writeSealPicture(picture, 40 + i, 30);
+        request.seals.emplace_back(name, picture.string());
+    }
+    std::string error;
+    std::string serial = SealKeyMaker::make(request, &error);
+    EXPECT_FALSE(serial.empty()) << error;
+    return serial;
+}
+
+}  // namespace quillon::test
