@@ -56,8 +56,9 @@ std::vector<std::string> pageWords(PdfEnginePoppler& engine, int page) {
     return words(bytesOf(text));
 }
 
-// Each file's page tree is one that the library alone reads differently
-// (see tests/fixtures/make_page_tree_fixtures.py); each of our pages must
+// Each file's page tree is a broken one that readers disagree on (see
+// tests/fixtures/make_page_tree_fixtures.py; a leaf without /Type is a page
+// for us as for the library); each of our pages must
 // look and read like the clean file of its word, and have its links.
 TEST(EngineTest, BrokenPageTreesShowOurPages) {
     const fs::path& dir = test::pageTreeFixtures();
@@ -72,7 +73,7 @@ TEST(EngineTest, BrokenPageTreesShowOurPages) {
     };
     const Case cases[] = {
         {"tree-repeated-kid.pdf", {"AAA", "BBB"}, 2, "AAA"},
-        {"tree-untyped-node.pdf", {"BBB"}, 1, "AAA"},
+        {"tree-untyped-node.pdf", {"AAA", "BBB"}, 1, "AAA"},
         {"tree-count-too-small.pdf", {"AAA", "BBB", "CCC"}, 2, ""},
         {"tree-count-too-large.pdf", {"AAA", "BBB"}, 1, ""},
     };
