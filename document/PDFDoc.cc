@@ -132,12 +132,10 @@ int PDFDoc::openFileCopy(BaseStream** out) {
     if (size < 0 || seekFile(source_, 0, SEEK_SET) != 0) return errOpenFile;
     if (size == 0) return errEmptyFile;
 
-    GWideString tempName;
-    FileHandle temp = createTempFile(&tempName, true);
-    if (!temp || tempName.getLength() == 0) {
-        closeFile(temp);
-        return errTempCopy;
-    }
+    // The copy has no name in the folder: a crash or a kill leaves nothing
+    // of a (possibly confidential) document behind.
+    FileHandle temp = createTempFile(nullptr, true);
+    if (!temp) return errTempCopy;
     // The copy is read and written in blocks rather than through a mapping of
     // the source: a source that shrinks meanwhile then ends the copy short
     // instead of faulting on a mapped page that no longer exists.
@@ -157,8 +155,8 @@ int PDFDoc::openFileCopy(BaseStream** out) {
         closeFile(temp);
         return errOpenFile;
     }
-    // The stream takes the temporary file over; closing it removes the file.
-    Retained<BaseStream> stream(new FileStream(temp, nullptr, tempName.getCString()));
+    // The stream takes the temporary file over; closing it frees the bytes.
+    Retained<BaseStream> stream(new FileStream(temp, nullptr, nullptr));
     keepStream(stream.get());
     if (!stream->isOk()) return errTempCopy;
     *out = stream.get();

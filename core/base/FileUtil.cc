@@ -206,8 +206,26 @@ FileHandle createTempFile(GWideString* nameOut, bool deleteOnClose) {
 }
 
 FileHandle createTempFile(std::nullptr_t, bool deleteOnClose) {
+    if (!deleteOnClose) {
+        std::string name;
+        return createTempFileNamed(&name, false);
+    }
+    std::string folder = privateTempFolder();
+    if (folder.empty()) return nullptr;
+    // Nobody will open it by name, so it never gets one: whatever ends the
+    // process, its bytes go with the last descriptor.
+    int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return wrap(fd);
+    // A file system without unnamed files: the name goes right away.
     std::string name;
-    return createTempFileNamed(&name, deleteOnClose);
+    fd = makeUniqueTempFile(&name);
+    if (fd < 0) return nullptr;
+    if (unlink(name.c_str()) != 0) {
+        close(fd);
+        unlink(name.c_str());
+        return nullptr;
+    }
+    return wrap(fd);
 }
 
 std::string GetTempFileWithExt(const char* extension) {

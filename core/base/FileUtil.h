@@ -52,6 +52,8 @@ int getWritableFolder(char16_t* buffer, int size);
 // open for reading and writing. With deleteOnClose the file is removed by
 // closeFile. Only on success the name is stored: it replaces the GString's
 // text, and is appended to the GWideString (callers pass an empty one).
+// Without a name asked for, a delete-on-close file has none at all: nothing
+// of it is left in the folder even when the process is killed.
 FileHandle createTempFile(GString* nameOut, bool deleteOnClose);
 FileHandle createTempFile(GWideString* nameOut, bool deleteOnClose);
 FileHandle createTempFile(std::nullptr_t, bool deleteOnClose);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -219,6 +220,14 @@ TEST_F(FileUtil, TemporaryFileNamesAreFreshAndTheWideFormAgrees) {
     ASSERT_NE(b, nullptr);
     ASSERT_NE(c, nullptr);
     EXPECT_NE(wideName, narrow.getCString());
+    // Without a name asked for, none is ever seen in the folder: the two
+    // named files are all there is, though the third one works as a file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
+    EXPECT_EQ(quillon::writeFile(c, "abc", 3), 3);
+    EXPECT_EQ(quillon::seekFile(c, 0, SEEK_SET), 0);
+    char bytes[4] = {};
+    EXPECT_EQ(quillon::readFile(c, bytes, 3), 3);
+    EXPECT_STREQ(bytes, "abc");
     EXPECT_FALSE(quillon::closeFile(a));
     EXPECT_FALSE(quillon::closeFile(b));
     EXPECT_FALSE(quillon::closeFile(c));
