@@ -98,15 +98,27 @@ bool flagsForMode(const char* mode, int* flags) {
 
 FileHandle openFileForRead(const char* path) {
     if (!path) return nullptr;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Opening a FIFO without a writer would wait for one forever; without
+    // blocking it opens at once and is refused below like any other thing
+    // that is not a regular file (a device has no end, a folder no bytes).
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
-    // A folder opens for reading here but is not a file for the engine.
     struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         close(fd);
         return nullptr;
     }
     return wrap(fd);
+}
+
+bool isOtherThanRegularFile(const char* path) {
+    struct stat st {};
+    return path && stat(path, &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 FileHandle openFileForWrite(const char* path) {

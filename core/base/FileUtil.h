@@ -18,8 +18,13 @@ class GWideString;
 struct FileObject;
 using FileHandle = FileObject*;
 
-// Existing file for reading; null when missing, a directory or unreadable.
+// Existing regular file (or a symbolic link to one) for reading; null when
+// missing, unreadable or anything else (a directory, a FIFO, a device). A
+// FIFO is refused at once, never waited on.
 FileHandle openFileForRead(const char* path);
+// The path names something that exists and is not a regular file (a
+// directory, a FIFO, a device), following symbolic links.
+bool isOtherThanRegularFile(const char* path);
 // Created, or emptied when it exists, for reading and writing.
 FileHandle openFileForWrite(const char* path);
 // A handle that takes over an open descriptor (closeFile closes it); null

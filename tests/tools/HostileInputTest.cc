@@ -1,5 +1,6 @@
-// Hostile conditions around the tool: a process killed while it works
-// leaves no copy of a document behind.
+// Hostile conditions around the tool: inputs and outputs that are not
+// regular files are refused at once; a killed process leaves no copy of a
+// document behind.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -31,6 +32,76 @@ namespace fs = std::filesystem;
 using test::readFile;
 using test::runCommand;
 using test::toolPath;
+
+// A save never turns a device, a FIFO or a folder into a regular file.
+TEST(HostileInputTest, OutputsThatAreNotRegularFilesAreNeverReplaced) {
+    test::TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("fifo", dir / "link-to-fifo");
+    fs::create_directory(dir / "folder");
+    const std::string sample = test::samplePdf().string();
+    const std::vector<std::vector<std::string>> commands = {
+        {"save", sample, "OUT"},
+        {"save", sample, "OUT", "--full"},
+        {"set-info", sample, "OUT", "Title", "t"},
+    };
+    for (const char* name : {"fifo", "link-to-fifo", "folder"}) {
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(name) + " " + command[0] + " " + command.back());
+            std::vector<std::string> argv = {"timeout", "60", toolPath()};
+            for (const std::string& a : command)
+                argv.push_back(a == "OUT" ? (dir / name).string() : a);
+            const auto r = runCommand(argv);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_NE(r.err.find("is not a regular file"), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link-to-fifo"));
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+    EXPECT_TRUE(fs::is_empty(dir / "folder"));
+
+    // A symbolic link to a regular file is written through and stays.
+    test::writeFile(dir / "real.pdf", "old");
+    fs::create_symlink("real.pdf", dir / "link.pdf");
+    ASSERT_EQ(runCommand({toolPath(), "save", sample, (dir / "link.pdf").string()}).exitCode, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.pdf"));
+    EXPECT_TRUE(test::readsWithoutErrors(dir / "real.pdf"));
+}
+
+// Every command refuses an input that is not a regular file at once: a FIFO
+// without a writer is not waited on, a device is not read without end.
+TEST(HostileInputTest, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
+    test::TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    const std::string out = (dir / "out").string();
+    const struct {
+        std::vector<std::string> argv;  // IN stands for the input
+        bool saysWhy;                   // "IN is not a regular file"
+    } commands[] = {
+        {{"info", "IN"}, true},           {{"show", "IN", "1"}, true},
+        {{"save", "IN", out}, true},      {{"set-info", "IN", out, "Title", "t"}, true},
+        {{"digest", "md5", "IN"}, false}, {{"base64", "encode", "IN"}, false},
+        {{"text", "IN"}, false},          {{"render", "IN", "1", "100", out + ".png"}, false},
+    };
+    for (const std::string& input :
+         {(dir / "fifo").string(), std::string("/dev/zero"), (dir / "folder").string()}) {
+        for (const auto& c : commands) {
+            SCOPED_TRACE(c.argv[0] + " " + input);
+            // A hang shows as the exit code of timeout (124), not as a test
+            // that never ends.
+            std::vector<std::string> argv = {"timeout", "60", toolPath()};
+            for (const std::string& a : c.argv) argv.push_back(a == "IN" ? input : a);
+            const auto r = runCommand(argv);
+            EXPECT_EQ(r.exitCode, 1) << r.err;
+            if (c.saysWhy) {
+                EXPECT_NE(r.err.find(input + " is not a regular file"), std::string::npos) << r.err;
+            }
+        }
+    }
+    EXPECT_FALSE(fs::exists(out));
+}
 
 // A document of many pages whose description fills any pipe.
 std::string manyPages(int pages) {

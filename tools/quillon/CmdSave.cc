@@ -75,6 +75,7 @@ int runSave(const std::vector<std::string>& args) {
     // A size limit must fail the save, not kill the tool half-way.
     std::signal(SIGXFSZ, SIG_IGN);
 
+    if (!checkOutputTarget("save", out)) return 1;
     Retained<BaseStream> stream = openInputFile("save", in);
     if (!stream) return 1;
     std::string header;

@@ -2,12 +2,11 @@
 // users. `quillon help` lists the subcommands.
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
-#include <sstream>
 
+#include "core/base/FileUtil.h"
 #include "document/poppler/EngineStartup.h"
 #include "tools/quillon/Command.h"
 
@@ -25,19 +24,26 @@ void printHelp(std::FILE* to) {
 }
 }  // namespace
 
-void registerCommand(const CommandInfo& info) { commands()[info.name] = info; }
+void registerCommand(const CommandInfo& info) {
+    commands()[info.name] = info;
+}
 
 bool readInput(const std::string& path, std::string& out) {
     if (path == "-") {
         out.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
         return !std::cin.bad();
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return !in.bad();
+    // A regular file only: a FIFO without a writer would be waited on
+    // forever, a device may never end.
+    quillon::FileHandle file = quillon::openFileForRead(path.c_str());
+    if (!file) return false;
+    out.clear();
+    char block[1 << 16];
+    int64_t got = 0;
+    while ((got = quillon::readFile(file, block, sizeof block)) > 0)
+        out.append(block, static_cast<size_t>(got));
+    quillon::closeFile(file);
+    return true;
 }
 
 int usageError(const char* name) {

@@ -137,6 +137,9 @@ int64_t saveDocument(XRef* xref, const std::string& currentPath, const std::stri
                      double pdfVersion, int* errorCode) {
     if (errorCode) *errorCode = saveErrorNone;
     if (!xref || targetPath.empty()) return fail(errorCode);
+    // Replacing a device or a FIFO by a regular file would break whatever
+    // uses it; a symbolic link to a regular file is written through.
+    if (isOtherThanRegularFile(targetPath.c_str())) return fail(errorCode);
     if (xref->getModCount() != 0) setInfoModDate(xref);
     if (xref->getFullRewrite()) return saveToNewFile(xref, targetPath, true, pdfVersion, errorCode);
     if (!currentPath.empty() && targetPath == currentPath)

@@ -20,7 +20,9 @@ class XRef;
 enum SaveError {
     saveErrorNone = 0,
     // The target could not be opened or created, or a byte of it could not
-    // be written, synced or put in place (a full disk, a size limit).
+    // be written, synced or put in place (a full disk, a size limit); also a
+    // target that exists and is not a regular file (a device, a FIFO, a
+    // folder), which a save never replaces.
     saveErrorOutput = 1,
 };
 

@@ -120,6 +120,28 @@ TEST_F(FileUtil, OpenForReadNeedsAnExistingFile) {
     fs::create_directory(dir_ / "folder");
     EXPECT_EQ(quillon::openFileForRead((dir_ / "missing").c_str()), nullptr);
     EXPECT_EQ(quillon::openFileForRead((dir_ / "folder").c_str()), nullptr);
+    // Refused at once: a FIFO without a writer is not waited on, a device
+    // is no file.
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(quillon::openFileForRead((dir_ / "fifo").c_str()), nullptr);
+    EXPECT_EQ(quillon::openFileForRead("/dev/zero"), nullptr);
+    fs::create_symlink("present", dir_ / "link");
+    FileHandle linked = quillon::openFileForRead((dir_ / "link").c_str());
+    ASSERT_NE(linked, nullptr);
+    char c = 0;
+    EXPECT_EQ(quillon::readFile(linked, &c, 1), 1);
+    EXPECT_EQ(c, 'x');
+    quillon::closeFile(linked);
+    const struct {
+        const char* path;
+        bool other;
+    } kinds[] = {{"present", false}, {"link", false}, {"missing", false},
+                 {"folder", true},   {"fifo", true},  {"/dev/zero", true}};
+    for (const auto& k : kinds) {
+        const std::string path = k.path[0] == '/' ? k.path : (dir_ / k.path).string();
+        EXPECT_EQ(quillon::isOtherThanRegularFile(path.c_str()), k.other) << k.path;
+    }
+    EXPECT_FALSE(quillon::isOtherThanRegularFile(nullptr));
     EXPECT_EQ(quillon::openFileForWrite((dir_ / "folder").c_str()), nullptr);
     EXPECT_EQ(quillon::openFileForWrite((dir_ / "no" / "such" / "folder").c_str()), nullptr);
     FileHandle file = quillon::openFileForRead((dir_ / "present").c_str());
