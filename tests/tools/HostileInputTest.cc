@@ -1,4 +1,5 @@
-// Hostile conditions around the tool: inputs and outputs that are not
+// Saving and opening hostile files with the tool: what a save writes reads
+// without errors in qpdf and pdfinfo; inputs and outputs that are not
 // regular files are refused at once; a killed process leaves no copy of a
 // document behind.
 
@@ -32,6 +33,72 @@ namespace fs = std::filesystem;
 using test::readFile;
 using test::runCommand;
 using test::toolPath;
+
+fs::path hostile(const std::string& name) {
+    return test::fixtures() / ("hostile-" + name + ".pdf");
+}
+
+// The value of the last "/Size" in a file (the newest trailer's).
+int lastSize(const std::string& bytes) {
+    const size_t at = bytes.rfind("/Size");
+    return at == std::string::npos ? -1 : std::atoi(bytes.c_str() + at + 5);
+}
+
+// An object that refers to a number the file never lists must not raise the
+// "Size" of an update: it stays one more than the highest number listed.
+TEST(HostileInputTest, UpdateSizeCountsTheObjectsTheFileHolds) {
+    const fs::path in = hostile("dangling-reference");
+    ASSERT_TRUE(test::readsWithoutErrors(in));
+    const struct {
+        const char* name;
+        std::vector<std::string> argv;
+        int size;
+    } cases[] = {
+        {"table", {"set-info", "IN", "OUT", "Title", "changed"}, 6},
+        // The new cross-reference stream is object 6.
+        {"stream", {"save", "IN", "OUT", "--xref-stream"}, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const fs::path out = dir / "out.pdf";
+        std::vector<std::string> argv = {toolPath()};
+        for (const std::string& a : c.argv)
+            argv.push_back(a == "IN" ? in.string() : a == "OUT" ? out.string() : a);
+        const auto r = runCommand(argv);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(test::readsWithoutErrors(out));
+        EXPECT_EQ(lastSize(readFile(out)), c.size);
+    }
+}
+
+// Bytes before the header belong to the file: a copy with an update keeps
+// them, so the file as it was stays a prefix of the new one (what a seal
+// over the whole file needs), and offsets keep counting from the header.
+TEST(HostileInputTest, CopyKeepsTheBytesBeforeTheHeader) {
+    const fs::path in = hostile("junk-before-header");
+    ASSERT_TRUE(test::readsWithoutErrors(in));
+    test::TempDir dir;
+    const fs::path copy = dir / "copy.pdf";
+    std::string previous = readFile(in);
+    ASSERT_NE(previous.compare(0, 5, "%PDF-"), 0) << "the fixture starts with junk";
+    const struct {
+        fs::path source;
+        const char* title;
+    } saves[] = {{in, "copied"}, {copy, "in place"}};
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.title);
+        const auto r = runCommand(
+            {toolPath(), "set-info", save.source.string(), copy.string(), "Title", save.title});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string now = readFile(copy);
+        ASSERT_GT(now.size(), previous.size());
+        EXPECT_EQ(now.compare(0, previous.size(), previous), 0) << "the old file is a prefix";
+        EXPECT_TRUE(test::readsWithoutErrors(copy));
+        EXPECT_EQ(test::pdfinfoField(copy, "Title"), save.title);
+        previous = now;
+    }
+}
 
 // A save never turns a device, a FIFO or a folder into a regular file.
 TEST(HostileInputTest, OutputsThatAreNotRegularFilesAreNeverReplaced) {

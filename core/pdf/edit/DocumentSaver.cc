@@ -26,12 +26,15 @@ namespace {
 // Blocks in which the document as opened is copied (and progress reported).
 constexpr int64_t kCopyBlock = 1024;
 
-// Copies the document as opened, from its header on.
+// Copies the file as opened, from its first byte: bytes before the header
+// belong to it too (a seal over the whole file covers them).
 bool copyBaseStream(XRef* xref, CWriter* writer) {
     BaseStream* str = xref->getBaseStream();
     if (!str) return true;
-    const unsigned char* data = str->getStartPointer();
-    const int64_t length = str->getLength();
+    const int64_t start = str->getStart();
+    const unsigned char* header = str->getStartPointer();
+    const unsigned char* data = header ? header - start : nullptr;
+    const int64_t length = str->getLength() + start;
     if (length > 0 && !data) return false;
     const int64_t blocks = length / kCopyBlock;
     const int max = length > 0 ? static_cast<int>(std::min<int64_t>(blocks, INT32_MAX)) : 100;

@@ -28,7 +28,8 @@ enum SaveError {
 
 // Writes the document of xref to targetPath. currentPath is the file the
 // document lives in now (empty for a document read from memory; it is then
-// always copied). pdfVersion is the header version of a full rewrite.
+// always copied, from its first byte on, so the file as opened stays a prefix
+// of the copy). pdfVersion is the header version of a full rewrite.
 // Returns the size of the written file; 0 on failure with *errorCode set
 // (errorCode may be null).
 int64_t saveDocument(XRef* xref, const std::string& currentPath, const std::string& targetPath,

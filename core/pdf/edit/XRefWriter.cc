@@ -377,6 +377,17 @@ bool XRefWriter::repackObjectStreams() {
 
 // ---- Incremental update ------------------------------------------------------
 
+int XRefWriter::sizeOfListedEntries() const {
+    const XRef& x = *xref_;
+    for (size_t i = x.entries_.size(); i-- > 1;) {
+        const XRefEntry* e = x.entries_[i].get();
+        // A section set the offset, or the object is in use or new.
+        if (e && (e->offset != -1 || e->type != 0 || e->modified != 0))
+            return static_cast<int>(i) + 1;
+    }
+    return 1;
+}
+
 int64_t XRefWriter::writeIncrementalUpdate(bool copyMode) {
     if (!out_ || done_ != Kind::none) return 0;
     XRef& x = *xref_;
@@ -387,7 +398,8 @@ int64_t XRefWriter::writeIncrementalUpdate(bool copyMode) {
         x.openedStartXRefKnown_ = true;
     }
     const int64_t prev = copyMode ? x.openedStartXRef_ : x.startXRefOffset_;
-    const int64_t headerPos = copyMode ? 0 : (x.headerPos_ >= 0 ? x.headerPos_ : x.start_);
+    // Offsets count from the header; a copy keeps whatever came before it.
+    const int64_t headerPos = copyMode ? x.start_ : (x.headerPos_ >= 0 ? x.headerPos_ : x.start_);
 
     x.updateDocId();
     if (!repackObjectStreams()) return 0;
@@ -421,7 +433,7 @@ int64_t XRefWriter::writeIncrementalUpdate(bool copyMode) {
             setInt(trailer, "Prev", prev);
         else
             trailer->dictRemove("Prev");
-        setInt(trailer, "Size", static_cast<int64_t>(x.entries_.size()));
+        setInt(trailer, "Size", sizeOfListedEntries());
     }
     out_->seek(0, SEEK_END);
     const int64_t startXRef = outPos();

@@ -32,8 +32,9 @@ class XRefWriter {
 
     // Appends the changed objects, a cross-reference section and a trailer
     // to the output (positioned on a file that already holds the document).
-    // In copy mode the file holds the bytes as opened, so every object
-    // changed since opening is written. Returns the file size, 0 on failure.
+    // In copy mode the file holds the whole file as opened, from its first
+    // byte (bytes before the header included), so every object changed since
+    // opening is written. Returns the file size, 0 on failure.
     int64_t writeIncrementalUpdate(bool copyMode);
     // Writes the whole document anew. Returns the file size, 0 on failure.
     int64_t writeFullRewrite(double pdfVersion);
@@ -65,6 +66,10 @@ class XRefWriter {
     void registerDirectStreams(bool allMarked, bool everyLoaded = false);
     // Packs the changed members of object streams into new object streams.
     bool repackObjectStreams();
+    // One more than the highest object number a section of the file or this
+    // write lists: entries made only because something refers to a number
+    // that the file never lists do not count.
+    int sizeOfListedEntries() const;
     // The output position counted from the header of the file being written.
     int64_t outPos() const;
     // Writes rows[first, end); each written row gets its offset and length.
