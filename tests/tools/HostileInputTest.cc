@@ -1,7 +1,7 @@
-// Saving and opening hostile files with the tool: what a save writes reads
-// without errors in qpdf and pdfinfo; inputs and outputs that are not
-// regular files are refused at once; a killed process leaves no copy of a
-// document behind.
+// Saving and opening hostile files with the tool: a save either writes
+// everything it was given or nothing, and what it writes reads without
+// errors in qpdf and pdfinfo; inputs and outputs that are not regular files
+// are refused at once; a killed process leaves no copy of a document behind.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -38,10 +38,130 @@ fs::path hostile(const std::string& name) {
     return test::fixtures() / ("hostile-" + name + ".pdf");
 }
 
+// The decoded data of one stream object, as qpdf reads it.
+std::string qpdfStreamData(const fs::path& file, int num) {
+    return test::qpdfShowObject(file, num, {"--filtered-stream-data"}).out;
+}
+
 // The value of the last "/Size" in a file (the newest trailer's).
 int lastSize(const std::string& bytes) {
     const size_t at = bytes.rfind("/Size");
     return at == std::string::npos ? -1 : std::atoi(bytes.c_str() + at + 5);
+}
+
+// "NUM KIND, " for every object qpdf finds in a file (numbers it lists as
+// null, which is how it shows free ones, left out).
+std::string objectKinds(const fs::path& file) {
+    std::istringstream lines(test::qpdfObjectSummary(file));
+    std::string line, kinds;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string num, kind;
+        words >> num >> kind;
+        kinds += num + " " + kind + ", ";
+    }
+    return kinds;
+}
+
+// Every page at a low resolution, as pdftoppm draws them.
+std::vector<std::string> pagePixels(const fs::path& file, int pages) {
+    std::vector<std::string> out;
+    for (int n = 1; n <= pages; ++n) out.push_back(test::pdftoppmPage(file, n, 18).pixels);
+    return out;
+}
+
+// A rewrite either holds every object the document refers to, or is not
+// written at all: the catalog, the page tree and what they lead to must be
+// readable. Faults our reader can read past (as qpdf does) are rewritten;
+// an object that nothing refers to and that cannot be read is left out.
+TEST(HostileInputTest, FullRewriteWritesEveryObjectOrNothing) {
+    struct Case {
+        const char* name;
+        bool rewritten;
+        bool opens;  // quillon info reads the document
+    };
+    const Case cases[] = {
+        {"header-bad-version", true, true},
+        {"header-missing", true, true},
+        {"header-late", true, true},
+        {"offsets-from-first-byte", true, true},
+        {"catalog-no-type", true, true},
+        {"stream-length-long", true, true},
+        {"stream-length-short", true, true},
+        {"byte-missing-before-objects", true, true},
+        {"orphan-unreadable", true, true},
+        // The document opens without pages, but a page tree without kids
+        // is no page tree to write.
+        {"pages-no-kids", false, true},
+        {"pages-no-count", false, false},
+        {"byte-missing-in-catalog", false, false},
+        // The page tree names a page that cannot be read.
+        {"page-unreadable", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path in = hostile(c.name);
+        test::TempDir dir;
+        const fs::path out = dir / "full.pdf";
+        test::writeFile(out, "old target");
+        const auto r = runCommand({toolPath(), "save", "--full", in.string(), out.string()});
+        const auto info = runCommand({toolPath(), "info", in.string()});
+        EXPECT_EQ(info.exitCode, c.opens ? 0 : 1) << info.err;
+        if (!c.opens) {
+            EXPECT_NE(info.err.find("has no readable catalog"), std::string::npos) << info.err;
+        }
+        if (!c.rewritten) {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_NE(r.err.find("cannot be rewritten"), std::string::npos) << r.err;
+            EXPECT_EQ(readFile(out), "old target");
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+                      1)
+                << "nothing else was written";
+            continue;
+        }
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(test::readsWithoutErrors(out));
+        EXPECT_EQ(test::pdfinfoField(out, "Pages"), "1");
+        EXPECT_EQ(qpdfStreamData(out, 4), "0 0 m 100 100 l S");
+        // Objects 1 to 5 as qpdf finds them, nothing more: no null stands in
+        // for an object that could not be read.
+        EXPECT_EQ(objectKinds(out), "1 dict, 2 dict, 3 dict, 4 stream, 5 dict, ");
+        EXPECT_EQ(readFile(out).find(" obj null"), std::string::npos);
+    }
+}
+
+// A linearized file is rewritten as a plain one: its old linearization
+// dictionary and hint streams would describe a layout that no longer holds.
+TEST(HostileInputTest, LinearizedFilesAreRewrittenPlain) {
+    const struct {
+        const char* name;
+        int pages;
+    } cases[] = {
+        {"xref-linearized.pdf", 1},
+        {"xref-linearized-objstm.pdf", 1},
+        {"xref-linearized-pages.pdf", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path in = test::fixtures() / c.name;
+        ASSERT_TRUE(test::readsWithoutErrors(in));
+        ASSERT_EQ(test::pdfinfoField(in, "Optimized"), "yes");
+        test::TempDir dir;
+        const fs::path full = dir / "full.pdf";
+        const auto r = runCommand({toolPath(), "save", "--full", in.string(), full.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(test::readsWithoutErrors(full));
+        EXPECT_EQ(readFile(full).find("/Linearized"), std::string::npos);
+        EXPECT_EQ(test::pdfinfoField(full, "Optimized"), "no");
+        EXPECT_EQ(test::pdfinfoField(full, "Pages"), std::to_string(c.pages));
+        EXPECT_EQ(pagePixels(full, c.pages), pagePixels(in, c.pages));
+        // An update appended to the linearized file reads cleanly as well.
+        const fs::path updated = dir / "updated.pdf";
+        ASSERT_EQ(runCommand({toolPath(), "set-info", in.string(), updated.string(), "Title", "t"})
+                      .exitCode,
+                  0);
+        EXPECT_TRUE(test::readsWithoutErrors(updated));
+    }
 }
 
 // An object that refers to a number the file never lists must not raise the

@@ -113,6 +113,10 @@ int64_t saveToNewFile(XRef* xref, const std::string& targetPath, bool fullRewrit
     }
     if (!writer.close()) result = 0;
     if (closeFile(file)) result = 0;
+    if (write.refusedUnreadable()) {
+        if (errorCode) *errorCode = saveErrorUnreadable;
+        return 0;
+    }
     if (result <= 0 || !out.commit()) return fail(errorCode);
     write.commit();
     return result;

@@ -24,6 +24,10 @@ enum SaveError {
     // target that exists and is not a regular file (a device, a FIFO, a
     // folder), which a save never replaces.
     saveErrorOutput = 1,
+    // A full rewrite found that the catalog, the page tree or an object the
+    // document refers to cannot be read: writing it would lose them. The
+    // document reports it as its unreadable-catalog error.
+    saveErrorUnreadable = 2,
 };
 
 // Writes the document of xref to targetPath. currentPath is the file the
