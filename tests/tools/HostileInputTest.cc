@@ -267,10 +267,10 @@ TEST(HostileInputTest, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
         std::vector<std::string> argv;  // IN stands for the input
         bool saysWhy;                   // "IN is not a regular file"
     } commands[] = {
-        {{"info", "IN"}, true},           {{"show", "IN", "1"}, true},
-        {{"save", "IN", out}, true},      {{"set-info", "IN", out, "Title", "t"}, true},
-        {{"digest", "md5", "IN"}, false}, {{"base64", "encode", "IN"}, false},
-        {{"text", "IN"}, false},          {{"render", "IN", "1", "100", out + ".png"}, false},
+        {{"info", "IN"}, true},          {{"show", "IN", "1"}, true},
+        {{"save", "IN", out}, true},     {{"set-info", "IN", out, "Title", "t"}, true},
+        {{"digest", "md5", "IN"}, true}, {{"base64", "encode", "IN"}, true},
+        {{"text", "IN"}, false},         {{"render", "IN", "1", "100", out + ".png"}, false},
     };
     for (const std::string& input :
          {(dir / "fifo").string(), std::string("/dev/zero"), (dir / "folder").string()}) {

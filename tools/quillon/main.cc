@@ -28,15 +28,24 @@ void registerCommand(const CommandInfo& info) {
     commands()[info.name] = info;
 }
 
-bool readInput(const std::string& path, std::string& out) {
+bool readInput(const char* command, const std::string& path, std::string& out) {
     if (path == "-") {
         out.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return !std::cin.bad();
+        if (!std::cin.bad()) return true;
+        std::fprintf(stderr, "quillon %s: cannot read standard input\n", command);
+        return false;
     }
     // A regular file only: a FIFO without a writer would be waited on
     // forever, a device may never end.
+    if (quillon::isOtherThanRegularFile(path.c_str())) {
+        std::fprintf(stderr, "quillon %s: %s is not a regular file\n", command, path.c_str());
+        return false;
+    }
     quillon::FileHandle file = quillon::openFileForRead(path.c_str());
-    if (!file) return false;
+    if (!file) {
+        std::fprintf(stderr, "quillon %s: cannot read '%s'\n", command, path.c_str());
+        return false;
+    }
     out.clear();
     char block[1 << 16];
     int64_t got = 0;
