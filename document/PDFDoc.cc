@@ -326,7 +326,9 @@ int64_t PDFDoc::saveAs(const std::string& targetPath) {
     int code = errNone;
     const int64_t size = saveDocument(xref_.get(), current, targetPath, pdfVersion_, &code);
     if (size <= 0) {
-        errCode_ = code != errNone ? code : errOpenFile;
+        // A rewrite refused because part of the document cannot be read is
+        // the document's catalog error; anything else is the output's.
+        errCode_ = code == saveErrorUnreadable ? errCatalog : errOpenFile;
         return 0;
     }
     setFileName(new GWideString(Utf8ToWide(targetPath).c_str()));

@@ -309,5 +309,22 @@ TEST(PDFDocInfoTest, ReadsAndSetsTheInformationDictionary) {
     EXPECT_EQ(again->getErrorCode(), PDFDoc::errOpenFile);
 }
 
+// A save fails, and writes nothing, when its target is no regular file or
+// when a rewrite would lose an object that cannot be read (the catalog
+// error: a page of this document's page tree cannot be read).
+TEST(PDFDocTest, SavesThatWouldLoseDataFailWithTheirCode) {
+    test::TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "fifo.pdf").c_str(), 0600), 0);
+    auto doc = openPdfDoc(test::fixtures() / "hostile-page-unreadable.pdf");
+    ASSERT_TRUE(doc->isOk()) << doc->getErrorCode();
+    EXPECT_EQ(doc->saveAs((dir / "fifo.pdf").string()), 0);
+    EXPECT_EQ(doc->getErrorCode(), PDFDoc::errOpenFile);
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo.pdf"));
+    doc->getXRef()->setFullRewrite(true);
+    EXPECT_EQ(doc->saveAs((dir / "full.pdf").string()), 0);
+    EXPECT_EQ(doc->getErrorCode(), PDFDoc::errCatalog);
+    EXPECT_FALSE(fs::exists(dir / "full.pdf"));
+}
+
 }  // namespace
 }  // namespace quillon
