@@ -135,12 +135,10 @@ int PDFDoc::openFileCopy(BaseStream** out) {
     if (size < 0 || seekFile(source_, 0, SEEK_SET) != 0) return errOpenFile;
     if (size == 0) return errEmptyFile;
 
-    GWideString tempName;
-    FileHandle temp = createTempFile(&tempName, true);
-    if (!temp || tempName.getLength() == 0) {
-        closeFile(temp);
-        return errTempCopy;
-    }
+    // The copy has no name in the folder: a crash or a kill leaves nothing
+    // of a (possibly confidential) document behind.
+    FileHandle temp = createTempFile(nullptr, true);
+    if (!temp) return errTempCopy;
     // The copy is read and written in blocks rather than through a mapping of
     // the source: a source that shrinks meanwhile then ends the copy short
     // instead of faulting on a mapped page that no longer exists.
@@ -160,8 +158,8 @@ int PDFDoc::openFileCopy(BaseStream** out) {
         closeFile(temp);
         return errOpenFile;
     }
-    // The stream takes the temporary file over; closing it removes the file.
-    Retained<BaseStream> stream(new FileStream(temp, nullptr, tempName.getCString()));
+    // The stream takes the temporary file over; closing it frees the bytes.
+    Retained<BaseStream> stream(new FileStream(temp, nullptr, nullptr));
     keepStream(stream.get());
     if (!stream->isOk()) return errTempCopy;
     *out = stream.get();
@@ -339,7 +337,9 @@ int64_t PDFDoc::saveAs(const std::string& targetPath) {
     const int64_t size =
         saveDocument(xref_.get(), current, targetPath, pdfVersion_, &code, docInfo_ == nullptr);
     if (size <= 0) {
-        errCode_ = code != errNone ? code : errOpenFile;
+        // A rewrite refused because part of the document cannot be read is
+        // the document's catalog error; anything else is the output's.
+        errCode_ = code == saveErrorUnreadable ? errCatalog : errOpenFile;
         return 0;
     }
     setFileName(new GWideString(Utf8ToWide(targetPath).c_str()));

@@ -3,9 +3,9 @@
 // table, catalog with the page list, document information and outline.
 //
 // A document opened from a file reads a private copy of it in a temporary
-// file that is removed when the document goes, while the source stays open:
-// saving over the source path then never pulls the bytes from under a
-// document that is still reading them.
+// file without a name (so nothing of it outlives the process, however that
+// ends), while the source stays open: saving over the source path then never
+// pulls the bytes from under a document that is still reading them.
 //
 // Built into quillon_document (it opens the catalog, pages and outline of
 // document/), so only code above core/ may use it.

@@ -76,7 +76,10 @@ AtomicFile::AtomicFile(const std::string& target, mode_t newFileMode)
     // becomes, not even for a moment: it is created with the target's bits
     // (the umask may take some away, they are put back below).
     struct stat st {};
-    const bool exists = stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const bool exists = stat(target_.c_str(), &st) == 0;
+    // Only a regular file is ever replaced: a device, a FIFO or a folder
+    // renamed over would be gone for whatever uses it.
+    if (exists && !S_ISREG(st.st_mode)) return;
     const mode_t mode = exists ? (st.st_mode & 07777) : (newFileMode & 07777);
     const std::string prefix = folder + "." + name.substr(0, kMaxBaseInName) + ".";
     for (int i = 0; i < kNameTries && fd_ < 0; ++i) {

@@ -8,7 +8,8 @@
 //
 // A symbolic link as target is followed: the link stays and its destination
 // gets the new bytes. An existing target keeps its permission bits; a new one
-// gets the mode asked for, less the process's umask.
+// gets the mode asked for, less the process's umask. A target that exists and
+// is not a regular file (a device, a FIFO, a folder) is never replaced.
 
 #include <sys/types.h>
 
@@ -20,7 +21,8 @@ namespace quillon {
 class AtomicFile {
   public:
     // Makes the temporary file beside target; isOpen() tells whether that
-    // worked (it does not when the folder is missing or not writable).
+    // worked (it does not when the folder is missing or not writable, or
+    // the target is not a regular file).
     // newFileMode is for a target that does not exist yet.
     explicit AtomicFile(const std::string& target, mode_t newFileMode = 0666);
     // Removes the temporary file unless it was committed.

@@ -98,15 +98,27 @@ bool flagsForMode(const char* mode, int* flags) {
 
 FileHandle openFileForRead(const char* path) {
     if (!path) return nullptr;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Opening a FIFO without a writer would wait for one forever; without
+    // blocking it opens at once and is refused below like any other thing
+    // that is not a regular file (a device has no end, a folder no bytes).
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
-    // A folder opens for reading here but is not a file for the engine.
     struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         close(fd);
         return nullptr;
     }
     return wrap(fd);
+}
+
+bool isOtherThanRegularFile(const char* path) {
+    struct stat st {};
+    return path && stat(path, &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 FileHandle openFileForWrite(const char* path) {
@@ -206,8 +218,26 @@ FileHandle createTempFile(GWideString* nameOut, bool deleteOnClose) {
 }
 
 FileHandle createTempFile(std::nullptr_t, bool deleteOnClose) {
+    if (!deleteOnClose) {
+        std::string name;
+        return createTempFileNamed(&name, false);
+    }
+    std::string folder = privateTempFolder();
+    if (folder.empty()) return nullptr;
+    // Nobody will open it by name, so it never gets one: whatever ends the
+    // process, its bytes go with the last descriptor.
+    int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return wrap(fd);
+    // A file system without unnamed files: the name goes right away.
     std::string name;
-    return createTempFileNamed(&name, deleteOnClose);
+    fd = makeUniqueTempFile(&name);
+    if (fd < 0) return nullptr;
+    if (unlink(name.c_str()) != 0) {
+        close(fd);
+        unlink(name.c_str());
+        return nullptr;
+    }
+    return wrap(fd);
 }
 
 std::string GetTempFileWithExt(const char* extension) {

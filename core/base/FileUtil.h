@@ -18,8 +18,13 @@ class GWideString;
 struct FileObject;
 using FileHandle = FileObject*;
 
-// Existing file for reading; null when missing, a directory or unreadable.
+// Existing regular file (or a symbolic link to one) for reading; null when
+// missing, unreadable or anything else (a directory, a FIFO, a device). A
+// FIFO is refused at once, never waited on.
 FileHandle openFileForRead(const char* path);
+// The path names something that exists and is not a regular file (a
+// directory, a FIFO, a device), following symbolic links.
+bool isOtherThanRegularFile(const char* path);
 // Created, or emptied when it exists, for reading and writing.
 FileHandle openFileForWrite(const char* path);
 // A handle that takes over an open descriptor (closeFile closes it); null
@@ -52,6 +57,8 @@ int getWritableFolder(char16_t* buffer, int size);
 // open for reading and writing. With deleteOnClose the file is removed by
 // closeFile. Only on success the name is stored: it replaces the GString's
 // text, and is appended to the GWideString (callers pass an empty one).
+// Without a name asked for, a delete-on-close file has none at all: nothing
+// of it is left in the folder even when the process is killed.
 FileHandle createTempFile(GString* nameOut, bool deleteOnClose);
 FileHandle createTempFile(GWideString* nameOut, bool deleteOnClose);
 FileHandle createTempFile(std::nullptr_t, bool deleteOnClose);

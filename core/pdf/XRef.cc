@@ -22,6 +22,11 @@ constexpr int kMaxObjectNumber = 8388607;
 // Objects loaded while another one loads, at most.
 constexpr size_t kMaxLoadNesting = 64;
 
+// How far before its recorded offset an object header is still taken: the
+// header may start anywhere in the first kilobyte, so offsets counted from
+// the file's first byte are at most that far off.
+constexpr int64_t kMaxOffsetSlip = 1024;
+
 // Additions across documents copy whatever the added object refers to; this
 // bounds how deep such a chain of additions may go.
 constexpr int kMaxAddNesting = 2000;
@@ -133,7 +138,10 @@ Object* XRef::fetch(int num, Object** out) {
                 // While the sections are still being read an entry may not be
                 // known yet (the filters of a cross-reference stream may look
                 // at its dictionary's references): it is not settled as null.
-                if (!e->obj && state_ != 1) e->obj = Object::setNull(nullptr);
+                if (!e->obj && state_ != 1) {
+                    e->obj = Object::setNull(nullptr);
+                    e->unreadable = e->type == 1 || e->type == 2;
+                }
                 classify(e);
             }
             if (e->obj) result = e->obj;
@@ -166,15 +174,26 @@ void XRef::loadFromFile(XRefEntry* e) {
         while (p < dataEnd && Lexer::isSpace(buf[p])) ++p;
         return p > begin;
     };
+    auto isHeader = [&](int64_t p) {
+        int64_t q = p;
+        long long n = 0, g = 0;
+        if (!readNumber(q, n) || !skipSpace(q) || !readNumber(q, g) || !skipSpace(q)) return false;
+        if (dataEnd - q < 3 || strncasecmp(reinterpret_cast<const char*>(buf + q), "obj", 3) != 0)
+            return false;
+        return n == e->num && g == e->gen;
+    };
     int64_t found = -1;
     for (int64_t p = pos; p < dataEnd && found < 0; ++p) {
         if (!isDigit(buf[p]) || (p > pos && isDigit(buf[p - 1]))) continue;
-        int64_t q = p;
-        long long n = 0, g = 0;
-        if (!readNumber(q, n) || !skipSpace(q) || !readNumber(q, g) || !skipSpace(q)) continue;
-        if (dataEnd - q < 3 || strncasecmp(reinterpret_cast<const char*>(buf + q), "obj", 3) != 0)
-            continue;
-        if (n == e->num && g == e->gen) found = p;
+        if (isHeader(p)) found = p;
+    }
+    // An offset a little past the object: bytes lost before it, or offsets
+    // that count from the first byte of a file whose header comes later.
+    // The nearest header before it is taken.
+    const int64_t back = std::max(dataStart, pos - kMaxOffsetSlip);
+    for (int64_t p = pos - 1; p >= back && found < 0; --p) {
+        if (!isDigit(buf[p]) || (p > dataStart && isDigit(buf[p - 1]))) continue;
+        if (isHeader(p)) found = p;
     }
     if (found < 0) return;
     e->offset = found - start_;

@@ -65,6 +65,10 @@ struct XRefEntry {
     // keeps its own copies (the PDF library's view) can tell what changed
     // since it last looked.
     uint64_t changeSerial = 0;
+    // Set when the object of an entry in use could not be loaded: it reads
+    // as the shared null, but unlike a stored null it holds nothing a writer
+    // could pass on.
+    bool unreadable = false;
     XRef* owner = nullptr;
 
     int incRef() { return ++refCount; }
@@ -283,7 +287,8 @@ class XRef {
     bool cryptExempt(int num, Object* streamDict) const;
 
     // Loads the object of a type 1 entry: finds the header "num gen obj"
-    // from the entry's offset on and parses the object there.
+    // from the entry's offset on (else the nearest one up to a kilobyte
+    // before it) and parses the object there.
     void loadFromFile(XRefEntry* e);
     void classify(XRefEntry* e);
     // Loads every still unloaded member of the object stream holding e.

@@ -4,6 +4,7 @@
 // pdfinfo and qpdf where they have something to say.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/Folders.h"
 #include "support/Oracles.h"
 #include "support/PdfDocFile.h"
 #include "support/RecordingViewer.h"
@@ -59,6 +61,10 @@ fs::path copyPath(const PDFDoc& doc) {
 
 TEST(PDFDocTest, FailedOpensGiveTheirCodeAndLeaveNothingOpen) {
     test::TempDir dir;
+    fs::create_directory(dir / "runtime");
+    const test::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir / "runtime").string());
+    const fs::path folder = privateTempFolder();
+    ASSERT_FALSE(folder.empty());
     const std::string sampleBytes = test::readFile(test::samplePdf());
     test::writeFile(dir / "empty.pdf", "");
     test::writeFile(dir / "garbage.pdf", std::string(3000, 'x') + "\n%%EOF\n");
@@ -70,6 +76,7 @@ TEST(PDFDocTest, FailedOpensGiveTheirCodeAndLeaveNothingOpen) {
                                  {"user", "owner", "128", "--use-aes=y"});
     ASSERT_EQ(enc.exitCode, 0) << enc.err;
     fs::create_directory(dir / "folder.pdf");
+    ASSERT_EQ(mkfifo((dir / "fifo.pdf").c_str(), 0600), 0);
 
     struct Case {
         fs::path file;
@@ -79,6 +86,9 @@ TEST(PDFDocTest, FailedOpensGiveTheirCodeAndLeaveNothingOpen) {
     const std::vector<Case> cases = {
         {dir / "missing.pdf", nullptr, PDFDoc::errOpenFile},
         {dir / "folder.pdf", nullptr, PDFDoc::errOpenFile},
+        // Neither waited on (a FIFO without a writer) nor read without end.
+        {dir / "fifo.pdf", nullptr, PDFDoc::errOpenFile},
+        {"/dev/zero", nullptr, PDFDoc::errOpenFile},
         {dir / "empty.pdf", nullptr, PDFDoc::errEmptyFile},
         {test::fixtures() / "xref-no-xref.pdf", nullptr, PDFDoc::errCatalog},
         {dir / "garbage.pdf", nullptr, PDFDoc::errCatalog},
@@ -92,22 +102,18 @@ TEST(PDFDocTest, FailedOpensGiveTheirCodeAndLeaveNothingOpen) {
         SCOPED_TRACE(c.file.filename().string() + (c.password ? " with a password" : ""));
         const int before = openDescriptors();
         test::RecordingViewer viewer;
-        fs::path copy;
         {
             auto doc = openPdfDoc(c.file, &viewer, c.password);
             EXPECT_FALSE(doc->isOk());
             EXPECT_EQ(doc->getErrorCode(), c.code);
             EXPECT_EQ(doc->getNumPages(), 0);
             EXPECT_EQ(doc->getPage(1), nullptr);
-            copy = copyPath(*doc);
         }
         // The progress display is closed after every open.
         ASSERT_FALSE(viewer.calls.empty());
         EXPECT_EQ(viewer.calls.back(), "ShowProgress 0 0 0 0");
         EXPECT_EQ(openDescriptors(), before);
-        if (!copy.empty()) {
-            EXPECT_FALSE(fs::exists(copy));
-        }
+        EXPECT_TRUE(fs::is_empty(folder));
     }
     // The right password opens it.
     auto doc = openPdfDoc(dir / "encrypted.pdf", nullptr, "user");
@@ -191,20 +197,24 @@ TEST(PDFDocTest, HeaderIsLookedForInTheFirstKilobyte) {
     EXPECT_EQ(early->getXRef()->getStreamStart(), 0);
 }
 
-TEST(PDFDocTest, ReadsAPrivateCopyThatGoesWithTheDocument) {
+TEST(PDFDocTest, ReadsAPrivateCopyThatNeverHasAName) {
     test::TempDir dir;
+    fs::create_directory(dir / "runtime");
+    const test::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir / "runtime").string());
+    const fs::path folder = privateTempFolder();
+    ASSERT_FALSE(folder.empty());
     const fs::path source = dir / "source.pdf";
     fs::copy_file(test::samplePdf(), source);
     const int before = openDescriptors();
-    fs::path copy;
     {
         auto doc = openPdfDoc(source);
         ASSERT_TRUE(doc->isOk());
         EXPECT_EQ(WideToUtf8(doc->getFileName()), source.string());
-        copy = copyPath(*doc);
-        ASSERT_FALSE(copy.empty());
-        EXPECT_NE(copy, source);
-        EXPECT_EQ(test::readFile(copy), test::readFile(source));
+        EXPECT_TRUE(copyPath(*doc).empty());
+        // The copy is open, yet nothing in the private folder shows it: a
+        // crash now would leave nothing of the document behind.
+        EXPECT_EQ(openDescriptors(), before + 2);
+        EXPECT_TRUE(fs::is_empty(folder));
         // The source may go (or be overwritten) meanwhile: the document reads
         // its own copy.
         test::writeFile(source, "overwritten");
@@ -212,7 +222,7 @@ TEST(PDFDocTest, ReadsAPrivateCopyThatGoesWithTheDocument) {
         EXPECT_TRUE(doc->getXRef()->fetch(4)->isStream());
         EXPECT_DOUBLE_EQ(doc->getPageMediaWidth(1), 612);
     }
-    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(fs::is_empty(folder));
     EXPECT_EQ(openDescriptors(), before);
 }
 
@@ -365,6 +375,23 @@ TEST(PDFDocInfoTest, SavesAndLaterEntriesShareOneInformationDictionary) {
         if (line.find(" ModDate") != std::string::npos || line.find(" Title") != std::string::npos)
             ++holders;
     EXPECT_EQ(holders, 1) << test::qpdfObjectSummary(second);
+}
+
+// A save fails, and writes nothing, when its target is no regular file or
+// when a rewrite would lose an object that cannot be read (the catalog
+// error: a page of this document's page tree cannot be read).
+TEST(PDFDocTest, SavesThatWouldLoseDataFailWithTheirCode) {
+    test::TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "fifo.pdf").c_str(), 0600), 0);
+    auto doc = openPdfDoc(test::fixtures() / "hostile-page-unreadable.pdf");
+    ASSERT_TRUE(doc->isOk()) << doc->getErrorCode();
+    EXPECT_EQ(doc->saveAs((dir / "fifo.pdf").string()), 0);
+    EXPECT_EQ(doc->getErrorCode(), PDFDoc::errOpenFile);
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo.pdf"));
+    doc->getXRef()->setFullRewrite(true);
+    EXPECT_EQ(doc->saveAs((dir / "full.pdf").string()), 0);
+    EXPECT_EQ(doc->getErrorCode(), PDFDoc::errCatalog);
+    EXPECT_FALSE(fs::exists(dir / "full.pdf"));
 }
 
 }  // namespace

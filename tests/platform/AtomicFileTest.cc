@@ -112,17 +112,42 @@ TEST(AtomicFile, AnAbandonedWriteLeavesTheTargetAndNoTemporaryFile) {
 
 TEST(AtomicFile, AFailedRenameLeavesTheTargetAndNoTemporaryFile) {
     TempDir dir;
-    // A folder in the target's place cannot be replaced by a file.
+    // A folder put in the target's place meanwhile cannot be replaced by a
+    // file.
     const fs::path target = dir / "busy";
-    fs::create_directory(target);
-    writeText(target / "inside", "kept");
+    writeText(target, "a file at first");
     AtomicFile file(target);
     ASSERT_TRUE(file.isOpen());
     ASSERT_TRUE(writeAll(file.descriptor(), "bytes"));
+    fs::remove(target);
+    fs::create_directory(target);
+    writeText(target / "inside", "kept");
     EXPECT_FALSE(file.commit());
     EXPECT_TRUE(fs::is_directory(target));
     EXPECT_EQ(readFile(target / "inside"), "kept");
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"busy"});
+}
+
+// A device, a FIFO or a folder that a file replaced would be lost for
+// whatever uses it: such a target is refused before anything is made, also
+// behind a symbolic link.
+TEST(AtomicFile, ATargetThatIsNotARegularFileIsRefused) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    fs::create_symlink("fifo", dir / "link-to-fifo");
+    const std::set<std::string> before = namesIn(dir.path());
+    for (const char* name : {"fifo", "folder", "link-to-fifo"}) {
+        SCOPED_TRACE(name);
+        AtomicFile file(dir / name);
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_FALSE(file.commit());
+        EXPECT_FALSE(writeFileAtomically(dir / name, "bytes"));
+    }
+    EXPECT_EQ(namesIn(dir.path()), before);
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link-to-fifo"));
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
 }
 
 TEST(AtomicFile, AMissingFolderFailsCleanly) {

@@ -60,6 +60,30 @@ CommandResult qpdfEncrypt(const std::filesystem::path& in, const std::filesystem
     return runCommand(argv);
 }
 
+std::string pdfinfoComplaints(const std::filesystem::path& file, const std::string& userPassword) {
+    std::vector<std::string> argv = {"pdfinfo"};
+    if (!userPassword.empty()) argv.insert(argv.end(), {"-upw", userPassword});
+    argv.push_back(file.string());
+    const CommandResult r = runCommand(argv);
+    std::string complaints;
+    if (r.exitCode != 0) complaints = "pdfinfo exited with " + std::to_string(r.exitCode) + "\n";
+    std::istringstream in(r.err);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find("Error") != std::string::npos || line.find("Failed") != std::string::npos)
+            complaints += line + "\n";
+    return complaints;
+}
+
+::testing::AssertionResult readsWithoutErrors(const std::filesystem::path& file,
+                                              const std::string& password) {
+    const ::testing::AssertionResult qpdf = qpdfChecksClean(file, password);
+    if (!qpdf) return qpdf;
+    const std::string complaints = pdfinfoComplaints(file, password);
+    if (complaints.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pdfinfo " << file << ":\n" << complaints;
+}
+
 std::string pdfinfoField(const std::filesystem::path& file, const std::string& field,
                          const std::string& userPassword) {
     std::vector<std::string> argv = {"pdfinfo"};

@@ -32,6 +32,17 @@ CommandResult qpdfEncrypt(const std::filesystem::path& in, const std::filesystem
                           const std::vector<std::string>& encryptArgs,
                           const std::vector<std::string>& writeArgs = {});
 
+// What plain `pdfinfo` complains of while reading a file: each line on its
+// standard error that holds "Error" or "Failed" (as when it must rebuild a
+// damaged table), and its exit code when that is not 0. Empty when it read
+// the file without complaint.
+std::string pdfinfoComplaints(const std::filesystem::path& file,
+                              const std::string& userPassword = {});
+// Both outside readers at once: qpdf --check finds nothing (exit code 0) and
+// pdfinfo complains of nothing.
+::testing::AssertionResult readsWithoutErrors(const std::filesystem::path& file,
+                                              const std::string& password = {});
+
 // The value of one line of plain `pdfinfo` ("Title", "PDF version"), its
 // leading blanks taken off; empty when pdfinfo has no such line.
 std::string pdfinfoField(const std::filesystem::path& file, const std::string& field,

@@ -173,9 +173,15 @@ std::string firstPagePixels(const fs::path& file) {
     return std::to_string(page.width) + "x" + std::to_string(page.height) + " " + page.pixels;
 }
 
+// What pdfinfo complains of, with the password of the encrypted copies.
+std::string pdfinfoComplaints(const fs::path& file) {
+    return test::pdfinfoComplaints(file, isEncrypted(file) ? "u" : "");
+}
+
 // Saving must never make a real-world file worse: an incremental update keeps
 // every original byte and adds a readable section; a full rewrite checks as
-// well as the original did and draws the same first page.
+// well as the original did and draws the same first page. Whatever reads
+// without errors in qpdf and pdfinfo still does once saved.
 TEST_P(RealWorldTest, SavedCopiesCheckAndDrawLikeTheOriginal) {
     const auto files = test::realWorldFiles(GetParam());
     if (files.empty()) GTEST_SKIP() << "no PDF files in " << test::realWorldDir();
@@ -183,8 +189,19 @@ TEST_P(RealWorldTest, SavedCopiesCheckAndDrawLikeTheOriginal) {
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
         const QpdfCheck before = qpdfCheck(file);
+        const bool pdfinfoClean = pdfinfoComplaints(file).empty();
         const std::string original = test::readFile(file);
         const std::string pixels = firstPagePixels(file);
+        auto checksLikeTheOriginal = [&](const fs::path& saved) {
+            const QpdfCheck after = qpdfCheck(saved);
+            EXPECT_EQ(after.sound, before.sound);
+            if (before.exitCode == 0) {
+                EXPECT_EQ(after.exitCode, 0);
+            }
+            if (pdfinfoClean) {
+                EXPECT_EQ(pdfinfoComplaints(saved), "");
+            }
+        };
 
         if (!isEncrypted(file)) {
             const fs::path updated = dir / "updated.pdf";
@@ -193,11 +210,7 @@ TEST_P(RealWorldTest, SavedCopiesCheckAndDrawLikeTheOriginal) {
             ASSERT_EQ(r.exitCode, 0) << r.err;
             const std::string bytes = test::readFile(updated);
             EXPECT_EQ(bytes.compare(0, original.size(), original), 0) << "original bytes changed";
-            const QpdfCheck after = qpdfCheck(updated);
-            EXPECT_EQ(after.sound, before.sound);
-            if (before.exitCode == 0) {
-                EXPECT_EQ(after.exitCode, 0);
-            }
+            checksLikeTheOriginal(updated);
             EXPECT_EQ(test::pdfinfoField(updated, "Title"), "Quillon");
         }
 
@@ -207,21 +220,8 @@ TEST_P(RealWorldTest, SavedCopiesCheckAndDrawLikeTheOriginal) {
         if (isEncrypted(file)) argv.insert(argv.end(), {"--password", "u"});
         const auto r = test::runCommand(argv);
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        if (GetParam() == "linearized") {
-            // The rewrite keeps the linearization dictionary and hint streams
-            // of the old layout, which qpdf reports as warnings and which keep
-            // it from checking the rest; a copy that qpdf reads whole, every
-            // object and stream, must come through without a warning.
-            const fs::path copy = dir / "copy.pdf";
-            const auto copied = test::runCommand({"qpdf", rewritten.string(), copy.string()});
-            EXPECT_EQ(copied.exitCode, before.exitCode == 0 ? 0 : copied.exitCode) << copied.err;
-        } else {
-            const QpdfCheck after = qpdfCheck(rewritten);
-            EXPECT_EQ(after.sound, before.sound);
-            if (before.exitCode == 0) {
-                EXPECT_EQ(after.exitCode, 0);
-            }
-        }
+        // A linearized file is rewritten plain, so its checks are the same.
+        checksLikeTheOriginal(rewritten);
         EXPECT_EQ(firstPagePixels(rewritten), pixels) << "first page draws differently";
         fs::remove(rewritten);
     }

@@ -34,24 +34,6 @@ std::vector<fs::path> cleanInputs() {
     return files;
 }
 
-bool isLinearized(const fs::path& file) {
-    return readFile(file).substr(0, 1024).find("/Linearized") != std::string::npos;
-}
-
-// qpdf --check finds nothing. A rewritten linearized file keeps its old hint
-// tables, which qpdf's linearization check reports; the file itself must
-// still read without damage.
-void expectQpdfClean(const fs::path& file, bool allowHintWarnings) {
-    auto r = test::qpdfCheck(file);
-    if (r.exitCode == 0) return;
-    ASSERT_TRUE(allowHintWarnings && r.exitCode == 3) << file << "\n" << r.out << r.err;
-    for (const char* damage : {"damaged", "reconstruct", "syntax", "expected"})
-        EXPECT_EQ((r.out + r.err).find(damage), std::string::npos) << r.out << r.err;
-    auto pages = runCommand({"qpdf", "--show-npages", file.string()});
-    EXPECT_EQ(pages.exitCode, 0);
-    EXPECT_EQ(pages.err, "");
-}
-
 // The number after the last "startxref" and the last "/Prev".
 long long lastNumberAfter(const std::string& bytes, const std::string& key) {
     const size_t at = bytes.rfind(key);
@@ -71,7 +53,7 @@ TEST(SaveToolTest, SetInfoAppendsOnlyTheChangedObjects) {
         const std::string after = readFile(out);
         ASSERT_GT(after.size(), before.size());
         EXPECT_EQ(after.compare(0, before.size(), before), 0) << "original bytes are a prefix";
-        expectQpdfClean(out, false);
+        EXPECT_TRUE(test::readsWithoutErrors(out));
         EXPECT_EQ(test::pdfinfoField(out, "Title"), "Quillon \xE2\x9C\x93 title");
         // The information dictionary, plus an object stream holding it when
         // it lived in one, plus the cross-reference stream itself.
@@ -121,7 +103,7 @@ TEST(SaveToolTest, InPlaceSavesChainPrevToTheLastStartXRef) {
             ASSERT_GT(now.size(), previous.size());
             EXPECT_EQ(now.compare(0, previous.size(), previous), 0);
             EXPECT_EQ(lastNumberAfter(now, "/Prev"), startXRef);
-            expectQpdfClean(doc, false);
+            EXPECT_TRUE(test::readsWithoutErrors(doc));
             EXPECT_EQ(test::pdfinfoField(doc, "Title"), title);
             previous = now;
         }
@@ -145,7 +127,7 @@ TEST(SaveToolTest, UnchangedSaveAppendsAnEmptyUpdate) {
         const std::string added = readFile(out).substr(before.size());
         EXPECT_NE(added.find(c.sectionMark), std::string::npos) << added;
         EXPECT_NE(added.find("/ID["), std::string::npos);
-        expectQpdfClean(out, false);
+        EXPECT_TRUE(test::readsWithoutErrors(out));
     }
 }
 
@@ -159,7 +141,9 @@ TEST(SaveToolTest, FullRewriteChecksCleanAndRendersTheSame) {
         const std::string bytes = readFile(out);
         EXPECT_EQ(bytes.compare(0, 5, "%PDF-"), 0);
         EXPECT_NE(bytes.find("0000000000 65535 f\r\n"), std::string::npos);
-        expectQpdfClean(out, isLinearized(in));
+        // A linearized file is rewritten plain.
+        EXPECT_EQ(bytes.find("/Linearized"), std::string::npos);
+        EXPECT_TRUE(test::readsWithoutErrors(out));
         ASSERT_EQ(runCommand({"pdftoppm", "-r", "36", "-png", in.string(), (dir / "a").string()})
                       .exitCode,
                   0);

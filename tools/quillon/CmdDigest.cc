@@ -29,10 +29,7 @@ std::string lowerHex(const unsigned char* bytes, size_t n) {
 int runDigest(const std::vector<std::string>& args) {
     if (args.size() != 2 || (args[0] != "md5" && args[0] != "sha1")) return usageError("digest");
     std::string data;
-    if (!readInput(args[1], data)) {
-        std::fprintf(stderr, "quillon digest: cannot read '%s'\n", args[1].c_str());
-        return 1;
-    }
+    if (!readInput("digest", args[1], data)) return 1;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
     std::string hex;
     char text[29] = {};
@@ -81,10 +78,7 @@ int runBase64(const std::vector<std::string>& args) {
     }
     if (mode.empty()) return usageError("base64");
     std::string data;
-    if (!readInput(file, data)) {
-        std::fprintf(stderr, "quillon base64: cannot read '%s'\n", file.c_str());
-        return 1;
-    }
+    if (!readInput("base64", file, data)) return 1;
     std::string result;
     if (mode == "encode") {
         result = EncodeBase64(data, alphabet);

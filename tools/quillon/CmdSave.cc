@@ -60,6 +60,7 @@ int runSave(const std::vector<std::string>& args) {
     // A size limit must fail the save, not kill the tool half-way.
     std::signal(SIGXFSZ, SIG_IGN);
 
+    if (!checkOutputTarget("save", out)) return 1;
     Retained<BaseStream> stream = openInputFile("save", in);
     if (!stream) return 1;
     std::string header;
@@ -92,6 +93,13 @@ int runSave(const std::vector<std::string>& args) {
     xref.setWriteXRefStream(xrefStream);
     int error = 0;
     const int64_t size = saveDocument(&xref, in, out, version, &error);
+    if (size <= 0 && error == saveErrorUnreadable) {
+        std::fprintf(stderr,
+                     "quillon save: %s cannot be rewritten: its catalog, its page tree or an "
+                     "object it refers to cannot be read; nothing was written\n",
+                     in.c_str());
+        return 1;
+    }
     if (size <= 0) {
         std::fprintf(stderr, "quillon save: writing %s failed (error %d); nothing was changed\n",
                      out.c_str(), error);

@@ -95,6 +95,7 @@ int runSetInfo(const std::vector<std::string>& args) {
     // A size limit must fail the save, not kill the tool half-way.
     std::signal(SIGXFSZ, SIG_IGN);
 
+    if (!checkOutputTarget("set-info", out)) return 1;
     Retained<BaseStream> stream = openInputFile("set-info", in);
     if (!stream) return 1;
     std::string header;

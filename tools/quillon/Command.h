@@ -24,8 +24,10 @@ struct QuillonCommand {
     }
 };
 
-// Reads a whole file or standard input ("-"); false when it cannot be read.
-bool readInput(const std::string& path, std::string& out);
+// Reads a whole file or standard input ("-"); false after "quillon COMMAND:
+// PATH is not a regular file" or "quillon COMMAND: cannot read 'PATH'" on
+// standard error.
+bool readInput(const char* command, const std::string& path, std::string& out);
 // Exit code 2 after printing the usage of the named command.
 int usageError(const char* name);
 

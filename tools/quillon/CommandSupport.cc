@@ -17,6 +17,10 @@
 namespace quillon::tool {
 
 Retained<BaseStream> openInputFile(const char* command, const std::string& path) {
+    if (isOtherThanRegularFile(path.c_str())) {
+        std::fprintf(stderr, "quillon %s: %s is not a regular file\n", command, path.c_str());
+        return {};
+    }
     FileHandle file = openFileForRead(path.c_str());
     if (!file) {
         std::fprintf(stderr, "quillon %s: cannot open %s\n", command, path.c_str());
@@ -28,6 +32,15 @@ Retained<BaseStream> openInputFile(const char* command, const std::string& path)
         return {};
     }
     return stream;
+}
+
+bool checkOutputTarget(const char* command, const std::string& path) {
+    if (!isOtherThanRegularFile(path.c_str())) return true;
+    std::fprintf(stderr,
+                 "quillon %s: %s exists and is not a regular file; it is never replaced, "
+                 "nothing was written\n",
+                 command, path.c_str());
+    return false;
 }
 
 void moveToHeader(BaseStream* file, std::string* version) {

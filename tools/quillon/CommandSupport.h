@@ -16,9 +16,15 @@ struct StandardAuthData;
 
 namespace quillon::tool {
 
-// The whole file at `path`; null after "quillon COMMAND: cannot open PATH" or
-// "quillon COMMAND: PATH is empty" on standard error.
+// The whole file at `path`; null after "quillon COMMAND: cannot open PATH",
+// "quillon COMMAND: PATH is not a regular file" or "quillon COMMAND: PATH is
+// empty" on standard error.
 Retained<BaseStream> openInputFile(const char* command, const std::string& path);
+
+// True when `path` may be written: it does not exist or is a regular file (or
+// a symbolic link to one). Else false after saying so on standard error: a
+// device, a FIFO or a folder is never replaced by an output.
+bool checkOutputTarget(const char* command, const std::string& path);
 
 // Moves the start of `file` to the "%PDF-" header within its first kilobyte
 // (offsets in the file count from it); without a header the file stays as it

@@ -2,12 +2,11 @@
 // users. `quillon help` lists the subcommands.
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
-#include <sstream>
 
+#include "core/base/FileUtil.h"
 #include "document/poppler/EngineStartup.h"
 #include "tools/quillon/Command.h"
 
@@ -25,19 +24,35 @@ void printHelp(std::FILE* to) {
 }
 }  // namespace
 
-void registerCommand(const CommandInfo& info) { commands()[info.name] = info; }
+void registerCommand(const CommandInfo& info) {
+    commands()[info.name] = info;
+}
 
-bool readInput(const std::string& path, std::string& out) {
+bool readInput(const char* command, const std::string& path, std::string& out) {
     if (path == "-") {
         out.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return !std::cin.bad();
+        if (!std::cin.bad()) return true;
+        std::fprintf(stderr, "quillon %s: cannot read standard input\n", command);
+        return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return !in.bad();
+    // A regular file only: a FIFO without a writer would be waited on
+    // forever, a device may never end.
+    if (quillon::isOtherThanRegularFile(path.c_str())) {
+        std::fprintf(stderr, "quillon %s: %s is not a regular file\n", command, path.c_str());
+        return false;
+    }
+    quillon::FileHandle file = quillon::openFileForRead(path.c_str());
+    if (!file) {
+        std::fprintf(stderr, "quillon %s: cannot read '%s'\n", command, path.c_str());
+        return false;
+    }
+    out.clear();
+    char block[1 << 16];
+    int64_t got = 0;
+    while ((got = quillon::readFile(file, block, sizeof block)) > 0)
+        out.append(block, static_cast<size_t>(got));
+    quillon::closeFile(file);
+    return true;
 }
 
 int usageError(const char* name) {

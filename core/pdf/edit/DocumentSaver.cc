@@ -27,12 +27,15 @@ namespace {
 // Blocks in which the document as opened is copied (and progress reported).
 constexpr int64_t kCopyBlock = 1024;
 
-// Copies the document as opened, from its header on.
+// Copies the file as opened, from its first byte: bytes before the header
+// belong to it too (a seal over the whole file covers them).
 bool copyBaseStream(XRef* xref, CWriter* writer) {
     BaseStream* str = xref->getBaseStream();
     if (!str) return true;
-    const unsigned char* data = str->getStartPointer();
-    const int64_t length = str->getLength();
+    const int64_t start = str->getStart();
+    const unsigned char* header = str->getStartPointer();
+    const unsigned char* data = header ? header - start : nullptr;
+    const int64_t length = str->getLength() + start;
     if (length > 0 && !data) return false;
     const int64_t blocks = length / kCopyBlock;
     const int max = length > 0 ? static_cast<int>(std::min<int64_t>(blocks, INT32_MAX)) : 100;
@@ -111,6 +114,10 @@ int64_t saveToNewFile(XRef* xref, const std::string& targetPath, bool fullRewrit
     }
     if (!writer.close()) result = 0;
     if (closeFile(file)) result = 0;
+    if (write.refusedUnreadable()) {
+        if (errorCode) *errorCode = saveErrorUnreadable;
+        return 0;
+    }
     if (result <= 0 || !out.commit()) return fail(errorCode);
     write.commit();
     return result;
@@ -142,6 +149,9 @@ int64_t saveDocument(XRef* xref, const std::string& currentPath, const std::stri
                      double pdfVersion, int* errorCode, bool stampModDate) {
     if (errorCode) *errorCode = saveErrorNone;
     if (!xref || targetPath.empty()) return fail(errorCode);
+    // Replacing a device or a FIFO by a regular file would break whatever
+    // uses it; a symbolic link to a regular file is written through.
+    if (isOtherThanRegularFile(targetPath.c_str())) return fail(errorCode);
     // A save reads and changes the whole table: a renderer handing changed
     // objects to the PDF library meanwhile waits for it.
     std::lock_guard<XRef> hold(*xref);

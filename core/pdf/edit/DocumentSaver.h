@@ -21,13 +21,20 @@ class XRef;
 enum SaveError {
     saveErrorNone = 0,
     // The target could not be opened or created, or a byte of it could not
-    // be written, synced or put in place (a full disk, a size limit).
+    // be written, synced or put in place (a full disk, a size limit); also a
+    // target that exists and is not a regular file (a device, a FIFO, a
+    // folder), which a save never replaces.
     saveErrorOutput = 1,
+    // A full rewrite found that the catalog, the page tree or an object the
+    // document refers to cannot be read: writing it would lose them. The
+    // document reports it as its unreadable-catalog error.
+    saveErrorUnreadable = 2,
 };
 
 // Writes the document of xref to targetPath. currentPath is the file the
 // document lives in now (empty for a document read from memory; it is then
-// always copied). pdfVersion is the header version of a full rewrite. A
+// always copied, from its first byte on, so the file as opened stays a prefix
+// of the copy). pdfVersion is the header version of a full rewrite. A
 // document changed since it was read gets "ModDate" set first, unless the
 // caller did that itself (stampModDate false). Returns the size of the
 // written file; 0 on failure with *errorCode set (errorCode may be null).

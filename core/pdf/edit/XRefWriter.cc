@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base/GString.h"
@@ -23,9 +24,6 @@ namespace quillon {
 
 namespace {
 
-// Placeholders in a linearized rewrite: ten digits, so the real values
-// written over them later are never longer.
-constexpr int kPlaceholder = 2147483647;
 // Classic table fields.
 constexpr int64_t kMaxTableOffset = 9999999999LL;
 constexpr int kMaxTableGen = 99999;
@@ -34,7 +32,6 @@ constexpr int64_t kMaxStreamField = 0xFFFFFFFFLL;
 // Rounds of registering direct streams held by streams registered in the
 // round before; each round is one level of nesting.
 constexpr int kMaxRegisterRounds = 64;
-constexpr char kBlankLine[] = "                                \r\n";
 
 // Discards everything; never seekable, so serialising into it neither
 // encrypts nor records offsets. It still registers direct streams.
@@ -355,6 +352,17 @@ bool XRefWriter::repackObjectStreams() {
 
 // ---- Incremental update ------------------------------------------------------
 
+int XRefWriter::sizeOfListedEntries() const {
+    const XRef& x = *xref_;
+    for (size_t i = x.entries_.size(); i-- > 1;) {
+        const XRefEntry* e = x.entries_[i].get();
+        // A section set the offset, or the object is in use or new.
+        if (e && (e->offset != -1 || e->type != 0 || e->modified != 0))
+            return static_cast<int>(i) + 1;
+    }
+    return 1;
+}
+
 int64_t XRefWriter::writeIncrementalUpdate(bool copyMode) {
     if (!out_ || done_ != Kind::none) return 0;
     XRef& x = *xref_;
@@ -365,7 +373,8 @@ int64_t XRefWriter::writeIncrementalUpdate(bool copyMode) {
         x.openedStartXRefKnown_ = true;
     }
     const int64_t prev = copyMode ? x.openedStartXRef_ : x.startXRefOffset_;
-    const int64_t headerPos = copyMode ? 0 : (x.headerPos_ >= 0 ? x.headerPos_ : x.start_);
+    // Offsets count from the header; a copy keeps whatever came before it.
+    const int64_t headerPos = copyMode ? x.start_ : (x.headerPos_ >= 0 ? x.headerPos_ : x.start_);
 
     x.updateDocId();
     if (!repackObjectStreams()) return 0;
@@ -399,7 +408,7 @@ int64_t XRefWriter::writeIncrementalUpdate(bool copyMode) {
             setInt(trailer, "Prev", prev);
         else
             trailer->dictRemove("Prev");
-        setInt(trailer, "Size", static_cast<int64_t>(x.entries_.size()));
+        setInt(trailer, "Size", sizeOfListedEntries());
     }
     out_->seek(0, SEEK_END);
     const int64_t startXRef = outPos();
@@ -428,13 +437,101 @@ int64_t XRefWriter::writeIncrementalUpdate(bool copyMode) {
 
 // ---- Full rewrite ------------------------------------------------------------
 
+std::vector<bool> XRefWriter::reachableEntries() {
+    XRef& x = *xref_;
+    std::vector<bool> reached(x.entries_.size(), false);
+    // Direct containers are walked once each, so even a shared or looping
+    // structure costs no more than its size.
+    std::unordered_set<const Object*> walked;
+    std::vector<Object*> todo = {x.getTrailerDict()};
+    while (!todo.empty()) {
+        Object* o = todo.back();
+        todo.pop_back();
+        if (!o || Object::isStatic(o)) continue;
+        if (o->isRef()) {
+            const XRefEntry* e = o->getRefEntry();
+            if (!e || e->owner != xref_) continue;
+            const auto num = static_cast<size_t>(e->num);
+            if (num == 0 || num >= reached.size() || reached[num]) continue;
+            reached[num] = true;
+            todo.push_back(x.fetch(e->num));
+            continue;
+        }
+        if (!o->isArray() && !o->isDict() && !o->isStream()) continue;
+        if (!walked.insert(o).second) continue;
+        if (o->isStream()) {
+            todo.push_back(o->streamGetDict());
+        } else if (o->isArray()) {
+            for (int i = 0; i < o->arrayLength(); ++i) todo.push_back(o->arrayGetNF(i));
+        } else {
+            for (int i = 0; i < o->dictLength(); ++i) todo.push_back(o->dictGetValNF(i));
+        }
+    }
+    return reached;
+}
+
+bool XRefWriter::hasReadableCatalog() {
+    // The least a document is: a catalog whose page tree can be walked, as
+    // the document itself needs it to open.
+    Object* trailer = xref_->getTrailerDict();
+    if (!trailer->isDict()) return false;
+    Object* catalog = trailer->dictGet("Root");
+    if (!catalog->isDict()) return false;
+    Object* pages = catalog->dictGet("Pages");
+    return pages->isDict() && pages->dictGet("Count")->isNum() && pages->dictGet("Kids")->isArray();
+}
+
+std::vector<bool> XRefWriter::entriesLeftOut(const std::vector<bool>& reached) {
+    XRef& x = *xref_;
+    std::vector<bool> out(x.entries_.size(), false);
+    // The layout of a linearized file does not survive a rewrite: its
+    // dictionary and hint streams would describe offsets that no longer
+    // hold. Nothing refers to them, so they go.
+    std::vector<int64_t> hints;
+    if (Object* lin = x.linearization_; !lin->isNone()) {
+        const int num = lin->getObjNum();
+        if (num > 0 && static_cast<size_t>(num) < out.size()) out[static_cast<size_t>(num)] = true;
+        Object* dict = lin->isStream() ? lin->streamGetDict() : lin;
+        Object* h = dict->dictGet("H");
+        for (int i = 0; h->isArray() && i < h->arrayLength(); i += 2)
+            if (h->arrayGet(i)->isInt()) hints.push_back(h->arrayGet(i)->getInt());
+    }
+    for (size_t i = 1; i < x.entries_.size(); ++i) {
+        const XRefEntry* e = x.entries_[i].get();
+        if (!e) continue;
+        if (e->kind == xrefKindHintStream ||
+            (e->type == 1 && std::find(hints.begin(), hints.end(), e->offset) != hints.end()))
+            out[i] = true;
+        // An object that cannot be read and that nothing refers to has
+        // nothing to pass on.
+        if (e->unreadable) out[i] = true;
+    }
+    // What the document refers to is always written (an unreadable one has
+    // stopped the rewrite before).
+    for (size_t i = 0; i < out.size() && i < reached.size(); ++i)
+        if (reached[i]) out[i] = false;
+    return out;
+}
+
 int64_t XRefWriter::writeFullRewrite(double pdfVersion) {
     if (!out_ || done_ != Kind::none) return 0;
     XRef& x = *xref_;
+    unreadable_ = false;
     // Every object is written, so a direct stream in any of them (even one
     // never edited) becomes an object of its own before the list is made.
     for (size_t i = 1; i < x.entries_.size(); ++i)
         if (x.entries_[i] && x.entries_[i]->type != 0) x.fetch(static_cast<int>(i));
+    // A rewrite replaces every byte of the document, so whatever it cannot
+    // read would be lost for good: it writes nothing instead.
+    const std::vector<bool> reached = reachableEntries();
+    bool lost = !hasReadableCatalog();
+    for (size_t i = 1; i < reached.size() && !lost; ++i)
+        lost = reached[i] && x.entries_[i]->unreadable;
+    if (lost) {
+        unreadable_ = true;
+        return 0;
+    }
+    const std::vector<bool> leftOut = entriesLeftOut(reached);
     registerDirectStreams(true, true);
     takeMarks();
     x.updateDocId();
@@ -461,34 +558,27 @@ int64_t XRefWriter::writeFullRewrite(double pdfVersion) {
         if (e->type != 0) x.fetch(e->num);
         XRefEntry row = writtenRow(*e);
         // Every position is set anew by writing; an object registered just
-        // now has none yet, and the first table of the linearized layout is
-        // written before any object.
+        // now has none yet.
         if (row.offset < 0) row.offset = 0;
+        if (i < leftOut.size() && leftOut[i]) row.type = 0;
         rows.push_back(row);
     }
     const size_t known = x.entries_.size();
     Object* trailer = x.getTrailerDict();
-    if (trailer->isDict()) setInt(trailer, "Size", static_cast<int64_t>(x.entries_.size()));
     reportProgress(kTextProgressSaveStart, static_cast<int>(rows.size()), total);
 
     base_ = out_->getPos();
-    int64_t startXRef = 0;
-    const int linNum = x.linearization_->isNone() ? 0 : x.linearization_->getObjNum();
-    if (linNum > 0 && static_cast<size_t>(linNum) < rows.size() && trailer->isDict()) {
-        startXRef = writeLinearized(rows, linNum, pdfVersion);
-    } else {
-        out_->writeFormat("%%PDF-%.1f\r\n", pdfVersion);
-        writeObjects(rows, 0, rows.size(), 0, false);
-        writeLateObjects(rows, known, false);
-        if (trailer->isDict()) {
-            trailer->dictRemove("XRefStm");
-            trailer->dictRemove("Prev");
-            setInt(trailer, "Size", static_cast<int64_t>(x.entries_.size()));
-        }
-        reportProgress(kTextProgressWriteXRef, 0, 0);
-        startXRef = outPos();
-        writeXRefTable(rows, 0, rows.size(), trailer->isDict() ? trailer : nullptr, startXRef);
+    out_->writeFormat("%%PDF-%.1f\r\n", pdfVersion);
+    writeObjects(rows, 0, rows.size(), 0, false);
+    writeLateObjects(rows, known, false);
+    if (trailer->isDict()) {
+        trailer->dictRemove("XRefStm");
+        trailer->dictRemove("Prev");
+        setInt(trailer, "Size", static_cast<int64_t>(x.entries_.size()));
     }
+    reportProgress(kTextProgressWriteXRef, 0, 0);
+    const int64_t startXRef = outPos();
+    writeXRefTable(rows, 0, rows.size(), trailer->isDict() ? trailer : nullptr, startXRef);
     int64_t end = 0;
     if (!finish(&end)) return 0;
     rows_ = std::move(rows);
@@ -496,148 +586,6 @@ int64_t XRefWriter::writeFullRewrite(double pdfVersion) {
     headerPos_ = 0;
     done_ = Kind::full;
     return end;
-}
-
-// ---- Linearized layout -------------------------------------------------------
-
-// Positions of the linearized layout's first part, which is written with
-// placeholders and rewritten in place once the real numbers are known.
-struct XRefWriter::LinearizedLayout {
-    Object* lin = nullptr;
-    Object* linDict = nullptr;
-    size_t first = 0;  // the linearization dictionary's row
-    size_t last = 0;
-    std::vector<bool> written;
-    int64_t dictEnd = 0;
-    int64_t dictRoom = 0;
-    int64_t firstTable = 0;
-    int64_t firstTableEnd = 0;
-    int64_t tableRoom = 0;
-    int64_t afterMainXRef = 0;
-    int64_t fileLength = 0;
-};
-
-void XRefWriter::writeLinearizationDict(XRefEntry& row, Object* lin) {
-    row.offset = outPos();
-    out_->writeFormat("%d %d obj ", row.num, row.gen);
-    lin->writeTo(out_, xref_, row.num, row.gen, 1);
-    out_->writeString("\rendobj\r");
-}
-
-// A text rewritten in place with its real numbers is shorter than the
-// placeholders it replaces; blanks cover what is left of the first text, so
-// no stray piece of it remains in the file.
-void XRefWriter::padWithBlanks(int64_t end) {
-    for (int64_t pos = outPos(); pos < end; ++pos) out_->writeChar(' ');
-}
-
-int64_t XRefWriter::writeLinearized(std::vector<XRefEntry>& rows, int n, double pdfVersion) {
-    LinearizedLayout layout;
-    layout.lin = xref_->linearization_;
-    layout.linDict = layout.lin->isStream() ? layout.lin->streamGetDict() : layout.lin;
-    layout.last = rows.size() - 1;
-    layout.first = static_cast<size_t>(n);
-    layout.written.assign(rows.size(), false);
-    layout.written[layout.first] = true;
-    writeLinearizedHead(layout, rows, pdfVersion);
-    writeLinearizedObjects(layout, rows);
-    writeLinearizedMainTable(layout, rows);
-    rewriteLinearizedHead(layout, rows);
-    return layout.firstTable;
-}
-
-// The header, the linearization dictionary and the first-page table, each
-// with placeholders and followed by room for the longer real numbers.
-void XRefWriter::writeLinearizedHead(LinearizedLayout& layout, std::vector<XRefEntry>& rows,
-                                     double pdfVersion) {
-    Object* trailer = xref_->getTrailerDict();
-    for (const char* key : {"L", "E", "T"}) setInt(layout.linDict, key, kPlaceholder);
-    setInt(trailer, "Prev", kPlaceholder);
-
-    out_->writeFormat("%%PDF-%.1f\r%%", pdfVersion);
-    out_->writeBytes("\xE2\xE3\xCF\xD3\r\n", 6);
-    writeLinearizationDict(rows[layout.first], layout.lin);
-    layout.dictEnd = outPos();
-    out_->writeString(kBlankLine);
-    layout.dictRoom = outPos() - rows[layout.first].offset;
-    layout.firstTable = outPos();
-    reportProgress(kTextProgressWriteXRef, 0, 0);
-    writeXRefTable(rows, layout.first, rows.size(), trailer, 0);
-    layout.firstTableEnd = outPos();
-    out_->writeString(kBlankLine);
-    layout.tableRoom = outPos() - layout.firstTable;
-}
-
-// The hint streams, then the first page's objects, then the rest.
-void XRefWriter::writeLinearizedObjects(LinearizedLayout& layout, std::vector<XRefEntry>& rows) {
-    std::vector<bool>& written = layout.written;
-    Object* hint = Object::setNull(nullptr);
-    Object* h = Object::makeArray(nullptr);
-    for (Object* stream : {xref_->hintPrimary_, xref_->hintOverflow_}) {
-        if (!stream || !stream->isStream()) continue;
-        const int num = stream->getObjNum();
-        if (num <= 0 || static_cast<size_t>(num) >= rows.size() ||
-            written[static_cast<size_t>(num)])
-            continue;
-        writeObjects(rows, static_cast<size_t>(num), static_cast<size_t>(num) + 1, 0, false);
-        written[static_cast<size_t>(num)] = true;
-        h->arrayInsert(
-            Object::makeInt(nullptr, static_cast<int>(rows[static_cast<size_t>(num)].offset)));
-        h->arrayInsert(Object::makeInt(nullptr, rows[static_cast<size_t>(num)].writtenLength));
-        hint = stream;
-    }
-    if (hint->isStream())
-        layout.linDict->dictSet("H", h);
-    else
-        Object::dispose(&h);
-    auto writeRange = [&](size_t from, size_t to, int minKind) {
-        for (size_t k = from; k < to; ++k) {
-            if (written[k]) continue;
-            writeObjects(rows, k, k + 1, minKind, false);
-            if (rows[k].kind >= minKind) written[k] = true;
-        }
-    };
-    const size_t first = layout.first;
-    const size_t last = layout.last;
-    if (last > first) writeRange(last, last + 1, 2);
-    if (last > first + 1) writeRange(first + 1, last, 2);
-    writeRange(0, first, 0);
-    // The tables of this layout were sized before writing; an object
-    // registered while writing would be named without being listed.
-    if (xref_->entries_.size() > rows.size()) error_ = true;
-}
-
-// The main table, for the objects before the linearization dictionary.
-void XRefWriter::writeLinearizedMainTable(LinearizedLayout& layout, std::vector<XRefEntry>& rows) {
-    Object* trailer = xref_->getTrailerDict();
-    trailer->dictRemove("XRefStm");
-    const int64_t mainTable = outPos();
-    if (mainTable > INT32_MAX) error_ = true;
-    setInt(trailer, "Prev", mainTable);
-    reportProgress(kTextProgressWriteXRef, 0, 0);
-    layout.afterMainXRef = writeXRefTable(rows, 0, layout.first, nullptr, layout.firstTable);
-    layout.fileLength = outPos();
-    if (layout.fileLength > INT32_MAX) error_ = true;
-}
-
-// The first-page table and the linearization dictionary again, in place,
-// with their real numbers.
-void XRefWriter::rewriteLinearizedHead(LinearizedLayout& layout, std::vector<XRefEntry>& rows) {
-    out_->seek(layout.firstTable + base_, SEEK_SET);
-    reportProgress(kTextProgressWriteXRef, 0, 0);
-    writeXRefTable(rows, layout.first, rows.size(), xref_->getTrailerDict(), 0);
-    if (outPos() - layout.firstTable > layout.tableRoom) error_ = true;
-    padWithBlanks(layout.firstTableEnd);
-
-    setInt(layout.linDict, "L", layout.fileLength);
-    setInt(layout.linDict, "E", rows.size() > 1 ? rows[1].offset : 0);
-    setInt(layout.linDict, "T", layout.afterMainXRef - 1);
-    const int64_t dictStart = rows[layout.first].offset;
-    out_->seek(dictStart + base_, SEEK_SET);
-    writeLinearizationDict(rows[layout.first], layout.lin);
-    if (outPos() - dictStart > layout.dictRoom) error_ = true;
-    padWithBlanks(layout.dictEnd);
-    out_->seek(0, SEEK_END);
 }
 
 // ---- Update image ------------------------------------------------------------
@@ -781,6 +729,9 @@ void XRefWriter::commit() {
                 e->type = r.type;
                 e->gen = r.gen;
                 e->modified = -1;
+            } else if (r.type == 0) {
+                // Left out of the file (or free before): free from now on.
+                e->type = 0;
             }
             e->offset = r.offset;
             e->writtenLength = r.writtenLength;

@@ -1,7 +1,7 @@
 #pragma once
 // One write of a document: an incremental update (appended to a file that
-// holds the document as opened, or to a copy of it), a full rewrite (plain or
-// linearized), or the in-memory update image that the PDF library reads.
+// holds the document as opened, or to a copy of it), a full rewrite, or the
+// in-memory update image that the PDF library reads.
 //
 // A write works on copies of the table's entries (rows) and leaves the
 // table's bookkeeping alone: offsets, generations, the "startxref" chain and
@@ -32,11 +32,20 @@ class XRefWriter {
 
     // Appends the changed objects, a cross-reference section and a trailer
     // to the output (positioned on a file that already holds the document).
-    // In copy mode the file holds the bytes as opened, so every object
-    // changed since opening is written. Returns the file size, 0 on failure.
+    // In copy mode the file holds the whole file as opened, from its first
+    // byte (bytes before the header included), so every object changed since
+    // opening is written. Returns the file size, 0 on failure.
     int64_t writeIncrementalUpdate(bool copyMode);
-    // Writes the whole document anew. Returns the file size, 0 on failure.
+    // Writes the whole document anew, as a plain (not linearized) file.
+    // Returns the file size, 0 on failure. A document whose catalog or page
+    // tree cannot be read, or that refers to an object that cannot be read,
+    // is not written at all (see refusedUnreadable). Objects that cannot be
+    // read and that nothing refers to, and the linearization dictionary and
+    // hint streams of a linearized file, are left out as free entries.
     int64_t writeFullRewrite(double pdfVersion);
+    // True after a full rewrite that wrote nothing because part of the
+    // document could not be read.
+    bool refusedUnreadable() const { return unreadable_; }
     // An incremental update, to be placed right after the document's bytes
     // as opened (from the "%PDF-" header on), that holds every object
     // changed since opening. Never committed. False when nothing could be
@@ -57,7 +66,6 @@ class XRefWriter {
         int64_t offset;
         int gen;
     };
-    struct LinearizedLayout;
 
     // Registers the direct streams held by the objects of marked entries as
     // new indirect objects, so the list of rows is complete before it is
@@ -65,6 +73,10 @@ class XRefWriter {
     void registerDirectStreams(bool allMarked, bool everyLoaded = false);
     // Packs the changed members of object streams into new object streams.
     bool repackObjectStreams();
+    // One more than the highest object number a section of the file or this
+    // write lists: entries made only because something refers to a number
+    // that the file never lists do not count.
+    int sizeOfListedEntries() const;
     // The output position counted from the header of the file being written.
     int64_t outPos() const;
     // Writes rows[first, end); each written row gets its offset and length.
@@ -78,16 +90,12 @@ class XRefWriter {
                            Object* trailer, int64_t startXRef);
     void writeXRefStream(const std::vector<XRefEntry>& rows, Object* trailer, int64_t startXRef);
 
-    // The linearized layout, in the order its parts go into the file.
-    int64_t writeLinearized(std::vector<XRefEntry>& rows, int linNum, double pdfVersion);
-    void writeLinearizedHead(LinearizedLayout& layout, std::vector<XRefEntry>& rows,
-                             double pdfVersion);
-    void writeLinearizedObjects(LinearizedLayout& layout, std::vector<XRefEntry>& rows);
-    void writeLinearizedMainTable(LinearizedLayout& layout, std::vector<XRefEntry>& rows);
-    void rewriteLinearizedHead(LinearizedLayout& layout, std::vector<XRefEntry>& rows);
-    void writeLinearizationDict(XRefEntry& row, Object* lin);
-    // Writes blanks from the output position up to end (exclusive).
-    void padWithBlanks(int64_t end);
+    // What a full rewrite must be able to read: the entries the trailer
+    // leads to (by number), and whether the catalog and its page tree are
+    // whole. entriesLeftOut names the entries written as free.
+    std::vector<bool> reachableEntries();
+    bool hasReadableCatalog();
+    std::vector<bool> entriesLeftOut(const std::vector<bool>& reached);
 
     // The marks and the modification count as the write found them, and
     // putting them back when the write does not take effect.
@@ -104,6 +112,8 @@ class XRefWriter {
     int64_t base_ = 0;
     // A value that the format cannot hold came up while writing.
     bool error_ = false;
+    // A full rewrite found something it must write that it cannot read.
+    bool unreadable_ = false;
 
     // What commit() records.
     Kind done_ = Kind::none;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,6 +120,28 @@ TEST_F(FileUtil, OpenForReadNeedsAnExistingFile) {
     fs::create_directory(dir_ / "folder");
     EXPECT_EQ(quillon::openFileForRead((dir_ / "missing").c_str()), nullptr);
     EXPECT_EQ(quillon::openFileForRead((dir_ / "folder").c_str()), nullptr);
+    // Refused at once: a FIFO without a writer is not waited on, a device
+    // is no file.
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(quillon::openFileForRead((dir_ / "fifo").c_str()), nullptr);
+    EXPECT_EQ(quillon::openFileForRead("/dev/zero"), nullptr);
+    fs::create_symlink("present", dir_ / "link");
+    FileHandle linked = quillon::openFileForRead((dir_ / "link").c_str());
+    ASSERT_NE(linked, nullptr);
+    char c = 0;
+    EXPECT_EQ(quillon::readFile(linked, &c, 1), 1);
+    EXPECT_EQ(c, 'x');
+    quillon::closeFile(linked);
+    const struct {
+        const char* path;
+        bool other;
+    } kinds[] = {{"present", false}, {"link", false}, {"missing", false},
+                 {"folder", true},   {"fifo", true},  {"/dev/zero", true}};
+    for (const auto& k : kinds) {
+        const std::string path = k.path[0] == '/' ? k.path : (dir_ / k.path).string();
+        EXPECT_EQ(quillon::isOtherThanRegularFile(path.c_str()), k.other) << k.path;
+    }
+    EXPECT_FALSE(quillon::isOtherThanRegularFile(nullptr));
     EXPECT_EQ(quillon::openFileForWrite((dir_ / "folder").c_str()), nullptr);
     EXPECT_EQ(quillon::openFileForWrite((dir_ / "no" / "such" / "folder").c_str()), nullptr);
     FileHandle file = quillon::openFileForRead((dir_ / "present").c_str());
@@ -227,6 +250,14 @@ TEST_F(FileUtil, TemporaryFileNamesAreFreshAndTheWideFormAgrees) {
     ASSERT_NE(b, nullptr);
     ASSERT_NE(c, nullptr);
     EXPECT_NE(wideName, narrow.getCString());
+    // Without a name asked for, none is ever seen in the folder: the two
+    // named files are all there is, though the third one works as a file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
+    EXPECT_EQ(quillon::writeFile(c, "abc", 3), 3);
+    EXPECT_EQ(quillon::seekFile(c, 0, SEEK_SET), 0);
+    char bytes[4] = {};
+    EXPECT_EQ(quillon::readFile(c, bytes, 3), 3);
+    EXPECT_STREQ(bytes, "abc");
     EXPECT_FALSE(quillon::closeFile(a));
     EXPECT_FALSE(quillon::closeFile(b));
     EXPECT_FALSE(quillon::closeFile(c));

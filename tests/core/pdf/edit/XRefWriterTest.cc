@@ -17,6 +17,7 @@
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/CMemWriter.h"
 #include "core/pdf/edit/DocumentSaver.h"
+#include "core/pdf/edit/XRefWriter.h"
 #include "support/FailingSink.h"
 #include "support/FileSizeLimit.h"
 #include "support/Oracles.h"
@@ -54,6 +55,10 @@ std::vector<EntryState> entryStates(XRef* xref) {
                         : EntryState{-1, 0, 0, 0});
     }
     return out;
+}
+
+void loadAll(XRef* xref) {
+    for (int i = 1; i < xref->getNumEntries(); ++i) xref->fetch(i);
 }
 
 TEST(XRefWriterTest, CopyThenInPlaceWritesEachChangeOnceAndChainsPrev) {
@@ -311,6 +316,79 @@ TEST(XRefWriterTest, FullRewriteLayout) {
             test::writeFile(dir / "full.pdf", bytes);
             EXPECT_TRUE(qpdfChecksClean(dir / "full.pdf"));
         }
+    }
+}
+
+// A rewrite replaces every byte, so what it cannot read would be lost: when
+// the catalog, the page tree or an object they refer to cannot be read it
+// writes nothing and leaves the document as it was. An unreadable object that
+// nothing refers to is left out as a free entry.
+TEST(XRefWriterTest, FullRewriteWritesNothingItCannotRead) {
+    const struct {
+        const char* file;
+        bool written;
+    } cases[] = {
+        {"hostile-page-unreadable.pdf", false},
+        {"hostile-pages-no-kids.pdf", false},
+        {"hostile-byte-missing-in-catalog.pdf", false},
+        {"hostile-orphan-unreadable.pdf", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Doc doc(test::fixtures() / c.file);
+        // Loading finds the objects where they really start; that is no edit.
+        loadAll(doc.xref.get());
+        const std::vector<EntryState> before = entryStates(doc.xref.get());
+        CMemWriter out;
+        XRefWriter write(doc.xref.get(), &out);
+        const int64_t size = write.writeFullRewrite(1.4);
+        EXPECT_EQ(write.refusedUnreadable(), !c.written);
+        if (!c.written) {
+            EXPECT_EQ(size, 0);
+            EXPECT_EQ(out.data(), "");
+            EXPECT_EQ(entryStates(doc.xref.get()), before);
+            EXPECT_TRUE(doc.xref->getTrailerDict()->dictGetNF("ID")->isNull());
+            EXPECT_EQ(doc.xref->getModCount(), 0);
+            // Through the saver: its own code, and no file.
+            test::TempDir dir;
+            doc.xref->setFullRewrite(true);
+            int error = -1;
+            EXPECT_EQ(saveDocument(doc.xref.get(), "", (dir / "out.pdf").string(), 1.4, &error), 0);
+            EXPECT_EQ(error, saveErrorUnreadable);
+            EXPECT_TRUE(fs::is_empty(dir.path()));
+            continue;
+        }
+        ASSERT_GT(size, 0);
+        write.commit();
+        EXPECT_EQ(out.data().find("6 0 obj"), std::string::npos);
+        EXPECT_EQ(doc.xref->findEntry(6)->type, 0);
+        EXPECT_EQ(doc.xref->findEntry(5)->type, 1);
+        test::TempDir dir;
+        test::writeFile(dir / "full.pdf", out.data());
+        EXPECT_TRUE(test::readsWithoutErrors(dir / "full.pdf"));
+    }
+}
+
+// The linearization dictionary and hint streams of a linearized file are
+// left out of a rewrite, which is a plain file; their entries are free from
+// then on, so a second rewrite leaves them out as well.
+TEST(XRefWriterTest, FullRewriteOfALinearizedFileIsPlain) {
+    Doc doc(test::fixtures() / "xref-linearized-pages.pdf");
+    loadAll(doc.xref.get());
+    ASSERT_TRUE(doc.xref->getLinearizationDict()->isDict());
+    const int linNum = doc.xref->getLinearizationDict()->getObjNum();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        CMemWriter out;
+        ASSERT_GT(doc.xref->writeFullRewrite(&out, 1.4), 0);
+        const std::string bytes = out.data();
+        EXPECT_EQ(bytes.find("/Linearized"), std::string::npos);
+        EXPECT_EQ(bytes.find("/Prev"), std::string::npos);
+        EXPECT_EQ(doc.xref->findEntry(linNum)->type, 0);
+        test::TempDir dir;
+        test::writeFile(dir / "full.pdf", bytes);
+        EXPECT_TRUE(test::readsWithoutErrors(dir / "full.pdf"));
+        EXPECT_EQ(test::pdfinfoField(dir / "full.pdf", "Pages"), "3");
     }
 }
 
