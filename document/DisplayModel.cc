@@ -347,15 +347,19 @@ bool DisplayModel::goToFirstPage() {
     return true;
 }
 
+void DisplayModel::showScrolled(int pageBefore, bool updateBars, bool deferredRepaint) {
+    recalcVisibleParts();
+    queueVisiblePages();
+    if (updateBars) updateScrollBars();
+    if (getCurrentPageNo() != pageBefore) notifyPageChanged();
+    requestRepaint(deferredRepaint);
+}
+
 void DisplayModel::scrollXTo(double x) {
     const int before = getCurrentPageNo();
     scrollX_ = x;
-    recalcVisibleParts();
     // A page that a horizontal scroll brings into view is rendered as well.
-    queueVisiblePages();
-    updateScrollBars();
-    if (getCurrentPageNo() != before) notifyPageChanged();
-    requestRepaint(false);
+    showScrolled(before, true, false);
 }
 
 void DisplayModel::scrollXBy(double dx) {
@@ -367,10 +371,8 @@ void DisplayModel::scrollXBy(double dx) {
 void DisplayModel::scrollYTo(double y) {
     const int before = getCurrentPageNo();
     scrollY_ = y;
-    recalcVisibleParts();
-    queueVisiblePages();
-    if (getCurrentPageNo() != before) notifyPageChanged();
-    requestRepaint(false);
+    // The scroll bars are the caller's.
+    showScrolled(before, false, false);
 }
 
 void DisplayModel::scrollYBy(double dy, bool changePage) {
@@ -398,11 +400,7 @@ void DisplayModel::scrollYBy(double dy, bool changePage) {
     if (target == scrollY_) return;
     const int before = getCurrentPageNo();
     scrollY_ = target;
-    recalcVisibleParts();
-    queueVisiblePages();
-    updateScrollBars();
-    if (getCurrentPageNo() != before) notifyPageChanged();
-    requestRepaint(false);
+    showScrolled(before, true, false);
 }
 
 void DisplayModel::zoomTo(double zoom) {
@@ -443,11 +441,7 @@ void DisplayModel::changeWindowSize(double width, double height) {
     const int before = getCurrentPageNo();
     setWindowSize(width, height);
     relayout(zoomVirtual_, rotation_);
-    recalcVisibleParts();
-    queueVisiblePages();
-    updateScrollBars();
-    if (getCurrentPageNo() != before) notifyPageChanged();
-    requestRepaint(true);
+    showScrolled(before, true, true);
 }
 
 void DisplayModel::getPageScrollOffset(int* x, int* y) {

@@ -162,6 +162,9 @@ class DisplayModel {
     void queueVisiblePages();
 
   private:
+    // After the window moved over the canvas: visible parts, renders of the
+    // visible pages, the scroll bars when asked, the page change, a repaint.
+    void showScrolled(int pageBefore, bool updateBars, bool deferredRepaint);
     // The page's left edge as facing modes measure an x position from.
     double pageLeftEdge(const PdfPageInfo& r) const;
     template <typename Pred>

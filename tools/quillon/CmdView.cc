@@ -14,6 +14,7 @@
 #include "core/base/Mutex.h"
 #include "core/pdf/SecurityHandler.h"
 #include "document/DisplayModel.h"
+#include "document/LayoutOnlyView.h"
 #include "document/PDFDoc.h"
 #include "document/ViewerLog.h"
 #include "document/WindowInfo.h"
@@ -23,19 +24,6 @@
 
 namespace quillon::tool {
 namespace {
-
-// The view without drawing: layout, scrolling and the cache are all the
-// tool shows.
-class LayoutOnlyView final : public DisplayModel {
-  public:
-    using DisplayModel::DisplayModel;
-    void runLinkAction(::LinkAction*) override {}
-    int getTextInRect(int, double, double, double, double, GString*) override { return 0; }
-    void runLink(const Links*, int) override {}
-    void cvtUserToScreen(int, double*, double*) override {}
-    void cvtScreenToUser(int* page, double*, double*) override { *page = 0; }
-    void rebuildLinks() override {}
-};
 
 bool parseNumber(const std::string& s, double lo, double hi, double* out) {
     char* end = nullptr;
@@ -128,9 +116,7 @@ int runView(const std::vector<std::string>& args) {
 
     ViewerLog log;
     WindowInfo win(&log);
-    win.setViewFactory([](PdfEngine* engine, int m, int start, WindowInfo* w) {
-        return std::make_unique<LayoutOnlyView>(engine, m, start, w);
-    });
+    win.setViewFactory(LayoutOnlyView::factory());
     SecurityHandler::setAuthPrompt(promptOnStdin);
     if (!win.openFile(Utf8ToWide(file).c_str(), nullptr)) {
         const auto errors = log.linesOf("ShowEngineError ");

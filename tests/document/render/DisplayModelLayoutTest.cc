@@ -10,6 +10,7 @@
 #include <string>
 
 #include "document/DisplayModel.h"
+#include "document/LayoutOnlyView.h"
 #include "document/ViewerLog.h"
 #include "document/WindowInfo.h"
 #include "document/render/ScriptedEngine.h"
@@ -49,7 +50,7 @@ class DisplayModelLayoutTest : public ::testing::Test {
                        int rotation = 0, double width = 1000, double height = 900) {
         win_ = std::make_unique<WindowInfo>(&viewer_);
         win_->openEngine(std::make_unique<ScriptedEngine>(pages));
-        win_->setViewFactory(test::layoutViews());
+        win_->setViewFactory(LayoutOnlyView::factory());
         // Layout only: the worker renders nothing and reports nothing.
         win_->getRenderThread()->beginBusy();
         return win_->createView(width, height, zoom, rotation, mode);
@@ -391,7 +392,7 @@ TEST_F(DisplayModelLayoutTest, HostileZoomsAndSizesLeaveAUsableView) {
 
 TEST_F(DisplayModelLayoutTest, AViewNeedsADocumentWithPages) {
     win_ = std::make_unique<WindowInfo>(&viewer_);
-    win_->setViewFactory(test::layoutViews());
+    win_->setViewFactory(LayoutOnlyView::factory());
     EXPECT_EQ(win_->createView(100, 100, 100, 0, 1), nullptr);
     win_->openEngine(std::make_unique<ScriptedEngine>(std::vector<ScriptedPage>{}));
     EXPECT_EQ(win_->createView(100, 100, 100, 0, 1), nullptr);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "document/DisplayModel.h"
+#include "document/LayoutOnlyView.h"
 #include "document/TRenderThread.h"
 #include "document/ViewerLog.h"
 #include "document/WindowInfo.h"
@@ -29,7 +30,7 @@ class RenderThreadTest : public ::testing::Test {
             std::vector<ScriptedPage>(static_cast<size_t>(pages), ScriptedPage{100, 100, 0}));
         engine_ = engine.get();
         ASSERT_TRUE(win_->openEngine(std::move(engine)));
-        win_->setViewFactory(test::layoutViews());
+        win_->setViewFactory(LayoutOnlyView::factory());
         rt_ = win_->getRenderThread();
     }
     DisplayModel* view(int mode, double zoom = 100) {

@@ -1,7 +1,7 @@
 #pragma once
 // An engine over pages of given sizes whose renders can be held until the
 // test releases them, so the order of renders and their aborts can be
-// watched; and the layout-only view the render-thread and layout tests use.
+// watched.
 
 #include <chrono>
 #include <condition_variable>
@@ -9,7 +9,6 @@
 #include <mutex>
 #include <vector>
 
-#include "document/DisplayModel.h"
 #include "document/PdfEngine.h"
 #include "document/WindowInfo.h"
 
@@ -132,25 +131,5 @@ class ScriptedEngine final : public PdfEngine {
     size_t started_ = 0;
     std::vector<RenderCall> calls_;
 };
-
-// A view that lays out and caches but draws nothing.
-class LayoutView final : public DisplayModel {
-  public:
-    using DisplayModel::DisplayModel;
-    void runLinkAction(::LinkAction*) override {}
-    int getTextInRect(int, double, double, double, double, GString*) override { return 0; }
-    void runLink(const Links*, int) override {}
-    void cvtUserToScreen(int, double*, double*) override {}
-    void cvtScreenToUser(int* page, double*, double*) override {
-        if (page) *page = 0;
-    }
-    void rebuildLinks() override {}
-};
-
-inline WindowInfo::ViewFactory layoutViews() {
-    return [](PdfEngine* engine, int mode, int start, WindowInfo* win) {
-        return std::make_unique<LayoutView>(engine, mode, start, win);
-    };
-}
 
 }  // namespace quillon::test

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "core/base/Mutex.h"
+#include "document/LayoutOnlyView.h"
 #include "document/ViewerLog.h"
 #include "document/WindowInfo.h"
 #include "document/poppler/PdfEnginePoppler.h"
-#include "document/render/ScriptedEngine.h"
 #include "platform/AnsiCodePage.h"
 #include "support/RenderFixtures.h"
 #include "support/RenderedPixels.h"
@@ -38,7 +38,7 @@ TEST(WorkerRender, CachedBitmapsEqualDirectRenders) {
         const auto path = dir / c.file;
         ViewerLog viewer;
         WindowInfo win(&viewer);
-        win.setViewFactory(test::layoutViews());
+        win.setViewFactory(LayoutOnlyView::factory());
         ASSERT_TRUE(win.openFile(Utf8ToWide(path.string()).c_str(), nullptr));
         DisplayModel* v = win.createView(900, 1400, c.zoom, c.rotation, c.mode);
         ASSERT_NE(v, nullptr);
