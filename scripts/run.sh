@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds Quillon and runs the command-line tool on
 # the bundled sample document: its digests, its structure and text, page 1
-# rendered to a PNG, and a copy with a new title saved as an incremental
+# rendered to a PNG, one continuous view laid out at fit width with its visible
+# pages rendered on the render thread, and a copy with a new title saved as an incremental
 # update.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +23,7 @@ mkdir -p "$OUT_DIR"
 "$TOOL" text "$SAMPLE" 1
 "$TOOL" render "$SAMPLE" 1 100 "$OUT_DIR/page1.png"
 echo "page 1 rendered to $OUT_DIR/page1.png"
+"$TOOL" view "$SAMPLE" --size 1000x900 --mode 3 --zoom -2
 "$TOOL" set-info "$SAMPLE" "$OUT_DIR/retitled.pdf" Title "Saved by Quillon"
 "$TOOL" info "$OUT_DIR/retitled.pdf" | grep -i -E "revisions|title" || true
 echo "incremental update written to $OUT_DIR/retitled.pdf"

@@ -40,15 +40,18 @@ if [ "${CI:-}" = "true" ] && command -v clang++ >/dev/null 2>&1; then
     done
 fi
 
-# The suite that renders while other threads edit, once more under
-# ThreadSanitizer in CI: only its binary (and what it links) is built, in
-# build/tsan, and only its tests run.
+# The suites that run threads (rendering while other threads edit; the render
+# thread with its views' caches), once more under ThreadSanitizer in CI: only
+# their binaries (and what they link) are built, in build/tsan, and only their
+# tests run.
 if [ "${CI:-}" = "true" ]; then
     cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_TSAN=ON \
         -DQUILLON_WERROR=ON -DQUILLON_BUILD_BENCH=OFF >/dev/null
-    cmake --build build/tsan --target render_concurrency_tests -j "$JOBS"
+    cmake --build build/tsan --target render_concurrency_tests render_thread_tests -j "$JOBS"
     (cd build/tsan && TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
-        ctest --output-on-failure -R '^RenderWhileEditing[.]' --timeout 600)
+        ctest --output-on-failure \
+        -R '^(RenderWhileEditing|RenderThreadTest|DisplayModelLayoutTest|WorkerRender)[.]' \
+        --timeout 600)
 fi
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

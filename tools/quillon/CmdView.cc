@@ -1,0 +1,179 @@
+// quillon view FILE --size WxH [--mode 1|2|3|4] [--zoom Z|-1|-2] [--rotate R]
+// [--page N | --scroll X Y]: opens the document as the viewer does, lays out
+// one view of that window size, lets the render thread render the visible
+// pages and prints the layout: the real zoom, the canvas, the scroll
+// position and ranges, the visible pages with their places, and what the
+// worker rendered for them.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "core/base/Mutex.h"
+#include "core/pdf/SecurityHandler.h"
+#include "document/DisplayModel.h"
+#include "document/LayoutOnlyView.h"
+#include "document/PDFDoc.h"
+#include "document/ViewerLog.h"
+#include "document/WindowInfo.h"
+#include "platform/AnsiCodePage.h"
+#include "tools/quillon/Command.h"
+#include "tools/quillon/CommandSupport.h"
+
+namespace quillon::tool {
+namespace {
+
+bool parseNumber(const std::string& s, double lo, double hi, double* out) {
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (s.empty() || *end || !(v >= lo && v <= hi)) return false;
+    *out = v;
+    return true;
+}
+
+bool parseSize(const std::string& s, double* w, double* h) {
+    const size_t x = s.find('x');
+    return x != std::string::npos && parseNumber(s.substr(0, x), 1, 100000, w) &&
+           parseNumber(s.substr(x + 1), 1, 100000, h);
+}
+
+void printBar(const ViewerLog& log, int bar, const char* name) {
+    const auto lines = log.linesOf("SetScrollRange " + std::to_string(bar) + " ");
+    if (!lines.empty())
+        std::printf("%s scroll range: %s (min max page pos)\n", name, lines.back().c_str() + 17);
+}
+
+// Every visible page rendered once (more than six cannot all stay in the
+// cache together); false after a minute.
+bool waitForVisiblePages(WindowInfo& win, DisplayModel* view, ViewerLog& log) {
+    std::set<int> pending;
+    for (int p = 1; p <= view->getPageCount(); ++p)
+        if (view->isPageVisible(p)) pending.insert(p);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!pending.empty()) {
+        for (auto it = pending.begin(); it != pending.end();) {
+            LockIfAny<TRenderThread> hold(win.getRenderThread());
+            const BitmapCacheEntry* e =
+                view->lookupCachedBitmap(*it, view->getZoomReal(), view->getRotation());
+            if (e) {
+                std::printf("rendered page %d: %d x %d in %.1f ms\n", *it,
+                            e->bitmap ? e->bitmap->getWidth() : 0,
+                            e->bitmap ? e->bitmap->getHeight() : 0, e->renderMs);
+                it = pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (pending.empty()) break;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        // Requests beyond the queue's eight fall out: ask again.
+        for (int p : pending) view->requestPageRender(p);
+        const int seen = log.deferredRepaints();
+        log.waitFor([&] { return log.deferredRepaints() != seen; }, 200);
+    }
+    return true;
+}
+
+int runView(const std::vector<std::string>& args) {
+    std::string file;
+    double width = 0, height = 0, zoom = 100, mode = 1, rotate = 0, page = 0;
+    double scrollX = -1, scrollY = -1;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool more = i + 1 < args.size();
+        if (a == "--size" && more) {
+            if (!parseSize(args[++i], &width, &height)) return usageError("view");
+        } else if (a == "--mode" && more) {
+            if (!parseNumber(args[++i], 1, 4, &mode) || mode != static_cast<int>(mode))
+                return usageError("view");
+        } else if (a == "--zoom" && more) {
+            if (!parseNumber(args[++i], -2, DisplayModel::kMaxZoom, &zoom) ||
+                !(zoom == -1 || zoom == -2 || zoom >= DisplayModel::kMinZoom)) {
+                std::fprintf(stderr,
+                             "quillon view: zoom is -1 (fit page), -2 (fit width) or "
+                             "30 to 1600\n");
+                return 2;
+            }
+        } else if (a == "--rotate" && more) {
+            if (!parseNumber(args[++i], -3600, 3600, &rotate) || !isValidRotation(int(rotate)))
+                return usageError("view");
+        } else if (a == "--page" && more) {
+            if (!parseNumber(args[++i], 1, 1e9, &page)) return usageError("view");
+        } else if (a == "--scroll" && i + 2 < args.size()) {
+            if (!parseNumber(args[i + 1], 0, 1e9, &scrollX) ||
+                !parseNumber(args[i + 2], 0, 1e9, &scrollY))
+                return usageError("view");
+            i += 2;
+        } else if (file.empty() && a.compare(0, 2, "--") != 0) {
+            file = a;
+        } else {
+            return usageError("view");
+        }
+    }
+    if (file.empty() || width <= 0 || (page > 0 && scrollX >= 0)) return usageError("view");
+
+    ViewerLog log;
+    WindowInfo win(&log);
+    win.setViewFactory(LayoutOnlyView::factory());
+    SecurityHandler::setAuthPrompt(promptOnStdin);
+    if (!win.openFile(Utf8ToWide(file).c_str(), nullptr)) {
+        const auto errors = log.linesOf("ShowEngineError ");
+        const int code =
+            errors.empty() ? PDFDoc::errOpenFile : std::atoi(errors.back().c_str() + 16);
+        std::fprintf(stderr, "quillon view: %s %s\n", file.c_str(), documentErrorText(code));
+        return 1;
+    }
+    DisplayModel* view =
+        win.createView(width, height, zoom, static_cast<int>(rotate), static_cast<int>(mode));
+    if (!view) {
+        std::fprintf(stderr, "quillon view: %s has no pages to lay out\n", file.c_str());
+        return 1;
+    }
+    if (page > 0) {
+        if (page > view->getPageCount()) {
+            std::fprintf(stderr, "quillon view: %s has no page %.0f\n", file.c_str(), page);
+            return 1;
+        }
+        view->goToPage(static_cast<int>(page), 0, -1);
+    } else if (scrollX >= 0) {
+        view->scrollXBy(scrollX - view->getScrollX());
+        view->scrollYBy(scrollY - view->getScrollY(), false);
+        view->updateScrollBars();
+    }
+
+    std::printf("pages: %d, display mode %d, rotation %d\n", view->getPageCount(),
+                view->getDisplayMode(), view->getRotation());
+    std::printf("zoom: %g (asked %g)\n", view->getZoomReal(), view->getZoomVirtual());
+    std::printf("canvas: %g x %g\n", view->getCanvasSize().width, view->getCanvasSize().height);
+    std::printf("scroll: %g %g\n", view->getScrollX(), view->getScrollY());
+    printBar(log, 0, "horizontal");
+    printBar(log, 1, "vertical");
+    std::printf("current page: %d\n", view->getCurrentPageNo());
+    std::printf("visible:");
+    for (int p = 1; p <= view->getPageCount(); ++p)
+        if (view->isPageVisible(p)) std::printf(" %d", p);
+    std::printf("\n");
+    for (int p = 1; p <= view->getPageCount(); ++p) {
+        const PdfPageInfo* r = view->getPageInfo(p);
+        if (!r || !r->visible) continue;
+        std::printf("page %d: at %g %g, %g x %g; shows %d x %d from %d %d at window %d %d\n", p,
+                    r->currentX, r->currentY, r->currentWidth, r->currentHeight, r->bitmapDx,
+                    r->bitmapDy, r->bitmapX, r->bitmapY, r->screenX, r->screenY);
+    }
+    if (!waitForVisiblePages(win, view, log)) {
+        std::fprintf(stderr, "quillon view: the visible pages were not rendered in time\n");
+        return 1;
+    }
+    return 0;
+}
+
+const QuillonCommand kView("view",
+                           "view FILE --size WxH [--mode 1|2|3|4] [--zoom Z|-1|-2] [--rotate R] "
+                           "[--page N | --scroll X Y]  lays out one view, renders its visible "
+                           "pages on the render thread, prints zoom, scroll ranges and pages",
+                           runView);
+
+}  // namespace
+}  // namespace quillon::tool
