@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,28 +19,6 @@
 #include "support/TestSupport.h"
 
 namespace quillon::test {
-
-// A document of `widths.size()` pages under one root (object 2); page i is
-// object 3 + i, `widths[i]` points wide and 300 high, with `extra[i]` in its
-// dictionary.
-inline std::string flatPdf(const std::vector<int>& widths,
-                           const std::vector<std::string>& extra = {},
-                           const std::string& catalogExtra = "",
-                           const std::vector<std::string>& more = {}) {
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>",
-                                        ""};
-    std::string kids;
-    for (size_t i = 0; i < widths.size(); ++i) {
-        kids += std::to_string(3 + i) + " 0 R ";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " +
-                          std::to_string(widths[i]) + " 300] " +
-                          (i < extra.size() ? extra[i] : std::string()) + " >>");
-    }
-    objects[1] =
-        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(widths.size()) + " >>";
-    objects.insert(objects.end(), more.begin(), more.end());
-    return makePdf(objects);
-}
 
 struct EditedDoc {
     TempDir dir;
@@ -75,14 +52,7 @@ inline std::vector<int> checkSaved(const std::filesystem::path& file, const std:
     EXPECT_TRUE(qpdfChecksClean(file));
     EXPECT_EQ(readFile(file).compare(0, original.size(), original), 0)
         << "not an incremental update";
-    const PdfinfoPages seen = pdfinfoPages(file, 1, 1000);
-    std::vector<int> w;
-    for (int n = 1; n <= seen.count; ++n) {
-        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        std::sscanf(seen.line(n, "MediaBox").c_str(), "%lf %lf %lf %lf", &x1, &y1, &x2, &y2);
-        w.push_back(static_cast<int>(x2 - x1));
-    }
-    return w;
+    return pdfinfoPageWidths(file);
 }
 
 }  // namespace quillon::test

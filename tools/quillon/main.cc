@@ -25,7 +25,9 @@ void printHelp(std::FILE* to) {
 }
 }  // namespace
 
-void registerCommand(const CommandInfo& info) { commands()[info.name] = info; }
+void registerCommand(const CommandInfo& info) {
+    commands()[info.name] = info;
+}
 
 bool readInput(const std::string& path, std::string& out) {
     if (path == "-") {
