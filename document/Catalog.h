@@ -95,11 +95,75 @@ class Catalog {
     // out of range). Null when none is found.
     Object* findFont(const char* name, int pageNum);
 
-    // The page-tree edits (import, delete, insert, image page) work on the
-    // list read here and keep page numbers equal to positions; they arrive
-    // with the page editing support.
+    // ---- Page-tree edits (CatalogEdit.cc) ----------------------------------
+    // Each edit works on the document's objects through the container
+    // operations (so the writer saves exactly what changed), keeps the page
+    // list and the Count of every Pages node above the change consistent
+    // with the tree, and keeps page numbers equal to positions. A page is
+    // added or removed whole or not at all.
+
+    // Why the last edit stopped early; 0 when it did not.
+    enum EditError {
+        editOk = 0,
+        editNoAnchor = 101,    // no page at the position
+        editNoKids = 102,      // no array holds the page's reference
+        editNotInKids = 103,   // the reference is not in that array
+        editNoPagesNode = 105  // no usable Pages node above the page
+    };
+    int getLastEditError() const { return lastEditError_; }
+
+    // Imports pages first..last of source before page `position` (after the
+    // last page when position is past the end; 0 counts as 1). A page whose
+    // ID this document already holds is skipped, and a source that carries
+    // straddle seals gives nothing. Returns the count inserted.
+    int importPages(Catalog* source, int position, int first, int last);
+    // Deletes pages last down to first; a page carrying a seal is kept, and
+    // the last remaining page always stays. Returns the count deleted.
+    int deletePages(int first, int last);
+    // Inserts a copy of page `source` (a blank width x height page when
+    // source is 0) at position, as importPages places pages. The copy gets
+    // this tree as its parent, a fresh page ID and none of the source's seal
+    // annotations. Null when nothing was inserted.
+    Page* insertPage(int source, int position, int width, int height);
+    // Inserts a blank page scale times the image's size at position and
+    // draws the image stream over all of it. 1 when added, else 0.
+    int addImagePage(int position, Object* imageStream, double scale);
+
+    // True for an annotation dictionary that is a seal.
+    static bool isSealAnnot(Object* annot);
 
   private:
+    // Where a new page goes next to an anchor page: the Kids array that
+    // holds the anchor's reference, the index of that reference, and the
+    // Pages node the array belongs to.
+    struct TreeSlot {
+        Object* kids = nullptr;
+        int index = -1;
+        Object* node = nullptr;
+    };
+    // The slot of the page; an EditError when it cannot be found.
+    int findTreeSlot(Page* page, TreeSlot* slot) const;
+    // Adds delta to "Count" of node and every Pages node above it.
+    static void adjustCounts(Object* node, int delta);
+    // The anchor page and the place before (or after) it for position;
+    // *position is normalised. An EditError code.
+    int findInsertPlace(int* position, TreeSlot* slot, bool* after);
+    // Puts value into the slot's array at index, makes its Page with
+    // number position and puts it into the list. The value's dictionary
+    // gets the slot's node as "Parent". Null, with the array as it was,
+    // when the inserted value is no page dictionary.
+    // inheritFrom is the page dictionary whose inherited attributes the new
+    // page keeps (null: none).
+    Page* insertIntoTree(const TreeSlot& slot, int index, Object* value, int position,
+                         Object* inheritFrom);
+    bool pageHasSeal(Page* page) const;
+    // A new indirect page dictionary copied from the page (see insertPage);
+    // null when it cannot be registered.
+    Object* copyPageDict(Page* from);
+    // A new indirect blank page dictionary with an empty content stream.
+    Object* makeBlankPageDict(int width, int height);
+    void renumberFrom(int index);
+
     // Reads the pages below the root Pages node into the list.
     void readPageTree(Object* root);
     // True for a page-tree node that is a page: /Type /Page, or no Kids
@@ -129,6 +193,7 @@ class Catalog {
     Retained<Object> structTreeRoot_;
     Retained<Object> outlines_;
     bool ok_ = true;
+    int lastEditError_ = editOk;
 };
 
 }  // namespace quillon

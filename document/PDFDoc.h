@@ -162,6 +162,16 @@ class PDFDoc {
     int findText(const char16_t* text, bool startAtTop, int startPage, bool caseSensitive,
                  bool forward, DoubleRect* rect, double* top);
 
+    // ---- Page content edits over a range (PDFDocEdit.cc) -----------------
+    // Each runs the page's editor on pages first..last in order and tells
+    // the viewer after each page. 0, with nothing done, unless the document
+    // permits changes and 0 < first <= last <= page count (and, for the
+    // watermark, the text is not empty); else 1.
+    int addTextWatermark(int first, int last, const GString* text, int opacity, int size, int angle,
+                         bool back, int x, int y);
+    int addImage(int first, int last, Object* imageStream, double x, double y, double width,
+                 double height, const char* procSet);
+
     // Writes the document to targetPath (UTF-8); the writer decides between
     // an incremental update and a full rewrite. On success the document takes
     // targetPath as its name. Returns the size written, 0 on failure (the

@@ -8,6 +8,7 @@
 // objects of its document, so it is deleted before the document's XRef.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/base/GString.h"
@@ -123,6 +124,28 @@ class Page {
     // Tells the document's viewer that this page's content changed.
     void notifyChanged();
 
+    // ---- Content editing (PageEdit.cc; the watermark and graying, which
+    // need the PDF library's fonts and colour spaces, in document/poppler/) --
+    // Appends content (a stream object of this document) to the page's
+    // contents, over what the page shows; with atFront, under it. A single
+    // content stream becomes an array first, the old stream wrapped in
+    // "q ... Q" unless it begins with "q", so the new content starts from the
+    // default graphics state. False, with the page as it was, when nothing
+    // could be added.
+    bool addContent(Object* content, bool atFront = false);
+    // Draws the image stream scaled to width x height at (x, y) under an
+    // XObject name the page's resources do not hold yet; procSet ("ImageC",
+    // "ImageB") is added to the page's ProcSet. False, with the page as it
+    // was, when the image cannot be placed.
+    bool addImage(Object* imageStream, double x, double y, double width, double height,
+                  const char* procSet);
+    // Lays one line of text (in the engine's text encoding) over the page,
+    // or under it with back, in black at opacity percent, size points (0:
+    // as wide as the page), turned by angle degrees about its start (x, y);
+    // x or y -1 centres it on the page. False when nothing was added.
+    bool addTextWatermark(double x, double y, const GString* text, int opacity, int size, int angle,
+                          bool back);
+
     // ---- Annotations --------------------------------------------------------
     // The page's annotation list. The list is made by the annotation layer;
     // until it exists the page has none and this answers null.
@@ -166,6 +189,18 @@ class Page {
 
   private:
     void initAttrs();
+    // The content editors' helpers (PageEdit.cc). The page's (inherited)
+    // Resources, a new dictionary of the page's own when it has none; null
+    // when the page has no dictionary.
+    Object* editableResources();
+    // The dictionary under key in dict, made when it is not one.
+    static Object* subDict(Object* dict, const char* key);
+    // prefix plus the first number from `from` on that is no key of dict.
+    static std::string freeName(Object* dict, const char* prefix, int from);
+    // A new indirect FlateDecode stream object of the bytes; null on failure.
+    Object* newContentStream(const std::string& bytes);
+    // addContent without taking the page lock.
+    bool addContentLocked(Object* content, bool atFront);
     // The value of key on the page or the nearest ancestor (through "Parent")
     // where it has the wanted kind; null when there is none.
     Object* lookupInherited(const char* key, ObjType wanted) const;

@@ -75,13 +75,27 @@ void MemStream::moveStart(int64_t delta) {
 
 Stream* MemStream::copy(XRef* target) {
     Object* dict = nullptr;
+    XRef* from = dict_ ? dict_->getXRef() : nullptr;
     if (dict_) {
         // A dictionary without any document stays shared: nothing tracks it.
         XRef* doc = target ? target : dict_->getXRef();
         dict = doc ? dict_->copyTo(doc, nullptr, 0) : dict_.get();
         if (Object::isStatic(dict)) dict = nullptr;
     }
-    auto* s = new MemStream(buf_, start_, length_, nullptr);
+    MemStream* s = nullptr;
+    if (target && from && target != from && buf_ && length_ > 0) {
+        // A copy into another document (imported pages) may outlive the
+        // document whose buffer this window is on: it keeps its own bytes.
+        auto* owned = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(length_)));
+        if (!owned) {
+            if (dict) Object::dispose(&dict);
+            return nullptr;
+        }
+        std::memcpy(owned, buf_ + start_, static_cast<size_t>(length_));
+        s = new MemStream(owned, 0, length_, nullptr, true);
+    } else {
+        s = new MemStream(buf_, start_, length_, nullptr);
+    }
     if (dict) s->dict_ = Retained<Object>(dict);
     return s;
 }

@@ -270,3 +270,19 @@ PpmImage pdftoppmPage(const std::filesystem::path& pdf, int page, int dpi,
 }
 
 }  // namespace quillon::test
+
+namespace quillon::test {
+
+std::vector<int> pdfinfoPageWidths(const std::filesystem::path& file,
+                                   const std::string& userPassword) {
+    const PdfinfoPages seen = pdfinfoPages(file, 1, 100000, userPassword);
+    std::vector<int> widths;
+    for (int n = 1; n <= seen.count; ++n) {
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        std::sscanf(seen.line(n, "MediaBox").c_str(), "%lf %lf %lf %lf", &x1, &y1, &x2, &y2);
+        widths.push_back(static_cast<int>(x2 - x1));
+    }
+    return widths;
+}
+
+}  // namespace quillon::test

@@ -62,6 +62,9 @@ struct PdfinfoPages {
 };
 PdfinfoPages pdfinfoPages(const std::filesystem::path& file, int first, int last,
                           const std::string& userPassword = {});
+// The width of every page's MediaBox as pdfinfo reports it, in page order.
+std::vector<int> pdfinfoPageWidths(const std::filesystem::path& file,
+                                   const std::string& userPassword = {});
 
 // The outline as `qpdf --json` reads it, one item per entry in document
 // order: depth from 0, the item's object number, the first element of a

@@ -19,6 +19,23 @@ std::string makePdf(const std::vector<std::string>& objects, const std::string& 
     return makeNumberedPdf(numbered, trailerExtra, header);
 }
 
+std::string flatPdf(const std::vector<int>& widths, const std::vector<std::string>& extra,
+                    const std::string& catalogExtra, const std::vector<std::string>& more) {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>",
+                                        ""};
+    std::string kids;
+    for (size_t i = 0; i < widths.size(); ++i) {
+        kids += std::to_string(3 + i) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " +
+                          std::to_string(widths[i]) + " 300] " +
+                          (i < extra.size() ? extra[i] : std::string()) + " >>");
+    }
+    objects[1] =
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(widths.size()) + " >>";
+    objects.insert(objects.end(), more.begin(), more.end());
+    return makePdf(objects);
+}
+
 std::string makeNumberedPdf(const std::map<int, std::string>& objects,
                             const std::string& trailerExtra, const std::string& header) {
     std::string out = header;

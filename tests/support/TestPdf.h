@@ -28,6 +28,13 @@ std::string makeNumberedPdf(const std::map<int, std::string>& objects,
                             const std::string& trailerExtra = {},
                             const std::string& header = "%PDF-1.4\n");
 
+// A document of `widths.size()` pages under one root (object 2); page i is
+// object 3 + i, `widths[i]` points wide and 300 high, with `extra[i]` in its
+// dictionary; `more` objects follow the pages.
+std::string flatPdf(const std::vector<int>& widths, const std::vector<std::string>& extra = {},
+                    const std::string& catalogExtra = "",
+                    const std::vector<std::string>& more = {});
+
 // A small document with something to hide wherever encryption reaches:
 // strings in the information dictionary (object 7: literal, UTF-16 and in an
 // array), a content stream (4) and a metadata stream (6). With `withNote`

@@ -1,0 +1,42 @@
+// The page content edits of a document over a range of pages.
+
+#include "core/base/GString.h"
+#include "core/pdf/TPDFViewer.h"
+#include "document/PDFDoc.h"
+#include "document/Page.h"
+
+namespace quillon {
+
+namespace {
+
+// Runs edit on every page first..last, telling the viewer after each; 0
+// without running it when the range or the permissions do not allow it.
+template <class Edit>
+int editPages(const PDFDoc* doc, int first, int last, Edit edit) {
+    if (!doc->okToChange() || first < 1 || first > last || last > doc->getNumPages()) return 0;
+    for (int n = first; n <= last; ++n) {
+        if (Page* page = doc->getPage(n)) edit(page);
+        if (TPDFViewer* viewer = doc->getXRef()->getViewer()) viewer->PageContentChanged(n);
+    }
+    return 1;
+}
+
+}  // namespace
+
+int PDFDoc::addTextWatermark(int first, int last, const GString* text, int opacity, int size,
+                             int angle, bool back, int x, int y) {
+    if (!text || text->getLength() < 1) return 0;
+    return editPages(this, first, last, [&](Page* page) {
+        page->addTextWatermark(x, y, text, opacity, size, angle, back);
+    });
+}
+
+int PDFDoc::addImage(int first, int last, Object* imageStream, double x, double y, double width,
+                     double height, const char* procSet) {
+    if (!imageStream || !imageStream->isStream()) return 0;
+    return editPages(this, first, last, [&](Page* page) {
+        page->addImage(imageStream, x, y, width, height, procSet);
+    });
+}
+
+}  // namespace quillon

@@ -1,0 +1,125 @@
+// The text watermark of a page (a Page member defined here: placing the text
+// measures it with the PDF library's font made from the font dictionary the
+// watermark uses).
+
+// clang-format off
+#include <GfxFont.h>
+// clang-format on
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/base/GString.h"
+#include "core/pdf/XRef.h"
+#include "document/Catalog.h"
+#include "document/Page.h"
+#include "document/poppler/GfxResources.h"
+#include "document/poppler/GlobalParams.h"
+#include "document/poppler/PageBridge.h"
+#include "document/poppler/PopplerDocument.h"
+
+namespace quillon {
+
+namespace {
+
+const char kWatermarkFont[] = "AdobeSongStd-Light";
+
+// The advance of the UTF-16BE code units at size 1, as the font reads them;
+// 0 when the library cannot make the font.
+double textAdvance(Page* page, Object* fontDict, const std::string& units) {
+    std::shared_ptr<PopplerDocument> bridge = bridgeForPage(page);
+    if (!bridge) return 0;
+    std::lock_guard<PopplerDocument> hold(*bridge);
+    if (!bridge->refresh()) return 0;
+    GfxFontDict fonts(page->getXRef(), fontDict, bridge.get());
+    ::GfxFont* font = fonts.findByTag(kWatermarkFont);
+    if (!font) return 0;
+    double w = 0;
+    const char* s = units.data();
+    int left = static_cast<int>(units.size());
+    while (left > 0) {
+        CharCode code;
+        const Unicode* u = nullptr;
+        int uLen = 0;
+        double dx = 0, dy = 0, ox = 0, oy = 0;
+        const int n = font->getNextChar(s, left, &code, &u, &uLen, &dx, &dy, &ox, &oy);
+        if (n < 1) break;
+        w += dx;
+        s += n;
+        left -= n;
+    }
+    return w;
+}
+
+}  // namespace
+
+bool Page::addTextWatermark(double x, double y, const GString* text, int opacity, int size,
+                            int angle, bool back) {
+    if (!text || text->getLength() < 1 || !xref_ || !catalog_) return false;
+    GString encoded;
+    {
+        GlobalParamsRef params;
+        if (!params.get() || !params->encodeForText(text, &encoded)) return false;
+    }
+    // The code units after the byte-order mark.
+    if (encoded.getLength() < 4) return false;
+    const std::string units(encoded.getCString() + 2, static_cast<size_t>(encoded.getLength() - 2));
+
+    std::lock_guard<Page> hold(*this);
+    Object* res = editableResources();
+    Object* states = res ? subDict(res, "ExtGState") : nullptr;
+    Object* fonts = res ? subDict(res, "Font") : nullptr;
+    if (!states || !fonts) return false;
+
+    // The name counts on from the dictionary's size, past any name that is
+    // taken: an existing state is never replaced.
+    const std::string gsName = freeName(states, "GS", states->dictLength() + 100);
+    Object* gs = Object::makeDict(nullptr);
+    gs->dictSet("ca", Object::makeReal(nullptr, opacity * 0.01));
+    gs->dictSet("Type", Object::makeName(nullptr, "ExtGState"));
+    if (!states->dictSet(gsName.c_str(), gs)) {
+        Object::dispose(&gs);
+        return false;
+    }
+    if (!fonts->dictGet(kWatermarkFont)->isDict()) {
+        Object* font = catalog_->findFont(kWatermarkFont, num_);
+        if (!font) return false;
+        if (!fonts->dictGet(kWatermarkFont)->isDict()) fonts->dictSet(kWatermarkFont, font);
+    }
+
+    const int e = ((angle + rotate_) % 360 + 360) % 360;
+    if (x == -1 || y == -1) {
+        const double w = textAdvance(this, fonts, units);
+        if (size == 0 && w > 0) size = static_cast<int>(getMediaWidth() / w);
+        const double l = size * w * 0.5;
+        const int h = size / 2;
+        const int v = l != 0 ? atanDeg(h / l) : 90;
+        const double r = cosDeg(v) * l;
+        if (x == -1) x = getMediaWidth() * 0.5 - cosDeg(e + v) * r;
+        if (y == -1) y = getMediaHeight() * 0.5 - sinDeg(e + v) * r;
+    }
+
+    std::string operand = "<";
+    char hex[3];
+    for (unsigned char c : units) {
+        std::snprintf(hex, sizeof hex, "%02X", c);
+        operand += hex;
+    }
+    operand += ">";
+    const char* const kFormat =
+        "q\r\n0 0 0 rg\r\n0 i\r\n/%s gs\r\n0 i\r\n %07f %07f %07f %07f %07f %07f cm\r\nBT\r\n/"
+        "AdobeSongStd-Light %d Tf\r\n0 Tc 0 Tw 0  Ts 100  Tz 0 Tr %s Tj ET Q\r\n";
+    const int n = std::snprintf(nullptr, 0, kFormat, gsName.c_str(), cosDeg(e), sinDeg(e),
+                                cosDeg(e + 90), sinDeg(e + 90), x, y, size, operand.c_str());
+    if (n < 1) return false;
+    std::string content(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(content.data(), content.size(), kFormat, gsName.c_str(), cosDeg(e), sinDeg(e),
+                  cosDeg(e + 90), sinDeg(e + 90), x, y, size, operand.c_str());
+    content.resize(static_cast<size_t>(n));
+    Object* stream = newContentStream(content);
+    return stream && addContentLocked(stream, back);
+}
+
+}  // namespace quillon

@@ -1,0 +1,52 @@
+#pragma once
+// What the page-editing commands share: the document opened through the
+// engine the viewer uses, numbers and page ranges from the command line,
+// pictures turned into image streams, and the save as an incremental update
+// (or a full rewrite).
+
+#include <memory>
+#include <string>
+
+#include "core/pdf/Object.h"
+
+namespace quillon {
+class PdfEnginePoppler;
+class PDFDoc;
+class XRef;
+}  // namespace quillon
+
+namespace quillon::tool {
+
+// The document of an editing command, open until the object goes.
+class EditedInput {
+  public:
+    EditedInput();
+    ~EditedInput();
+    EditedInput(const EditedInput&) = delete;
+    EditedInput& operator=(const EditedInput&) = delete;
+
+    // False after a message on standard error.
+    bool open(const char* command, const std::string& path);
+    PDFDoc* doc() const;
+
+    // Saves to out: an incremental update, or with full a whole new file.
+    // 0, or 1 after a message on standard error (nothing written then).
+    int save(const char* command, const std::string& out, bool full);
+
+  private:
+    std::unique_ptr<PdfEnginePoppler> engine_;
+};
+
+// A whole decimal number (sign allowed) into *out; false for anything else.
+bool parseInt(const std::string& text, int* out);
+bool parseDouble(const std::string& text, double* out);
+// "A-B" or "A" (then B = A) into first and last.
+bool parseRange(const std::string& text, int* first, int* last);
+
+// The picture file as a new image stream of xref (not yet in any page): a
+// JPEG as it is (DCTDecode, in the colour space its components give), any
+// other picture (PNG, GIF, BMP) as its RGB pixels over white, deflated.
+// Null after a message on standard error.
+Object* loadPictureImage(const char* command, XRef* xref, const std::string& path);
+
+}  // namespace quillon::tool
