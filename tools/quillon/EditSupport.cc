@@ -123,8 +123,9 @@ bool parseRange(const std::string& text, int* first, int* last) {
 
 Object* loadPictureImage(const char* command, XRef* xref, const std::string& path) {
     std::string bytes;
-    if (!readInput(path, bytes) || bytes.empty()) {
-        std::fprintf(stderr, "quillon %s: cannot read %s\n", command, path.c_str());
+    if (!readInput(command, path, bytes)) return nullptr;
+    if (bytes.empty()) {
+        std::fprintf(stderr, "quillon %s: %s is empty\n", command, path.c_str());
         return nullptr;
     }
     int width = 0, height = 0, components = 0;
