@@ -51,9 +51,8 @@ int runText(const std::vector<std::string>& args) {
             }
             haveRect = true;
             i += 4;
-        } else if (args[i] == "--password") {
-            if (i + 1 >= args.size()) return usageError("text");
-            password = std::make_unique<GString>(args[++i].c_str());
+        } else if (bool missing = false; takePassword(args, &i, &password, &missing)) {
+            if (missing) return usageError("text");
         } else {
             pos.push_back(args[i]);
         }
