@@ -1,9 +1,11 @@
 // The tool under hostile input and a hostile environment: an output that is
 // one of the inputs, encrypted documents opened without the right password,
-// a file-size limit that stops a write half-way.
+// a file-size limit that stops a write half-way, pages that ask for far more
+// work than their size says (tests/fixtures/make_hostile_fixtures.py).
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -145,6 +147,55 @@ TEST(HostileInputTool, AFileSizeLimitFailsTheWriteCleanly) {
         });
         EXPECT_EQ(code, 1);
         EXPECT_FALSE(fs::exists(c.out));
+    }
+}
+
+// The largest resident set of any child this process has waited for, in
+// bytes.
+int64_t childrensPeakMemory() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<int64_t>(usage.ru_maxrss) * 1024;
+}
+
+// Without bounds these pages kept render and text busy for minutes while
+// they grew past two gigabytes; now they fail with the reason, in bounded
+// memory.
+TEST(HostileInputTool, PagesThatAskForTooMuchWorkFailInBoundedMemory) {
+    test::TempDir dir;
+    const auto made = runCommand(
+        {"python3", (test::sourceDir() / "tests/fixtures/make_hostile_fixtures.py").string(),
+         dir.path().string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    // Far below what the unbounded pages reached, far above what the tool
+    // needs for a page (sanitizer builds included).
+    constexpr int64_t kPeakMemory = int64_t{1} << 30;
+    ASSERT_LT(childrensPeakMemory(), kPeakMemory);
+    const struct {
+        const char* file;
+        const char* why;
+    } cases[] = {
+        {"bomb-flate-content.pdf", "a stream (object 4) decodes to more than"},
+        {"bomb-flate-font.pdf", "a stream (object 6) decodes to more than"},
+        {"widgets-sharing-one-field.pdf", "drawing operations"},
+    };
+    for (const auto& c : cases) {
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"render", "IN", "1", "100", "OUT"},
+              std::vector<std::string>{"text", "IN", "1"},
+              std::vector<std::string>{"text", "IN"}}) {
+            SCOPED_TRACE(std::string(c.file) + ", " + command[0] + " " + command.back());
+            std::vector<std::string> argv = {toolPath()};
+            const auto words = filled(command, dir / c.file, dir / "page.png");
+            argv.insert(argv.end(), words.begin(), words.end());
+            const auto r = runCommand(argv);
+            EXPECT_EQ(r.exitCode, 1) << r.err;
+            EXPECT_NE(r.err.find("was stopped: "), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+            EXPECT_TRUE(r.out.empty());
+            EXPECT_FALSE(fs::exists(dir / "page.png"));
+            EXPECT_LT(childrensPeakMemory(), kPeakMemory);
+        }
     }
 }
 

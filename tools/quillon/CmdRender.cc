@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/base/GString.h"
+#include "document/poppler/PageBudget.h"
 #include "document/poppler/PdfEnginePoppler.h"
 #include "platform/AtomicFile.h"
 #include "tools/quillon/Command.h"
@@ -105,6 +106,11 @@ int runRender(const std::vector<std::string>& args) {
     }
     std::unique_ptr<RenderedBitmap> bmp(engine.renderBitmap(
         static_cast<int>(page), zoom, static_cast<int>(rotate), nullptr, nullptr, nullptr));
+    if (!lastPageRefusal().empty()) {
+        std::fprintf(stderr, "quillon render: page %ld of %s was stopped: %s\n", page,
+                     pos[0].c_str(), lastPageRefusal().c_str());
+        return 1;
+    }
     if (!bmp) {
         std::fprintf(stderr, "quillon render: page %ld cannot be rendered at zoom %g\n", page,
                      zoom);

@@ -87,13 +87,7 @@ GString* textString(const std::u32string& cps) {
 int runSetInfo(const std::vector<std::string>& args) {
     std::vector<std::string> pos;
     std::unique_ptr<GString> password;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (bool missing = false; takePassword(args, &i, &password, &missing)) {
-            if (missing) return usageError("set-info");
-        } else {
-            pos.push_back(args[i]);
-        }
-    }
+    if (!splitPasswordOption(args, &pos, &password)) return usageError("set-info");
     if (pos.size() != 4 || pos[2].empty()) return usageError("set-info");
     const std::string& in = pos[0];
     const std::string& out = pos[1];

@@ -62,13 +62,7 @@ void scanHeaders(BaseStream* file, XRef* xref) {
 int runShow(const std::vector<std::string>& args) {
     std::vector<std::string> pos;
     std::unique_ptr<GString> password;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (bool missing = false; takePassword(args, &i, &password, &missing)) {
-            if (missing) return usageError("show");
-        } else {
-            pos.push_back(args[i]);
-        }
-    }
+    if (!splitPasswordOption(args, &pos, &password)) return usageError("show");
     int num = 0;
     if (pos.size() != 2 || !parseNumber(pos[1], num)) return usageError("show");
     Retained<BaseStream> stream = openInputFile("show", pos[0]);

@@ -114,6 +114,18 @@ bool takePassword(const std::vector<std::string>& args, size_t* at,
     return true;
 }
 
+bool splitPasswordOption(const std::vector<std::string>& args, std::vector<std::string>* positional,
+                         std::unique_ptr<GString>* password) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        bool missing = false;
+        if (!takePassword(args, &i, password, &missing))
+            positional->push_back(args[i]);
+        else if (missing)
+            return false;
+    }
+    return true;
+}
+
 bool outputIsAnInput(const char* command, const std::string& output,
                      const std::vector<std::string>& inputs) {
     struct stat out;

@@ -58,6 +58,11 @@ void reportUnreadable(const char* command, const std::string& path, const XRef& 
 bool takePassword(const std::vector<std::string>& args, size_t* at,
                   std::unique_ptr<GString>* password, bool* missing);
 
+// For commands whose only option is --password: the other words go to
+// `positional` in order. False when --password lacks its value.
+bool splitPasswordOption(const std::vector<std::string>& args, std::vector<std::string>* positional,
+                         std::unique_ptr<GString>* password);
+
 // True, after "quillon COMMAND: OUTPUT is the input INPUT; nothing was
 // written" on standard error, when the file at `output` already exists and
 // is one of `inputs` (the same device and inode, so another path or a
