@@ -19,8 +19,9 @@ namespace {
 // guards against.
 constexpr int kMaxDepth = 64;
 constexpr int64_t kMaxVisits = 200000;
-// Decoding polls the caller's abort check this often.
-constexpr int kReadBlock = 1 << 20;
+// Decoding reads in blocks of this size and polls the caller's abort check
+// after each.
+constexpr int kReadBlock = 1 << 16;
 // The interpreter calls the abort check about every this many operations.
 constexpr int64_t kOperationsPerCheck = 10;
 
@@ -96,12 +97,13 @@ int64_t PageBudget::decodedSize(Object* streamObj) {
     Retained<Stream> s(stored->copy(nullptr));
     if (!s) return 0;
     s->reset();
-    std::vector<char> buf(kReadBlock);
+    // One buffer for every stream of the page: a page may reach thousands.
+    if (buffer_.empty()) buffer_.resize(kReadBlock);
     int64_t total = 0;
     for (;;) {
         if (callerAborts()) break;
         int got = 0;
-        s->readBlock(buf.data(), kReadBlock, &got);
+        s->readBlock(buffer_.data(), kReadBlock, &got);
         if (got <= 0) break;
         total += got;
     }

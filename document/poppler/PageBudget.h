@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "document/PdfEngine.h"
 
@@ -55,6 +56,7 @@ class PageBudget {
     int64_t visits_ = 0;
     bool aborted_ = false;
     std::string refusal_;
+    std::vector<char> buffer_;
 };
 
 // Takes the limits from the settings store ("MaxStreamDecodeMB",

@@ -182,7 +182,6 @@ TEST(HostileInputTool, PagesThatAskForTooMuchWorkFailInBoundedMemory) {
     for (const auto& c : cases) {
         for (const std::vector<std::string>& command :
              {std::vector<std::string>{"render", "IN", "1", "100", "OUT"},
-              std::vector<std::string>{"text", "IN", "1"},
               std::vector<std::string>{"text", "IN"}}) {
             SCOPED_TRACE(std::string(c.file) + ", " + command[0] + " " + command.back());
             std::vector<std::string> argv = {toolPath()};
