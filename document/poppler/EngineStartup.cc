@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/pdf/Stream.h"
+#include "document/poppler/PageBudget.h"
 #include "document/poppler/PopplerStreams.h"
 
 namespace quillon {
@@ -22,6 +23,7 @@ void startEngine() {
     std::call_once(started, [] {
         setErrorCallback(&ignorePopplerError);
         setFilterFactory(&makePopplerFilters);
+        loadDecodeLimits();
     });
 }
 

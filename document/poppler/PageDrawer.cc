@@ -15,10 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/pdf/DecodeLimits.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
 #include "document/Page.h"
 #include "document/poppler/LibraryObjects.h"
+#include "document/poppler/PageBudget.h"
 #include "document/poppler/PopplerDocument.h"
 
 namespace quillon {
@@ -97,18 +99,28 @@ AnnotPtr makeAnnot(::PDFDoc* doc, ::Object&& dict, const ::Object& ref) {
 // dictionary's current resources and contents (an edit may have replaced
 // them since the page was read), else the inherited resources the page was
 // read with, and the annotations our side chooses.
-LibraryPage readPage(::XRef* lib, Page* page, const PrintOptions* printOptions) {
+LibraryPage readPage(::XRef* lib, Page* page, const PrintOptions* printOptions,
+                     PageBudget* budget) {
     XRef* xref = page->getXRef();
     std::lock_guard<XRef> hold(*xref);
     LibraryPage out;
     Object* dict = page->getDict();
     Object* resources = dict->dictGet("Resources");
     if (!resources->isDict()) resources = page->getResourceDict();
+    // What the page draws is measured before the library decodes any of it.
+    if (!budget->chargeStreams(dict->dictGetNF("Contents"), xref) ||
+        !budget->chargeStreams(resources, xref))
+        return out;
     out.resources = libraryObject(lib, resources, xref);
     out.contents = libraryObject(lib, dict->dictGetNF("Contents"), xref);
     const Page::AnnotDrawing drawing = page->getAnnotDrawing(printOptions);
     out.printing = drawing.printing;
     for (Object* annot : drawing.annots) {
+        // Each annotation costs the library a look-up among all others of
+        // its form; its appearance counts every time it is drawn.
+        if (!budget->chargeOperations(DecodeLimits::kAnnotationOperations) ||
+            !budget->chargeStreams(annot->fetch(xref)->dictGetNF("AP"), xref))
+            return out;
         LibraryAnnot a;
         ::Object ref = libraryReference(lib, annot, xref);
         if (ref.isRef()) {
@@ -175,7 +187,12 @@ bool drawPage(PopplerDocument* bridge, Page* page, ::OutputDev* out,
     std::lock_guard<PopplerDocument> g(*bridge);
     if (!bridge->refresh()) return false;
     ::PDFDoc* doc = bridge->doc();
-    LibraryPage lp = readPage(doc->getXRef(), page, options.printOptions);
+    PageBudget budget(options.abortCheck, options.abortData);
+    LibraryPage lp = readPage(doc->getXRef(), page, options.printOptions, &budget);
+    if (budget.spent()) {
+        setLastPageRefusal(budget.refusal());
+        return false;
+    }
     std::vector<AnnotPtr> annots;
     for (LibraryAnnot& a : lp.annots)
         if (AnnotPtr annot = makeAnnot(doc, std::move(a.dict), a.ref))
@@ -191,7 +208,7 @@ bool drawPage(PopplerDocument* bridge, Page* page, ::OutputDev* out,
     // when it goes.
     ::Gfx gfx(doc, out, page->getNum(), lp.resources.isDict() ? lp.resources.getDict() : nullptr,
               options.hDPI, options.vDPI, &box, clip ? &cropBox : nullptr, rotate,
-              options.abortCheck, options.abortData);
+              &PageBudget::abortCheck, &budget);
     if (!lp.contents.isNull()) {
         gfx.saveState();
         gfx.display(&lp.contents);
@@ -201,8 +218,17 @@ bool drawPage(PopplerDocument* bridge, Page* page, ::OutputDev* out,
         out->dump();
     }
     if (!annots.empty()) {
-        for (const AnnotPtr& annot : annots) annot->draw(&gfx, lp.printing);
+        for (const AnnotPtr& annot : annots) {
+            if (PageBudget::abortCheck(&budget)) break;
+            annot->draw(&gfx, lp.printing);
+        }
         out->dump();
+    }
+    // A page stopped for its work failed; one stopped by its caller is
+    // still handed back as far as it got.
+    if (budget.spent()) {
+        setLastPageRefusal(budget.refusal());
+        return false;
     }
     return true;
 }

@@ -9,9 +9,11 @@
 #include <goo/GooString.h>
 // clang-format on
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/base/GString.h"
+#include "core/pdf/DecodeLimits.h"
 #include "core/pdf/EOFStream.h"
 
 namespace quillon {
@@ -221,6 +223,10 @@ PopplerFilterStream::PopplerFilterStream(quillon::Stream* str, const std::string
 
 void PopplerFilterStream::build() {
     chain_.reset();
+    // Measured against the stored data below every stage, so that a stack
+    // of decoders is bounded as a whole.
+    left_ = streamDecodeBound(str_->getLength());
+    overBound_ = false;
     Object* streamDict = dict_.get();
     Object* params = params_.get();
     ::Object dictObj(new ::Dict(static_cast<::XRef*>(nullptr)));
@@ -283,18 +289,31 @@ void PopplerFilterStream::reset() {
 void PopplerFilterStream::close() {
     if (chain_) chain_->close();
 }
+
+bool PopplerFilterStream::atBound() {
+    if (left_ > 0) return false;
+    if (!overBound_ && chain_ && chain_->lookChar() != EOF) overBound_ = true;
+    return true;
+}
+
 int PopplerFilterStream::getChar() {
-    return chain_ ? chain_->getChar() : -1;
+    if (!chain_ || atBound()) return -1;
+    const int c = chain_->getChar();
+    if (c != EOF) --left_;
+    return c;
 }
 int PopplerFilterStream::lookChar() {
-    return chain_ ? chain_->lookChar() : -1;
+    return chain_ && !atBound() ? chain_->lookChar() : -1;
 }
 
 int PopplerFilterStream::readBlock(char* buf, int count, int* outCount) {
     int n = 0;
-    if (chain_ && buf && count > 0)
-        n = chain_->doGetChars(count, reinterpret_cast<unsigned char*>(buf));
+    if (chain_ && buf && count > 0 && !atBound()) {
+        const int want = static_cast<int>(std::min<int64_t>(count, left_));
+        n = chain_->doGetChars(want, reinterpret_cast<unsigned char*>(buf));
+    }
     if (n < 0) n = 0;
+    left_ -= n;
     if (outCount) *outCount = n;
     return n;
 }

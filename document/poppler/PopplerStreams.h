@@ -47,6 +47,11 @@ class PopplerFilterStream : public FilterStream {
     int readBlock(char* buf, int count, int* outCount = nullptr) override;
     quillon::Stream* copy(XRef* target) override;
 
+    // True once the decoder stopped at the bound on what one stream may
+    // decode to (DecodeLimits.h) with more data to come; the stream then
+    // reads as ended.
+    bool overBound() const { return overBound_; }
+
   private:
     // Poppler's decoders keep predictor state across their own reset, so a
     // reset builds the decoder anew.
@@ -55,8 +60,13 @@ class PopplerFilterStream : public FilterStream {
     std::string name_;
     Retained<Object> params_;
     Retained<Object> dict_;
+    // The room left under the bound, counted by getChar and readBlock.
+    bool atBound();
+
     std::unique_ptr<::Stream> chain_;
     int kind_ = streamMemory;
+    int64_t left_ = 0;
+    bool overBound_ = false;
 };
 
 }  // namespace quillon

@@ -148,7 +148,7 @@ TEST(EncryptTool, PromptsForThePasswordThreeTimes) {
         if (c.ok) {
             EXPECT_TRUE(test::qpdfChecksClean(out, "user"));
         } else {
-            EXPECT_NE(r.err.find("error 4"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("wrong or missing password"), std::string::npos) << r.err;
         }
         fs::remove(out);
     }

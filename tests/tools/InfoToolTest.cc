@@ -84,7 +84,9 @@ TEST(InfoToolTest, EncryptionIsReportedAndDamageRefused) {
     ASSERT_EQ(made.exitCode, 0) << made.err;
     int code = -1;
     auto fields = info(enc, &code);
-    EXPECT_EQ(code, 0);
+    // Described as far as the cross-reference data goes, then refused for
+    // the missing password.
+    EXPECT_EQ(code, 1);
     EXPECT_EQ(fields["encrypted"], "yes");
     EXPECT_NE(fields["trailer keys"].find("Encrypt"), std::string::npos);
 
@@ -221,7 +223,7 @@ TEST(InfoToolTest, PasswordsOpenEncryptedDocuments) {
         std::string pages;  // empty: no page lines
     };
     const std::vector<Case> cases = {
-        {{}, 0, ""},
+        {{}, 1, ""},
         {{"--password", "user"}, 0, "1"},
         {{"--password", "owner"}, 0, "1"},
         {{"--password", "wrong"}, 1, ""},
@@ -235,7 +237,7 @@ TEST(InfoToolTest, PasswordsOpenEncryptedDocuments) {
         EXPECT_NE(r.out.find("encrypted: yes"), std::string::npos);
         if (c.pages.empty()) {
             EXPECT_EQ(r.out.find("pages:"), std::string::npos);
-            EXPECT_NE(r.err.find("password was refused"), std::string::npos);
+            EXPECT_NE(r.err.find("wrong or missing password"), std::string::npos);
         } else {
             EXPECT_NE(r.out.find("pages: " + c.pages + "\n"), std::string::npos);
         }

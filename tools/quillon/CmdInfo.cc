@@ -89,10 +89,11 @@ void printOutline(const OutlineItem* item, int depth) {
 int describeDocument(const std::string& path, const GString* password) {
     PDFDoc doc(new GWideString(Utf8ToWide(path).c_str()), nullptr, password);
     if (!doc.isOk()) {
+        // What the cross-reference data says was described above even so; a
+        // refused (or missing) password still fails the command.
         std::fprintf(stderr, "quillon info: %s %s\n", path.c_str(),
                      documentErrorText(doc.getErrorCode()));
-        // Without a password an encrypted file is still described above.
-        return doc.getErrorCode() == PDFDoc::errPassword && !password ? 0 : 1;
+        return 1;
     }
     Catalog* catalog = doc.getCatalog();
     std::printf("pages: %d\n", doc.getNumPages());
@@ -121,8 +122,8 @@ int runInfo(const std::vector<std::string>& args) {
     std::string path;
     std::unique_ptr<GString> password;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--password" && i + 1 < args.size()) {
-            password = std::make_unique<GString>(args[++i].c_str());
+        if (bool missing = false; takePassword(args, &i, &password, &missing)) {
+            if (missing) return usageError("info");
         } else if (path.empty() && args[i].rfind("--", 0) != 0) {
             path = args[i];
         } else {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/GString.h"
 #include "core/base/GWideString.h"
 #include "core/pdf/Object.h"
 #include "document/Catalog.h"
@@ -48,7 +49,10 @@ int failed(const std::string& what, int code) {
     return 1;
 }
 
-int runPages(const std::vector<std::string>& args) {
+int runPages(const std::vector<std::string>& allArgs) {
+    std::vector<std::string> args;
+    std::unique_ptr<GString> password;
+    if (!splitPasswordOption(allArgs, &args, &password)) return usageError(kName);
     std::vector<std::string> words;
     bool full = false;
     for (const std::string& a : args) {
@@ -64,7 +68,7 @@ int runPages(const std::vector<std::string>& args) {
     const std::vector<std::string> rest(words.begin() + 3, words.end());
 
     EditedInput input;
-    if (!input.open(kName, in)) return 1;
+    if (!input.open(kName, in, password.get())) return 1;
     Catalog* catalog = input.doc()->getCatalog();
     const int before = catalog->getNumPages();
 
@@ -131,7 +135,8 @@ int runPages(const std::vector<std::string>& args) {
 
 const QuillonCommand kPages(
     kName,
-    "pages IN OUT [--full] --delete FIRST[-LAST] | --insert-blank POS [WIDTH HEIGHT] | "
+    "pages IN OUT [--full] [--password P] --delete FIRST[-LAST] | --insert-blank POS [WIDTH "
+    "HEIGHT] | "
     "--copy SRC_PAGE POS | --import OTHER.pdf FIRST-LAST POS | --image-page PICTURE POS [SCALE]"
     "  edit the page tree",
     runPages);

@@ -6,14 +6,17 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "core/base/GString.h"
+#include "document/poppler/PageBudget.h"
 #include "document/poppler/PdfEnginePoppler.h"
+#include "platform/AtomicFile.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
 
@@ -61,8 +64,9 @@ bool writePng(const RenderedBitmap& bmp, const std::string& path) {
     putChunk(png, "IHDR", ihdr);
     putChunk(png, "IDAT", z);
     putChunk(png, "IEND", {});
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    return static_cast<bool>(f.write(png.data(), static_cast<std::streamsize>(png.size())));
+    // A write that fails half-way (a full disk, a file-size limit) leaves
+    // whatever was at path before.
+    return writeFileAtomically(path, png);
 }
 
 bool parseInt(const std::string& s, long lo, long hi, long* out) {
@@ -82,9 +86,8 @@ int runRender(const std::vector<std::string>& args) {
             if (i + 1 >= args.size() || !parseInt(args[i + 1], -3600, 3600, &rotate))
                 return usageError("render");
             ++i;
-        } else if (args[i] == "--password") {
-            if (i + 1 >= args.size()) return usageError("render");
-            password = std::make_unique<GString>(args[++i].c_str());
+        } else if (bool missing = false; takePassword(args, &i, &password, &missing)) {
+            if (missing) return usageError("render");
         } else {
             pos.push_back(args[i]);
         }
@@ -94,6 +97,7 @@ int runRender(const std::vector<std::string>& args) {
     if (pos.size() != 4 || !parseInt(pos[1], 1, 1000000, &page)) return usageError("render");
     const double zoom = std::strtod(pos[2].c_str(), &end);
     if (pos[2].empty() || *end || !(zoom > 0)) return usageError("render");
+    if (outputIsAnInput("render", pos[3], {pos[0]})) return 1;
     PdfEnginePoppler engine;
     if (!openEngine("render", pos[0], password.get(), &engine)) return 1;
     if (!engine.validPageNo(static_cast<int>(page))) {
@@ -102,13 +106,20 @@ int runRender(const std::vector<std::string>& args) {
     }
     std::unique_ptr<RenderedBitmap> bmp(engine.renderBitmap(
         static_cast<int>(page), zoom, static_cast<int>(rotate), nullptr, nullptr, nullptr));
+    if (!lastPageRefusal().empty()) {
+        std::fprintf(stderr, "quillon render: page %ld of %s was stopped: %s\n", page,
+                     pos[0].c_str(), lastPageRefusal().c_str());
+        return 1;
+    }
     if (!bmp) {
         std::fprintf(stderr, "quillon render: page %ld cannot be rendered at zoom %g\n", page,
                      zoom);
         return 1;
     }
+    errno = 0;
     if (!writePng(*bmp, pos[3])) {
-        std::fprintf(stderr, "quillon render: cannot write %s\n", pos[3].c_str());
+        std::fprintf(stderr, "quillon render: cannot write %s%s%s\n", pos[3].c_str(),
+                     errno ? ": " : "", errno ? std::strerror(errno) : "");
         return 1;
     }
     // The bitmap's width against the page's tells the zoom it was made at.

@@ -9,7 +9,6 @@
 // changing its encryption are read from standard input, one line each.
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -36,8 +35,8 @@ int runSave(const std::vector<std::string>& args) {
             full = true;
         } else if (args[i] == "--xref-stream") {
             xrefStream = true;
-        } else if (args[i] == "--password" && i + 1 < args.size()) {
-            password = std::make_unique<GString>(args[++i].c_str());
+        } else if (bool missing = false; takePassword(args, &i, &password, &missing)) {
+            if (missing) return usageError("save");
         } else if (args[i] == "--set-password" && i + 1 < args.size()) {
             newUser = std::make_unique<GString>(args[++i].c_str());
         } else if (args[i] == "--owner" && i + 1 < args.size()) {
@@ -57,8 +56,6 @@ int runSave(const std::vector<std::string>& args) {
         return usageError("save");
     const std::string& in = files[0];
     const std::string& out = files[1];
-    // A size limit must fail the save, not kill the tool half-way.
-    std::signal(SIGXFSZ, SIG_IGN);
 
     if (!checkOutputTarget("save", out)) return 1;
     Retained<BaseStream> stream = openInputFile("save", in);
@@ -68,8 +65,7 @@ int runSave(const std::vector<std::string>& args) {
     const double version = versionNumber(header);
     XRef xref(stream.get(), nullptr, password.get(), promptOnStdin);
     if (!xref.isOk() || xref.getTrailerDict()->isNone()) {
-        std::fprintf(stderr, "quillon save: cannot read the document in %s (error %d)\n",
-                     in.c_str(), xref.getErrorCode());
+        reportUnreadable("save", in, xref);
         return 1;
     }
     if (full) xref.setFullRewrite(true);

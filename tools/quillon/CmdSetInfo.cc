@@ -1,12 +1,13 @@
-// quillon set-info IN OUT KEY VALUE: sets one entry of the document
+// quillon set-info IN OUT KEY VALUE [--password P]: sets one entry of the document
 // information through the object model and saves incrementally (in place
 // when OUT = IN, else a copy with the update). VALUE is UTF-8; it is stored
 // in PDFDocEncoding when every character has a byte there, else as UTF-16BE
 // with a byte-order mark.
 
-#include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/base/GString.h"
 #include "core/pdf/Object.h"
@@ -84,16 +85,17 @@ GString* textString(const std::u32string& cps) {
 }
 
 int runSetInfo(const std::vector<std::string>& args) {
-    if (args.size() != 4 || args[2].empty()) return usageError("set-info");
-    const std::string& in = args[0];
-    const std::string& out = args[1];
+    std::vector<std::string> pos;
+    std::unique_ptr<GString> password;
+    if (!splitPasswordOption(args, &pos, &password)) return usageError("set-info");
+    if (pos.size() != 4 || pos[2].empty()) return usageError("set-info");
+    const std::string& in = pos[0];
+    const std::string& out = pos[1];
     std::u32string value;
-    if (!decodeUtf8(args[3], value)) {
+    if (!decodeUtf8(pos[3], value)) {
         std::fprintf(stderr, "quillon set-info: the value is not UTF-8 text\n");
         return 2;
     }
-    // A size limit must fail the save, not kill the tool half-way.
-    std::signal(SIGXFSZ, SIG_IGN);
 
     if (!checkOutputTarget("set-info", out)) return 1;
     Retained<BaseStream> stream = openInputFile("set-info", in);
@@ -101,11 +103,10 @@ int runSetInfo(const std::vector<std::string>& args) {
     std::string header;
     moveToHeader(stream.get(), &header);
     const double version = versionNumber(header);
-    XRef xref(stream.get(), nullptr, nullptr);
+    XRef xref(stream.get(), nullptr, password.get(), promptOnStdin);
     Object* trailer = xref.getTrailerDict();
     if (!xref.isOk() || !trailer->isDict()) {
-        std::fprintf(stderr, "quillon set-info: cannot read the document in %s (error %d)\n",
-                     in.c_str(), xref.getErrorCode());
+        reportUnreadable("set-info", in, xref);
         return 1;
     }
     Object* info = trailer->dictGet("Info");
@@ -115,7 +116,7 @@ int runSetInfo(const std::vector<std::string>& args) {
         info = trailer->dictGet("Info");
     }
     if (!info->isDict() ||
-        !info->dictSet(args[2].c_str(), Object::makeString(nullptr, textString(value)))) {
+        !info->dictSet(pos[2].c_str(), Object::makeString(nullptr, textString(value)))) {
         std::fprintf(stderr, "quillon set-info: cannot edit the document information\n");
         return 1;
     }
@@ -129,9 +130,9 @@ int runSetInfo(const std::vector<std::string>& args) {
     return 0;
 }
 
-const QuillonCommand kSetInfo("set-info",
-                              "set-info IN OUT KEY VALUE  set one document information entry",
-                              runSetInfo);
+const QuillonCommand kSetInfo(
+    "set-info", "set-info IN OUT KEY VALUE [--password P]  set one document information entry",
+    runSetInfo);
 
 }  // namespace
 }  // namespace quillon::tool

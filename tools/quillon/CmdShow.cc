@@ -1,4 +1,6 @@
-// quillon show FILE OBJNUM: prints one object of a PDF file in our text form.
+// quillon show FILE OBJNUM [--password P]: prints one object of a PDF file in
+// our text form (strings and streams of an encrypted file decrypted when the
+// password fits).
 // The object is looked up in the file's cross-reference data; when that
 // cannot be read, or does not know the object, it is found by its header
 // "OBJNUM GEN obj" in the file (the last one wins, as in an updated file) and
@@ -6,8 +8,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "core/base/GString.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/ObjectText.h"
@@ -55,9 +60,12 @@ void scanHeaders(BaseStream* file, XRef* xref) {
 }
 
 int runShow(const std::vector<std::string>& args) {
+    std::vector<std::string> pos;
+    std::unique_ptr<GString> password;
+    if (!splitPasswordOption(args, &pos, &password)) return usageError("show");
     int num = 0;
-    if (args.size() != 2 || !parseNumber(args[1], num)) return usageError("show");
-    Retained<BaseStream> stream = openInputFile("show", args[0]);
+    if (pos.size() != 2 || !parseNumber(pos[1], num)) return usageError("show");
+    Retained<BaseStream> stream = openInputFile("show", pos[0]);
     if (!stream) return 1;
     auto print = [](Object* obj) {
         std::string text = objectToText(obj);
@@ -67,9 +75,15 @@ int runShow(const std::vector<std::string>& args) {
     };
     {
         moveToHeader(stream.get());
-        XRef table(stream.get(), nullptr, nullptr);
+        XRef table(stream.get(), nullptr, password.get());
+        // Objects of an encrypted file read without its key would show
+        // ciphertext for every string and stream.
+        if (table.getErrorCode() == XRef::kErrorPassword) {
+            reportUnreadable("show", pos[0], table);
+            return 1;
+        }
         const XRefEntry* e = table.findEntry(num);
-        if ((table.isOk() || table.getErrorCode() == XRef::kErrorPassword) && e && e->type != 0) {
+        if (table.isOk() && e && e->type != 0) {
             Object* obj = table.fetch(num);
             if (!obj->isNull()) return print(obj);
         }
@@ -85,7 +99,9 @@ int runShow(const std::vector<std::string>& args) {
     return print(obj);
 }
 
-const QuillonCommand kShow("show", "show FILE OBJNUM   print one object of a PDF file", runShow);
+const QuillonCommand kShow("show",
+                           "show FILE OBJNUM [--password P]  print one object of a PDF file",
+                           runShow);
 
 }  // namespace
 }  // namespace quillon::tool

@@ -3,12 +3,15 @@
 // (X, Y), W x H points large.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/base/GString.h"
 #include "core/pdf/Object.h"
 #include "document/PDFDoc.h"
 #include "tools/quillon/Command.h"
+#include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
 
 namespace quillon::tool {
@@ -16,7 +19,10 @@ namespace {
 
 const char kName[] = "stamp";
 
-int runStamp(const std::vector<std::string>& args) {
+int runStamp(const std::vector<std::string>& allArgs) {
+    std::vector<std::string> args;
+    std::unique_ptr<GString> password;
+    if (!splitPasswordOption(allArgs, &args, &password)) return usageError(kName);
     std::vector<std::string> words;
     bool full = false, havePage = false, haveAt = false, haveSize = false;
     int page = 0;
@@ -45,7 +51,7 @@ int runStamp(const std::vector<std::string>& args) {
         return usageError(kName);
 
     EditedInput input;
-    if (!input.open(kName, words[0])) return 1;
+    if (!input.open(kName, words[0], password.get())) return 1;
     PDFDoc* doc = input.doc();
     if (page < 1 || page > doc->getNumPages()) {
         std::fprintf(stderr, "quillon stamp: there is no page %d (%d pages)\n", page,
@@ -63,10 +69,11 @@ int runStamp(const std::vector<std::string>& args) {
     return input.save(kName, words[1], full);
 }
 
-const QuillonCommand kStamp(kName,
-                            "stamp IN OUT PICTURE --page N --at X Y --size W H [--full]  a "
-                            "picture on a page",
-                            runStamp);
+const QuillonCommand kStamp(
+    kName,
+    "stamp IN OUT PICTURE --page N --at X Y --size W H [--full] [--password P]  a "
+    "picture on a page",
+    runStamp);
 
 }  // namespace
 }  // namespace quillon::tool

@@ -12,6 +12,7 @@
 #include "document/PDFDoc.h"
 #include "document/poppler/GlobalParams.h"
 #include "document/poppler/PageBridge.h"
+#include "document/poppler/PageBudget.h"
 #include "document/poppler/PdfEnginePoppler.h"
 #include "document/poppler/TextPage.h"
 #include "document/poppler/UnicodeMap.h"
@@ -51,9 +52,8 @@ int runText(const std::vector<std::string>& args) {
             }
             haveRect = true;
             i += 4;
-        } else if (args[i] == "--password") {
-            if (i + 1 >= args.size()) return usageError("text");
-            password = std::make_unique<GString>(args[++i].c_str());
+        } else if (bool missing = false; takePassword(args, &i, &password, &missing)) {
+            if (missing) return usageError("text");
         } else {
             pos.push_back(args[i]);
         }
@@ -83,15 +83,21 @@ int runText(const std::vector<std::string>& args) {
                            ? textPageFor(doc->getPage(static_cast<int>(page)))
                            : nullptr;
         if (!tp) {
-            std::fprintf(stderr, "quillon text: no page %ld\n", page);
-            return 1;
-        }
-        if (haveRect) {
+            if (lastPageRefusal().empty()) {
+                std::fprintf(stderr, "quillon text: no page %ld\n", page);
+                return 1;
+            }
+        } else if (haveRect) {
             std::unique_ptr<GString> t(tp->getText(rect[0], rect[1], rect[2], rect[3]));
             out.append(t.get());
         } else {
             tp->appendAllText(&out, map.get());
         }
+    }
+    if (!lastPageRefusal().empty()) {
+        std::fprintf(stderr, "quillon text: a page of %s was stopped: %s\n", pos[0].c_str(),
+                     lastPageRefusal().c_str());
+        return 1;
     }
     printText(&out, *map);
     return 0;

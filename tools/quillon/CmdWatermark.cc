@@ -6,6 +6,7 @@
 // as wide as the page. Opacity is in percent (default 30), angle in degrees.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "document/PDFDoc.h"
 #include "platform/AnsiCodePage.h"
 #include "tools/quillon/Command.h"
+#include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
 
 namespace quillon::tool {
@@ -20,7 +22,10 @@ namespace {
 
 const char kName[] = "watermark";
 
-int runWatermark(const std::vector<std::string>& args) {
+int runWatermark(const std::vector<std::string>& allArgs) {
+    std::vector<std::string> args;
+    std::unique_ptr<GString> password;
+    if (!splitPasswordOption(allArgs, &args, &password)) return usageError(kName);
     std::vector<std::string> words;
     bool full = false, back = false;
     int first = 1, last = -1, opacity = 30, size = 0, angle = 0, x = -1, y = -1;
@@ -61,7 +66,7 @@ int runWatermark(const std::vector<std::string>& args) {
     }
 
     EditedInput input;
-    if (!input.open(kName, words[0])) return 1;
+    if (!input.open(kName, words[0], password.get())) return 1;
     PDFDoc* doc = input.doc();
     if (last < 0) last = doc->getNumPages();
     const GString text(encoded.data(), static_cast<int>(encoded.size()), 1);
@@ -75,10 +80,11 @@ int runWatermark(const std::vector<std::string>& args) {
     return input.save(kName, words[1], full);
 }
 
-const QuillonCommand kWatermark(kName,
-                                "watermark IN OUT TEXT [--pages A-B] [--opacity P] [--size S] "
-                                "[--angle D] [--back] [--at X Y] [--full]  text over pages",
-                                runWatermark);
+const QuillonCommand kWatermark(
+    kName,
+    "watermark IN OUT TEXT [--pages A-B] [--opacity P] [--size S] "
+    "[--angle D] [--back] [--at X Y] [--full] [--password P]  text over pages",
+    runWatermark);
 
 }  // namespace
 }  // namespace quillon::tool

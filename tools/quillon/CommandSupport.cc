@@ -1,15 +1,20 @@
 #include "tools/quillon/CommandSupport.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/base/FileUtil.h"
 #include "core/base/GString.h"
 #include "core/pdf/FileStream.h"
 #include "core/pdf/SecurityHandler.h"
+#include "core/pdf/XRef.h"
 #include "document/PDFDoc.h"
 #include "document/poppler/PdfEnginePoppler.h"
 #include "platform/AnsiCodePage.h"
@@ -94,13 +99,59 @@ const char* documentErrorText(int code) {
         {PDFDoc::errOpenFile, "cannot be opened"},
         {PDFDoc::errCatalog, "has no readable catalog"},
         {PDFDoc::errDamaged, "has damaged cross-reference data"},
-        {PDFDoc::errPassword, "cannot be decrypted: the password was refused"},
+        {PDFDoc::errPassword, "cannot be opened: wrong or missing password"},
         {PDFDoc::errEmptyFile, "is empty"},
         {PDFDoc::errTempCopy, "cannot be copied to the temporary folder"},
     };
     for (const auto& t : kTexts)
         if (t.code == code) return t.text;
     return "cannot be read";
+}
+
+void reportUnreadable(const char* command, const std::string& path, const XRef& xref) {
+    // A table read without its password has no trailer either: the
+    // password is what to report then, not damage.
+    std::fprintf(
+        stderr, "quillon %s: %s %s\n", command, path.c_str(),
+        documentErrorText(xref.getErrorCode() ? xref.getErrorCode() : XRef::kErrorDamaged));
+}
+
+bool takePassword(const std::vector<std::string>& args, size_t* at,
+                  std::unique_ptr<GString>* password, bool* missing) {
+    if (args[*at] != "--password") return false;
+    if (*at + 1 >= args.size()) {
+        *missing = true;
+        return true;
+    }
+    *password = std::make_unique<GString>(args[++*at].c_str());
+    return true;
+}
+
+bool splitPasswordOption(const std::vector<std::string>& args, std::vector<std::string>* positional,
+                         std::unique_ptr<GString>* password) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        bool missing = false;
+        if (!takePassword(args, &i, password, &missing))
+            positional->push_back(args[i]);
+        else if (missing)
+            return false;
+    }
+    return true;
+}
+
+bool outputIsAnInput(const char* command, const std::string& output,
+                     const std::vector<std::string>& inputs) {
+    struct stat out;
+    if (::stat(output.c_str(), &out) != 0) return false;
+    for (const std::string& input : inputs) {
+        struct stat in;
+        if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+            std::fprintf(stderr, "quillon %s: %s is the input %s; nothing was written\n", command,
+                         output.c_str(), input.c_str());
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace quillon::tool

@@ -3,7 +3,9 @@
 // own reader do: the whole file as a stream, errors reported on standard
 // error under the command's name, offsets counted from the "%PDF-" header.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/pdf/Object.h"
 #include "core/pdf/Stream.h"
@@ -12,6 +14,7 @@ namespace quillon {
 class GString;
 class PdfEnginePoppler;
 struct StandardAuthData;
+class XRef;
 }  // namespace quillon
 
 namespace quillon::tool {
@@ -46,8 +49,32 @@ StandardAuthData* promptOnStdin(const char* prompt);
 bool openEngine(const char* command, const std::string& path, const GString* password,
                 PdfEnginePoppler* engine);
 
-// Why a document could not be opened (PDFDoc's error code), as the end of a
-// sentence that starts with the file's name.
+// Why a document could not be opened (PDFDoc's error code, which is also
+// the cross-reference reader's), as the end of a sentence that starts with
+// the file's name.
 const char* documentErrorText(int code);
+
+// "quillon COMMAND: cannot read the document in PATH: <why>" on standard
+// error, for a cross-reference table that did not open.
+void reportUnreadable(const char* command, const std::string& path, const XRef& xref);
+
+// Takes "--password P" at args[*at] into *password (moving *at to P). False
+// when args[*at] is something else; *missing is set when the value is not
+// there (a usage error).
+bool takePassword(const std::vector<std::string>& args, size_t* at,
+                  std::unique_ptr<GString>* password, bool* missing);
+
+// For commands whose only option is --password: the other words go to
+// `positional` in order. False when --password lacks its value.
+bool splitPasswordOption(const std::vector<std::string>& args, std::vector<std::string>* positional,
+                         std::unique_ptr<GString>* password);
+
+// True, after "quillon COMMAND: OUTPUT is the input INPUT; nothing was
+// written" on standard error, when the file at `output` already exists and
+// is one of `inputs` (the same device and inode, so another path or a
+// symbolic link to an input counts too). For commands whose output is of
+// another kind than their inputs, where writing over an input destroys it.
+bool outputIsAnInput(const char* command, const std::string& output,
+                     const std::vector<std::string>& inputs);
 
 }  // namespace quillon::tool

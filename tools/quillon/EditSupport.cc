@@ -1,6 +1,5 @@
 #include "tools/quillon/EditSupport.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -74,8 +73,8 @@ EditedInput::EditedInput() : engine_(std::make_unique<PdfEnginePoppler>()) {}
 
 EditedInput::~EditedInput() = default;
 
-bool EditedInput::open(const char* command, const std::string& path) {
-    if (!openEngine(command, path, nullptr, engine_.get())) return false;
+bool EditedInput::open(const char* command, const std::string& path, const GString* password) {
+    if (!openEngine(command, path, password, engine_.get())) return false;
     if (!doc()->okToChange()) {
         std::fprintf(stderr, "quillon %s: %s does not permit changes\n", command, path.c_str());
         return false;
@@ -88,8 +87,7 @@ PDFDoc* EditedInput::doc() const {
 }
 
 int EditedInput::save(const char* command, const std::string& out, bool full) {
-    // A size limit must fail the save, not kill the tool half-way.
-    std::signal(SIGXFSZ, SIG_IGN);
+    if (!checkOutputTarget(command, out)) return 1;
     if (full) doc()->getXRef()->setFullRewrite(true);
     if (doc()->saveAs(out) > 0) return 0;
     std::fprintf(stderr, "quillon %s: writing %s failed (error %d); nothing was changed\n", command,

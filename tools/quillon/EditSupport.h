@@ -10,6 +10,7 @@
 #include "core/pdf/Object.h"
 
 namespace quillon {
+class GString;
 class PdfEnginePoppler;
 class PDFDoc;
 class XRef;
@@ -25,8 +26,9 @@ class EditedInput {
     EditedInput(const EditedInput&) = delete;
     EditedInput& operator=(const EditedInput&) = delete;
 
-    // False after a message on standard error.
-    bool open(const char* command, const std::string& path);
+    // False after a message on standard error. password may be null (the
+    // prompt then asks when the document needs one).
+    bool open(const char* command, const std::string& path, const GString* password);
     PDFDoc* doc() const;
 
     // Saves to out: an incremental update, or with full a whole new file.

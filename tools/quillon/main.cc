@@ -1,6 +1,7 @@
 // quillon: the command-line face of the engine, for tests, benchmarks and
 // users. `quillon help` lists the subcommands.
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -64,6 +65,9 @@ int usageError(const char* name) {
 }  // namespace quillon::tool
 
 int main(int argc, char** argv) {
+    // A file-size limit must fail a write like any other error, not kill the
+    // tool half-way through it.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Before any command opens a document.
     quillon::startEngine();
     if (argc < 2 || std::string(argv[1]) == "help" || std::string(argv[1]) == "--help") {

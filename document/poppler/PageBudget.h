@@ -1,0 +1,75 @@
+#pragma once
+// The work one page may ask for while it is drawn (DecodeLimits.h): the
+// decoded bytes of the streams it draws, each counted every time it is
+// used, and its drawing operations. The streams a page reaches are measured
+// before the library draws anything, with our own bounded decoders; the
+// operations are counted through the abort check that the page drawer hands
+// to the library's interpreter, which calls it every few operations. A page
+// over its budget is refused or stopped, in bounded time and memory, with a
+// reason its caller can show.
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "document/PdfEngine.h"
+
+namespace quillon {
+
+class Object;
+class XRef;
+
+class PageBudget {
+  public:
+    // The caller's abort check (may be null) is polled as well. Reads the
+    // limits with loadDecodeLimits.
+    PageBudget(AbortCheckFn abortCheck, void* abortData);
+
+    // Measures every stream that value reaches (resources, contents, an
+    // appearance) and charges their decoded bytes. Call under the lock of
+    // the document's XRef. False once the budget is spent, a stream decodes
+    // past its bound or the caller aborted.
+    bool chargeStreams(Object* value, XRef* xref);
+    // False once the budget is spent.
+    bool chargeOperations(int64_t count);
+
+    // For the library's interpreter: the caller's abort check, then the
+    // operations it drew since the last call. data is the PageBudget.
+    static bool abortCheck(void* data);
+
+    bool spent() const { return !refusal_.empty(); }
+    bool aborted() const { return aborted_; }
+    // Why the page was refused or stopped; empty while within the budget.
+    const std::string& refusal() const { return refusal_; }
+
+  private:
+    bool callerAborts();
+    // Decoded bytes of one stream, or -1 when it decodes past its bound.
+    int64_t decodedSize(Object* stream);
+    void walk(Object* value, XRef* xref, int depth, std::unordered_set<const Object*>& seen);
+
+    AbortCheckFn callerCheck_;
+    void* callerData_;
+    int64_t bytesLeft_;
+    int64_t operationsLeft_;
+    int64_t visits_ = 0;
+    bool aborted_ = false;
+    std::string refusal_;
+    std::vector<char> buffer_;
+};
+
+// Takes the limits from the settings store ("MaxStreamDecodeMB",
+// "MaxStreamDecodeRatio", "MaxPageDecodeMB", "MaxPageOperations"), keeping
+// the defaults of DecodeLimits for what it does not hold. The engine calls
+// it when it starts and before each page, so a changed setting holds from
+// the next page on.
+void loadDecodeLimits();
+
+// Why the last page that this thread drew and that was refused or stopped
+// for its work was; empty while no page was (a page stopped by its caller's
+// abort check does not count). The caller clears it with an empty text.
+const std::string& lastPageRefusal();
+void setLastPageRefusal(const std::string& why);
+
+}  // namespace quillon
