@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "core/base/GString.h"
@@ -348,6 +349,16 @@ int64_t PDFDoc::saveAs(const std::string& targetPath) {
 
 // ---- Document information -----------------------------------------------------
 
+namespace {
+
+// The table's lock, for work on objects whose reference counts a render
+// thread may be touching; nothing without a table.
+std::unique_lock<XRef> holdTable(XRef* xref) {
+    return xref ? std::unique_lock<XRef>(*xref) : std::unique_lock<XRef>();
+}
+
+}  // namespace
+
 PDFDocInfo::PDFDocInfo(XRef* xref) : xref_(xref) {
     getInfoDict(false);
 }
@@ -356,7 +367,9 @@ PDFDocInfo::~PDFDocInfo() = default;
 
 Object* PDFDocInfo::getInfoDict(bool create) {
     // The trailer's "Info" as it is now: made by whoever made it, this one
-    // dictionary is read and set.
+    // dictionary is read and set. Its reference count is shared with a
+    // render thread handing changed objects to the PDF library.
+    const std::unique_lock<XRef> hold = holdTable(xref_);
     Object* info = documentInfoDict(xref_, create);
     hasInfo_ = info->isDict();
     info_ = Retained<Object>(info);
@@ -368,6 +381,7 @@ bool PDFDocInfo::hasInfo() {
 }
 
 bool PDFDocInfo::getString(const char* key, GWideString* out) {
+    const std::unique_lock<XRef> hold = holdTable(xref_);
     if (!key || !hasInfo()) return false;
     Object* v = info_->dictGet(key);
     if (!v->isString()) return false;
@@ -376,6 +390,7 @@ bool PDFDocInfo::getString(const char* key, GWideString* out) {
 }
 
 bool PDFDocInfo::getDate(const char* key, GString* out) {
+    const std::unique_lock<XRef> hold = holdTable(xref_);
     if (!key || !hasInfo()) return false;
     Object* v = info_->dictGet(key);
     if (!v->isString()) return false;
@@ -384,6 +399,7 @@ bool PDFDocInfo::getDate(const char* key, GString* out) {
 }
 
 bool PDFDocInfo::setString(const char* key, const char16_t* text) {
+    const std::unique_lock<XRef> hold = holdTable(xref_);
     if (!key) return false;
     Object* dict = getInfoDict(true);
     if (!dict->isDict()) return false;
@@ -396,6 +412,7 @@ bool PDFDocInfo::setString(const char* key, const char16_t* text) {
 }
 
 bool PDFDocInfo::setDate(const char* key, const DateRec* date) {
+    const std::unique_lock<XRef> hold = holdTable(xref_);
     if (!key || !date) return false;
     Object* dict = getInfoDict(true);
     if (!dict->isDict()) return false;
