@@ -10,11 +10,9 @@
 // incremental update unless --full asks for a whole new file.
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/base/GString.h"
 #include "core/base/GWideString.h"
 #include "core/pdf/Object.h"
 #include "document/Catalog.h"
@@ -50,9 +48,9 @@ int failed(const std::string& what, int code) {
 }
 
 int runPages(const std::vector<std::string>& allArgs) {
+    EditedInput input;
     std::vector<std::string> args;
-    std::unique_ptr<GString> password;
-    if (!splitPasswordOption(allArgs, &args, &password)) return usageError(kName);
+    if (!input.takePassword(allArgs, &args)) return usageError(kName);
     std::vector<std::string> words;
     bool full = false;
     for (const std::string& a : args) {
@@ -67,8 +65,7 @@ int runPages(const std::vector<std::string>& allArgs) {
     const std::string& op = words[2];
     const std::vector<std::string> rest(words.begin() + 3, words.end());
 
-    EditedInput input;
-    if (!input.open(kName, in, password.get())) return 1;
+    if (!input.open(kName, in)) return 1;
     Catalog* catalog = input.doc()->getCatalog();
     const int before = catalog->getNumPages();
 

@@ -3,11 +3,9 @@
 // (X, Y), W x H points large.
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/base/GString.h"
 #include "core/pdf/Object.h"
 #include "document/PDFDoc.h"
 #include "tools/quillon/Command.h"
@@ -20,9 +18,9 @@ namespace {
 const char kName[] = "stamp";
 
 int runStamp(const std::vector<std::string>& allArgs) {
+    EditedInput input;
     std::vector<std::string> args;
-    std::unique_ptr<GString> password;
-    if (!splitPasswordOption(allArgs, &args, &password)) return usageError(kName);
+    if (!input.takePassword(allArgs, &args)) return usageError(kName);
     std::vector<std::string> words;
     bool full = false, havePage = false, haveAt = false, haveSize = false;
     int page = 0;
@@ -50,8 +48,7 @@ int runStamp(const std::vector<std::string>& allArgs) {
     if (words.size() != 3 || !havePage || !haveAt || !haveSize || !(w > 0) || !(h > 0))
         return usageError(kName);
 
-    EditedInput input;
-    if (!input.open(kName, words[0], password.get())) return 1;
+    if (!input.open(kName, words[0])) return 1;
     PDFDoc* doc = input.doc();
     if (page < 1 || page > doc->getNumPages()) {
         std::fprintf(stderr, "quillon stamp: there is no page %d (%d pages)\n", page,

@@ -6,7 +6,6 @@
 // as wide as the page. Opacity is in percent (default 30), angle in degrees.
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,9 +22,9 @@ namespace {
 const char kName[] = "watermark";
 
 int runWatermark(const std::vector<std::string>& allArgs) {
+    EditedInput input;
     std::vector<std::string> args;
-    std::unique_ptr<GString> password;
-    if (!splitPasswordOption(allArgs, &args, &password)) return usageError(kName);
+    if (!input.takePassword(allArgs, &args)) return usageError(kName);
     std::vector<std::string> words;
     bool full = false, back = false;
     int first = 1, last = -1, opacity = 30, size = 0, angle = 0, x = -1, y = -1;
@@ -65,8 +64,7 @@ int runWatermark(const std::vector<std::string>& allArgs) {
         return 2;
     }
 
-    EditedInput input;
-    if (!input.open(kName, words[0], password.get())) return 1;
+    if (!input.open(kName, words[0])) return 1;
     PDFDoc* doc = input.doc();
     if (last < 0) last = doc->getNumPages();
     const GString text(encoded.data(), static_cast<int>(encoded.size()), 1);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/base/GString.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
 #include "document/PDFDoc.h"
@@ -73,8 +74,13 @@ EditedInput::EditedInput() : engine_(std::make_unique<PdfEnginePoppler>()) {}
 
 EditedInput::~EditedInput() = default;
 
-bool EditedInput::open(const char* command, const std::string& path, const GString* password) {
-    if (!openEngine(command, path, password, engine_.get())) return false;
+bool EditedInput::takePassword(const std::vector<std::string>& args,
+                               std::vector<std::string>* rest) {
+    return splitPasswordOption(args, rest, &password_);
+}
+
+bool EditedInput::open(const char* command, const std::string& path) {
+    if (!openEngine(command, path, password_.get(), engine_.get())) return false;
     if (!doc()->okToChange()) {
         std::fprintf(stderr, "quillon %s: %s does not permit changes\n", command, path.c_str());
         return false;

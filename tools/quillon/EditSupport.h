@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/pdf/Object.h"
 
@@ -26,9 +27,12 @@ class EditedInput {
     EditedInput(const EditedInput&) = delete;
     EditedInput& operator=(const EditedInput&) = delete;
 
-    // False after a message on standard error. password may be null (the
-    // prompt then asks when the document needs one).
-    bool open(const char* command, const std::string& path, const GString* password);
+    // Takes "--password P" out of args, the other words going to rest in
+    // order; false when the option lacks its value.
+    bool takePassword(const std::vector<std::string>& args, std::vector<std::string>* rest);
+    // False after a message on standard error. Without --password the
+    // prompt asks when the document needs one.
+    bool open(const char* command, const std::string& path);
     PDFDoc* doc() const;
 
     // Saves to out: an incremental update, or with full a whole new file.
@@ -37,6 +41,7 @@ class EditedInput {
 
   private:
     std::unique_ptr<PdfEnginePoppler> engine_;
+    std::unique_ptr<GString> password_;
 };
 
 // A whole decimal number (sign allowed) into *out; false for anything else.
