@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "core/base/CheckedInt.h"
+
 namespace quillon {
 
 namespace {
@@ -38,7 +40,7 @@ void setDecodeLimits(const DecodeLimits& limits) {
 int64_t streamDecodeBound(int64_t encodedLength) {
     const DecodeLimits l = decodeLimits();
     int64_t byRatio = 0;
-    if (encodedLength < 0 || __builtin_mul_overflow(encodedLength, l.maxStreamRatio, &byRatio))
+    if (encodedLength < 0 || !checkedMul(encodedLength, l.maxStreamRatio, &byRatio))
         byRatio = l.maxStreamBytes;
     return std::min(l.maxStreamBytes, std::max(byRatio, DecodeLimits::kRatioFloor));
 }
