@@ -69,14 +69,6 @@ bool writePng(const RenderedBitmap& bmp, const std::string& path) {
     return writeFileAtomically(path, png);
 }
 
-bool parseInt(const std::string& s, long lo, long hi, long* out) {
-    char* end = nullptr;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (s.empty() || *end || v < lo || v > hi) return false;
-    *out = v;
-    return true;
-}
-
 int runRender(const std::vector<std::string>& args) {
     std::vector<std::string> pos;
     long rotate = 0;

@@ -3,6 +3,7 @@
 // the page's top left corner), as UTF-8, taken from our pages through the
 // engine the viewer uses.
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -61,9 +62,7 @@ int runText(const std::vector<std::string>& args) {
     if (pos.empty() || pos.size() > 2) return usageError("text");
     long page = 0;
     if (pos.size() == 2) {
-        char* end = nullptr;
-        page = std::strtol(pos[1].c_str(), &end, 10);
-        if (*end || page < 1) return usageError("text");
+        if (!parseInt(pos[1], 1, LONG_MAX, &page)) return usageError("text");
     }
     if (haveRect && page == 0) return usageError("text");
     PdfEnginePoppler engine;

@@ -25,18 +25,10 @@
 namespace quillon::tool {
 namespace {
 
-bool parseNumber(const std::string& s, double lo, double hi, double* out) {
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (s.empty() || *end || !(v >= lo && v <= hi)) return false;
-    *out = v;
-    return true;
-}
-
 bool parseSize(const std::string& s, double* w, double* h) {
     const size_t x = s.find('x');
-    return x != std::string::npos && parseNumber(s.substr(0, x), 1, 100000, w) &&
-           parseNumber(s.substr(x + 1), 1, 100000, h);
+    return x != std::string::npos && parseDouble(s.substr(0, x), 1, 100000, w) &&
+           parseDouble(s.substr(x + 1), 1, 100000, h);
 }
 
 void printBar(const ViewerLog& log, int bar, const char* name) {
@@ -86,10 +78,10 @@ int runView(const std::vector<std::string>& args) {
         if (a == "--size" && more) {
             if (!parseSize(args[++i], &width, &height)) return usageError("view");
         } else if (a == "--mode" && more) {
-            if (!parseNumber(args[++i], 1, 4, &mode) || mode != static_cast<int>(mode))
+            if (!parseDouble(args[++i], 1, 4, &mode) || mode != static_cast<int>(mode))
                 return usageError("view");
         } else if (a == "--zoom" && more) {
-            if (!parseNumber(args[++i], -2, DisplayModel::kMaxZoom, &zoom) ||
+            if (!parseDouble(args[++i], -2, DisplayModel::kMaxZoom, &zoom) ||
                 !(zoom == -1 || zoom == -2 || zoom >= DisplayModel::kMinZoom)) {
                 std::fprintf(stderr,
                              "quillon view: zoom is -1 (fit page), -2 (fit width) or "
@@ -97,13 +89,13 @@ int runView(const std::vector<std::string>& args) {
                 return 2;
             }
         } else if (a == "--rotate" && more) {
-            if (!parseNumber(args[++i], -3600, 3600, &rotate) || !isValidRotation(int(rotate)))
+            if (!parseDouble(args[++i], -3600, 3600, &rotate) || !isValidRotation(int(rotate)))
                 return usageError("view");
         } else if (a == "--page" && more) {
-            if (!parseNumber(args[++i], 1, 1e9, &page)) return usageError("view");
+            if (!parseDouble(args[++i], 1, 1e9, &page)) return usageError("view");
         } else if (a == "--scroll" && i + 2 < args.size()) {
-            if (!parseNumber(args[i + 1], 0, 1e9, &scrollX) ||
-                !parseNumber(args[i + 2], 0, 1e9, &scrollY))
+            if (!parseDouble(args[i + 1], 0, 1e9, &scrollX) ||
+                !parseDouble(args[i + 2], 0, 1e9, &scrollY))
                 return usageError("view");
             i += 2;
         } else if (file.empty() && a.compare(0, 2, "--") != 0) {

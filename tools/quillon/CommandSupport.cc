@@ -154,4 +154,20 @@ bool outputIsAnInput(const char* command, const std::string& output,
     return false;
 }
 
+bool parseInt(const std::string& text, long lo, long hi, long* out) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+bool parseDouble(const std::string& text, double lo, double hi, double* out) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end || !(v >= lo && v <= hi)) return false;
+    *out = v;
+    return true;
+}
+
 }  // namespace quillon::tool

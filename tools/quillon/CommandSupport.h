@@ -77,4 +77,11 @@ bool splitPasswordOption(const std::vector<std::string>& args, std::vector<std::
 bool outputIsAnInput(const char* command, const std::string& output,
                      const std::vector<std::string>& inputs);
 
+// The whole of text as a decimal integer within [lo, hi] into *out; false
+// (and *out untouched) for anything else.
+bool parseInt(const std::string& text, long lo, long hi, long* out);
+// The whole of text as a number within [lo, hi] into *out; false (and *out
+// untouched) for anything else, NaN included.
+bool parseDouble(const std::string& text, double lo, double hi, double* out);
+
 }  // namespace quillon::tool

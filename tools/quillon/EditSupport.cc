@@ -102,19 +102,16 @@ int EditedInput::save(const char* command, const std::string& out, bool full) {
 }
 
 bool parseInt(const std::string& text, int* out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (*end || v < -1000000000L || v > 1000000000L) return false;
+    long v = 0;
+    if (!parseInt(text, -1000000000L, 1000000000L, &v)) return false;
     *out = static_cast<int>(v);
     return true;
 }
 
 bool parseDouble(const std::string& text, double* out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (*end || !(v > -1e9 && v < 1e9)) return false;
+    // Strictly inside (-1e9, 1e9): page coordinates, never the bounds.
+    double v = 0;
+    if (!parseDouble(text, -1e9, 1e9, &v) || v == -1e9 || v == 1e9) return false;
     *out = v;
     return true;
 }

@@ -44,7 +44,9 @@ class EditedInput {
     std::unique_ptr<GString> password_;
 };
 
-// A whole decimal number (sign allowed) into *out; false for anything else.
+// The editing commands' numbers: the whole text (sign allowed), an integer
+// within +-1e9 or a number strictly inside it, into *out; false for anything
+// else.
 bool parseInt(const std::string& text, int* out);
 bool parseDouble(const std::string& text, double* out);
 // "A-B" or "A" (then B = A) into first and last.
