@@ -18,7 +18,9 @@
 #include "document/Catalog.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
+#include "document/poppler/GlobalParams.h"
 #include "support/EditedDoc.h"
+#include "support/OpenFileLimit.h"
 #include "support/Oracles.h"
 #include "support/RecordingViewer.h"
 #include "support/TestPdf.h"
@@ -178,6 +180,28 @@ TEST(PageEditTest, WatermarkTextIsFoundAndLayeredAsAsked) {
         const test::CommandResult t = test::pdftotext(out);
         EXPECT_NE(t.out.find(k.found), std::string::npos) << t.out;
     }
+}
+
+TEST(PageEditTest, WatermarkingMorePagesThanFilesMayBeOpenSucceeds) {
+    // Every page gets a content stream of its own, then a gray one in its
+    // place: hundreds of streams live until the save.
+    const std::vector<int> widths(300, 200);
+    auto d = test::openEdited(test::flatPdf(widths));
+    // The engine settings stay up for the whole edit, as a viewer keeps
+    // them; otherwise each page would set them up anew.
+    GlobalParamsRef params;
+    const GString text("MANY");
+    {
+        test::OpenFileLimit limit(200);
+        ASSERT_TRUE(limit.ok());
+        ASSERT_EQ(d->doc->addTextWatermark(1, 300, &text, 50, 20, 0, false, 10, 10), 1);
+        ASSERT_EQ(d->doc->convertToGray(1, 300), 1);
+    }
+    for (int n : {1, 150, 300})
+        EXPECT_TRUE(d->doc->getPage(n)->getDict()->dictGet("Contents")->isStream()) << n;
+    const fs::path out = d->save("out.pdf");
+    EXPECT_EQ(test::checkSaved(out, d->original), widths);
+    EXPECT_NE(test::pdftotext(out, {"-f", "300", "-l", "300"}).out.find("MANY"), std::string::npos);
 }
 
 TEST(PageEditTest, CentredWatermarkSpansThePageWidth) {
