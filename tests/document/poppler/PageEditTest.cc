@@ -88,6 +88,8 @@ TEST(PageEditTest, AddedContentWrapsAnOldStreamThatDoesNotSaveTheState) {
         EXPECT_EQ(decoded(contents->arrayGet(1)), "0 0 10 10 re f");
         const fs::path out = d->save("out.pdf");
         EXPECT_EQ(test::checkSaved(out, d->original), (std::vector<int>{200}));
+        // Only the page changed of the old objects.
+        EXPECT_EQ(test::rewrittenOriginals(out, d->original), std::vector<int>{3});
         const test::PpmImage shown = test::pdftoppmPage(out, 1, 72);
         ASSERT_EQ(shown.height, 100);
         EXPECT_EQ(red(shown, 5, 95), 0) << "the square is drawn in black";
@@ -119,6 +121,7 @@ TEST(PageEditTest, ImageStampTakesAFreeNameAndShowsAtItsPlace) {
 
     const fs::path out = d->save("out.pdf");
     EXPECT_EQ(test::checkSaved(out, d->original), (std::vector<int>{200}));
+    EXPECT_EQ(test::rewrittenOriginals(out, d->original), std::vector<int>{3});
     const test::PpmImage shown = test::pdftoppmPage(out, 1, 72);
     ASSERT_EQ(shown.width, 200);
     // y counts from the top: the stamp covers 20..60 from the bottom.
@@ -177,6 +180,7 @@ TEST(PageEditTest, WatermarkTextIsFoundAndLayeredAsAsked) {
         EXPECT_NE(mark.find("Tj ET Q\r\n"), std::string::npos) << mark;
         const fs::path out = d->save("out.pdf");
         EXPECT_EQ(test::checkSaved(out, d->original), (std::vector<int>{200}));
+        EXPECT_EQ(test::rewrittenOriginals(out, d->original), std::vector<int>{3});
         const test::CommandResult t = test::pdftotext(out);
         EXPECT_NE(t.out.find(k.found), std::string::npos) << t.out;
     }
