@@ -221,6 +221,8 @@ class GrayRewriter {
     std::set<const Object*> active_;
     // Each grayed image and rewritten form, and what replaced it.
     std::map<Object*, Retained<Object>> replaced_;
+    // The replaced objects, kept while their addresses serve as keys above.
+    std::vector<Retained<Object>> kept_;
 };
 
 GrayRewriter::ColorState GrayRewriter::initialColors() {
@@ -301,6 +303,7 @@ void GrayRewriter::grayImage(Object* image, Object* container, GfxResources* cha
     Object* gray = newStreamObject(xref_, pixels, fresh);
     if (!gray) return;
     Retained<Object> hold(gray);
+    kept_.emplace_back(image);
     if (!container->replaceMember(image, gray)) return;
     done_.insert(gray);
     replaced_[image] = hold;
@@ -329,7 +332,7 @@ void GrayRewriter::drawXObject(GfxResources* chain, int depth) {
     if (subtype->isNameNamed("Image")) {
         grayImage(xobject, container, &level);
     } else if (subtype->isNameNamed("Form") && depth < kMaxFormDepth) {
-        Retained<Object> form(xobject);
+        kept_.emplace_back(xobject);
         active_.insert(xobject);
         // The form starts from the colour state of the place it is drawn;
         // what it sets stays inside it.
