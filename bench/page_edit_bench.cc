@@ -1,7 +1,9 @@
 // Page editing on a 1,000-page document, saved as an incremental update,
 // next to qpdf doing the same jobs by rewriting the whole file: deleting one
 // page (qpdf --pages) and a text watermark on every page (qpdf --overlay of a
-// one-page watermark). Each iteration opens the document, edits and saves.
+// one-page watermark). Turning every page gray has no qpdf counterpart; it is
+// set against qpdf rewriting the file unchanged, the least a tool that
+// rewrites must do. Each iteration opens the document, edits and saves.
 // "written_kB" is what our save appended: it follows what changed, not the
 // document's size. Divide qpdf's time by ours for the ratio.
 
@@ -37,8 +39,8 @@ std::string makeDocument() {
         rootKids += std::to_string(nodeNum) + " 0 R ";
         std::string kids;
         for (int i = 0; i < 50; ++i) {
-            const std::string text =
-                "BT /F1 12 Tf 72 720 Td (Page " + std::to_string(node * 50 + i + 1) + ") Tj ET";
+            const std::string text = "0 0 1 rg BT /F1 12 Tf 72 720 Td (Page " +
+                                     std::to_string(node * 50 + i + 1) + ") Tj ET";
             objs.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text +
                            "\nendstream");
             const int contents = static_cast<int>(objs.size());
@@ -107,6 +109,11 @@ void BM_WatermarkEveryPage(benchmark::State& state) {
 }
 BENCHMARK(BM_WatermarkEveryPage)->Unit(benchmark::kMillisecond);
 
+void BM_GrayEveryPage(benchmark::State& state) {
+    editAndSave(state, [](PDFDoc* doc) { doc->convertToGray(1, doc->getNumPages()); });
+}
+BENCHMARK(BM_GrayEveryPage)->Unit(benchmark::kMillisecond);
+
 void runQpdf(benchmark::State& state, const std::vector<std::string>& argv) {
     for (auto _ : state) {
         const test::CommandResult r = test::runCommand(argv);
@@ -127,6 +134,12 @@ void BM_QpdfOverlayEveryPage(benchmark::State& state) {
                     f.out.string()});
 }
 BENCHMARK(BM_QpdfOverlayEveryPage)->Unit(benchmark::kMillisecond);
+
+void BM_QpdfRewrite(benchmark::State& state) {
+    Files& f = files();
+    runQpdf(state, {"qpdf", f.doc.string(), f.out.string()});
+}
+BENCHMARK(BM_QpdfRewrite)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillon

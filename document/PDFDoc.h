@@ -171,6 +171,7 @@ class PDFDoc {
                          bool back, int x, int y);
     int addImage(int first, int last, Object* imageStream, double x, double y, double width,
                  double height, const char* procSet);
+    int convertToGray(int first, int last);
 
     // Writes the document to targetPath (UTF-8); the writer decides between
     // an incremental update and a full rewrite. On success the document takes

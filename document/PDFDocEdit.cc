@@ -39,4 +39,8 @@ int PDFDoc::addImage(int first, int last, Object* imageStream, double x, double 
     });
 }
 
+int PDFDoc::convertToGray(int first, int last) {
+    return editPages(this, first, last, [](Page* page) { page->convertToGray(); });
+}
+
 }  // namespace quillon

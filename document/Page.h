@@ -145,6 +145,13 @@ class Page {
     // x or y -1 centres it on the page. False when nothing was added.
     bool addTextWatermark(double x, double y, const GString* text, int opacity, int size, int angle,
                           bool back);
+    // Turns what the page shows gray: every colour its contents, the forms
+    // they draw and the appearances of its annotations (seals excepted) set
+    // becomes the gray of that colour, and colour images become 8-bit gray
+    // images. Rewritten streams are new objects in place of the old ones.
+    // An image that cannot be read stays as it is; content that cannot be
+    // decoded leaves the page untouched. True when anything changed.
+    bool convertToGray();
 
     // ---- Annotations --------------------------------------------------------
     // The page's annotation list. The list is made by the annotation layer;

@@ -83,9 +83,11 @@ Stream* MemStream::copy(XRef* target) {
         if (Object::isStatic(dict)) dict = nullptr;
     }
     MemStream* s = nullptr;
-    if (target && from && target != from && buf_ && length_ > 0) {
+    if (buf_ && length_ > 0 && (needsFree_ || (target && from && target != from))) {
         // A copy into another document (imported pages) may outlive the
-        // document whose buffer this window is on: it keeps its own bytes.
+        // document whose buffer this window is on, and a copy of a stream
+        // that owns its bytes (a stream the engine made) may outlive that
+        // stream: either keeps its own bytes.
         auto* owned = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(length_)));
         if (!owned) {
             if (dict) Object::dispose(&dict);

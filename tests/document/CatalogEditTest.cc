@@ -131,6 +131,7 @@ TEST(CatalogEditTest, DeleteKeepsSealedPagesAndTheLastPage) {
         // Of the document's objects only the Pages node changed (a new
         // information dictionary holds the modification date).
         for (int num : writtenObjects(out, d->original)) EXPECT_TRUE(num == 2 || num > 7) << num;
+        EXPECT_EQ(test::rewrittenOriginals(out, d->original), std::vector<int>{2});
     }
 }
 

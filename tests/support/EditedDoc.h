@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -46,12 +47,33 @@ inline std::unique_ptr<EditedDoc> openEdited(const std::string& bytes,
     return d;
 }
 
+// The objects of the original document that an incremental update wrote
+// again, as qpdf's cross-reference listing places them after the original
+// bytes (the new objects, numbered above the original ones, left out).
+inline std::vector<int> rewrittenOriginals(const std::filesystem::path& file,
+                                           const std::string& original) {
+    const size_t originals = findObjectHeaders(original).size();
+    std::vector<int> nums;
+    for (int n : qpdfObjectsFrom(file, static_cast<int64_t>(original.size())))
+        if (n <= static_cast<int>(originals)) nums.push_back(n);
+    return nums;
+}
+
 // The widths pdfinfo reports for the pages of a saved file, once qpdf found
-// it sound and the original bytes in front of it.
+// it sound and the original bytes in front of it, and once qpdf's
+// cross-reference listing agreed with the objects the update holds.
 inline std::vector<int> checkSaved(const std::filesystem::path& file, const std::string& original) {
     EXPECT_TRUE(qpdfChecksClean(file));
-    EXPECT_EQ(readFile(file).compare(0, original.size(), original), 0)
-        << "not an incremental update";
+    const std::string bytes = readFile(file);
+    EXPECT_EQ(bytes.compare(0, original.size(), original), 0) << "not an incremental update";
+    if (bytes.size() > original.size()) {
+        std::vector<int> written;
+        for (const auto& h : findObjectHeaders(bytes.substr(original.size())))
+            written.push_back(h.num);
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(qpdfObjectsFrom(file, static_cast<int64_t>(original.size())), written)
+            << "the update's cross-reference data names other objects than it holds";
+    }
     return pdfinfoPageWidths(file);
 }
 

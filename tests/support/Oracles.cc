@@ -1,5 +1,6 @@
 #include "support/Oracles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,28 @@ CommandResult qpdfShowObject(const std::filesystem::path& file, int num,
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(file.string());
     return runCommand(argv);
+}
+
+std::vector<int> qpdfObjectsFrom(const std::filesystem::path& file, int64_t offset) {
+    const CommandResult r = runCommand({"qpdf", "--show-xref", file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<int> nums;
+    std::vector<std::pair<int, int>> packed;  // object, its object stream
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        int num = 0, gen = 0, stream = 0;
+        long long at = 0;
+        if (std::sscanf(line.c_str(), "%d/%d: uncompressed; offset = %lld", &num, &gen, &at) == 3) {
+            if (at >= offset) nums.push_back(num);
+        } else if (std::sscanf(line.c_str(), "%d/%d: compressed; stream = %d", &num, &gen,
+                               &stream) == 3) {
+            packed.emplace_back(num, stream);
+        }
+    }
+    for (const auto& [num, stream] : packed)
+        if (std::find(nums.begin(), nums.end(), stream) != nums.end()) nums.push_back(num);
+    std::sort(nums.begin(), nums.end());
+    return nums;
 }
 
 CommandResult qpdfEncrypt(const std::filesystem::path& in, const std::filesystem::path& out,

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -82,6 +83,12 @@ struct QpdfOutline {
     std::vector<QpdfOutlineItem> items;
 };
 QpdfOutline qpdfOutline(const std::filesystem::path& file, const std::string& password = {});
+
+// The numbers of the objects that the cross-reference data qpdf reads
+// (`--show-xref`) places at or after offset, sorted: what an incremental
+// update wrote when offset is the original file's size. Objects inside an
+// object stream count when the stream does.
+std::vector<int> qpdfObjectsFrom(const std::filesystem::path& file, int64_t offset);
 
 // One line per object as "NUM KIND KEYS" (keys sorted), from lines in that
 // form: trailing blanks dropped, empty lines and null objects (qpdf lists

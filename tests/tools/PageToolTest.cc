@@ -1,4 +1,4 @@
-// `quillon pages`, `watermark` and `stamp`: each edit saved as an
+// `quillon pages`, `watermark`, `stamp` and `gray`: each edit saved as an
 // incremental update (or rewritten whole with --full), checked with qpdf,
 // pdfinfo, pdftotext and pdftoppm; over the real-world documents and their
 // object-stream, linearized and encrypted forms; and on hostile input a clear
@@ -90,6 +90,9 @@ TEST(PageToolTest, BadRequestsWriteNothing) {
         {{"pages", "--import", (dir / "straddle.pdf").string(), "1-1", "1"}, 1, "straddle"},
         {{"pages", "--image-page", (dir / "damaged.pdf").string(), "1"}, 1, "no picture"},
         {{"watermark", "TEXT", "--pages", "2-5"}, 1, "not in the document"},
+        {{"gray", "--pages", "2-5"}, 1, "not in the document"},
+        {{"gray", "extra"}, 2, "usage"},
+        {{"gray", (dir / "damaged.pdf").string()}, 2, "usage"},
         {{"stamp", (dir / "damaged.pdf").string(), "--page", "1", "--at", "0", "0", "--size", "1",
           "1"},
          1,
@@ -140,6 +143,45 @@ TEST(PageToolTest, WatermarkAndStampShowOnThePage) {
     EXPECT_EQ(at(70, 40), std::string("\xFF\xFF\xFF", 3));
 }
 
+TEST(PageToolTest, GrayTurnsTheChosenPagesGray) {
+    test::TempDir dir;
+    const fs::path in = dir / "in.pdf";
+    const std::string content = "1 0 0 rg 10 10 100 50 re f 0 0 1 RG 5 w 0 0 m 200 100 l S";
+    const std::string original = test::makePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 100] >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    });
+    test::writeFile(in, original);
+    auto gray = [](const test::PpmImage& img) {
+        for (size_t i = 0; i + 2 < img.pixels.size(); i += 3)
+            if (img.pixels[i] != img.pixels[i + 1] || img.pixels[i] != img.pixels[i + 2])
+                return false;
+        return img.width > 0;
+    };
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full" : "incremental");
+        const fs::path out = dir / "out.pdf";
+        std::vector<std::string> argv = {toolPath(),   "gray",    in.string(),
+                                         out.string(), "--pages", "2"};
+        if (full) argv.push_back("--full");
+        const auto r = runCommand(argv);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(test::qpdfChecksClean(out));
+        EXPECT_EQ(readFile(out).compare(0, original.size(), original) == 0, !full);
+        EXPECT_FALSE(gray(test::pdftoppmPage(out, 1, 36))) << "page 1 keeps its colours";
+        EXPECT_TRUE(gray(test::pdftoppmPage(out, 2, 36)));
+        if (!full) {
+            // The second page, its new content stream and the information
+            // dictionary with the modification date, nothing else.
+            const std::vector<int> written = test::qpdfObjectsFrom(out, original.size());
+            EXPECT_EQ(written, (std::vector<int>{4, 6, 7}));
+        }
+    }
+}
+
 TEST(PageToolTest, HostilePageTreesEndWithoutHanging) {
     test::TempDir dir;
     struct Case {
@@ -167,7 +209,7 @@ TEST(PageToolTest, HostilePageTreesEndWithoutHanging) {
         for (const std::vector<std::string>& op :
              {std::vector<std::string>{"pages", "--delete", "1"},
               std::vector<std::string>{"pages", "--insert-blank", "1"},
-              std::vector<std::string>{"watermark", "X"}}) {
+              std::vector<std::string>{"watermark", "X"}, std::vector<std::string>{"gray"}}) {
             const fs::path out = dir / "out.pdf";
             fs::remove(out);
             std::vector<std::string> argv = {toolPath(), op[0], in.string(), out.string()};
@@ -184,7 +226,7 @@ TEST(PageToolTest, HostilePageTreesEndWithoutHanging) {
 
 class RealWorldPageToolTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(RealWorldPageToolTest, ImportDeleteAndWatermarkOpenEverywhere) {
+TEST_P(RealWorldPageToolTest, ImportDeleteWatermarkAndGrayOpenEverywhere) {
     const auto files = test::realWorldFiles(GetParam());
     if (files.empty()) GTEST_SKIP() << "no PDF files in " << test::realWorldDir();
     const bool encrypted = std::string(GetParam()).rfind("encrypted", 0) == 0;
@@ -204,6 +246,7 @@ TEST_P(RealWorldPageToolTest, ImportDeleteAndWatermarkOpenEverywhere) {
         const fs::path imported = dir / "imported.pdf";
         const fs::path deleted = dir / "deleted.pdf";
         const fs::path marked = dir / "marked.pdf";
+        const fs::path grayed = dir / "grayed.pdf";
         struct Step {
             std::vector<std::string> argv;
             fs::path out;
@@ -220,6 +263,7 @@ TEST_P(RealWorldPageToolTest, ImportDeleteAndWatermarkOpenEverywhere) {
             {{toolPath(), "watermark", file.string(), marked.string(), "Quillon", "--pages", "1-2"},
              marked,
              pages},
+            {{toolPath(), "gray", file.string(), grayed.string(), "--pages", "1-2"}, grayed, pages},
         };
         for (const Step& s : steps) {
             SCOPED_TRACE(s.argv[1]);

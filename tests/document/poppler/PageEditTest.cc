@@ -18,7 +18,9 @@
 #include "document/Catalog.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
+#include "document/poppler/GlobalParams.h"
 #include "support/EditedDoc.h"
+#include "support/OpenFileLimit.h"
 #include "support/Oracles.h"
 #include "support/RecordingViewer.h"
 #include "support/TestPdf.h"
@@ -86,6 +88,8 @@ TEST(PageEditTest, AddedContentWrapsAnOldStreamThatDoesNotSaveTheState) {
         EXPECT_EQ(decoded(contents->arrayGet(1)), "0 0 10 10 re f");
         const fs::path out = d->save("out.pdf");
         EXPECT_EQ(test::checkSaved(out, d->original), (std::vector<int>{200}));
+        // Only the page changed of the old objects.
+        EXPECT_EQ(test::rewrittenOriginals(out, d->original), std::vector<int>{3});
         const test::PpmImage shown = test::pdftoppmPage(out, 1, 72);
         ASSERT_EQ(shown.height, 100);
         EXPECT_EQ(red(shown, 5, 95), 0) << "the square is drawn in black";
@@ -117,6 +121,7 @@ TEST(PageEditTest, ImageStampTakesAFreeNameAndShowsAtItsPlace) {
 
     const fs::path out = d->save("out.pdf");
     EXPECT_EQ(test::checkSaved(out, d->original), (std::vector<int>{200}));
+    EXPECT_EQ(test::rewrittenOriginals(out, d->original), std::vector<int>{3});
     const test::PpmImage shown = test::pdftoppmPage(out, 1, 72);
     ASSERT_EQ(shown.width, 200);
     // y counts from the top: the stamp covers 20..60 from the bottom.
@@ -175,9 +180,32 @@ TEST(PageEditTest, WatermarkTextIsFoundAndLayeredAsAsked) {
         EXPECT_NE(mark.find("Tj ET Q\r\n"), std::string::npos) << mark;
         const fs::path out = d->save("out.pdf");
         EXPECT_EQ(test::checkSaved(out, d->original), (std::vector<int>{200}));
+        EXPECT_EQ(test::rewrittenOriginals(out, d->original), std::vector<int>{3});
         const test::CommandResult t = test::pdftotext(out);
         EXPECT_NE(t.out.find(k.found), std::string::npos) << t.out;
     }
+}
+
+TEST(PageEditTest, WatermarkingMorePagesThanFilesMayBeOpenSucceeds) {
+    // Every page gets a content stream of its own, then a gray one in its
+    // place: hundreds of streams live until the save.
+    const std::vector<int> widths(300, 200);
+    auto d = test::openEdited(test::flatPdf(widths));
+    // The engine settings stay up for the whole edit, as a viewer keeps
+    // them; otherwise each page would set them up anew.
+    GlobalParamsRef params;
+    const GString text("MANY");
+    {
+        test::OpenFileLimit limit(200);
+        ASSERT_TRUE(limit.ok());
+        ASSERT_EQ(d->doc->addTextWatermark(1, 300, &text, 50, 20, 0, false, 10, 10), 1);
+        ASSERT_EQ(d->doc->convertToGray(1, 300), 1);
+    }
+    for (int n : {1, 150, 300})
+        EXPECT_TRUE(d->doc->getPage(n)->getDict()->dictGet("Contents")->isStream()) << n;
+    const fs::path out = d->save("out.pdf");
+    EXPECT_EQ(test::checkSaved(out, d->original), widths);
+    EXPECT_NE(test::pdftotext(out, {"-f", "300", "-l", "300"}).out.find("MANY"), std::string::npos);
 }
 
 TEST(PageEditTest, CentredWatermarkSpansThePageWidth) {

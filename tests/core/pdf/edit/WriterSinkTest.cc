@@ -20,6 +20,7 @@
 #include "core/pdf/edit/TZipCompress.h"
 #include "support/FailingSink.h"
 #include "support/FileSizeLimit.h"
+#include "support/OpenFileLimit.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
@@ -270,7 +271,7 @@ std::string inflateAll(const std::string& in) {
     return out;
 }
 
-TEST(WriterSinkTest, ZipCompressDeflatesIntoAFileStream) {
+TEST(WriterSinkTest, ZipCompressDeflatesIntoAMemoryStream) {
     std::string text;
     for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i % 97) + "\r\n";
     std::string noise;
@@ -300,6 +301,28 @@ TEST(WriterSinkTest, ZipCompressDeflatesIntoAFileStream) {
         // A second finish has nothing left to give.
         EXPECT_EQ(z.finish(&dict), nullptr);
     }
+}
+
+TEST(WriterSinkTest, ZipCompressedStreamsHoldNoFileOpen) {
+    // An edit of every page of a long document keeps one compressed stream
+    // per page until it is saved: far more than a process may hold files.
+    test::OpenFileLimit limit(8);
+    ASSERT_TRUE(limit.ok());
+    std::vector<Retained<Stream>> kept;
+    for (int i = 0; i < 2000; ++i) {
+        TZipCompress z;
+        const std::string text = "stream " + std::to_string(i);
+        z.writeString(text.c_str());
+        Object* dict = nullptr;
+        Retained<Stream> s(z.finish(&dict));
+        ASSERT_TRUE(s) << "stream " << i;
+        kept.push_back(s);
+    }
+    // Each still reads back, also through a copy that outlives the original.
+    Retained<Stream> copy(kept[1234]->copy(nullptr));
+    kept.clear();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(inflateAll(test::readStreamChars(copy.get())), "stream 1234");
 }
 
 TEST(WriterSinkTest, ZipCompressKeepsAnExistingDictionary) {
