@@ -362,12 +362,18 @@ void GlobalParams::drop(GlobalParams* params) {
     delete params;
 }
 
-GlobalParams::GlobalParams(const char*) {
+GlobalParams::GlobalParams(const char*) {}
+
+void GlobalParams::fillNameTables() const {
+    // Thousands of names, each copied: filled on the first lookup, not by
+    // every process that starts the engine. Called under the settings lock.
+    if (nameTablesFilled_) return;
     for (const NameToUnicodeTab* e = nameToUnicodeTextTab; e->name; ++e)
         nameToUnicode_.put(e->name, e->u);
     // Codes 255 down to 0, so a name that occurs twice keeps its lowest code.
     for (int code = 255; code >= 0; --code)
         if (const char* name = kMacRomanEncoding[code]) macRomanReverseMap_.put(name, code);
+    nameTablesFilled_ = true;
 }
 
 GlobalParams::~GlobalParams() {
@@ -488,11 +494,13 @@ void* GlobalParams::getInstance() const {
 
 uint32_t GlobalParams::getMacRomanCharCode(const char* name) const {
     MutexLocker lock(settingsLock_);
+    fillNameTables();
     return macRomanReverseMap_.get(name);
 }
 
 uint32_t GlobalParams::mapNameToUnicode(const char* name) const {
     MutexLocker lock(settingsLock_);
+    fillNameTables();
     return nameToUnicode_.get(name);
 }
 

@@ -154,8 +154,10 @@ class GlobalParams {
     Mutex unicodeMapCacheLock_;
     Mutex cmapCacheLock_;
     void* instance_ = nullptr;
-    NameToCharCode macRomanReverseMap_;
-    NameToCharCode nameToUnicode_;
+    void fillNameTables() const;
+    mutable bool nameTablesFilled_ = false;
+    mutable NameToCharCode macRomanReverseMap_;
+    mutable NameToCharCode nameToUnicode_;
     std::map<std::string, UnicodeMapRef> residentMaps_;
     std::map<std::string, std::unique_ptr<DisplayFontParam>> displayFonts_;
     std::unique_ptr<WinFontList> winFonts_;
