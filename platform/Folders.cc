@@ -126,6 +126,18 @@ std::string configFolder() {
     return userFolder("XDG_CONFIG_HOME", "/.config");
 }
 
+std::string cacheFolder() {
+    std::string folder = userFolder("XDG_CACHE_HOME", "/.cache");
+    if (folder.empty()) return {};
+    // A folder of ours made open by an older version or by hand is closed;
+    // one of someone else's is never used.
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+        (st.st_mode & 07777) != 0700)
+        chmod(folder.c_str(), 0700);
+    return isPrivateFolder(folder) ? folder : std::string();
+}
+
 std::string dataFolder() {
     return userFolder("XDG_DATA_HOME", "/.local/share");
 }

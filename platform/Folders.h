@@ -16,6 +16,9 @@ std::string privateTempFolder();
 // $XDG_CONFIG_HOME/quillon, else ~/.config/quillon; made when missing.
 std::string configFolder();
 
+// $XDG_CACHE_HOME/quillon, else ~/.cache/quillon; made when missing, and
+// used only when it is private (the engine parses what it keeps there).
+std::string cacheFolder();
 // $XDG_DATA_HOME/quillon, else ~/.local/share/quillon; made when missing.
 std::string dataFolder();
 

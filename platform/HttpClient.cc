@@ -1,6 +1,7 @@
 #include "platform/HttpClient.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <memory>
 #include <mutex>
@@ -9,10 +10,54 @@ namespace quillon {
 
 namespace {
 
-void initCurlOnce() {
-    // curl_global_init is not thread-safe on every libcurl build.
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl and the TLS, name-service and authentication libraries behind it
+// are a large part of what a process would load at start-up, and only the
+// document-server exchange needs them: the library is opened on the first
+// post, not linked.
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+struct Curl {
+    CURLcode (*globalInit)(long);
+    CURL* (*easyInit)();
+    void (*easyCleanup)(CURL*);
+    CURLcode (*easySetopt)(CURL*, CURLoption, ...);
+    CURLcode (*easyPerform)(CURL*);
+    CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...);
+    const char* (*easyStrerror)(CURLcode);
+    curl_slist* (*slistAppend)(curl_slist*, const char*);
+    void (*slistFreeAll)(curl_slist*);
+};
+
+template <typename F>
+bool bind(void* lib, const char* name, F* fn) {
+    *fn = reinterpret_cast<F>(dlsym(lib, name));
+    return *fn != nullptr;
+}
+
+// The library's entry points, loaded and initialised once for the process
+// (curl_global_init is not thread-safe on every libcurl build); null when it
+// cannot be loaded. It stays loaded until the process ends.
+const Curl* curlLibrary() {
+    static const Curl* const loaded = []() -> const Curl* {
+        void* lib = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return nullptr;
+        static Curl c;
+        const bool ok = bind(lib, "curl_global_init", &c.globalInit) &&
+                        bind(lib, "curl_easy_init", &c.easyInit) &&
+                        bind(lib, "curl_easy_cleanup", &c.easyCleanup) &&
+                        bind(lib, "curl_easy_setopt", &c.easySetopt) &&
+                        bind(lib, "curl_easy_perform", &c.easyPerform) &&
+                        bind(lib, "curl_easy_getinfo", &c.easyGetinfo) &&
+                        bind(lib, "curl_easy_strerror", &c.easyStrerror) &&
+                        bind(lib, "curl_slist_append", &c.slistAppend) &&
+                        bind(lib, "curl_slist_free_all", &c.slistFreeAll);
+        if (!ok || c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            dlclose(lib);
+            return nullptr;
+        }
+        return &c;
+    }();
+    return loaded;
 }
 
 bool hasHttpScheme(const std::string& url) {
@@ -47,10 +92,12 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
 }
 
 struct CurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    const Curl* lib;
+    void operator()(CURL* c) const { lib->easyCleanup(c); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    const Curl* lib;
+    void operator()(curl_slist* l) const { lib->slistFreeAll(l); }
 };
 
 }  // namespace
@@ -62,17 +109,22 @@ HttpResult HttpClient::post(const std::string& url, const std::string& contentTy
         result.error = "only http and https URLs are allowed";
         return result;
     }
-    initCurlOnce();
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    const Curl* lib = curlLibrary();
+    if (!lib) {
+        result.outcome = HttpResult::Outcome::NoClient;
+        result.error = std::string("cannot load the HTTP library ") + kCurlLibrary;
+        return result;
+    }
+    std::unique_ptr<CURL, CurlDeleter> curl(lib->easyInit(), CurlDeleter{lib});
     if (!curl) {
         result.outcome = HttpResult::Outcome::NoClient;
         result.error = "cannot create the HTTP client";
         return result;
     }
 
-    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    std::unique_ptr<curl_slist, SlistDeleter> headers(nullptr, SlistDeleter{lib});
     auto addHeader = [&](const std::string& line) {
-        curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+        curl_slist* grown = lib->slistAppend(headers.get(), line.c_str());
         if (grown) {
             (void)headers.release();
             headers.reset(grown);
@@ -89,32 +141,32 @@ HttpResult HttpClient::post(const std::string& url, const std::string& contentTy
     Sink sink{&result.body, options_.maxResponseBytes};
     char errorBuffer[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, options_.connectTimeoutSeconds);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, options_.transferTimeoutSeconds);
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    lib->easySetopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    lib->easySetopt(c, CURLOPT_URL, url.c_str());
+    lib->easySetopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easySetopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    lib->easySetopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib->easySetopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib->easySetopt(c, CURLOPT_NOSIGNAL, 1L);
+    lib->easySetopt(c, CURLOPT_CONNECTTIMEOUT, options_.connectTimeoutSeconds);
+    lib->easySetopt(c, CURLOPT_TIMEOUT, options_.transferTimeoutSeconds);
+    lib->easySetopt(c, CURLOPT_POST, 1L);
+    lib->easySetopt(c, CURLOPT_POSTFIELDS, body.data());
+    lib->easySetopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    lib->easySetopt(c, CURLOPT_HTTPHEADER, headers.get());
+    lib->easySetopt(c, CURLOPT_WRITEFUNCTION, writeBody);
+    lib->easySetopt(c, CURLOPT_WRITEDATA, &sink);
 
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = lib->easyPerform(c);
     if (rc != CURLE_OK) {
         result.body.clear();
         result.error = sink.overflow    ? "the answer is too large"
                        : errorBuffer[0] ? errorBuffer
-                                        : curl_easy_strerror(rc);
+                                        : lib->easyStrerror(rc);
         return result;
     }
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    lib->easyGetinfo(c, CURLINFO_RESPONSE_CODE, &status);
     result.outcome = HttpResult::Outcome::Answered;
     result.status = status;
     return result;

@@ -14,8 +14,8 @@ PACKAGES=(
   img2pdf libtiff-tools
   # crypto, XML, HTTP, code pages
   libssl-dev openssl libpugixml-dev libcurl4-openssl-dev libxml2-utils
-  # seal pictures written as GIF
-  libgif-dev
+  # seal pictures written as GIF, rendered pages as PNG
+  libgif-dev libpng-dev
   # fonts for deterministic rendering (base-14 metrics and CJK fallback)
   fonts-urw-base35 fonts-dejavu-core fonts-arphic-uming
   # user interface (offscreen in tests)

@@ -118,6 +118,12 @@ std::optional<std::vector<uint32_t>> loadPackedCidToUnicode(std::string_view col
     return table;
 }
 
+std::string_view packedCidToUnicodeData(std::string_view collection) {
+    const TextMapResource* r = findResource(kCidTables, collection, false);
+    if (!r) return {};
+    return {reinterpret_cast<const char*>(r->data), r->size};
+}
+
 std::optional<PackedUnicodeMap> loadPackedUnicodeMap(std::string_view encodingName) {
     std::string bytes;
     PackedUnicodeMap map;

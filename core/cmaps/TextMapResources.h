@@ -43,6 +43,10 @@ struct PackedUnicodeMap {
 // collection whose table the module does not carry.
 std::optional<std::vector<uint32_t>> loadPackedCidToUnicode(std::string_view collection);
 
+// The collection's table as the module carries it, still packed; empty for a
+// collection whose table the module does not carry.
+std::string_view packedCidToUnicodeData(std::string_view collection);
+
 // The map of a text encoding, by name compared without case; nullopt for an
 // encoding the module does not carry.
 std::optional<PackedUnicodeMap> loadPackedUnicodeMap(std::string_view encodingName);

@@ -25,6 +25,7 @@
 #include "document/poppler/WinFontList.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
+#include "platform/StampedFolder.h"
 
 namespace quillon {
 
@@ -263,20 +264,31 @@ std::string matchFontFile(const char* family, const char* style) {
     return path;
 }
 
-// The private folder is the user's, shared by every process of the engine,
-// and builds that carry other tables may run at the same time: each writes
-// into a folder named after the tables it writes, so none reads another's.
-std::string dataFolderName(const CidToUnicode* carried) {
-    uint64_t h = 0xcbf29ce484222325ull;  // 64-bit FNV-1a
-    auto mix = [&h](const void* data, size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
-    };
-    for (const CMapResource& r : cmapResources()) mix(r.data, r.size);
-    if (carried) mix(carried->map.data(), carried->map.size() * sizeof(uint32_t));
-    char name[32];
-    std::snprintf(name, sizeof name, "pdf-data-%016llx", static_cast<unsigned long long>(h));
-    return name;
+// The version of the tables we carry. The cache folder is the user's, shared
+// by every process of the engine, and builds that carry other tables may run
+// at the same time: each keeps its files in a folder named after its tables,
+// so none reads another's.
+std::string carriedDataVersion() {
+    uint64_t h = 0;
+    for (const CMapResource& r : cmapResources())
+        h = contentDigest({reinterpret_cast<const char*>(r.data), r.size}, h);
+    h = contentDigest(packedCidToUnicodeData(kPackedCMapCollection), h);
+    char version[24];
+    std::snprintf(version, sizeof version, "%016llx", static_cast<unsigned long long>(h));
+    return version;
+}
+
+// A CID-to-Unicode table as the library reads it: one hexadecimal value a
+// line, the line number being the CID.
+std::string cidToUnicodeText(const CidToUnicode& table) {
+    std::string text;
+    text.reserve(table.map.size() * 5);
+    char line[16];
+    for (uint32_t u : table.map) {
+        std::snprintf(line, sizeof line, "%04x\n", u);
+        text += line;
+    }
+    return text;
 }
 
 // The collections whose CMaps and CID-to-Unicode tables we do not carry
@@ -350,12 +362,18 @@ void GlobalParams::drop(GlobalParams* params) {
     delete params;
 }
 
-GlobalParams::GlobalParams(const char*) {
+GlobalParams::GlobalParams(const char*) {}
+
+void GlobalParams::fillNameTables() const {
+    // Thousands of names, each copied: filled on the first lookup, not by
+    // every process that starts the engine. Called under the settings lock.
+    if (nameTablesFilled_) return;
     for (const NameToUnicodeTab* e = nameToUnicodeTextTab; e->name; ++e)
         nameToUnicode_.put(e->name, e->u);
     // Codes 255 down to 0, so a name that occurs twice keeps its lowest code.
     for (int code = 255; code >= 0; --code)
         if (const char* name = kMacRomanEncoding[code]) macRomanReverseMap_.put(name, code);
+    nameTablesFilled_ = true;
 }
 
 GlobalParams::~GlobalParams() {
@@ -383,35 +401,32 @@ int GlobalParams::release() {
 
 void GlobalParams::loadBaseFonts(const char*) {
     // The library reads CMaps and CID-to-Unicode tables only from files, so
-    // ours are written into a private folder (nobody else can place files
-    // there for the library to parse).
+    // ours are unpacked into a private folder (nobody else can place files
+    // there for the library to parse): the user's cache, where the first
+    // process leaves them for every later one, else the temporary folder.
     std::string root;
-    const std::string temp = privateTempFolder();
-    if (!temp.empty()) {
+    std::string base = cacheFolder();
+    if (base.empty()) base = privateTempFolder();
+    if (!base.empty()) {
         namespace fs = std::filesystem;
-        const fs::path dir =
-            fs::path(temp) /
-            dataFolderName(cidToUnicodeFor(std::string(kPackedCMapCollection)).get());
+        const std::string collection(kPackedCMapCollection);
+        const std::string version = carriedDataVersion();
+        const fs::path dir = fs::path(base) / ("pdf-data-" + version);
+        std::vector<StampedFile> files;
+        for (const CMapResource& r : cmapResources()) {
+            const std::string name = r.cmapName;
+            files.push_back(
+                {"cMap/" + collection + "/" + name, [name] { return unpackCMap(name); }});
+        }
+        files.push_back({"cidToUnicode/" + collection, [this, collection] {
+                             auto table = cidToUnicodeFor(collection);
+                             return table ? std::optional<std::string>(cidToUnicodeText(*table))
+                                          : std::nullopt;
+                         }});
         std::error_code ec;
-        fs::create_directories(dir / "cidToUnicode", ec);
         fs::create_directories(dir / "nameToUnicode", ec);
         fs::create_directories(dir / "unicodeMap", ec);
-        bool ok = !ec && unpackCMapsInto(dir / "cMap" / std::string(kPackedCMapCollection));
-        if (ok) {
-            auto gb1 = cidToUnicodeFor(std::string(kPackedCMapCollection));
-            std::string text;
-            if (gb1) {
-                text.reserve(gb1->map.size() * 5);
-                char line[16];
-                for (uint32_t u : gb1->map) {
-                    std::snprintf(line, sizeof line, "%04x\n", u);
-                    text += line;
-                }
-                ok = writeFileAtomically(dir / "cidToUnicode" / std::string(kPackedCMapCollection),
-                                         text, 0600);
-            }
-        }
-        if (ok) {
+        if (!ec && fillStampedFolder(dir.string(), version, files)) {
             linkInstalledCollections(dir);
             root = dir.string();
         }
@@ -426,21 +441,40 @@ void GlobalParams::loadBaseFonts(const char*) {
     }
     ::globalParams->setErrQuiet(true);
     ::globalParams->setPrintCommands(false);
+    // The display fonts wait for the first font that needs one: matching
+    // them costs more than drawing a simple page, and most documents embed
+    // every font they use.
+}
+
+void GlobalParams::loadDisplayFonts() {
+    if (displayFontsLoaded_.load(std::memory_order_acquire)) return;
+    // Held for the whole load, so a second thread that needs the fonts
+    // waits for them instead of finding half of them.
+    MutexLocker once(displayFontsLock_);
+    if (displayFontsLoaded_.load(std::memory_order_relaxed)) return;
     for (const BaseFont& f : kBaseFonts) {
-        if (findDisplayFont(f.pdfName)) continue;
+        {
+            MutexLocker lock(settingsLock_);
+            if (lookupFont(f.pdfName)) continue;
+        }
         const std::string found = matchFontFile(f.family, f.style);
         std::error_code ec;
         if (found.empty() || std::filesystem::file_size(found, ec) == 0 || ec)
             continue;  // missing fonts are skipped silently
-        GooString name(f.pdfName), path(found);
-        ::globalParams->addFontFile(&name, &path);
+        if (::globalParams) {
+            GooString name(f.pdfName), path(found);
+            ::globalParams->addFontFile(&name, &path);
+        }
         registerDisplayFont(std::make_unique<DisplayFontParam>(f.pdfName, found, f.kind));
     }
     // The installed fonts stand in for fonts of other names (the fonts
     // folder of the system is fontconfig's list).
     std::unique_ptr<WinFontList> installed = WinFontList::fromFontconfig();
-    MutexLocker lock(settingsLock_);
-    winFonts_ = std::move(installed);
+    {
+        MutexLocker lock(settingsLock_);
+        winFonts_ = std::move(installed);
+    }
+    displayFontsLoaded_.store(true, std::memory_order_release);
 }
 
 std::string GlobalParams::getDataDir() const {
@@ -460,11 +494,13 @@ void* GlobalParams::getInstance() const {
 
 uint32_t GlobalParams::getMacRomanCharCode(const char* name) const {
     MutexLocker lock(settingsLock_);
+    fillNameTables();
     return macRomanReverseMap_.get(name);
 }
 
 uint32_t GlobalParams::mapNameToUnicode(const char* name) const {
     MutexLocker lock(settingsLock_);
+    fillNameTables();
     return nameToUnicode_.get(name);
 }
 
@@ -549,6 +585,7 @@ const DisplayFontParam* GlobalParams::matchInstalled(const std::string& name) co
 
 const DisplayFontParam* GlobalParams::findDisplayFont(const std::string& name,
                                                       const std::string& second) {
+    loadDisplayFonts();
     MutexLocker lock(settingsLock_);
     for (const DisplayFontParam* f : {lookupFont(name), lookupFont(second)})
         if (f) return f;
@@ -559,6 +596,7 @@ const DisplayFontParam* GlobalParams::findDisplayFont(const std::string& name,
 const DisplayFontParam* GlobalParams::findCidDisplayFont(const std::string& name,
                                                          const std::string& second,
                                                          const std::string& collection) {
+    loadDisplayFonts();
     MutexLocker lock(settingsLock_);
     // No CID display fonts are named, by font or by collection.
     if (const DisplayFontParam* f = lookupFont(second)) return f;
@@ -572,12 +610,14 @@ std::string GlobalParams::locateFontFile(const std::string& name,
                                          const std::vector<std::string>& /*extensions*/) {
     // No configuration names font folders to look for name + extension in,
     // so the fonts list decides, by the whole name.
+    loadDisplayFonts();
     MutexLocker lock(settingsLock_);
     const DisplayFontParam* f = matchInstalled(name);
     return f ? f->path : std::string();
 }
 
-const WinFontList* GlobalParams::getWinFontList() const {
+const WinFontList* GlobalParams::getWinFontList() {
+    loadDisplayFonts();
     MutexLocker lock(settingsLock_);
     return winFonts_.get();
 }

@@ -10,6 +10,7 @@
 // value. The first user creates the object and the last one deletes it
 // (acquire / drop, under one process-wide lock).
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -54,9 +55,18 @@ class GlobalParams {
     int retain();
     int release();
 
-    // Points the PDF library's process settings at our data folder and our
-    // display fonts. dir is unused (fonts come through fontconfig).
+    // Points the PDF library's process settings at our data folder, which
+    // is unpacked into the user's cache once and reused while it is whole.
+    // dir is unused (fonts come through fontconfig), and the display fonts
+    // are matched only when first needed (loadDisplayFonts).
     void loadBaseFonts(const char* dir);
+    // Matches the base fonts to installed fonts, registers them with the
+    // PDF library, and lists the installed fonts: once, by whichever thread
+    // first needs a font a document does not embed (the font lookups below
+    // call it); later calls return at once.
+    void loadDisplayFonts();
+    // Whether they have been matched yet.
+    bool displayFontsLoaded() const { return displayFontsLoaded_.load(); }
     // The folder the library reads CMaps and CID-to-Unicode tables from;
     // empty when it could not be made.
     std::string getDataDir() const;
@@ -102,8 +112,8 @@ class GlobalParams {
     // for the name with one of the extensions (".ttf", ...) in, so it is the
     // file of the installed font matched to the name; empty when none.
     std::string locateFontFile(const std::string& name, const std::vector<std::string>& extensions);
-    // The installed fonts (null until the base fonts are loaded).
-    const WinFontList* getWinFontList() const;
+    // The installed fonts (null when fontconfig lists none).
+    const WinFontList* getWinFontList();
 
     // The file lookups of the library's data: a Unicode map file of the
     // encoding, and a ToUnicode CMap file of the name from the CMap folders
@@ -138,11 +148,16 @@ class GlobalParams {
     const DisplayFontParam* matchInstalled(const std::string& name) const;
 
     mutable Mutex settingsLock_;
+    // Taken before the settings lock, never while holding it.
+    Mutex displayFontsLock_;
+    std::atomic<bool> displayFontsLoaded_{false};
     Mutex unicodeMapCacheLock_;
     Mutex cmapCacheLock_;
     void* instance_ = nullptr;
-    NameToCharCode macRomanReverseMap_;
-    NameToCharCode nameToUnicode_;
+    void fillNameTables() const;
+    mutable bool nameTablesFilled_ = false;
+    mutable NameToCharCode macRomanReverseMap_;
+    mutable NameToCharCode nameToUnicode_;
     std::map<std::string, UnicodeMapRef> residentMaps_;
     std::map<std::string, std::unique_ptr<DisplayFontParam>> displayFonts_;
     std::unique_ptr<WinFontList> winFonts_;

@@ -98,7 +98,21 @@ bool exportDocumentText(Catalog* catalog, GString* out, const UnicodeMap* map) {
     if (!catalog || !out || !map) return false;
     const int n = catalog->getNumPages();
     for (int i = 1; i <= n; ++i) {
-        if (TextPage* tp = textPageFor(catalog->getPage(i))) tp->appendAllText(out, map);
+        // A page keeps its text once something asked for it (searches come
+        // back to it); an export reads each page once, so the text of a
+        // page that kept none is made, read and let go: the export holds
+        // one page's text at a time, not the whole document's.
+        Page* page = catalog->getPage(i);
+        TextPage* tp = nullptr;
+        std::unique_ptr<TextPage> passing;
+        if (page) {
+            std::lock_guard<Page> hold(*page);
+            if (PageBridgeData* d = bridgeDataOf(page)) {
+                if (!d->text) passing = makeTextPage(d->doc.get(), page);
+                tp = d->text ? d->text.get() : passing.get();
+            }
+        }
+        if (tp) tp->appendAllText(out, map);
         out->append('\f');
     }
     return n > 0;

@@ -1,6 +1,8 @@
 #include "document/poppler/PageRasteriser.h"
 
 // clang-format off
+#include <GfxFont.h>
+#include <GfxState.h>
 #include <SplashOutputDev.h>
 #include <splash/SplashBitmap.h>
 // clang-format on
@@ -50,9 +52,26 @@ bool imageTooLarge(int width, int height) {
     return width <= 0 || height <= 0 || int64_t{width} * height > kMaxImageSamples;
 }
 
+// A font the page draws from a font file installed on the system: neither
+// embedded in the document nor made of the document's own glyph procedures.
+bool needsInstalledFont(const ::GfxFont& font) {
+    ::Ref embedded;
+    return font.getType() != fontType3 && !font.getEmbeddedFontID(&embedded);
+}
+
 class BoundedSplashOutputDev final : public ::SplashOutputDev {
   public:
-    using ::SplashOutputDev::SplashOutputDev;
+    BoundedSplashOutputDev(GlobalParams* params, SplashColorMode mode, int rowPad, bool reverse,
+                           SplashColorPtr paper, bool bitmapTopDown)
+        : ::SplashOutputDev(mode, rowPad, reverse, paper, bitmapTopDown), params_(params) {}
+
+    // Every font a page selects passes here before the rasteriser looks for
+    // its file: the display fonts are matched when the first one needs them.
+    void updateFont(::GfxState* state) override {
+        const std::shared_ptr<::GfxFont>& font = state->getFont();
+        if (params_ && font && needsInstalledFont(*font)) params_->loadDisplayFonts();
+        ::SplashOutputDev::updateFont(state);
+    }
 
     void drawImageMask(::GfxState* state, ::Object* ref, ::Stream* str, int width, int height,
                        bool invert, bool interpolate, bool inlineImg) override {
@@ -85,6 +104,9 @@ class BoundedSplashOutputDev final : public ::SplashOutputDev {
                                                interpolate, maskStr, maskWidth, maskHeight,
                                                maskColorMap, maskInterpolate);
     }
+
+  private:
+    GlobalParams* params_;
 };
 
 }  // namespace
@@ -149,7 +171,8 @@ RenderedBitmap* PageRasteriser::render(Page* page, double zoom, int rotation,
     if (!device_) {
         SplashColor paper;
         paper[0] = paper[1] = paper[2] = 0xFF;
-        device_ = std::make_unique<BoundedSplashOutputDev>(splashModeBGR8, 4, false, paper, true);
+        device_ = std::make_unique<BoundedSplashOutputDev>(doc_->params(), splashModeBGR8, 4, false,
+                                                           paper, true);
         device_->setFontAntialias(true);
         device_->setVectorAntialias(true);
     }

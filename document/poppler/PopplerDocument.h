@@ -61,6 +61,8 @@ class PopplerDocument {
     // A device that is going away is forgotten, so a new one at the same
     // address is started afresh.
     void forgetDevice(::OutputDev* out);
+    // The engine settings this document holds a reference on.
+    GlobalParams* params() const { return params_.get(); }
 
     void lock() { mutex_.lock(); }
     void unlock() { mutex_.unlock(); }

@@ -40,13 +40,31 @@ int UnicodeMap::mapUnicode(uint32_t u, char* buf, int size) const {
 }
 
 void UnicodeMap::buildDecodeIndex() const {
-    for (const Range& r : ranges_) {
-        if (r.nBytes == 0 || r.nBytes > 4 || r.end < r.start) continue;
-        for (uint32_t k = 0; k <= r.end - r.start; ++k) {
-            const uint64_t key = (uint64_t{r.nBytes} << 32) | (r.code + k);
-            decodeIndex_.try_emplace(key, r.start + k);
-        }
+    // One- and two-byte codes (every map we carry) go into flat tables,
+    // filled from the last range to the first so that the first range of a
+    // code wins; longer codes keep their ranges, searched in order.
+    oneByte_.assign(0x100, kNoCode);
+    twoBytes_.assign(0x10000, kNoCode);
+    for (auto r = ranges_.rbegin(); r != ranges_.rend(); ++r) {
+        if (r->nBytes == 0 || r->nBytes > 2 || r->end < r->start) continue;
+        std::vector<uint32_t>& table = r->nBytes == 1 ? oneByte_ : twoBytes_;
+        const uint64_t count = uint64_t{r->end} - r->start + 1;
+        if (r->code >= table.size()) continue;
+        const uint64_t fits = std::min<uint64_t>(count, table.size() - r->code);
+        for (uint64_t k = 0; k < fits; ++k)
+            table[r->code + k] = r->start + static_cast<uint32_t>(k);
     }
+    for (const Range& r : ranges_)
+        if (r.nBytes > 2 && r.nBytes <= 4 && r.end >= r.start) longCodes_.push_back(r);
+}
+
+uint32_t UnicodeMap::decodeCode(unsigned nBytes, uint32_t code) const {
+    if (nBytes == 1) return code < oneByte_.size() ? oneByte_[code] : kNoCode;
+    if (nBytes == 2) return code < twoBytes_.size() ? twoBytes_[code] : kNoCode;
+    for (const Range& r : longCodes_)
+        if (r.nBytes == nBytes && code >= r.code && code - r.code <= r.end - r.start)
+            return r.start + (code - r.code);
+    return kNoCode;
 }
 
 void UnicodeMap::decodeToUTF16BE(const char* bytes, int count, GString* out) const {
@@ -76,9 +94,9 @@ void UnicodeMap::decodeToUTF16BE(const char* bytes, int count, GString* out) con
         for (unsigned n = 1; n <= maxBytes_ && static_cast<int>(n) <= left && !found; ++n) {
             uint32_t code = 0;
             for (unsigned j = 0; j < n; ++j) code = (code << 8) | p[i + j];
-            auto it = decodeIndex_.find((uint64_t{n} << 32) | code);
-            if (it == decodeIndex_.end()) continue;
-            put(it->second);
+            const uint32_t u = decodeCode(n, code);
+            if (u == kNoCode) continue;
+            put(u);
             i += static_cast<int>(n);
             found = true;
         }

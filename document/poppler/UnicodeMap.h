@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/cmaps/TextMapResources.h"
@@ -51,6 +50,9 @@ class UnicodeMap {
   private:
     // First range (in order) whose code range holds the code, per byte count.
     void buildDecodeIndex() const;
+    // The Unicode value of a code of nBytes bytes; kNoCode when none.
+    uint32_t decodeCode(unsigned nBytes, uint32_t code) const;
+    static constexpr uint32_t kNoCode = 0xFFFFFFFF;
 
     std::string name_;
     std::vector<Range> ranges_;
@@ -58,8 +60,9 @@ class UnicodeMap {
     EncodeFn fn_ = nullptr;
     unsigned maxBytes_ = 0;
     mutable std::once_flag decodeOnce_;
-    // key: nBytes << 32 | code
-    mutable std::unordered_map<uint64_t, uint32_t> decodeIndex_;
+    // By code: Unicode value or kNoCode; built on the first decode.
+    mutable std::vector<uint32_t> oneByte_, twoBytes_;
+    mutable std::vector<Range> longCodes_;
 };
 
 using UnicodeMapRef = std::shared_ptr<const UnicodeMap>;

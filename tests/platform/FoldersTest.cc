@@ -131,6 +131,7 @@ TEST(UserFolders, FollowXdgVariablesOrTheHomeFolder) {
     const Case cases[] = {
         {"config", "XDG_CONFIG_HOME", &quillon::configFolder, ".config"},
         {"data", "XDG_DATA_HOME", &quillon::dataFolder, ".local/share"},
+        {"cache", "XDG_CACHE_HOME", &quillon::cacheFolder, ".cache"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,6 +155,24 @@ TEST(UserFolders, FollowXdgVariablesOrTheHomeFolder) {
         quillon::test::writeFile(home / "blocked", "x");
         EXPECT_EQ(c.get(), "");
     }
+}
+
+TEST(UserFolders, TheCacheIsPrivate) {
+    // The engine parses what it keeps in the cache: a cache folder of ours
+    // that others could write to is closed first, and one that is not a
+    // folder of ours is not used.
+    quillon::test::TempDir home;
+    ScopedEnv xdg("XDG_CACHE_HOME", home.path().string());
+    fs::create_directories(home / "quillon");
+    fs::permissions(home / "quillon", fs::perms(0777));
+    const std::string folder = quillon::cacheFolder();
+    EXPECT_EQ(folder, (home / "quillon").string());
+    EXPECT_TRUE(quillon::isPrivateFolder(folder));
+
+    fs::remove(home / "quillon");
+    fs::create_directories(home / "elsewhere");
+    fs::create_directory_symlink(home / "elsewhere", home / "quillon");
+    EXPECT_EQ(quillon::cacheFolder(), "");
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-// quillon render FILE PAGE ZOOM OUT.png [--rotate R] [--password P]: draws
-// one page (from 1) at ZOOM percent of 72 dpi, turned by R degrees, into a
-// PNG file, through the engine the viewer uses. A page too large for one
+// quillon render FILE PAGE|FIRST-LAST ZOOM OUT.png [--rotate R] [--password P]:
+// draws one page (from 1), or each page of a range into OUT-N.png, at ZOOM
+// percent of 72 dpi, turned by R degrees, into PNG files, through the engine
+// the viewer uses (one document opened for the whole range). A page too large for one
 // bitmap at ZOOM is drawn at the largest zoom that fits (said on standard
 // error).
-
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,57 +15,64 @@
 #include "core/base/GString.h"
 #include "document/poppler/PageBudget.h"
 #include "document/poppler/PdfEnginePoppler.h"
-#include "platform/AtomicFile.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
+#include "tools/quillon/PngFile.h"
 
 namespace quillon::tool {
 namespace {
 
-void putU32(std::string& s, uint32_t v) {
-    for (int i = 3; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+// The file of one page of a range: OUT.png becomes OUT-07.png, the number as
+// wide as the range's last one, so the files sort in page order.
+std::string rangeFileName(const std::string& out, long page, long last) {
+    const size_t dot = out.size() >= 4 && out.compare(out.size() - 4, 4, ".png") == 0
+                           ? out.size() - 4
+                           : out.size();
+    const int digits = static_cast<int>(std::to_string(last).size());
+    char number[32];
+    std::snprintf(number, sizeof number, "-%0*ld", digits, page);
+    return out.substr(0, dot) + number + out.substr(dot);
 }
 
-void putChunk(std::string& out, const char* type, const std::string& data) {
-    putU32(out, static_cast<uint32_t>(data.size()));
-    std::string body(type, 4);
-    body += data;
-    out += body;
-    putU32(out, static_cast<uint32_t>(
-                    crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
-}
-
-// An 8-bit RGB PNG of the bitmap (blue, green, red in, red first out).
-bool writePng(const RenderedBitmap& bmp, const std::string& path) {
-    const int w = bmp.getWidth(), h = bmp.getHeight();
-    std::string raw;
-    raw.reserve(static_cast<size_t>(h) * (static_cast<size_t>(w) * 3 + 1));
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* row = bmp.getData() + static_cast<size_t>(y) * bmp.getRowSize();
-        raw += '\0';
-        for (int x = 0; x < w; ++x) {
-            raw += static_cast<char>(row[3 * x + 2]);
-            raw += static_cast<char>(row[3 * x + 1]);
-            raw += static_cast<char>(row[3 * x]);
-        }
-    }
-    uLongf zlen = compressBound(raw.size());
-    std::string z(zlen, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(z.data()), &zlen,
-                  reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 6) != Z_OK)
+// Draws one page into a PNG file and says its size (after "page N: " when
+// label is set); false after saying why it could not.
+bool renderPage(PdfEnginePoppler& engine, const std::string& file, long page, double zoom,
+                long rotate, const std::string& out, bool label) {
+    if (!engine.validPageNo(static_cast<int>(page))) {
+        std::fprintf(stderr, "quillon render: %s has no page %ld\n", file.c_str(), page);
         return false;
-    z.resize(zlen);
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    std::string ihdr;
-    putU32(ihdr, static_cast<uint32_t>(w));
-    putU32(ihdr, static_cast<uint32_t>(h));
-    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
-    putChunk(png, "IHDR", ihdr);
-    putChunk(png, "IDAT", z);
-    putChunk(png, "IEND", {});
-    // A write that fails half-way (a full disk, a file-size limit) leaves
-    // whatever was at path before.
-    return writeFileAtomically(path, png);
+    }
+    std::unique_ptr<RenderedBitmap> bmp(engine.renderBitmap(
+        static_cast<int>(page), zoom, static_cast<int>(rotate), nullptr, nullptr, nullptr));
+    if (!lastPageRefusal().empty()) {
+        std::fprintf(stderr, "quillon render: page %ld of %s was stopped: %s\n", page, file.c_str(),
+                     lastPageRefusal().c_str());
+        return false;
+    }
+    if (!bmp) {
+        std::fprintf(stderr, "quillon render: page %ld cannot be rendered at zoom %g\n", page,
+                     zoom);
+        return false;
+    }
+    errno = 0;
+    if (!writePngFile(*bmp, out)) {
+        std::fprintf(stderr, "quillon render: cannot write %s%s%s\n", out.c_str(),
+                     errno ? ": " : "", errno ? std::strerror(errno) : "");
+        return false;
+    }
+    // The bitmap's width against the page's tells the zoom it was made at.
+    const PageSize size = engine.getPageSize(static_cast<int>(page));
+    const bool turned = normalizeRotation(engine.getPageRotation(static_cast<int>(page)) +
+                                          static_cast<int>(rotate)) %
+                            180 !=
+                        0;
+    const double across = turned ? size.height : size.width;
+    if (across > 0 && bmp->getWidth() < across * zoom / 100 - 1)
+        std::fprintf(stderr, "quillon render: too large for one bitmap; drawn at zoom %.1f\n",
+                     bmp->getWidth() * 100.0 / across);
+    if (label) std::printf("page %ld: ", page);
+    std::printf("%d x %d\n", bmp->getWidth(), bmp->getHeight());
+    return true;
 }
 
 int runRender(const std::vector<std::string>& args) {
@@ -84,53 +90,39 @@ int runRender(const std::vector<std::string>& args) {
             pos.push_back(args[i]);
         }
     }
-    long page = 0;
+    if (pos.size() != 4) return usageError("render");
+    // PAGE, or FIRST-LAST: each page of the range into a file of its own.
+    long first = 0, last = 0;
+    const size_t dash = pos[1].find('-');
+    const bool range = dash != std::string::npos;
+    if (!parseInt(pos[1].substr(0, dash), 1, 1000000, &first)) return usageError("render");
+    if (range && !parseInt(pos[1].substr(dash + 1), first, 1000000, &last))
+        return usageError("render");
+    if (!range) last = first;
     char* end = nullptr;
-    if (pos.size() != 4 || !parseInt(pos[1], 1, 1000000, &page)) return usageError("render");
     const double zoom = std::strtod(pos[2].c_str(), &end);
     if (pos[2].empty() || *end || !(zoom > 0)) return usageError("render");
-    if (outputIsAnInput("render", pos[3], {pos[0]})) return 1;
+    for (long page = first; page <= last; ++page) {
+        const std::string out = range ? rangeFileName(pos[3], page, last) : pos[3];
+        if (outputIsAnInput("render", out, {pos[0]})) return 1;
+    }
     PdfEnginePoppler engine;
     if (!openEngine("render", pos[0], password.get(), &engine)) return 1;
-    if (!engine.validPageNo(static_cast<int>(page))) {
-        std::fprintf(stderr, "quillon render: %s has no page %ld\n", pos[0].c_str(), page);
+    if (range && !engine.validPageNo(static_cast<int>(last))) {
+        std::fprintf(stderr, "quillon render: %s has no page %ld\n", pos[0].c_str(), last);
         return 1;
     }
-    std::unique_ptr<RenderedBitmap> bmp(engine.renderBitmap(
-        static_cast<int>(page), zoom, static_cast<int>(rotate), nullptr, nullptr, nullptr));
-    if (!lastPageRefusal().empty()) {
-        std::fprintf(stderr, "quillon render: page %ld of %s was stopped: %s\n", page,
-                     pos[0].c_str(), lastPageRefusal().c_str());
-        return 1;
+    for (long page = first; page <= last; ++page) {
+        const std::string out = range ? rangeFileName(pos[3], page, last) : pos[3];
+        if (!renderPage(engine, pos[0], page, zoom, rotate, out, range)) return 1;
     }
-    if (!bmp) {
-        std::fprintf(stderr, "quillon render: page %ld cannot be rendered at zoom %g\n", page,
-                     zoom);
-        return 1;
-    }
-    errno = 0;
-    if (!writePng(*bmp, pos[3])) {
-        std::fprintf(stderr, "quillon render: cannot write %s%s%s\n", pos[3].c_str(),
-                     errno ? ": " : "", errno ? std::strerror(errno) : "");
-        return 1;
-    }
-    // The bitmap's width against the page's tells the zoom it was made at.
-    const PageSize size = engine.getPageSize(static_cast<int>(page));
-    const bool turned = normalizeRotation(engine.getPageRotation(static_cast<int>(page)) +
-                                          static_cast<int>(rotate)) %
-                            180 !=
-                        0;
-    const double across = turned ? size.height : size.width;
-    if (across > 0 && bmp->getWidth() < across * zoom / 100 - 1)
-        std::fprintf(stderr, "quillon render: too large for one bitmap; drawn at zoom %.1f\n",
-                     bmp->getWidth() * 100.0 / across);
-    std::printf("%d x %d\n", bmp->getWidth(), bmp->getHeight());
     return 0;
 }
 
 const QuillonCommand kRender("render",
-                             "render FILE PAGE ZOOM OUT.png [--rotate R] [--password P]  page as "
-                             "PNG (zoom 100 = 72 dpi)",
+                             "render FILE PAGE|FIRST-LAST ZOOM OUT.png [--rotate R] [--password P]"
+                             "  page as PNG (zoom 100 = 72 dpi); a range as OUT-N.png, one "
+                             "file a page",
                              runRender);
 
 }  // namespace

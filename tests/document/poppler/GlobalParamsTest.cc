@@ -20,6 +20,7 @@
 #include "document/poppler/NameToCharCode.h"
 #include "document/poppler/UnicodeMap.h"
 #include "document/poppler/WinFontList.h"
+#include "platform/Folders.h"
 #include "support/PublishedMaps.h"
 #include "support/TestSupport.h"
 
@@ -160,6 +161,13 @@ TEST_F(GlobalParamsTest, OtherCollectionsComeFromTheInstalledTables) {
     namespace fs = std::filesystem;
     const fs::path dir = params_->getDataDir();
     ASSERT_FALSE(dir.empty());
+    // Unpacked into the user's cache, where later processes find it whole.
+    const std::string cache = cacheFolder();
+    if (!cache.empty()) {
+        EXPECT_EQ(dir.parent_path(), fs::path(cache));
+    }
+    EXPECT_TRUE(fs::is_regular_file(dir / ".stamp"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "cMap" / "Adobe-GB1" / "GBK-EUC-H"));
     const fs::path installed = test::publishedDataDir();
     // The library finds the installed CMaps of the collections we do not
     // carry beside ours, which stay our own.
@@ -282,6 +290,13 @@ TEST_F(GlobalParamsTest, DataFilesOfTheLibrary) {
     namespace fs = std::filesystem;
     const fs::path dir = params_->getDataDir();
     ASSERT_FALSE(dir.empty());
+    // Unpacked into the user's cache, where later processes find it whole.
+    const std::string cache = cacheFolder();
+    if (!cache.empty()) {
+        EXPECT_EQ(dir.parent_path(), fs::path(cache));
+    }
+    EXPECT_TRUE(fs::is_regular_file(dir / ".stamp"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "cMap" / "Adobe-GB1" / "GBK-EUC-H"));
     auto opens = [](std::FILE* f) {
         if (!f) return false;
         std::fclose(f);

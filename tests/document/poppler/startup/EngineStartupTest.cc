@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/base/GWideString.h"
@@ -19,7 +20,9 @@
 #include "core/pdf/Stream.h"
 #include "core/pdf/VirtualMemStream.h"
 #include "document/PDFDoc.h"
+#include "document/poppler/GlobalParams.h"
 #include "document/poppler/PdfEnginePoppler.h"
+#include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -101,6 +104,52 @@ TEST(EngineStartup, ALoadAloneStartsTheEngine) {
     }
     // The test program itself never started the engine.
     EXPECT_EQ(getFilterFactory(), nullptr);
+}
+
+std::string stream(const std::string& data) {
+    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// Page 1 draws no text, page 2 text in a font of its own glyph procedures,
+// page 3 text in Helvetica, which the file does not embed.
+std::string threeKindsOfPage() {
+    return test::makePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 200 200] >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Resources << /Font << /T3 9 0 R >> >> /Contents 7 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 11 0 R >> >> /Contents 8 0 R >>",
+        stream("0 0 1 rg 10 10 100 100 re f"),
+        stream("BT /T3 24 Tf 20 100 Td (aa) Tj ET"),
+        stream("BT /F1 24 Tf 20 100 Td (Hello) Tj ET"),
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 "
+        "0] /CharProcs << /a 10 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> "
+        "/FirstChar 97 /LastChar 97 /Widths [1000] >>",
+        stream("1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    });
+}
+
+TEST(EngineStartup, DisplayFontsWaitForTheFirstFontNotEmbedded) {
+    const std::string bytes = threeKindsOfPage();
+    // The number of the first page after which the fonts were matched; 0
+    // when no page did, 9 when a render failed.
+    const int result = inChildProcess([&] {
+        PdfEnginePoppler engine;
+        Retained<VirtualMemStream> stream(
+            new VirtualMemStream(bytes.data(), static_cast<int64_t>(bytes.size()), nullptr));
+        if (!engine.loadStream(stream.get(), nullptr, nullptr)) return 9;
+        GlobalParamsRef params;
+        if (params->displayFontsLoaded()) return 8;  // opening alone matched them
+        for (int page = 1; page <= 3; ++page) {
+            std::unique_ptr<RenderedBitmap> b(
+                engine.renderBitmap(page, 100, 0, nullptr, nullptr, nullptr));
+            if (!b) return 9;
+            if (params->displayFontsLoaded()) return page;
+        }
+        return 0;
+    });
+    EXPECT_EQ(result, 3);
 }
 
 }  // namespace

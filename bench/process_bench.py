@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""Whole-process comparisons of the quillon tool with the tools people know.
+
+Each job runs our command and the peer's in turn (ours, theirs, ours, ...), so
+a machine that speeds up or slows down during the run moves both alike; the
+table gives the median wall time of each, the median of the pairwise ratios
+(ours / theirs: below 1.0 is faster) and each side's largest peak memory.
+Columns of tools that are not installed are left out.
+
+Usage: bench/process_bench.py [--tool build/release/tools/quillon]
+           [--docs build/realworld/pdf] [--runs 9] [--work DIR]
+The real-world documents are those tests/realworld/fetch.sh fetches; the
+1,000- and 5,000-page documents are made here, with and without object
+streams (qpdf).
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures"))
+from make_fixtures import write_pdf  # noqa: E402  (the fixtures' own PDF writer)
+
+
+def run_once(argv):
+    """Wall seconds and peak memory (MB) of one run; stdout is discarded."""
+    start = time.monotonic()
+    proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.monotonic() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    err = proc.stderr.read().decode(errors="replace")
+    proc.stderr.close()
+    if proc.returncode != 0:
+        raise RuntimeError(f"{' '.join(argv)} failed ({proc.returncode}): {err.strip()}")
+    return wall, usage.ru_maxrss / 1024.0
+
+
+def run_job(argvs, runs):
+    """argvs: one command line (or a list of them, run one after another) per
+    side. Returns per side (median seconds, peak MB) and the median ratio of
+    each side to the first peer."""
+    def one(side):
+        lines = side if isinstance(side[0], list) else [side]
+        wall, peak = 0.0, 0.0
+        for argv in lines:
+            w, p = run_once(argv)
+            wall += w
+            peak = max(peak, p)
+        return wall, peak
+
+    for side in argvs:  # warm the page cache and our data cache
+        one(side)
+    times = [[] for _ in argvs]
+    peaks = [0.0 for _ in argvs]
+    for _ in range(runs):
+        for i, side in enumerate(argvs):
+            w, p = one(side)
+            times[i].append(w)
+            peaks[i] = max(peaks[i], p)
+    medians = [statistics.median(t) for t in times]
+    ratios = [statistics.median(a / b for a, b in zip(times[0], times[i]))
+              for i in range(1, len(argvs))]
+    return medians, peaks, ratios
+
+
+def page_count(pdf):
+    out = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        if line.startswith("Pages:"):
+            return int(line.split()[1])
+    return 0
+
+
+def make_pages(path, pages):
+    """A document of `pages` pages, each with a line of text in one shared
+    font, written plainly (classic cross-reference table)."""
+    objs = ["<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [%s] /Count %d >>" % (
+                " ".join("%d 0 R" % (4 + 2 * i) for i in range(pages)), pages),
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+    for i in range(pages):
+        content = "BT /F1 12 Tf 72 720 Td (Page %d) Tj ET" % (i + 1)
+        objs.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                    "/Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>" % (5 + 2 * i))
+        objs.append("<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content))
+    write_pdf(path, [body.encode() for body in objs])
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    root = os.path.dirname(here)
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--tool", default=os.path.join(root, "build/release/tools/quillon"))
+    ap.add_argument("--docs", default=os.path.join(root, "build/realworld/pdf"))
+    ap.add_argument("--runs", type=int, default=9)
+    ap.add_argument("--work", default=None)
+    ap.add_argument("--only", default=None, help="run only jobs whose name holds this text")
+    args = ap.parse_args()
+
+    for needed in ("pdftoppm", "pdftotext", "pdfinfo", "qpdf"):
+        if not shutil.which(needed):
+            sys.exit(f"process_bench: {needed} is needed")
+    mutool = shutil.which("mutool")
+    tool = os.path.abspath(args.tool)
+    work = args.work or tempfile.mkdtemp(prefix="quillon-bench-")
+    os.makedirs(work, exist_ok=True)
+
+    # The real-world documents: the small reference card, the largest manual
+    # below 1,000 pages and the first of 1,000 pages or more.
+    docs = []
+    if os.path.isdir(args.docs):
+        for name in sorted(os.listdir(args.docs)):
+            if not name.endswith(".pdf") or any(k in name for k in (".objstm", ".lin", ".encrypted")):
+                continue
+            path = os.path.join(args.docs, name)
+            docs.append((page_count(path), name, path))
+    docs.sort()
+    small = next((d for d in docs if 2 <= d[0] <= 10), None)
+    manual = max((d for d in docs if d[0] < 1000), default=None)
+    big = next((d for d in docs if d[0] >= 1000), None)
+    if not (small and manual and big):
+        sys.exit("process_bench: the real-world documents are missing "
+                 "(tests/realworld/fetch.sh, or --docs)")
+
+    generated = []
+    for pages in (1000, 5000):
+        plain = os.path.join(work, f"pages{pages}.pdf")
+        objstm = os.path.join(work, f"pages{pages}-objstm.pdf")
+        if not os.path.exists(plain):
+            raw = os.path.join(work, f"raw{pages}.pdf")
+            make_pages(raw, pages)
+            subprocess.run(["qpdf", "--object-streams=disable", raw, plain], check=True)
+            subprocess.run(["qpdf", "--object-streams=generate", raw, objstm], check=True)
+        generated += [(pages, f"{pages} pages", plain), (pages, f"{pages} pages, object streams", objstm)]
+
+    out = os.path.join(work, "out")
+    q = tool
+    jobs = []  # (job, document, ours, peers: [(name, argv)])
+    m = manual[2]
+    mname = f"{manual[0]}-page manual"
+    jobs.append(("render page 1, 72 dpi", mname, [q, "render", m, "1", "100", out + ".png"],
+                 [("pdftoppm", ["pdftoppm", "-singlefile", "-png", "-r", "72", "-f", "1", "-l", "1", m, out])]
+                 + ([("mutool", [mutool, "draw", "-q", "-r", "72", "-o", out + "m.png", m, "1"])] if mutool else [])))
+    # A tool without page ranges draws the 50 pages in 50 processes.
+    ranged = subprocess.run([q, "render", m, "1-1", "100", out + ".png"],
+                            capture_output=True).returncode == 0
+    fifty = ([q, "render", m, "1-50", "100", out + ".png"] if ranged else
+             [[q, "render", m, str(p), "100", out + ".png"] for p in range(1, 51)])
+    jobs.append(("render pages 1-50, 72 dpi" + ("" if ranged else " (a process a page)"), mname,
+                 fifty,
+                 [("pdftoppm", ["pdftoppm", "-png", "-r", "72", "-f", "1", "-l", "50", m, out])]
+                 + ([("mutool", [mutool, "draw", "-q", "-r", "72", "-o", out + "m%d.png", m, "1-50"])] if mutool else [])))
+    for label, doc in (("small", small), ("large", manual)):
+        jobs.append((f"text ({label})", f"{doc[0]}-page {'card' if label == 'small' else 'manual'}",
+                     [q, "text", doc[2]], [("pdftotext", ["pdftotext", doc[2], "-"])]))
+    infos = [(big[0], f"{big[0]}-page manual", big[2])] + generated
+    for pages, name, path in infos:
+        jobs.append(("info", name, [q, "info", path],
+                     [("pdfinfo", ["pdfinfo", path])]
+                     + ([("mutool", [mutool, "pages", path])] if mutool else [])))
+    jobs.append(("save --full", mname, [q, "save", m, out + ".pdf", "--full"],
+                 [("qpdf", ["qpdf", m, out + "q.pdf"])]
+                 + ([("mutool", [mutool, "clean", m, out + "m.pdf"])] if mutool else [])))
+
+    peers = ["pdftoppm", "pdftotext", "pdfinfo", "qpdf"] + (["mutool"] if mutool else [])
+    print(f"# {args.runs} paired runs a job; median seconds, ratio = median of ours/theirs pairs, peak MB")
+    header = "| job | document | quillon s | quillon MB | peer | peer s | peer MB | ratio |"
+    if mutool:
+        header += " mutool s | mutool MB | ratio to mutool |"
+    print(header)
+    print("|" + "---|" * (header.count("|") - 1))
+    for job, doc, ours, peer in jobs:
+        if args.only and args.only not in job:
+            continue
+        medians, peaks, ratios = run_job([ours] + [p[1] for p in peer], args.runs)
+        row = (f"| {job} | {doc} | {medians[0]:.3f} | {peaks[0]:.1f} | {peer[0][0]} | "
+               f"{medians[1]:.3f} | {peaks[1]:.1f} | {ratios[0]:.2f}x |")
+        if mutool:
+            row += (f" {medians[2]:.3f} | {peaks[2]:.1f} | {ratios[1]:.2f}x |" if len(peer) > 1
+                    else " | | |")
+        print(row, flush=True)
+
+
+if __name__ == "__main__":
+    main()
