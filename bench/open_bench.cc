@@ -1,14 +1,16 @@
-// Opening a 1,000-page document (cross-reference data, catalog with the page
-// list, document information and outline), next to pdfinfo and qpdf --check
-// on the same file. Two generated files: a classic cross-reference table, and
-// the same document rewritten by qpdf with object streams.
+// Opening 1,000- and 5,000-page documents (cross-reference data, catalog with
+// the page list, document information and outline), next to pdfinfo and qpdf
+// --check on the same files, and rewriting them whole. Generated files: a
+// classic cross-reference table, and the same document rewritten by qpdf with
+// object streams; the time per page should not grow with the page count.
 //
-// BM_Open opens and closes the document in this process. BM_Process runs a
-// program once per iteration as a child process and reports its wall time
-// and its peak resident memory ("maxrss_kB", from wait4): our own open (this
-// program started with --open-once, so its figure includes the program
-// itself), pdfinfo and qpdf --check. Child times include starting the
-// program.
+// BM_Open opens and closes the document in this process. BM_FullRewrite
+// opens it and writes it anew (as `quillon save --full` does) into a file.
+// BM_Process runs a program once per iteration as a child process and reports
+// its wall time and its peak resident memory ("maxrss_kB", from wait4): our
+// own open (this program started with --open-once, so its figure includes
+// the program itself), pdfinfo and qpdf --check. Child times include
+// starting the program.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -19,12 +21,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/pdf/XRef.h"
+#include "core/pdf/edit/DocumentSaver.h"
 #include "document/PDFDoc.h"
 #include "document/poppler/EngineStartup.h"
 #include "support/PdfDocFile.h"
@@ -37,11 +42,11 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPages = 1000;
+constexpr int kSizes[] = {1000, 5000};
 
 // Pages in a two-level tree (20 nodes of 50 pages), each with its own text
 // content stream, a shared font, and a bookmark for every tenth page.
-std::string makeDocument() {
+std::string makeDocument(int pages) {
     std::vector<std::string> objs;
     auto add = [&](std::string body) {
         objs.push_back(std::move(body));
@@ -53,7 +58,7 @@ std::string makeDocument() {
     const int font = add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     std::string rootKids;
     std::vector<int> pageNums;
-    for (int node = 0; node < kPages / 50; ++node) {
+    for (int node = 0; node < pages / 50; ++node) {
         const int nodeNum = add("");
         rootKids += std::to_string(nodeNum) + " 0 R ";
         std::string kids;
@@ -71,12 +76,12 @@ std::string makeDocument() {
         objs[static_cast<size_t>(nodeNum - 1)] =
             "<< /Type /Pages /Parent 2 0 R /Kids [" + kids + "] /Count 50 >>";
     }
-    objs[1] = "<< /Type /Pages /Kids [" + rootKids + "] /Count " + std::to_string(kPages) +
+    objs[1] = "<< /Type /Pages /Kids [" + rootKids + "] /Count " + std::to_string(pages) +
               " /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + std::to_string(font) +
               " 0 R >> >> >>";
     std::vector<int> marks;
     const int firstMark = static_cast<int>(objs.size()) + 1;
-    for (int i = 0; i < kPages / 10; ++i) marks.push_back(firstMark + i);
+    for (int i = 0; i < pages / 10; ++i) marks.push_back(firstMark + i);
     for (size_t i = 0; i < marks.size(); ++i) {
         std::string item = "<< /Title (Chapter " + std::to_string(i + 1) +
                            ") /Parent 3 0 R /Dest [" + std::to_string(pageNums[i * 10]) +
@@ -136,16 +141,20 @@ ChildRun measure(const std::vector<std::string>& argv) {
     return run;
 }
 
-// The two documents, made once in a private folder removed at exit.
+// The documents of each size, made once in a private folder removed at exit.
 struct Files {
     test::TempDir dir;
-    fs::path classic = dir / "classic.pdf";
-    fs::path objstm = dir / "objstm.pdf";
+    fs::path classic[2], objstm[2];
     Files() {
-        test::writeFile(classic, makeDocument());
-        ChildRun q =
-            measure({"qpdf", "--object-streams=generate", classic.string(), objstm.string()});
-        if (q.status != 0) objstm = classic;
+        for (int i = 0; i < 2; ++i) {
+            const std::string pages = std::to_string(kSizes[i]);
+            classic[i] = dir / ("classic" + pages + ".pdf");
+            objstm[i] = dir / ("objstm" + pages + ".pdf");
+            test::writeFile(classic[i], makeDocument(kSizes[i]));
+            ChildRun q = measure(
+                {"qpdf", "--object-streams=generate", classic[i].string(), objstm[i].string()});
+            if (q.status != 0) objstm[i] = classic[i];
+        }
     }
 };
 
@@ -160,38 +169,72 @@ const std::string& self() {
     return path;
 }
 
-const fs::path& fileFor(int variant) {
-    return variant == 0 ? files().classic : files().objstm;
+// The file of one size (0 or 1 in kSizes), classic (0) or with object
+// streams (1).
+const fs::path& fileFor(int variant, int size) {
+    return variant == 0 ? files().classic[size] : files().objstm[size];
 }
 
-int openOnce(const std::string& path) {
+int openOnce(const std::string& path, int pages) {
     startEngine();
     const auto doc = test::openPdfDoc(path);
-    return doc->isOk() && doc->getNumPages() == kPages ? 0 : 1;
+    return doc->isOk() && doc->getNumPages() == pages ? 0 : 1;
 }
 
 void BM_Open(benchmark::State& state) {
     startEngine();
-    const std::string path = fileFor(static_cast<int>(state.range(0))).string();
+    const std::string path =
+        fileFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))).string();
+    const int pages = kSizes[state.range(1)];
     for (auto _ : state) {
         const auto doc = test::openPdfDoc(path);
-        if (!doc->isOk() || doc->getNumPages() != kPages) {
+        if (!doc->isOk() || doc->getNumPages() != pages) {
             state.SkipWithError("the document did not open");
             break;
         }
-        benchmark::DoNotOptimize(doc->getPage(kPages));
+        benchmark::DoNotOptimize(doc->getPage(pages));
     }
-    state.counters["pages"] = kPages;
+    state.counters["pages"] = pages;
+    state.counters["per_page"] = benchmark::Counter(
+        pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Open)->ArgName("objstm")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)
+    ->ArgNames({"objstm", "size"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FullRewrite(benchmark::State& state) {
+    startEngine();
+    const std::string path =
+        fileFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))).string();
+    const fs::path out = files().dir / "rewritten.pdf";
+    int64_t size = 0;
+    for (auto _ : state) {
+        const std::unique_ptr<XRef> doc = test::openXRefFile(path);
+        doc->setFullRewrite(true);
+        int error = 0;
+        size = saveDocument(doc.get(), path, out.string(), 1.7, &error);
+        if (size <= 0) {
+            state.SkipWithError("the rewrite failed");
+            break;
+        }
+    }
+    state.counters["pages"] = kSizes[state.range(1)];
+    state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_FullRewrite)
+    ->ArgNames({"objstm", "size"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // Program 0 our open, 1 pdfinfo, 2 qpdf --check.
 void BM_Process(benchmark::State& state) {
-    const std::string path = fileFor(static_cast<int>(state.range(1))).string();
+    const std::string path =
+        fileFor(static_cast<int>(state.range(1)), static_cast<int>(state.range(2))).string();
     std::vector<std::string> argv;
     switch (state.range(0)) {
         case 0:
-            argv = {self(), "--open-once", path};
+            argv = {self(), "--open-once", path, std::to_string(kSizes[state.range(2)])};
             break;
         case 1:
             argv = {"pdfinfo", path};
@@ -215,8 +258,8 @@ void BM_Process(benchmark::State& state) {
     state.SetLabel(kNames[std::min<int64_t>(state.range(0), 2)]);
 }
 BENCHMARK(BM_Process)
-    ->ArgNames({"program", "objstm"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"program", "objstm", "size"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -226,7 +269,8 @@ BENCHMARK(BM_Process)
 int main(int argc, char** argv) {
     // The child modes of BM_Process: open one document and exit; run a
     // program and print its exit status, time in ms and peak memory in kB.
-    if (argc == 3 && std::strcmp(argv[1], "--open-once") == 0) return quillon::openOnce(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--open-once") == 0)
+        return quillon::openOnce(argv[2], std::atoi(argv[3]));
     if (argc > 2 && std::strcmp(argv[1], "--measure") == 0) {
         const quillon::ChildRun run =
             quillon::runDirect(std::vector<std::string>(argv + 2, argv + argc));

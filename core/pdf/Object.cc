@@ -126,7 +126,8 @@ void Object::release() {
             break;
         case objName:
         case objCmd:
-            delete[] v_.text;
+            if (!inlineText_) delete[] v_.text;
+            inlineText_ = false;
             break;
         case objArray:
         case objDict:
@@ -249,7 +250,7 @@ Object* Object::initName(const char* name) {
     EditLock guard(editedDocument());
     release();
     type_ = objName;
-    v_.text = copyText(name);
+    setText(name);
     return this;
 }
 Object* Object::initCmd(const char* cmd) {
@@ -257,8 +258,18 @@ Object* Object::initCmd(const char* cmd) {
     EditLock guard(editedDocument());
     release();
     type_ = objCmd;
-    v_.text = copyText(cmd);
+    setText(cmd);
     return this;
+}
+
+void Object::setText(const char* t) {
+    if (!t) t = "";
+    const size_t n = std::strlen(t);
+    inlineText_ = n < sizeof v_.inlineText;
+    if (inlineText_)
+        std::memcpy(v_.inlineText, t, n + 1);
+    else
+        v_.text = copyText(t);
 }
 
 Object* Object::initArray() {
@@ -312,10 +323,10 @@ Object* Object::initRef(int num, int gen, XRef* xref) {
 // ---- Access ------------------------------------------------------------------
 
 bool Object::isNameNamed(const char* name) const {
-    return type_ == objName && name && std::strcmp(v_.text, name) == 0;
+    return type_ == objName && name && std::strcmp(text(), name) == 0;
 }
 bool Object::isCmdNamed(const char* cmd) const {
-    return type_ == objCmd && cmd && std::strcmp(v_.text, cmd) == 0;
+    return type_ == objCmd && cmd && std::strcmp(text(), cmd) == 0;
 }
 
 double Object::getNum() const {
@@ -667,9 +678,9 @@ Object* Object::copyTo(XRef* target, Object* parentPlaceholder, int depth) {
         case objString:
             return makeString(nullptr, v_.str ? v_.str->copy() : nullptr, indirect, target);
         case objName:
-            return makeName(nullptr, v_.text, indirect, target);
+            return makeName(nullptr, text(), indirect, target);
         case objCmd: {
-            Object* o = makeCmd(nullptr, v_.text);
+            Object* o = makeCmd(nullptr, text());
             o->xref_ = target;
             return o;
         }

@@ -188,8 +188,8 @@ class Object {
     int getInt() const { return type_ == objInt ? v_.i : 0; }
     double getReal() const { return type_ == objReal ? v_.r : 0.0; }
     double getNum() const;
-    const char* getName() const { return type_ == objName ? v_.text : nullptr; }
-    const char* getCmd() const { return type_ == objCmd ? v_.text : nullptr; }
+    const char* getName() const { return type_ == objName ? text() : nullptr; }
+    const char* getCmd() const { return type_ == objCmd ? text() : nullptr; }
     GString* getString() const { return type_ == objString ? v_.str : nullptr; }
     Stream* getStream() const { return type_ == objStream ? v_.stream : nullptr; }
     // For a reference: its entry (may be null when made without a document).
@@ -274,6 +274,10 @@ class Object {
     // negative layout measures written strings up to their first NUL; with
     // withRefs false references add nothing.
     void hashTo(CSHA1* digest, int layout, bool withRefs);
+    // Registers the direct streams inside this array or dictionary (at any
+    // depth, but not inside the streams it registers) exactly as writing it
+    // would, without producing any output.
+    void registerDirectStreams();
 
   private:
     // initArray and initDict: an empty container of the given kind.
@@ -296,24 +300,33 @@ class Object {
     XRef* editedDocument() const;
     static Object* make(Object** out, Object* obj, bool indirect, XRef* xref);
     static Object* makeStatic(ObjType type);
+    // The text of a name or command.
+    const char* text() const { return inlineText_ ? v_.inlineText : v_.text; }
+    void setText(const char* text);
 
+    // Two ints next to each other and the small fields in one word keep an
+    // object at 48 bytes; a document holds hundreds of thousands of them.
     int objNum_ = 0;
+    int refCount_ = 0;
     XRef* xref_ = nullptr;
     Object* parent_ = nullptr;
     int offset_ = 0;
     int writtenLength_ = 0;
     ObjType type_ = objNone;
+    // A name or command of up to seven bytes is held in the value itself
+    // (most names and every structural keyword): no allocation per token.
+    bool inlineText_ = false;
     union {
         int b;
         int i;
         double r;
         GString* str;
         char* text;
+        char inlineText[8];
         std::vector<std::unique_ptr<ListEntry>>* list;
         Stream* stream;
         XRefEntry* entry;
     } v_{};
-    int refCount_ = 0;
 };
 
 // A result slot that is released with Object::dispose at the end of the scope.

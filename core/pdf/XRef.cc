@@ -48,6 +48,7 @@ XRef::XRef(TPDFViewer* viewer, BaseStream* baseStream, int64_t streamStart)
 
 XRef::~XRef() {
     busy_ = true;
+    objStmCache_.clear();
     // The order matters. The handler holds a reference on the encryption
     // dictionary, which the entries may hold too; the objects go before the
     // entries, which their references still point at; the stream goes last.

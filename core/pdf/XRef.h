@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -291,8 +292,23 @@ class XRef {
     // before it) and parses the object there.
     void loadFromFile(XRefEntry* e);
     void classify(XRefEntry* e);
-    // Loads every still unloaded member of the object stream holding e.
+    // Loads e from the object stream holding it: the stream's offset table
+    // is read when one of its members is first fetched and kept with the
+    // decoded bytes in a small cache; only the member asked for is parsed. A
+    // stream that must be decoded again has all its unloaded members loaded
+    // at once, so no fetch order decodes a stream more than twice.
     void loadFromObjStm(XRefEntry* e);
+    // An object stream's offset table with its decoded bytes.
+    struct ObjStmIndex {
+        int num = 0;
+        Retained<Object> stream;  // the stream object the table was read from
+        Retained<BaseStream> data;
+        int64_t first = 0;
+        int64_t size = 0;
+        std::vector<std::pair<int, int64_t>> members;  // (number, offset) by index
+    };
+    std::unique_ptr<ObjStmIndex> readObjStmIndex(int stmNum, Object* stm);
+    void loadObjStmMember(ObjStmIndex& index, size_t i, XRefEntry* asked);
 
     // Reading the cross-reference data (XRefReader.cc).
     void readXRef(const GString* password);
@@ -339,6 +355,8 @@ class XRef {
     // The decoded data of object streams that hold a nested object stream,
     // whose data is a window on it; kept as long as the objects are.
     std::vector<Retained<BaseStream>> objStmData_;
+    std::vector<std::unique_ptr<ObjStmIndex>> objStmCache_;  // most recently used last
+    std::unordered_set<int> objStmDecoded_;                  // numbers decoded at least once
     // Entries being loaded: an object whose loading needs itself (a stream
     // whose Length refers to it) reads as null instead of recursing forever.
     std::vector<XRefEntry*> loading_;

@@ -36,6 +36,13 @@ constexpr size_t kMaxSections = 4096;
 // would otherwise take all memory).
 constexpr int64_t kMaxObjStmBytes = int64_t{256} << 20;
 
+// Object streams whose offset table and decoded bytes are kept between
+// fetches, at most: members are mostly fetched in the order a writer stored
+// them, so a few recent streams serve nearly every fetch, and the memory of
+// a large document stays that of the objects actually used.
+constexpr size_t kObjStmCacheEntries = 4;
+constexpr int64_t kObjStmCacheBytes = int64_t{16} << 20;
+
 // The widest field of a cross-reference stream entry: eight bytes hold any
 // offset a file can have.
 constexpr int kMaxFieldWidth = 8;
@@ -407,86 +414,134 @@ void XRef::loadFromObjStm(XRefEntry* e) {
     if (!se || (se->type != 1 && se->type != 2)) return;
     Object* stm = fetch(stmNum);
     if (!stm->isStream()) return;
+
+    // The index is taken out of the cache while it is used: parsing a member
+    // may fetch (and cache) other object streams.
+    std::unique_ptr<ObjStmIndex> index;
+    auto cached = std::find_if(objStmCache_.begin(), objStmCache_.end(), [&](const auto& x) {
+        return x->num == stmNum && x->stream.get() == stm;
+    });
+    bool decodedBefore = false;
+    if (cached != objStmCache_.end()) {
+        index = std::move(*cached);
+        objStmCache_.erase(cached);
+    } else {
+        index = readObjStmIndex(stmNum, stm);
+        if (!index) return;
+        decodedBefore = !objStmDecoded_.insert(stmNum).second;
+    }
+
+    if (decodedBefore) {
+        // A stream decoded a second time (its members fetched in an order the
+        // cache could not follow) has every still unloaded member loaded now,
+        // so no stream is decoded more than twice.
+        for (size_t i = 0; i < index->members.size(); ++i) loadObjStmMember(*index, i, nullptr);
+    } else if (e->gen >= 0) {
+        loadObjStmMember(*index, static_cast<size_t>(e->gen), e);
+    }
+
+    if (index->size > kObjStmCacheBytes) return;
+    objStmCache_.push_back(std::move(index));
+    int64_t cachedBytes = 0;
+    for (const auto& x : objStmCache_) cachedBytes += x->size;
+    while (objStmCache_.size() > kObjStmCacheEntries ||
+           (objStmCache_.size() > 1 && cachedBytes > kObjStmCacheBytes)) {
+        cachedBytes -= objStmCache_.front()->size;
+        objStmCache_.erase(objStmCache_.begin());
+    }
+}
+
+std::unique_ptr<XRef::ObjStmIndex> XRef::readObjStmIndex(int stmNum, Object* stm) {
     Object* dict = stm->streamGetDict();
     Object* nObj = dict->dictGetNF("N");
     Object* firstObj = dict->dictGetNF("First");
-    if (!intAtLeast(nObj, 1) || !intAtLeast(firstObj, 0)) return;
+    if (!intAtLeast(nObj, 1) || !intAtLeast(firstObj, 0)) return nullptr;
     const int n = nObj->getInt();
     const int64_t first = firstObj->getInt();
 
     // The whole decoded stream, within a bound.
     std::vector<unsigned char> bytes;
     Stream* s = stm->getStream();
-    if (!s) return;
+    if (!s) return nullptr;
     s->reset();
     char chunk[4096];
     for (;;) {
         int got = 0;
         s->readBlock(chunk, static_cast<int>(sizeof chunk), &got);
         if (got <= 0) break;
-        if (static_cast<int64_t>(bytes.size()) + got > kMaxObjStmBytes) return;
+        if (static_cast<int64_t>(bytes.size()) + got > kMaxObjStmBytes) return nullptr;
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
     const int64_t size = static_cast<int64_t>(bytes.size());
-    if (first > size) return;
+    if (first > size) return nullptr;
     // The members are read from a buffer of their own, which the table
     // keeps when an object stream nested in this one reads its data there.
     auto* owned = static_cast<unsigned char*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
-    if (!owned) return;
+    if (!owned) return nullptr;
     if (!bytes.empty()) std::memcpy(owned, bytes.data(), bytes.size());
-    Retained<BaseStream> data(new MemStream(owned, 0, size, nullptr, true));
-    bool keepData = false;
+
+    auto index = std::make_unique<ObjStmIndex>();
+    index->num = stmNum;
+    index->stream = Retained<Object>(stm);
+    index->data = Retained<BaseStream>(new MemStream(owned, 0, size, nullptr, true));
+    index->first = first;
+    index->size = size;
 
     // The (number, offset) pairs; they can be no more than the bytes before
     // "First" allow.
-    std::vector<std::pair<int, int64_t>> members;
-    {
-        BaseStream* head = data->makeSubStream(0, true, first, nullptr);
-        if (!head) return;
-        Lexer lexer(this, static_cast<Stream*>(head));
-        ObjSlot a, b;
-        for (int i = 0; i < n; ++i) {
-            lexer.getObj(a.out());
-            lexer.getObj(b.out());
-            if (!intAtLeast(a.get(), 0) || !intAtLeast(b.get(), 0)) break;
-            if (!members.empty() && b->getInt() < members.back().second) break;
-            members.emplace_back(a->getInt(), b->getInt());
-        }
+    BaseStream* head = index->data->makeSubStream(0, true, first, nullptr);
+    if (!head) return nullptr;
+    Lexer lexer(this, static_cast<Stream*>(head));
+    ObjSlot a, b;
+    for (int i = 0; i < n; ++i) {
+        lexer.getObj(a.out());
+        lexer.getObj(b.out());
+        if (!intAtLeast(a.get(), 0) || !intAtLeast(b.get(), 0)) break;
+        if (!index->members.empty() && b->getInt() < index->members.back().second) break;
+        index->members.emplace_back(a->getInt(), b->getInt());
     }
+    index->members.shrink_to_fit();
+    return index;
+}
 
-    for (size_t i = 0; i < members.size(); ++i) {
-        const int64_t begin = first + members[i].second;
-        if (begin > size) break;
-        const int64_t end =
-            i + 1 < members.size() ? std::min(size, first + members[i + 1].second) : size;
-        XRefEntry* t = findEntry(members[i].first);
-        if (!t || t->type != 2 || t->offset != stmNum || t->gen != static_cast<int>(i) || t->obj)
-            continue;
-        BaseStream* window = data->makeSubStream(begin, true, end - begin, nullptr);
-        if (!window) continue;
-        // The data is plain already: nothing in it is decrypted again.
-        Parser parser(this, new Lexer(this, static_cast<Stream*>(window)), true, false);
-        Object* obj = parser.getObj(nullptr, t->num, 0);
-        // Of the streams only a nested object stream is taken; any other
-        // stream cannot live inside an object stream.
-        const bool nested =
-            obj->isStream() && obj->streamGetDict()->dictGetNF("Type")->isNameNamed("ObjStm");
-        if (obj->isEOF() || obj->isError() || obj->isNone() || (obj->isStream() && !nested)) {
-            Object::dispose(&obj);
-            continue;
-        }
-        keepData = keepData || nested;
-        if (Object::isStatic(obj)) {
-            t->obj = obj;
-        } else {
-            obj->incRef();
-            obj->setObjNum(t->num, this);
-            t->obj = obj;
-        }
-        // The entry asked for is classified by fetch.
-        if (t != e) classify(t);
+void XRef::loadObjStmMember(ObjStmIndex& index, size_t i, XRefEntry* asked) {
+    if (i >= index.members.size()) return;
+    const int64_t begin = index.first + index.members[i].second;
+    if (begin > index.size) return;
+    const int64_t end = i + 1 < index.members.size()
+                            ? std::min(index.size, index.first + index.members[i + 1].second)
+                            : index.size;
+    XRefEntry* t = findEntry(index.members[i].first);
+    if (!t || (asked && t != asked) || t->type != 2 || t->offset != index.num ||
+        t->gen != static_cast<int>(i) || t->obj)
+        return;
+    BaseStream* window = index.data->makeSubStream(begin, true, end - begin, nullptr);
+    if (!window) return;
+    // The data is plain already: nothing in it is decrypted again.
+    Parser parser(this, new Lexer(this, static_cast<Stream*>(window)), true, false);
+    Object* obj = parser.getObj(nullptr, t->num, 0);
+    // Of the streams only a nested object stream is taken; any other
+    // stream cannot live inside an object stream.
+    const bool nested =
+        obj->isStream() && obj->streamGetDict()->dictGetNF("Type")->isNameNamed("ObjStm");
+    if (obj->isEOF() || obj->isError() || obj->isNone() || (obj->isStream() && !nested)) {
+        Object::dispose(&obj);
+        return;
     }
-    if (keepData) objStmData_.push_back(std::move(data));
+    // A nested object stream reads its bytes from this buffer for as long
+    // as the table lives.
+    if (nested && std::none_of(objStmData_.begin(), objStmData_.end(),
+                               [&](const auto& d) { return d.get() == index.data.get(); }))
+        objStmData_.push_back(index.data);
+    if (Object::isStatic(obj)) {
+        t->obj = obj;
+    } else {
+        obj->incRef();
+        obj->setObjNum(t->num, this);
+        t->obj = obj;
+    }
+    // The entry asked for is classified by fetch.
+    if (t != asked) classify(t);
 }
 
 }  // namespace quillon

@@ -115,7 +115,7 @@ int describeDocument(const std::string& path, const GString* password) {
         if (const int page = d.dest.getPageNum()) line += " (page " + std::to_string(page) + ")";
         std::printf("%s\n", line.c_str());
     }
-    return 0;
+    return finishCommand(0);
 }
 
 int runInfo(const std::vector<std::string>& args) {

@@ -101,7 +101,7 @@ int runSave(const std::vector<std::string>& args) {
                      out.c_str(), error);
         return 1;
     }
-    return 0;
+    return finishCommand(0);
 }
 
 const QuillonCommand kSave(

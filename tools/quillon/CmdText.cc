@@ -99,7 +99,7 @@ int runText(const std::vector<std::string>& args) {
         return 1;
     }
     printText(&out, *map);
-    return 0;
+    return finishCommand(0);
 }
 
 const QuillonCommand kText("text",

@@ -1,11 +1,13 @@
 #include "tools/quillon/CommandSupport.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -168,6 +170,19 @@ bool parseDouble(const std::string& text, double lo, double hi, double* out) {
     if (text.empty() || *end || !(v >= lo && v <= hi)) return false;
     *out = v;
     return true;
+}
+
+int finishCommand(int code) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return code;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return code;
+#endif
+#endif
+    std::cout.flush();
+    std::fflush(nullptr);
+    _exit(code);
 }
 
 }  // namespace quillon::tool

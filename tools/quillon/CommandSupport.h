@@ -84,4 +84,12 @@ bool parseInt(const std::string& text, long lo, long hi, long* out);
 // untouched) for anything else, NaN included.
 bool parseDouble(const std::string& text, double lo, double hi, double* out);
 
+// Ends a command that succeeded with `code`, once standard output and error
+// are flushed, without tearing down what it opened: freeing a large document
+// object by object takes longer than reading it, and the process ends
+// anyway. Whatever the command wrote to files is complete and closed by then.
+// Builds that check for leaks return `code` instead, so the caller's normal
+// return frees everything and the check still sees every allocation.
+int finishCommand(int code);
+
 }  // namespace quillon::tool

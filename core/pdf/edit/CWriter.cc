@@ -1,5 +1,6 @@
 #include "core/pdf/edit/CWriter.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -88,8 +89,8 @@ void CWriter::writeBytes(const void* data, int count) {
 
 void CWriter::writeInt(int value) {
     char b[16];
-    const int n = std::snprintf(b, sizeof b, "%d", value);
-    put(b, n);
+    const std::to_chars_result r = std::to_chars(b, b + sizeof b, value);
+    put(b, static_cast<int>(r.ptr - b));
 }
 
 int64_t CWriter::writeStream(Stream* str) {

@@ -3,6 +3,7 @@
 // seal fingerprints hash exactly these bytes, so a document verified later
 // must produce them again byte for byte.
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -72,6 +73,8 @@ class ObjectSerialiser {
     bool withRefs = true;
 
     void write(Object* obj, int depth);
+    // What writing obj registers, without the writing.
+    void registerStreams(Object* obj, int depth);
 
   private:
     // The one place where output is encrypted: only for a document with a
@@ -136,8 +139,12 @@ void ObjectSerialiser::write(Object* obj, int depth) {
                 writeStream(obj, depth);
             break;
         case objRef:
-            if (!hashing || withRefs)
-                w_->writeFormat("%d %d R", obj->getRefNum(), obj->getRefGen());
+            if (!hashing || withRefs) {
+                w_->writeInt(obj->getRefNum());
+                w_->writeChar(' ');
+                w_->writeInt(obj->getRefGen());
+                w_->writeString(" R");
+            }
             break;
         case objCmd:
             w_->writeString(obj->getCmd());
@@ -150,17 +157,14 @@ void ObjectSerialiser::write(Object* obj, int depth) {
 void ObjectSerialiser::writeReal(double v) {
     // Text like "inf" or "nan" is no PDF number and would break the file.
     if (!std::isfinite(v)) v = 0.0;
-    char small[100];
-    char big[400];
-    char* b = small;
-    int n = std::snprintf(small, sizeof small, "%.10f", v);
-    if (n >= static_cast<int>(sizeof small)) {
-        // Magnitudes of 1e88 and more: the full fixed form, still a number.
-        n = std::snprintf(big, sizeof big, "%.10f", v);
-        b = big;
-    }
-    if (n < 0) return;
-    int len = n;
+    // The fixed form with ten decimals, as printf's "%.10f" gives it (also
+    // for magnitudes of 1e88 and more: still a number), without printf's
+    // cost per call.
+    char b[400];
+    const std::to_chars_result r =
+        std::to_chars(b, b + sizeof b - 1, v, std::chars_format::fixed, 10);
+    if (r.ec != std::errc()) return;
+    int len = static_cast<int>(r.ptr - b);
     while (len > 0 && b[len - 1] == '0') --len;
     if (len > 0 && b[len - 1] == '.') {
         if (layout_ == 0)
@@ -238,10 +242,13 @@ void ObjectSerialiser::writeName(const char* name) {
     w_->writeChar('/');
     if (!name) return;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
-        if (specialChars[*p] != 0)
-            w_->writeFormat("#%02X", *p);
-        else
+        if (specialChars[*p] != 0) {
+            static const char hex[] = "0123456789ABCDEF";
+            const char escaped[3] = {'#', hex[*p >> 4], hex[*p & 15]};
+            w_->writeBytes(escaped, 3);
+        } else {
             w_->writeChar(*p);
+        }
     }
 }
 
@@ -256,6 +263,26 @@ Object* ObjectSerialiser::registerDirectStream(Object* container, int index, Obj
     container->replaceEntryValue(e, ref);
     container->trackEdit();
     return ref;
+}
+
+void ObjectSerialiser::registerStreams(Object* obj, int depth) {
+    // The same walk as write: the same values, depth bound and order, so the
+    // same streams get the same numbers.
+    if (!obj || depth > kMaxDepth) return;
+    const bool isArray = obj->isArray();
+    if (!isArray && !obj->isDict()) return;
+    const int n = isArray ? obj->arrayLength() : obj->dictLength();
+    for (int i = 0; i < n; ++i) {
+        Object* v = isArray ? obj->arrayGetNF(i) : obj->dictGetValNF(i);
+        if (!isArray && !obj->dictGetKey(i)) continue;
+        if (!hasWrittenForm(v->getType())) continue;
+        if (!v->isStream()) {
+            registerStreams(v, depth + 1);
+        } else if (registerDirectStream(obj, i, v) == v && v->streamGetDict()->isDict()) {
+            // Not registered: written in place, dictionary and all.
+            registerStreams(v->streamGetDict(), depth + 2);
+        }
+    }
 }
 
 void ObjectSerialiser::writeArray(Object* arr, int depth) {
@@ -379,6 +406,11 @@ void Object::writeTo(CWriter* writer, XRef* doc, int num, int gen, int layout) {
     ObjectSerialiser s(writer, doc, num, gen, layout);
     s.write(this, 0);
     if (seekable) setWrittenLength(static_cast<int>(writer->getPos() - getOffset()));
+}
+
+void Object::registerDirectStreams() {
+    ObjectSerialiser s(nullptr, nullptr, 0, 0, 2);
+    s.registerStreams(this, 0);
 }
 
 void Object::hashTo(CSHA1* digest, int layout, bool withRefs) {

@@ -33,19 +33,13 @@ constexpr int64_t kMaxStreamField = 0xFFFFFFFFLL;
 // round before; each round is one level of nesting.
 constexpr int kMaxRegisterRounds = 64;
 
-// Discards everything; never seekable, so serialising into it neither
-// encrypts nor records offsets. It still registers direct streams.
-class NullSink : public CWriter {
-  public:
-    NullSink() : CWriter(256) {}
-    void seek(int64_t, int) override {}
-
-  protected:
-    bool rawWrite(const void*, int) override { return true; }
-};
-
 bool wantsBlank(ObjType t) {
     return t == objBool || t == objInt || t == objReal || t == objNull || t == objRef;
+}
+
+// Writes v in decimal, zero-padded to width digits, ending at end.
+void putPadded(char* end, int64_t v, int width) {
+    for (int i = 1; i <= width; ++i, v /= 10) end[-i] = static_cast<char>('0' + v % 10);
 }
 
 int fieldWidth(int64_t v) {
@@ -78,7 +72,6 @@ int64_t XRefWriter::outPos() const {
 }
 
 void XRefWriter::registerDirectStreams(bool allMarked, bool everyLoaded) {
-    NullSink sink;
     size_t from = 1;
     for (int round = 0; round < kMaxRegisterRounds && from < xref_->entries_.size(); ++round) {
         const size_t end = xref_->entries_.size();
@@ -91,7 +84,7 @@ void XRefWriter::registerDirectStreams(bool allMarked, bool everyLoaded) {
             // The stream's data is not needed: only its dictionary can hold
             // direct streams.
             Object* holder = o->isStream() ? o->streamGetDict() : o;
-            if (holder->isDict() || holder->isArray()) holder->writeTo(&sink, nullptr, 0, 0, 2);
+            holder->registerDirectStreams();
         }
         from = end;
     }
@@ -119,7 +112,10 @@ void XRefWriter::writeObjects(std::vector<XRefEntry>& rows, size_t first, size_t
         if (!obj || obj->getType() >= objCmd) continue;
         const int64_t start = outPos();
         r.offset = start;
-        out_->writeFormat("%d %d obj", r.num, r.gen);
+        out_->writeInt(r.num);
+        out_->writeChar(' ');
+        out_->writeInt(r.gen);
+        out_->writeString(" obj");
         if (wantsBlank(obj->getType())) out_->writeChar(' ');
         obj->writeTo(out_, r.kind == xrefKindEncrypt ? nullptr : xref_, r.num, r.gen, 2);
         out_->writeString("\rendobj\r");
@@ -145,6 +141,15 @@ void XRefWriter::writeLateObjects(std::vector<XRefEntry>& rows, size_t knownEntr
 
 // ---- Cross-reference sections ------------------------------------------------
 
+void XRefWriter::writeTableLine(int64_t offset, int gen, char type) {
+    // "%010lld %05d n\r\n": the fixed twenty bytes of a classic table line,
+    // for values already clamped to their widths.
+    char line[20] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ' ', 0, 0, 0, 0, 0, ' ', type, '\r', '\n'};
+    putPadded(line + 10, offset, 10);
+    putPadded(line + 16, gen, 5);
+    out_->writeBytes(line, static_cast<int>(sizeof line));
+}
+
 int64_t XRefWriter::writeXRefTable(const std::vector<XRefEntry>& rows, size_t first, size_t end,
                                    Object* trailer, int64_t startXRef) {
     end = std::min(end, rows.size());
@@ -168,9 +173,9 @@ int64_t XRefWriter::writeXRefTable(const std::vector<XRefEntry>& rows, size_t fi
                 // A classic table cannot say "inside an object stream".
                 if (r.type == 2 || r.offset < 0 || r.offset > kMaxTableOffset) error_ = true;
                 const long long off = std::clamp<int64_t>(r.offset, 0, kMaxTableOffset);
-                out_->writeFormat("%010lld %05d n\r\n", off, gen);
+                writeTableLine(off, gen, 'n');
             } else {
-                out_->writeFormat("0000000000 %05d f\r\n", gen);
+                writeTableLine(0, gen, 'f');
             }
         }
         i = j + 1;

@@ -86,6 +86,7 @@ class XRefWriter {
     // listing caught them all) are written and listed too.
     void writeLateObjects(std::vector<XRefEntry>& rows, size_t knownEntries, bool allKinds);
     // Returns the position after "xref\r\n".
+    void writeTableLine(int64_t offset, int gen, char type);
     int64_t writeXRefTable(const std::vector<XRefEntry>& rows, size_t first, size_t end,
                            Object* trailer, int64_t startXRef);
     void writeXRefStream(const std::vector<XRefEntry>& rows, Object* trailer, int64_t startXRef);

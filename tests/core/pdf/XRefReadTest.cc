@@ -134,7 +134,7 @@ TEST(XRefReadTest, TheNewestSectionWinsAndRevisionsCountUpdates) {
     EXPECT_EQ(xref->getRevision(static_cast<int64_t>(bytes.size())), 1);
 }
 
-TEST(XRefReadTest, OneFetchLoadsEveryMemberOfAnObjectStream) {
+TEST(XRefReadTest, AFetchFromAnObjectStreamLoadsOnlyTheMemberAskedFor) {
     auto xref = test::openXRefFile(fixtures() / "xref-objstm.pdf");
     ASSERT_TRUE(xref->isOk());
     std::vector<int> members;
@@ -143,8 +143,13 @@ TEST(XRefReadTest, OneFetchLoadsEveryMemberOfAnObjectStream) {
     ASSERT_GE(members.size(), 2u);
     for (int num : members) EXPECT_EQ(xref->findEntry(num)->obj, nullptr);
     xref->fetch(members.back());
+    ASSERT_NE(xref->findEntry(members.back())->obj, nullptr);
+    EXPECT_EQ(xref->findEntry(members.back())->obj->getObjNum(), members.back());
+    for (size_t i = 0; i + 1 < members.size(); ++i)
+        EXPECT_EQ(xref->findEntry(members[i])->obj, nullptr) << members[i];
+    // The others come from the same stream when asked for.
     for (int num : members) {
-        ASSERT_NE(xref->findEntry(num)->obj, nullptr) << num;
+        ASSERT_FALSE(xref->fetch(num)->isNull()) << num;
         EXPECT_EQ(xref->findEntry(num)->obj->getObjNum(), num);
     }
     EXPECT_EQ(xref->findEntry(xref->findEntry(members[0])->offset)->kind, xrefKindObjStm);
@@ -325,6 +330,153 @@ TEST(XRefReadTest, ObjectStreamsHoldPlainObjectsAndNestedObjectStreams) {
     EXPECT_TRUE(trailer->dictGetNF("Length")->isNull());
     EXPECT_TRUE(trailer->dictGetNF("Root")->isRef());
     EXPECT_EQ(xref->getModCount(), 0);
+}
+
+// An object stream with the given "N", "First" and raw offset table.
+std::string rawObjStm(const std::string& n, const std::string& first, const std::string& head,
+                      const std::string& data) {
+    return "<</Type /ObjStm /N " + n + " /First " + first + " /Length " +
+           std::to_string(head.size() + data.size()) + ">>stream\n" + head + data + "\nendstream";
+}
+
+// An update appended to base (a file of streamFile): the objects and a
+// classic table of them, continuing at the base's section.
+std::string withUpdate(const std::string& base, const std::vector<Obj>& objs) {
+    std::string out = base;
+    std::map<int, int64_t> off;
+    for (const Obj& o : objs) {
+        off[o.num] = static_cast<int64_t>(out.size());
+        out += std::to_string(o.num) + " 0 obj\n" + o.body + "\nendobj\n";
+    }
+    const size_t at = base.rfind("startxref\n") + 10;
+    const std::string prev = base.substr(at, base.find('\n', at) - at);
+    const size_t xref = out.size();
+    out += "xref\n";
+    for (const auto& [num, offset] : off)
+        out += std::to_string(num) + " 1\n" + line(offset, 0, 'n');
+    out += "trailer\n<</Size 100 /Root 1 0 R /Prev " + prev + ">>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+TEST(XRefReadTest, DamagedObjectStreamsLoadWhatTheirOffsetTablesAllow) {
+    // Object stream 2 with members 3, 4 and 5 at indexes 0 to 2; 6 claims an
+    // index the stream does not have. "null" is what a member reads as when
+    // it cannot be loaded.
+    const std::string data = "(a)\n(b)\n(c)\n";
+    const struct {
+        const char* what;
+        std::string stream;
+        std::array<const char*, 3> expected;
+    } cases[] = {
+        {"sound", rawObjStm("3", "12", "3 0 4 4 5 8 ", data), {"(a)", "(b)", "(c)"}},
+        {"a pair that is no integer",
+         rawObjStm("3", "12", "3 0 4 x 5 8 ", data),
+         {"(a)", "null", "null"}},
+        {"a negative number", rawObjStm("3", "13", "3 0 -4 4 5 8 ", data), {"(a)", "null", "null"}},
+        {"offsets going back", rawObjStm("3", "12", "3 0 4 8 5 4 ", data), {"(a)", "(c)", "null"}},
+        {"an offset past the data",
+         rawObjStm("3", "14", "3 0 4 4 5 999 ", data),
+         {"(a)", "(b)", "null"}},
+        {"fewer pairs than N", rawObjStm("9", "12", "3 0 4 4 5 8 ", data), {"(a)", "(b)", "(c)"}},
+        {"a pair naming another object",
+         rawObjStm("3", "12", "3 0 7 4 5 8 ", data),
+         {"(a)", "null", "(c)"}},
+        {"N of 0", rawObjStm("0", "12", "3 0 4 4 5 8 ", data), {"null", "null", "null"}},
+        {"First past the data",
+         rawObjStm("3", "999", "3 0 4 4 5 8 ", data),
+         {"null", "null", "null"}},
+        {"not a stream", "[3 0 4 4 5 8]", {"null", "null", "null"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto xref = test::openXRef(streamFile({{1, "<</Type /Catalog>>"}, {2, c.stream}},
+                                              {{1, 1, -1, 0},
+                                               {2, 1, -1, 0},
+                                               {3, 2, 2, 0},
+                                               {4, 2, 2, 1},
+                                               {5, 2, 2, 2},
+                                               {6, 2, 2, 7},
+                                               {99, 1, -1, 0}},
+                                              ""));
+        ASSERT_TRUE(xref->isOk());
+        // Asked for last to first, then again: the answers do not depend on
+        // the order or on what was loaded before.
+        for (int round = 0; round < 2; ++round) {
+            for (int num = 5; num >= 3; --num)
+                EXPECT_EQ(objectToText(xref->fetch(num)), c.expected[static_cast<size_t>(num - 3)])
+                    << num;
+            EXPECT_TRUE(xref->fetch(6)->isNull());
+        }
+    }
+    {
+        // An object stream that says it lives inside itself.
+        auto xref = test::openXRef(
+            streamFile({{1, "<</Type /Catalog>>"}, {2, objStm({{3, "(a)"}})}},
+                       {{1, 1, -1, 0}, {2, 2, 2, 0}, {3, 2, 2, 0}, {99, 1, -1, 0}}, ""));
+        ASSERT_TRUE(xref->isOk());
+        EXPECT_TRUE(xref->fetch(3)->isNull());
+        EXPECT_TRUE(xref->fetch(2)->isNull());
+    }
+}
+
+TEST(XRefReadTest, MembersComeFromTheNewestVersionOfTheirObjectStream) {
+    const std::string base =
+        streamFile({{1, "<</Type /Catalog>>"}, {2, objStm({{3, "(old 3)"}, {4, "(old 4)"}})}},
+                   {{1, 1, -1, 0}, {2, 1, -1, 0}, {3, 2, 2, 0}, {4, 2, 2, 1}, {99, 1, -1, 0}}, "");
+    // The update replaces object stream 2; its members' entries still name it.
+    const std::string updated = withUpdate(base, {{2, objStm({{3, "(new 3)"}, {4, "(new 4)"}})}});
+    {
+        auto before = test::openXRef(base);
+        EXPECT_EQ(objectToText(before->fetch(4)), "(old 4)");
+        EXPECT_EQ(objectToText(before->fetch(3)), "(old 3)");
+    }
+    {
+        auto after = test::openXRef(updated);
+        ASSERT_TRUE(after->isOk());
+        EXPECT_EQ(objectToText(after->fetch(4)), "(new 4)");
+        EXPECT_EQ(objectToText(after->fetch(3)), "(new 3)");
+    }
+    {
+        // A later update takes 3 out of the stream into a plain object.
+        auto later = test::openXRef(withUpdate(updated, {{3, "(plain 3)"}}));
+        ASSERT_TRUE(later->isOk());
+        EXPECT_EQ(objectToText(later->fetch(3)), "(plain 3)");
+        EXPECT_EQ(objectToText(later->fetch(4)), "(new 4)");
+    }
+}
+
+TEST(XRefReadTest, MembersOfManyObjectStreamsLoadInAnyOrder) {
+    // More streams than are kept decoded at once, members asked for across
+    // them, forwards, backwards and interleaved.
+    constexpr int kStreams = 12, kMembers = 5;
+    std::vector<Obj> objs = {{1, "<</Type /Catalog>>"}};
+    std::vector<Row> rows = {{1, 1, -1, 0}};
+    for (int s = 0; s < kStreams; ++s) {
+        const int stm = 2 + s * (kMembers + 1);
+        std::vector<Obj> members;
+        for (int m = 0; m < kMembers; ++m) {
+            members.push_back({stm + 1 + m, "(" + std::to_string(stm + 1 + m) + ")"});
+            rows.push_back({stm + 1 + m, 2, stm, static_cast<uint64_t>(m)});
+        }
+        objs.push_back({stm, objStm(members)});
+        rows.push_back({stm, 1, -1, 0});
+    }
+    rows.push_back({99, 1, -1, 0});
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.num < b.num; });
+    const std::string bytes = streamFile(objs, rows, "");
+    std::vector<std::vector<int>> orders(3);
+    for (const Row& r : rows)
+        if (r.type == 2) orders[0].push_back(r.num);
+    orders[1].assign(orders[0].rbegin(), orders[0].rend());
+    for (int m = 0; m < kMembers; ++m)
+        for (int s = 0; s < kStreams; ++s) orders[2].push_back(2 + s * (kMembers + 1) + 1 + m);
+    for (const auto& order : orders) {
+        auto xref = test::openXRef(bytes);
+        ASSERT_TRUE(xref->isOk());
+        for (int num : order)
+            EXPECT_EQ(objectToText(xref->fetch(num)), "(" + std::to_string(num) + ")");
+    }
 }
 
 TEST(XRefReadTest, WideEntryFieldsAreReadWhenTheirValuesFit) {

@@ -208,6 +208,44 @@ TEST(SerialiserTest, LayoutTable) {
     }
 }
 
+TEST(SerialiserTest, NumbersKeepTheirFormOverTheWholeRange) {
+    // Reals are the fixed form with ten decimals, trailing zeros dropped (a
+    // bare point dropped in layout 0, kept with one zero otherwise), for
+    // every magnitude; integers and references as printf wrote them. The expected text is printf's,
+    // which files already saved and fingerprints already taken were made with.
+    auto fixed = [](double v, int layout) {
+        char b[400];
+        int len = std::snprintf(b, sizeof b, "%.10f", v);
+        while (len > 0 && b[len - 1] == '0') --len;
+        std::string t(b, static_cast<size_t>(len));
+        if (!t.empty() && t.back() == '.') {
+            if (layout == 0)
+                t.pop_back();
+            else
+                t += '0';
+        }
+        return t;
+    };
+    const double reals[] = {1e88,         -1e88,          1.7976931348623157e308,
+                            -1e300,       123456789012.5, 5e-11,
+                            -5e-11,       1.00000000005,  -1e-11,
+                            2147483648.0, 0.0625,         1e-10,
+                            -0.0,         4.4e-5,         99999.99999999999};
+    for (double v : reals) {
+        for (int layout = 0; layout < 3; ++layout) {
+            Retained<Object> o(real(v));
+            EXPECT_EQ(serialise(o.get(), layout), fixed(v, layout)) << v << ", layout " << layout;
+        }
+    }
+    for (int v : {0, 1, -1, 9, 10, 2147483647, -2147483647 - 1}) {
+        Retained<Object> o(integer(v));
+        EXPECT_EQ(serialise(o.get(), 2), std::to_string(v));
+    }
+    // Without a document a reference has generation 0.
+    Retained<Object> r(Object::makeRef(nullptr, 2147483647, 7, nullptr));
+    EXPECT_EQ(serialise(r.get(), 2), "2147483647 0 R");
+}
+
 TEST(SerialiserTest, StringBytesAreWrittenAsTheyAre) {
     Retained<Object> lit(str(kRawBytes, 0));
     EXPECT_EQ(serialise(lit.get(), 2), std::string("(a\0\x80\xFF)", 6));
