@@ -11,6 +11,7 @@
 #include "core/crypto/Md5.h"
 #include "core/pdf/TPDFViewer.h"
 #include "core/pdf/XRef.h"
+#include "document/Annots.h"
 #include "document/PrintOptions.h"
 
 namespace quillon {
@@ -261,6 +262,15 @@ Page::AnnotDrawing Page::getAnnotDrawing(const PrintOptions* printOptions) {
         if (stored->fetch(xref_)->isDict()) drawing.annots.push_back(stored);
     }
     return drawing;
+}
+
+Annots* Page::getAnnots() {
+    // The render thread asks while it draws, an editor while it edits; the
+    // list is read once, under the table's lock, whoever asks first.
+    if (!xref_) return nullptr;
+    std::lock_guard<XRef> hold(*xref_);
+    if (!annots_) annots_ = std::make_unique<Annots>(this);
+    return annots_.get();
 }
 
 void Page::setLibraryData(std::unique_ptr<PageLibraryData> data) {

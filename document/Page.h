@@ -147,9 +147,9 @@ class Page {
                           bool back);
 
     // ---- Annotations --------------------------------------------------------
-    // The page's annotation list. The list is made by the annotation layer;
-    // until it exists the page has none and this answers null.
-    Annots* getAnnots() { return annots_; }
+    // The page's annotation list, read from its "Annots" array on first use
+    // (under the XRef lock, so the render thread and an editor can both ask).
+    Annots* getAnnots();
 
     // What page drawing draws over the contents, and how: the annotations in
     // drawing order, each as stored in the page's "Annots" (a reference or a
@@ -212,8 +212,8 @@ class Page {
     bool readable_ = true;
     XRef* xref_;
     int num_;
-    // Made by the annotation layer; not created here yet, so not deleted.
-    Annots* annots_ = nullptr;
+    // Made by getAnnots on first use.
+    std::unique_ptr<Annots> annots_;
     Retained<Object> contents_;
     Retained<Object> pageDict_;
     Retained<Object> pageRef_;
