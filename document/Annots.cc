@@ -1,5 +1,6 @@
 #include "document/Annots.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "core/pdf/XRef.h"
@@ -38,23 +39,55 @@ Annot* Annots::getAnnot(int index) const {
 }
 
 Annot* Annots::createAnnot(const char* subtype, double x1, double y1, double x2, double y2) {
-    (void)subtype, (void)x1, (void)y1, (void)x2, (void)y2;
-    return nullptr;
+    Object* page = pageDict_.get();
+    if (!page->isDict() || !subtype || !xref_) return nullptr;
+    Object* dict = Object::makeDict(nullptr, true, xref_);
+    Object* rect = dict->dictSet("Rect", Object::makeArray(nullptr));
+    for (double v : {x1, y1, x2, y2}) rect->arrayInsert(Object::makeReal(nullptr, v));
+    dict->dictSet("Subtype", Object::makeName(nullptr, subtype));
+    dict->dictSet("Info", Object::makeName(nullptr, "Info"));
+    dict->dictSet("F", Object::makeInt(nullptr, annotFlagPrint));
+    dict->dictSet("Type", Object::makeName(nullptr, "Annot"));
+    Object* array = annotsArray();
+    if (!array->isArray()) array = page->dictSet("Annots", Object::makeArray(nullptr, true, xref_));
+    array = array ? array->fetch(xref_) : nullptr;
+    if (!array || !array->arrayInsert(dict)) return nullptr;
+    annots_.push_back(std::make_unique<Annot>(dict, page_));
+    return annots_.back().get();
 }
 
 Annot* Annots::addAnnot(Object* dict) {
-    (void)dict;
-    return nullptr;
+    Object* page = pageDict_.get();
+    if (!dict || !page->isDict()) return nullptr;
+    dict = dict->fetch(xref_);
+    if (!dict->isDict()) return nullptr;
+    if (Annot* known = findByDict(dict)) return known;
+    Object* array = annotsArray();
+    if (!array->isArray()) array = page->dictSet("Annots", Object::makeArray(nullptr));
+    if (!array || !array->arrayInsert(dict)) return nullptr;
+    dict->dictSet("P", page);
+    annots_.push_back(std::make_unique<Annot>(dict, page_));
+    return annots_.back().get();
 }
 
 bool Annots::removeAt(int index) {
-    (void)index;
-    return false;
+    // The index is checked against the list it removes from.
+    Annot* annot = getAnnot(index);
+    return annot && removeAnnot(annot);
 }
 
 bool Annots::removeAnnot(Annot* annot) {
-    (void)annot;
-    return false;
+    auto it = std::find_if(annots_.begin(), annots_.end(),
+                           [annot](const std::unique_ptr<Annot>& a) { return a.get() == annot; });
+    if (it == annots_.end()) return false;
+    Object* array = annotsArray();
+    array->arrayRemove(annot->getDict());
+    annots_.erase(it);
+    if (array->isArray() && array->arrayLength() == 0) {
+        pageDict_->dictRemove("Annots");
+        annots_.clear();
+    }
+    return true;
 }
 
 Annot* Annots::findByDict(Object* dict) const {

@@ -12,7 +12,6 @@
 #include "core/pdf/TPDFViewer.h"
 #include "core/pdf/XRef.h"
 #include "document/Annots.h"
-#include "document/PrintOptions.h"
 
 namespace quillon {
 namespace {
@@ -248,20 +247,6 @@ Object* Page::findFontResource(const char* name) const {
 void Page::notifyChanged() {
     if (!xref_) return;
     if (TPDFViewer* viewer = xref_->getViewer()) viewer->PageContentChanged(num_);
-}
-
-Page::AnnotDrawing Page::getAnnotDrawing(const PrintOptions* printOptions) {
-    AnnotDrawing drawing;
-    drawing.printing =
-        printOptions && printOptions->printing == 1 && printOptions->annotFilter != 0;
-    Object* annots = pageDict_->dictGet("Annots");
-    const int n = annots->arrayLength();
-    drawing.annots.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        Object* stored = annots->arrayGetNF(i);
-        if (stored->fetch(xref_)->isDict()) drawing.annots.push_back(stored);
-    }
-    return drawing;
 }
 
 Annots* Page::getAnnots() {

@@ -151,21 +151,6 @@ class Page {
     // (under the XRef lock, so the render thread and an editor can both ask).
     Annots* getAnnots();
 
-    // What page drawing draws over the contents, and how: the annotations in
-    // drawing order, each as stored in the page's "Annots" (a reference or a
-    // direct dictionary), and whether they are drawn as for printing (then
-    // the ones without the print flag are left out). This is where the
-    // annotation layer will decide (a seal it prints itself is left out when
-    // printing); until it exists every annotation dictionary of the page is
-    // drawn, and a print job draws as for printing unless its filter asks
-    // for the screen's. The objects stay valid while the document's XRef
-    // lock is held; call under it.
-    struct AnnotDrawing {
-        std::vector<Object*> annots;
-        bool printing = false;
-    };
-    AnnotDrawing getAnnotDrawing(const PrintOptions* printOptions);
-
     // ---- The PDF library's view of the page (defined in document/poppler/) --
     // The link list, made on first use from the annotations and the catalog's
     // base URI.

@@ -1,8 +1,10 @@
-// quillon render FILE PAGE ZOOM OUT.png [--rotate R] [--password P]: draws
-// one page (from 1) at ZOOM percent of 72 dpi, turned by R degrees, into a
-// PNG file, through the engine the viewer uses. A page too large for one
-// bitmap at ZOOM is drawn at the largest zoom that fits (said on standard
-// error).
+// quillon render FILE PAGE ZOOM OUT.png [--rotate R] [--annotations |
+// --print] [--password P]: draws one page (from 1) at ZOOM percent of 72 dpi,
+// turned by R degrees, into a PNG file, through the engine the viewer uses,
+// with the annotations as the screen shows them (--annotations, the default)
+// or as a print job prints them (--print: the Print flag, print watermarks).
+// A page too large for one bitmap at ZOOM is drawn at the largest zoom that
+// fits (said on standard error).
 
 #include <zlib.h>
 
@@ -11,9 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/base/GString.h"
+#include "document/PrintOptions.h"
 #include "document/poppler/PageBudget.h"
 #include "document/poppler/PdfEnginePoppler.h"
 #include "platform/AtomicFile.h"
@@ -73,11 +77,18 @@ int runRender(const std::vector<std::string>& args) {
     std::vector<std::string> pos;
     long rotate = 0;
     std::unique_ptr<GString> password;
+    // None draws as on screen; a print job's options apply its rules.
+    std::optional<PrintOptions> printOptions;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--rotate") {
             if (i + 1 >= args.size() || !parseInt(args[i + 1], -3600, 3600, &rotate))
                 return usageError("render");
             ++i;
+        } else if (args[i] == "--annotations") {
+            // What the viewer shows on screen, which is also the default.
+            printOptions.reset();
+        } else if (args[i] == "--print") {
+            printOptions = PrintOptions();
         } else if (bool missing = false; takePassword(args, &i, &password, &missing)) {
             if (missing) return usageError("render");
         } else {
@@ -96,8 +107,9 @@ int runRender(const std::vector<std::string>& args) {
         std::fprintf(stderr, "quillon render: %s has no page %ld\n", pos[0].c_str(), page);
         return 1;
     }
-    std::unique_ptr<RenderedBitmap> bmp(engine.renderBitmap(
-        static_cast<int>(page), zoom, static_cast<int>(rotate), nullptr, nullptr, nullptr));
+    std::unique_ptr<RenderedBitmap> bmp(
+        engine.renderBitmap(static_cast<int>(page), zoom, static_cast<int>(rotate), nullptr,
+                            nullptr, printOptions ? &*printOptions : nullptr));
     if (!lastPageRefusal().empty()) {
         std::fprintf(stderr, "quillon render: page %ld of %s was stopped: %s\n", page,
                      pos[0].c_str(), lastPageRefusal().c_str());
@@ -129,8 +141,9 @@ int runRender(const std::vector<std::string>& args) {
 }
 
 const QuillonCommand kRender("render",
-                             "render FILE PAGE ZOOM OUT.png [--rotate R] [--password P]  page as "
-                             "PNG (zoom 100 = 72 dpi)",
+                             "render FILE PAGE ZOOM OUT.png [--rotate R] [--annotations | --print] "
+                             "[--password P]  page as PNG (zoom 100 = 72 dpi), annotations as on "
+                             "screen or as printed",
                              runRender);
 
 }  // namespace
