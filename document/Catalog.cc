@@ -11,6 +11,8 @@
 #include "core/base/GString.h"
 #include "core/base/TextNumbers.h"
 #include "core/pdf/XRef.h"
+#include "document/Annot.h"
+#include "document/Annots.h"
 #include "document/Page.h"
 
 namespace quillon::resources {
@@ -264,6 +266,14 @@ Page* Catalog::findPage(Object* pageDict) const {
     if (!pageDict) return nullptr;
     for (size_t i = pages_.size(); i-- > 0;)
         if (pages_[i]->getDict() == pageDict) return pages_[i].get();
+    return nullptr;
+}
+
+Annot* Catalog::findAnnot(Object* annotDict) const {
+    if (!annotDict) return nullptr;
+    for (const auto& page : pages_)
+        if (Annots* annots = page->getAnnots())
+            if (Annot* annot = annots->findByDict(annotDict)) return annot;
     return nullptr;
 }
 

@@ -21,6 +21,7 @@
 
 namespace quillon {
 
+class Annot;
 class Form;
 class GString;
 class Page;
@@ -55,6 +56,9 @@ class Catalog {
     // The page whose dictionary is that very object (or the dictionary of
     // that stream), searched from the last page to the first; null when none.
     Page* findPage(Object* pageDict) const;
+    // The annotation whose dictionary is that very object, searched over
+    // the pages' annotation lists from the first page; null when none.
+    Annot* findAnnot(Object* annotDict) const;
     // The list index (from 0) of the page with that dictionary, or -1.
     int pageIndexOfDict(Object* pageDict) const;
     // A page dictionary as the page list holds it: the dictionary of a

@@ -11,7 +11,7 @@
 #include "core/crypto/Md5.h"
 #include "core/pdf/TPDFViewer.h"
 #include "core/pdf/XRef.h"
-#include "document/PrintOptions.h"
+#include "document/Annots.h"
 
 namespace quillon {
 namespace {
@@ -249,18 +249,13 @@ void Page::notifyChanged() {
     if (TPDFViewer* viewer = xref_->getViewer()) viewer->PageContentChanged(num_);
 }
 
-Page::AnnotDrawing Page::getAnnotDrawing(const PrintOptions* printOptions) {
-    AnnotDrawing drawing;
-    drawing.printing =
-        printOptions && printOptions->printing == 1 && printOptions->annotFilter != 0;
-    Object* annots = pageDict_->dictGet("Annots");
-    const int n = annots->arrayLength();
-    drawing.annots.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        Object* stored = annots->arrayGetNF(i);
-        if (stored->fetch(xref_)->isDict()) drawing.annots.push_back(stored);
-    }
-    return drawing;
+Annots* Page::getAnnots() {
+    // The render thread asks while it draws, an editor while it edits; the
+    // list is read once, under the table's lock, whoever asks first.
+    if (!xref_) return nullptr;
+    std::lock_guard<XRef> hold(*xref_);
+    if (!annots_) annots_ = std::make_unique<Annots>(this);
+    return annots_.get();
 }
 
 void Page::setLibraryData(std::unique_ptr<PageLibraryData> data) {

@@ -154,24 +154,9 @@ class Page {
     bool convertToGray();
 
     // ---- Annotations --------------------------------------------------------
-    // The page's annotation list. The list is made by the annotation layer;
-    // until it exists the page has none and this answers null.
-    Annots* getAnnots() { return annots_; }
-
-    // What page drawing draws over the contents, and how: the annotations in
-    // drawing order, each as stored in the page's "Annots" (a reference or a
-    // direct dictionary), and whether they are drawn as for printing (then
-    // the ones without the print flag are left out). This is where the
-    // annotation layer will decide (a seal it prints itself is left out when
-    // printing); until it exists every annotation dictionary of the page is
-    // drawn, and a print job draws as for printing unless its filter asks
-    // for the screen's. The objects stay valid while the document's XRef
-    // lock is held; call under it.
-    struct AnnotDrawing {
-        std::vector<Object*> annots;
-        bool printing = false;
-    };
-    AnnotDrawing getAnnotDrawing(const PrintOptions* printOptions);
+    // The page's annotation list, read from its "Annots" array on first use
+    // (under the XRef lock, so the render thread and an editor can both ask).
+    Annots* getAnnots();
 
     // ---- The PDF library's view of the page (defined in document/poppler/) --
     // The link list, made on first use from the annotations and the catalog's
@@ -219,8 +204,8 @@ class Page {
     bool readable_ = true;
     XRef* xref_;
     int num_;
-    // Made by the annotation layer; not created here yet, so not deleted.
-    Annots* annots_ = nullptr;
+    // Made by getAnnots on first use.
+    std::unique_ptr<Annots> annots_;
     Retained<Object> contents_;
     Retained<Object> pageDict_;
     Retained<Object> pageRef_;

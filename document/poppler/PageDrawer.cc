@@ -6,7 +6,6 @@
 #include <XRef.h>
 #include <Gfx.h>
 #include <OutputDev.h>
-#include <Annot.h>
 // clang-format on
 
 #include <cstring>
@@ -18,6 +17,8 @@
 #include "core/pdf/DecodeLimits.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
+#include "document/Annot.h"
+#include "document/Annots.h"
 #include "document/Page.h"
 #include "document/poppler/LibraryObjects.h"
 #include "document/poppler/PageBudget.h"
@@ -27,73 +28,13 @@ namespace quillon {
 
 namespace {
 
-struct ReleaseAnnot {
-    void operator()(::Annot* annot) const { annot->decRefCnt(); }
-};
-using AnnotPtr = std::unique_ptr<::Annot, ReleaseAnnot>;
-
-// An annotation as the library reads it: its dictionary and the reference it
-// was reached through (null for a direct one).
-struct LibraryAnnot {
-    ::Object dict;
-    ::Object ref;
-};
-
 // What the library needs of our page, in its own objects.
 struct LibraryPage {
     ::Object resources;
     ::Object contents;
-    std::vector<LibraryAnnot> annots;
-    bool printing = false;
+    // The annotations our layer draws, in the page's order.
+    std::vector<Annot*> annots;
 };
-
-template <typename Kind>
-::Annot* makeAs(::PDFDoc* doc, ::Object&& dict, const ::Object* ref) {
-    return new Kind(doc, std::move(dict), ref);
-}
-
-// The library's annotation classes by subtype: each draws its kind the way
-// the library draws it (the appearances it generates included).
-const struct {
-    const char* subtype;
-    ::Annot* (*make)(::PDFDoc*, ::Object&&, const ::Object*);
-} kAnnotClasses[] = {
-    {"Text", makeAs<::AnnotText>},
-    {"FreeText", makeAs<::AnnotFreeText>},
-    {"Line", makeAs<::AnnotLine>},
-    {"Square", makeAs<::AnnotGeometry>},
-    {"Circle", makeAs<::AnnotGeometry>},
-    {"Polygon", makeAs<::AnnotPolygon>},
-    {"PolyLine", makeAs<::AnnotPolygon>},
-    {"Highlight", makeAs<::AnnotTextMarkup>},
-    {"Underline", makeAs<::AnnotTextMarkup>},
-    {"Squiggly", makeAs<::AnnotTextMarkup>},
-    {"StrikeOut", makeAs<::AnnotTextMarkup>},
-    {"Stamp", makeAs<::AnnotStamp>},
-    {"Caret", makeAs<::AnnotCaret>},
-    {"Ink", makeAs<::AnnotInk>},
-    {"Popup", makeAs<::AnnotPopup>},
-    {"Movie", makeAs<::AnnotMovie>},
-    {"Screen", makeAs<::AnnotScreen>},
-    {"Widget", makeAs<::AnnotWidget>},
-    {"RichMedia", makeAs<::AnnotRichMedia>},
-};
-
-// The annotation in the library's class for its subtype; kinds whose classes
-// the library keeps to itself draw their appearance stream through the
-// common class. A pop-up that belongs to another annotation is drawn by that
-// one. Null when the library cannot read it.
-AnnotPtr makeAnnot(::PDFDoc* doc, ::Object&& dict, const ::Object& ref) {
-    ::Object subtypeObj = dict.dictLookup("Subtype");
-    const char* subtype = subtypeObj.isName() ? subtypeObj.getName() : "";
-    if (std::strcmp(subtype, "Popup") == 0 && !dict.dictLookupNF("Parent").isNull()) return nullptr;
-    auto make = makeAs<::Annot>;
-    for (const auto& k : kAnnotClasses)
-        if (std::strcmp(subtype, k.subtype) == 0) make = k.make;
-    AnnotPtr held(make(doc, std::move(dict), &ref));
-    if (!held->isOk()) return nullptr;
-    return held;
-}
 
 // Our page in the library's objects, read under our document's lock: the
 // dictionary's current resources and contents (an edit may have replaced
@@ -113,24 +54,21 @@ LibraryPage readPage(::XRef* lib, Page* page, const PrintOptions* printOptions,
         return out;
     out.resources = libraryObject(lib, resources, xref);
     out.contents = libraryObject(lib, dict->dictGetNF("Contents"), xref);
-    const Page::AnnotDrawing drawing = page->getAnnotDrawing(printOptions);
-    out.printing = drawing.printing;
-    for (Object* annot : drawing.annots) {
-        // Each annotation costs the library a look-up among all others of
-        // its form; its appearance counts every time it is drawn.
-        if (!budget->chargeOperations(DecodeLimits::kAnnotationOperations) ||
-            !budget->chargeStreams(annot->fetch(xref)->dictGetNF("AP"), xref))
-            return out;
-        LibraryAnnot a;
-        ::Object ref = libraryReference(lib, annot, xref);
-        if (ref.isRef()) {
-            a.dict = lib->fetch(ref.getRef());
-            a.ref = std::move(ref);
-        } else {
-            a.dict = std::move(ref);
-            a.ref = ::Object(::objNull);
+    if (Annots* annots = page->getAnnots()) {
+        for (int i = 0; i < annots->getNumAnnots(); ++i) {
+            Annot* annot = annots->getAnnot(i);
+            if (!annot->isDrawn(printOptions)) continue;
+            // Each annotation drawn costs its share of the page's work; its
+            // appearances count every time they are drawn.
+            Object* appearance = annot->getAppearance();
+            Object* watermark =
+                Annot::isPrinting(printOptions) ? annot->getWatermarkAppearance() : nullptr;
+            if (!budget->chargeOperations(DecodeLimits::kAnnotationOperations) ||
+                (appearance && !budget->chargeStreams(appearance, xref)) ||
+                (watermark && !budget->chargeStreams(watermark, xref)))
+                return out;
+            out.annots.push_back(annot);
         }
-        if (a.dict.isDict()) out.annots.push_back(std::move(a));
     }
     return out;
 }
@@ -193,11 +131,6 @@ bool drawPage(PopplerDocument* bridge, Page* page, ::OutputDev* out,
         setLastPageRefusal(budget.refusal());
         return false;
     }
-    std::vector<AnnotPtr> annots;
-    for (LibraryAnnot& a : lp.annots)
-        if (AnnotPtr annot = makeAnnot(doc, std::move(a.dict), a.ref))
-            annots.push_back(std::move(annot));
-
     bridge->prepareDevice(out);
     const int rotate = normalizeRotation(options.rotate + page->getRotate());
     bool clip = options.crop;
@@ -217,10 +150,10 @@ bool drawPage(PopplerDocument* bridge, Page* page, ::OutputDev* out,
         // An empty page still lets the device set itself up.
         out->dump();
     }
-    if (!annots.empty()) {
-        for (const AnnotPtr& annot : annots) {
+    if (!lp.annots.empty()) {
+        for (Annot* annot : lp.annots) {
             if (PageBudget::abortCheck(&budget)) break;
-            annot->draw(&gfx, lp.printing);
+            annot->draw(&gfx, options.printOptions);
         }
         out->dump();
     }

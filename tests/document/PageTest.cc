@@ -21,7 +21,6 @@
 #include "core/pdf/edit/DocumentSaver.h"
 #include "core/pdf/edit/ObjectText.h"
 #include "document/Page.h"
-#include "document/PrintOptions.h"
 #include "support/Oracles.h"
 #include "support/RecordingViewer.h"
 #include "support/TestPdf.h"
@@ -617,44 +616,6 @@ TEST(PageState, ReadableFlagLockAndContentNotice) {
     quiet.pages[0]->notifyChanged();  // no viewer: nothing happens
     Page orphan(nullptr, 1, nullptr, nullptr, nullptr);
     orphan.notifyChanged();
-}
-
-// ---- What page drawing draws -------------------------------------------------
-
-// Every annotation dictionary of the page, as stored and in order, is drawn;
-// a print job draws them as for printing unless its filter asks for the
-// screen's.
-TEST(PageAnnotDrawing, TheAnnotationsInOrderAndHowAPrintJobDrawsThem) {
-    Doc doc(test::makeNumberedPdf({
-        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
-        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
-        {3,
-         "<< /Type /Page /Parent 2 0 R /Annots [5 0 R 99 0 R (x) << /Subtype /Square >> 6 0 R] "
-         ">>"},
-        {4, "<< /Type /Page /Parent 2 0 R /Annots 7 0 R >>"},
-        {5, "<< /Subtype /Link >>"},
-        {6, "<< /Subtype /Text >>"},
-        {7, "[6 0 R]"},
-    }));
-    Page& first = *doc.pages[0];
-    Page::AnnotDrawing drawing = first.getAnnotDrawing(nullptr);
-    ASSERT_EQ(drawing.annots.size(), 3u);
-    EXPECT_EQ(drawing.annots[0]->getRefNum(), 5);
-    EXPECT_TRUE(drawing.annots[1]->isDict());
-    EXPECT_EQ(drawing.annots[2]->getRefNum(), 6);
-    EXPECT_EQ(doc.pages[1]->getAnnotDrawing(nullptr).annots.size(), 1u);
-
-    struct Case {
-        PrintOptions options;
-        bool printing;
-    };
-    for (const Case& c : {Case{{3, 1, 1}, true}, Case{{1, 1, 0}, true}, Case{{0, 1, 1}, false},
-                          Case{{3, 0, 1}, false}}) {
-        SCOPED_TRACE(std::to_string(c.options.annotFilter) + " " +
-                     std::to_string(c.options.printing));
-        EXPECT_EQ(first.getAnnotDrawing(&c.options).printing, c.printing);
-    }
-    EXPECT_FALSE(drawing.printing);
 }
 
 }  // namespace

@@ -19,6 +19,20 @@ std::string makePdf(const std::vector<std::string>& objects, const std::string& 
     return makeNumberedPdf(numbered, trailerExtra, header);
 }
 
+std::string annotatedPagePdf(const std::string& annots, const std::vector<std::string>& more) {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] " +
+            (annots.empty() ? std::string() : "/Annots " + annots) + " >>"};
+    objects.insert(objects.end(), more.begin(), more.end());
+    return makePdf(objects);
+}
+
+std::string formXObject(const std::string& content, const std::string& extra) {
+    return "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100]" + extra + " /Length " +
+           std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+}
+
 std::string flatPdf(const std::vector<int>& widths, const std::vector<std::string>& extra,
                     const std::string& catalogExtra, const std::vector<std::string>& more) {
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>",

@@ -35,6 +35,13 @@ std::string flatPdf(const std::vector<int>& widths, const std::vector<std::strin
                     const std::string& catalogExtra = "",
                     const std::vector<std::string>& more = {});
 
+// A document of one 400 x 400 page (object 3) whose "Annots" entry is
+// `annots` (empty: none), with the objects `more` from 4 on.
+std::string annotatedPagePdf(const std::string& annots, const std::vector<std::string>& more);
+// A form XObject over [0 0 100 100] drawing `content`; `extra` goes into its
+// dictionary.
+std::string formXObject(const std::string& content, const std::string& extra = "");
+
 // A small document with something to hide wherever encryption reaches:
 // strings in the information dictionary (object 7: literal, UTF-16 and in an
 // array), a content stream (4) and a metadata stream (6). With `withNote`

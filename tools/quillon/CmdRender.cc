@@ -1,18 +1,22 @@
-// quillon render FILE PAGE|FIRST-LAST ZOOM OUT.png [--rotate R] [--password P]:
-// draws one page (from 1), or each page of a range into OUT-N.png, at ZOOM
-// percent of 72 dpi, turned by R degrees, into PNG files, through the engine
-// the viewer uses (one document opened for the whole range). A page too large for one
-// bitmap at ZOOM is drawn at the largest zoom that fits (said on standard
-// error).
+// quillon render FILE PAGE|FIRST-LAST ZOOM OUT.png [--rotate R]
+// [--annotations | --print] [--password P]: draws one page (from 1), or each
+// page of a range into OUT-N.png, at ZOOM percent of 72 dpi, turned by R
+// degrees, into PNG files, through the engine the viewer uses (one document
+// opened for the whole range), with the annotations as the screen shows them
+// (--annotations, the default) or as a print job prints them (--print: the
+// Print flag, print watermarks). A page too large for one bitmap at ZOOM is
+// drawn at the largest zoom that fits (said on standard error).
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/base/GString.h"
+#include "document/PrintOptions.h"
 #include "document/poppler/PageBudget.h"
 #include "document/poppler/PdfEnginePoppler.h"
 #include "tools/quillon/Command.h"
@@ -37,13 +41,13 @@ std::string rangeFileName(const std::string& out, long page, long last) {
 // Draws one page into a PNG file and says its size (after "page N: " when
 // label is set); false after saying why it could not.
 bool renderPage(PdfEnginePoppler& engine, const std::string& file, long page, double zoom,
-                long rotate, const std::string& out, bool label) {
+                long rotate, const PrintOptions* printOptions, const std::string& out, bool label) {
     if (!engine.validPageNo(static_cast<int>(page))) {
         std::fprintf(stderr, "quillon render: %s has no page %ld\n", file.c_str(), page);
         return false;
     }
     std::unique_ptr<RenderedBitmap> bmp(engine.renderBitmap(
-        static_cast<int>(page), zoom, static_cast<int>(rotate), nullptr, nullptr, nullptr));
+        static_cast<int>(page), zoom, static_cast<int>(rotate), nullptr, nullptr, printOptions));
     if (!lastPageRefusal().empty()) {
         std::fprintf(stderr, "quillon render: page %ld of %s was stopped: %s\n", page, file.c_str(),
                      lastPageRefusal().c_str());
@@ -79,11 +83,18 @@ int runRender(const std::vector<std::string>& args) {
     std::vector<std::string> pos;
     long rotate = 0;
     std::unique_ptr<GString> password;
+    // None draws as on screen; a print job's options apply its rules.
+    std::optional<PrintOptions> printOptions;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--rotate") {
             if (i + 1 >= args.size() || !parseInt(args[i + 1], -3600, 3600, &rotate))
                 return usageError("render");
             ++i;
+        } else if (args[i] == "--annotations") {
+            // What the viewer shows on screen, which is also the default.
+            printOptions.reset();
+        } else if (args[i] == "--print") {
+            printOptions = PrintOptions();
         } else if (bool missing = false; takePassword(args, &i, &password, &missing)) {
             if (missing) return usageError("render");
         } else {
@@ -114,16 +125,19 @@ int runRender(const std::vector<std::string>& args) {
     }
     for (long page = first; page <= last; ++page) {
         const std::string out = range ? rangeFileName(pos[3], page, last) : pos[3];
-        if (!renderPage(engine, pos[0], page, zoom, rotate, out, range)) return 1;
+        if (!renderPage(engine, pos[0], page, zoom, rotate, printOptions ? &*printOptions : nullptr,
+                        out, range))
+            return 1;
     }
     return 0;
 }
 
-const QuillonCommand kRender("render",
-                             "render FILE PAGE|FIRST-LAST ZOOM OUT.png [--rotate R] [--password P]"
-                             "  page as PNG (zoom 100 = 72 dpi); a range as OUT-N.png, one "
-                             "file a page",
-                             runRender);
+const QuillonCommand kRender(
+    "render",
+    "render FILE PAGE|FIRST-LAST ZOOM OUT.png [--rotate R] "
+    "[--annotations | --print] [--password P]  page as PNG (zoom 100 = "
+    "72 dpi), a range as OUT-N.png; annotations as on screen or as printed",
+    runRender);
 
 }  // namespace
 }  // namespace quillon::tool
