@@ -84,4 +84,9 @@ bool parseInt(const std::string& text, long lo, long hi, long* out);
 // untouched) for anything else, NaN included.
 bool parseDouble(const std::string& text, double lo, double hi, double* out);
 
+// The code points of a UTF-8 text; false when it is not valid UTF-8.
+bool decodeUtf8(const std::string& text, std::u32string& out);
+// UTF-16 code units as UTF-8 (a lone surrogate becomes U+FFFD).
+std::string encodeUtf8(const char16_t* units, int count);
+
 }  // namespace quillon::tool
