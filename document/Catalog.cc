@@ -13,6 +13,7 @@
 #include "core/pdf/XRef.h"
 #include "document/Annot.h"
 #include "document/Annots.h"
+#include "document/Form.h"
 #include "document/Page.h"
 
 namespace quillon::resources {
@@ -179,7 +180,8 @@ Catalog::Catalog(XRef* xref) : xref_(xref) {
         xref_->reportProgress(kTextProgressReadPages, 0, 1);
         readPageTree(pages);
     }
-    // The interactive form is made here once the form support exists.
+    form_ = std::make_unique<Form>(this);
+    form_->load();
 }
 
 void Catalog::markUnusable() {
@@ -242,6 +244,8 @@ void Catalog::readPageTree(Object* root) {
 }
 
 Catalog::~Catalog() {
+    // The form refers to the pages' annotations: it goes before them.
+    form_.reset();
     // The pages go first, while the roots they were read from are still held.
     pages_.clear();
 }

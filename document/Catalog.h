@@ -42,8 +42,9 @@ class Catalog {
     XRef* getXRef() const { return xref_; }
     // The catalog dictionary (the document root).
     Object* getDict() const { return dict_.get(); }
-    // The interactive form; none yet, it comes with the form support.
-    Form* getForm() const { return form_; }
+    // The interactive form (made for every usable catalog; without an
+    // AcroForm it has no fields).
+    Form* getForm() const { return form_.get(); }
 
     // ---- Pages (1-based) -------------------------------------------------
     int getNumPages() const { return static_cast<int>(pages_.size()); }
@@ -187,7 +188,7 @@ class Catalog {
     XRef* xref_;
     std::vector<std::unique_ptr<Page>> pages_;
     int countRead_ = 0;
-    Form* form_ = nullptr;
+    std::unique_ptr<Form> form_;
     Retained<Object> dict_;
     Retained<Object> pagesDict_;
     Retained<Object> dests_;

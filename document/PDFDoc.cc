@@ -17,6 +17,7 @@
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/DocumentSaver.h"
 #include "document/Catalog.h"
+#include "document/Form.h"
 #include "document/Outline.h"
 #include "document/Page.h"
 #include "platform/AnsiCodePage.h"
@@ -229,6 +230,10 @@ void PDFDoc::setup(BaseStream* stream, const GString* password) {
     loadTick_ = tickCount();
     errCode_ = errNone;
     ok_ = true;
+    // A form that asks for its appearances gets them now, for every page, on
+    // the thread that opened the document: never later from a render thread
+    // and never only for the first page drawn.
+    catalog_->getForm()->generateNeededAppearances();
     finishProgress();
 }
 

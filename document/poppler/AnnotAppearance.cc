@@ -1,0 +1,368 @@
+// Field appearance streams: the Annot members that draw a widget from its
+// field's type, value, default appearance, border and background (defined
+// here because measuring the text needs the PDF library's fonts).
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/GString.h"
+#include "document/Annot.h"
+#include "document/AnnotBorderStyle.h"
+#include "document/Annots.h"
+#include "document/Catalog.h"
+#include "document/DefaultAppearance.h"
+#include "document/Form.h"
+#include "document/FormField.h"
+#include "document/FormWidget.h"
+#include "document/Page.h"
+#include "document/poppler/FieldText.h"
+#include "document/poppler/GfxResources.h"
+#include "document/poppler/PageBridge.h"
+
+namespace quillon {
+
+namespace {
+
+// The control distance of a quarter circle drawn as a Bezier curve.
+constexpr double kBezierCircle = 0.55228475;
+
+bool nonEmptyArray(Object* obj) {
+    return obj->isArray() && obj->arrayLength() >= 1;
+}
+
+// bytes as a literal string's content: '(', ')' and '\' escaped, bytes
+// outside 32..127 as octal.
+void appendLiteral(GString* out, const std::string& bytes) {
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '(' || c == ')' || c == '\\') {
+            out->append('\\');
+            out->append(ch);
+        } else if (c < 32 || c > 127) {
+            out->appendf("\\{0:03o}", static_cast<int>(c));
+        } else {
+            out->append(ch);
+        }
+    }
+}
+
+// Half a circle, stroked: with side 1 the upper-left half from the upper
+// right to the lower left, with -1 the lower-right half the other way.
+void appendHalfCircle(GString* buf, double cx, double cy, double r, double side) {
+    const double r2 = side * r / std::sqrt(2.0);
+    const double a = (1 - kBezierCircle) * r2;
+    const double b = (1 + kBezierCircle) * r2;
+    const char* curve = "{0:.2f} {1:.2f} {2:.2f} {3:.2f} {4:.2f} {5:.2f} c\n";
+    buf->appendf("{0:.2f} {1:.2f} m\n", cx + r2, cy + r2);
+    buf->appendf(curve, cx + a, cy + b, cx - a, cy + b, cx - r2, cy + r2);
+    buf->appendf(curve, cx - b, cy + a, cx - b, cy - a, cx - r2, cy - r2);
+    buf->append("S\n");
+}
+
+}  // namespace
+
+void Annot::setColor(Object* colorArray, bool fill, int adjustment) {
+    double c[4] = {0, 0, 0, 0};
+    const int n = colorArray && colorArray->isArray() ? std::min(colorArray->arrayLength(), 4) : 0;
+    for (int i = 0; i < n; ++i) {
+        Object* v = colorArray->arrayGet(i);
+        c[i] = v->isNum() ? v->getNum() : 0;
+    }
+    // CMYK is lightened by taking ink away.
+    if (n == 4) adjustment = -adjustment;
+    for (double& v : c) {
+        if (adjustment > 0) v = v * 0.5 + 0.5;
+        if (adjustment < 0) v = v * 0.5;
+    }
+    GString* buf = getAppearanceBuffer();
+    if (n == 4) {
+        buf->appendf("{0:.2f} {1:.2f} {2:.2f} {3:.2f} {4:c}\n", c[0], c[1], c[2], c[3],
+                     fill ? 'k' : 'K');
+    } else if (n == 3) {
+        buf->appendf("{0:.2f} {1:.2f} {2:.2f} {3:s}\n", c[0], c[1], c[2], fill ? "rg" : "RG");
+    } else {
+        buf->appendf("{0:.2f} {1:c}\n", c[0], fill ? 'g' : 'G');
+    }
+}
+
+void Annot::drawCircle(double cx, double cy, double r, bool fill) {
+    GString* buf = getAppearanceBuffer();
+    const double k = kBezierCircle * r;
+    const char* curve = "{0:.2f} {1:.2f} {2:.2f} {3:.2f} {4:.2f} {5:.2f} c\n";
+    buf->appendf("{0:.2f} {1:.2f} m\n", cx + r, cy);
+    buf->appendf(curve, cx + r, cy + k, cx + k, cy + r, cx, cy + r);
+    buf->appendf(curve, cx - k, cy + r, cx - r, cy + k, cx - r, cy);
+    buf->appendf(curve, cx - r, cy - k, cx - k, cy - r, cx, cy - r);
+    buf->appendf(curve, cx + k, cy - r, cx + r, cy - k, cx + r, cy);
+    buf->append(fill ? "f\n" : "s\n");
+}
+
+void Annot::drawCircleTopLeft(double cx, double cy, double r) {
+    appendHalfCircle(getAppearanceBuffer(), cx, cy, r, 1);
+}
+
+void Annot::drawCircleBottomRight(double cx, double cy, double r) {
+    appendHalfCircle(getAppearanceBuffer(), cx, cy, r, -1);
+}
+
+void Annot::drawListBox(GString** texts, const bool* selected, double width, double height,
+                        int count, int topIndex, const GString* da, GfxResources* resources,
+                        int quadding) {
+    if (!texts || !selected || count < 1) return;
+    GString* buf = getAppearanceBuffer();
+    DefaultAppearance tokens(da);
+    const std::string fontName = tokens.fontName();
+    const double b = borderStyle_ ? borderStyle_->getWidth() : 0;
+    std::vector<std::string> bytes(static_cast<size_t>(count));
+    std::vector<double> widths(static_cast<size_t>(count));
+    double widest = 0;
+    for (int i = 0; i < count; ++i) {
+        bool measured = false;
+        widths[static_cast<size_t>(i)] = fieldTextWidth(resources, fontName, texts[i],
+                                                        &bytes[static_cast<size_t>(i)], &measured);
+        widest = std::max(widest, widths[static_cast<size_t>(i)]);
+    }
+    double size = tokens.fontSize();
+    if (size <= 0) {
+        const double byWidth = widest > 0 ? (width - 4 - 2 * b) / widest : height - 2 * b;
+        size = std::max(0.0, std::floor(std::min(byWidth, height - 2 * b)));
+        tokens.setFontSize(size);
+    }
+    double y = height - 1.1 * size;
+    for (int i = std::max(0, topIndex); i < count; ++i) {
+        // Options below the box would only be clipped away.
+        if (size > 0 && y < -1.1 * size) break;
+        const auto k = static_cast<size_t>(i);
+        buf->append("q\n");
+        if (selected[i]) {
+            buf->append("0 g\n");
+            buf->appendf("{0:.2f} {1:.2f} {2:.2f} {3:.2f} re f\n", b, y - 0.2 * size, width - 2 * b,
+                         1.1 * size);
+        }
+        buf->append("BT\n");
+        tokens.appendAt(buf, quaddedX(quadding, width, b, widths[k] * size), y);
+        if (selected[i]) buf->append("1 g\n");
+        buf->append("(");
+        appendLiteral(buf, bytes[k]);
+        buf->append(") Tj\nET\nQ\n");
+        y -= 1.1 * size;
+    }
+}
+
+int Annot::generateFieldAppearance(Object* acroForm) {
+    if (!usable_ || !isSubtype("Widget") || !page_) return 0;
+    Object* dict = dict_.get();
+    GString* buf = getAppearanceBuffer();
+    buf->clear();
+    Object* mk = dict->dictGet("MK");
+    const double dx = x2_ - x1_;
+    const double dy = y2_ - y1_;
+    const double w = borderStyle_ ? borderStyle_->getWidth() : 0;
+    const int borderType = borderStyle_ ? borderStyle_->getType() : annotBorderSolid;
+
+    Object* bg = mk->dictGet("BG");
+    if (nonEmptyArray(bg)) {
+        setColor(bg, true, 0);
+        buf->appendf("0 0 {0:.2f} {1:.2f} re f\n", dx, dy);
+    }
+
+    Object* ft = lookupInherited(dict, "FT");
+    Object* ffObj = lookupInherited(dict, "Ff");
+    const int ff = ffObj->isInt() ? ffObj->getInt() : 0;
+    const bool radio = ft->isNameNamed("Btn") && (ff & Form::flagRadio);
+    Object* caption = mk->dictGet("CA");
+    Object* bc = mk->dictGet("BC");
+
+    Object* borderColor = nonEmptyArray(bc) ? bc : (nonEmptyArray(bg) ? bg : nullptr);
+    if (mk->isDict() && w > 0 && borderColor) {
+        if (borderType == annotBorderDashed) {
+            buf->append("[");
+            for (double dash : borderStyle_->getDash()) buf->appendf(" {0:.2f}", dash);
+            buf->append("] 0 d\n");
+        }
+        const bool bevel = borderType == annotBorderBeveled;
+        const bool raised = bevel || borderType == annotBorderInset;
+        if (radio && !caption->isString()) {
+            const double r = std::min(dx, dy) / 2;
+            if (raised) {
+                buf->appendf("{0:.2f} w\n", w / 2);
+                setColor(borderColor, false, 0);
+                drawCircle(dx / 2, dy / 2, r - w / 4, false);
+                setColor(borderColor, false, bevel ? 1 : -1);
+                drawCircleTopLeft(dx / 2, dy / 2, r - 3 * w / 4);
+                setColor(borderColor, false, bevel ? -1 : 1);
+                drawCircleBottomRight(dx / 2, dy / 2, r - 3 * w / 4);
+            } else {
+                buf->appendf("{0:.2f} w\n", w);
+                setColor(borderColor, false, 0);
+                drawCircle(dx / 2, dy / 2, r - w / 2, false);
+            }
+        } else {
+            if (raised) {
+                setColor(borderColor, true, bevel ? 1 : -1);
+                buf->append("0 0 m\n");
+                buf->appendf("0 {0:.2f} l\n", dy);
+                buf->appendf("{0:.2f} {1:.2f} l\n", dx, dy);
+                buf->appendf("{0:.2f} {1:.2f} l\n", dx - w, dy - w);
+                buf->appendf("{0:.2f} {1:.2f} l\n", w, dy - w);
+                buf->appendf("{0:.2f} {0:.2f} l\n", w);
+                buf->append("f\n");
+                setColor(borderColor, true, bevel ? -1 : 1);
+                buf->append("0 0 m\n");
+                buf->appendf("{0:.2f} 0 l\n", dx);
+                buf->appendf("{0:.2f} {1:.2f} l\n", dx, dy);
+                buf->appendf("{0:.2f} {1:.2f} l\n", dx - w, dy - w);
+                buf->appendf("{0:.2f} {1:.2f} l\n", dx - w, w);
+                buf->appendf("{0:.2f} {0:.2f} l\n", w);
+                buf->append("f\n");
+            } else if (borderType == annotBorderUnderlined) {
+                buf->appendf("{0:.2f} w\n", w);
+                setColor(borderColor, false, 0);
+                buf->appendf("0 0 m {0:.2f} 0 l s\n", dx);
+            } else {
+                buf->appendf("{0:.2f} w\n", w);
+                setColor(borderColor, false, 0);
+                buf->appendf("{0:.2f} {0:.2f} {1:.2f} {2:.2f} re s\n", w / 2, dx - w, dy - w);
+            }
+            buf->appendf("{0:.2f} {0:.2f} {1:.2f} {2:.2f} re W n\n", w, dx - 2 * w, dy - 2 * w);
+        }
+    }
+
+    // The page's resources, with the form's default resources in front.
+    std::shared_ptr<PopplerDocument> bridge = bridgeForPage(page_);
+    GfxResources pageLevel(xref_, page_->getResourceDict(), nullptr, bridge.get());
+    Object* dr = acroForm ? acroForm->dictGet("DR") : Object::setNull(nullptr);
+    std::unique_ptr<GfxResources> formLevel;
+    if (dr->isDict()) formLevel = std::make_unique<GfxResources>(xref_, dr, &pageLevel);
+    GfxResources* resources = formLevel ? formLevel.get() : &pageLevel;
+    Object* daObj = lookupInherited(dict, "DA");
+    if (!daObj->isString() && acroForm) daObj = acroForm->dictGet("DA");
+    std::unique_ptr<GString> da(daObj->isString() ? daObj->getString()->copy() : nullptr);
+
+    FieldTextBox box;
+    box.borderWidth = static_cast<int>(w);
+    box.x1 = static_cast<int>(x1_);
+    box.y1 = static_cast<int>(y1_);
+    box.x2 = static_cast<int>(x2_);
+    box.y2 = static_cast<int>(y2_);
+    Object* qObj = lookupInherited(dict, "Q");
+    const int quadding = qObj->isInt() ? qObj->getInt() : 0;
+    Catalog* catalog = page_->getCatalog();
+    const int pageNum = getPageNum();
+    std::string fontName;
+    auto drawText = [&](const GString* text, const FieldTextStyle& style, int spacing) {
+        box.lineSpacing = spacing;
+        drawFieldText(catalog, pageNum, buf, 0, box, text, da.get(), resources, style, &fontName,
+                      nullptr);
+    };
+
+    if (ft->isNameNamed("Btn")) {
+        const GString* ca = caption->isString() ? caption->getString() : nullptr;
+        Object* v = lookupInherited(dict, "V");
+        Object* as = dict->dictGet("AS");
+        FieldTextStyle centred;
+        centred.quadding = 1;
+        if (radio) {
+            if (v->isName() && as->isName() && as->isNameNamed(v->getName())) {
+                if (ca) {
+                    centred.zapfDingbats = true;
+                    drawText(ca, centred, 0);
+                } else if (nonEmptyArray(bc)) {
+                    setColor(bc, true, 0);
+                    drawCircle(dx / 2, dy / 2, std::min(dx, dy) * 0.2, true);
+                }
+            }
+        } else if (!(ff & Form::flagPushbutton)) {
+            // On is "Yes", or whatever on state the widget itself is in.
+            const bool on =
+                v->isName() && !v->isNameNamed("Off") &&
+                (v->isNameNamed("Yes") || (as->isName() && as->isNameNamed(v->getName())));
+            if (on) {
+                const GString check("3");
+                centred.zapfDingbats = true;
+                drawText(ca ? ca : &check, centred, 0);
+            }
+        } else if (ca) {
+            drawText(ca, centred, 0);
+        }
+    } else if (ft->isNameNamed("Tx")) {
+        // A field with only a default value shows that one (the form keeps it
+        // in memory instead of writing it as the value).
+        Object* v = lookupInherited(dict, "V");
+        if (!v->isString()) v = lookupInherited(dict, "DV");
+        if (v->isString()) {
+            FieldTextStyle style;
+            style.multiline = (ff & Form::flagMultiline) != 0;
+            Object* maxLen = lookupInherited(dict, "MaxLen");
+            style.comb = (ff & Form::flagComb) && maxLen->isInt() ? maxLen->getInt() : 0;
+            style.quadding = quadding;
+            style.txMarker = true;
+            drawText(v->getString(), style, 5);
+        }
+    } else if (ft->isNameNamed("Ch")) {
+        Object* v = lookupInherited(dict, "V");
+        if (ff & Form::flagCombo) {
+            if (v->isString()) {
+                FieldTextStyle style;
+                style.quadding = quadding;
+                style.txMarker = true;
+                drawText(v->getString(), style, 0);
+            }
+        } else {
+            Object* opt = dict->dictGet("Opt");
+            const int count = opt->isArray() ? opt->arrayLength() : 0;
+            std::vector<std::unique_ptr<GString>> texts;
+            std::vector<GString*> textPtrs;
+            std::unique_ptr<bool[]> chosen(new bool[static_cast<size_t>(std::max(count, 1))]());
+            for (int i = 0; i < count; ++i) {
+                Object* item = opt->arrayGet(i);
+                if (item->isArray() && item->arrayLength() == 2) item = item->arrayGet(1);
+                texts.push_back(std::make_unique<GString>(
+                    item->isString() ? item->getString()->getCString() : "",
+                    item->isString() ? item->getString()->getLength() : 0, 0));
+                textPtrs.push_back(texts.back().get());
+                const GString* t = texts.back().get();
+                bool on = v->isString() && v->getString()->cmp(t) == 0;
+                for (int k = 0; !on && v->isArray() && k < v->arrayLength(); ++k) {
+                    Object* e = v->arrayGet(k);
+                    on = e->isString() && e->getString()->cmp(t) == 0;
+                }
+                chosen[static_cast<size_t>(i)] = on;
+            }
+            Object* ti = dict->dictGet("TI");
+            drawListBox(textPtrs.data(), chosen.get(), dx, dy, count,
+                        ti->isInt() ? ti->getInt() : 0, da.get(), resources, quadding);
+            fontName = DefaultAppearance(da.get()).fontName();
+        }
+    }
+
+    if (buf->getLength() == 0) return 0;
+    return setAppearanceContent(buf, fontName.empty() ? nullptr : fontName.c_str());
+}
+
+namespace {
+
+// Every widget of field and its descendants that is an annotation of annots
+// gets its appearance. The form's tree is already bounded (each dictionary
+// once, a depth limit).
+void generateForTree(Annots* annots, FormField* field, Object* acroForm) {
+    for (int i = 0; i < field->getNumWidgets(); ++i)
+        if (Annot* annot = annots->findByDict(field->getWidget(i)->getDict()))
+            annot->generateFieldAppearance(acroForm);
+    for (int i = 0; i < field->getNumChildren(); ++i)
+        generateForTree(annots, field->getChild(i), acroForm);
+}
+
+}  // namespace
+
+int Annots::generateFieldAppearances(Form* form) {
+    if (!form) return 0;
+    for (int i = 0; i < form->getNumFields(); ++i)
+        generateForTree(this, form->getField(i), form->getAcroForm());
+    return form->getNumFields();
+}
+
+}  // namespace quillon

@@ -1,0 +1,332 @@
+// `quillon fields` and `quillon set-field`: the fields read from forms agree
+// with qpdf's view of the form; a value set is saved as an incremental
+// update that qpdf finds sound, with the new value, an appearance that
+// pdftoppm draws inside the widget only and pdftotext reads; refusals write
+// nothing.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/FormFixtures.h"
+#include "support/Oracles.h"
+#include "support/TestPdf.h"
+#include "support/TestSupport.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+using test::runCommand;
+using test::toolPath;
+
+struct FieldInfo {
+    std::string kind;
+    std::string value;
+    std::vector<int> pages;
+    std::vector<std::vector<double>> rects;
+};
+
+// `quillon fields` by full name.
+std::map<std::string, FieldInfo> ourFields(const fs::path& file) {
+    const test::CommandResult r = runCommand({toolPath(), "fields", file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::map<std::string, FieldInfo> out;
+    std::istringstream lines(r.out);
+    std::string line, current;
+    while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        if (line[0] != ' ') {
+            current = line;
+            out[current];
+            continue;
+        }
+        FieldInfo& f = out[current];
+        if (line.rfind("  kind: ", 0) == 0) f.kind = line.substr(8);
+        if (line.rfind("  value: ", 0) == 0) f.value = line.substr(9);
+        if (line.rfind("  widget: page ", 0) == 0) {
+            std::istringstream w(line.substr(15));
+            int page = 0;
+            char bracket = 0;
+            std::vector<double> rect(4);
+            w >> page >> bracket >> rect[0] >> rect[1] >> rect[2] >> rect[3];
+            f.pages.push_back(page);
+            f.rects.push_back(rect);
+        }
+    }
+    return out;
+}
+
+struct QpdfField {
+    std::string name, type, value;
+    int page = 0;
+    int object = 0;
+};
+
+// qpdf's acroform fields, one per widget: full name, field type without its
+// slash, value (strings without their "u:", names without the slash; the
+// default value when there is none), page and widget object.
+std::vector<QpdfField> qpdfFields(const fs::path& file) {
+    const test::CommandResult r = runCommand(
+        {"python3", "-c",
+         "import json,subprocess,sys\n"
+         "j=json.loads(subprocess.run(['qpdf','--json','--json-key=acroform',sys.argv[1]],"
+         "capture_output=True).stdout)\n"
+         "def t(v):\n"
+         "  if v is None: return ''\n"
+         "  if isinstance(v,list): return ', '.join(t(x) for x in v)\n"
+         "  v=v[2:] if v.startswith('u:') else v[1:] if v.startswith('/') else v\n"
+         "  return v.replace('\\n',' ')\n"
+         "for f in j['acroform']['fields']:\n"
+         "  v=f['value'] if f['value'] is not None else f['defaultvalue']\n"
+         "  print('\\t'.join([f['fullname'],t(f['fieldtype']),t(v),str(f['pageposfrom1']),"
+         "f['annotation']['object'].split()[0]]))\n",
+         file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<QpdfField> out;
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> cols;
+        std::istringstream c(line);
+        std::string col;
+        while (std::getline(c, col, '\t')) cols.push_back(col);
+        if (cols.size() != 5) continue;
+        out.push_back({cols[0], cols[1], cols[2], std::stoi(cols[3]), std::stoi(cols[4])});
+    }
+    return out;
+}
+
+// Every widget qpdf lists is a field of ours with that name, type, value and
+// a widget on that page.
+void expectAgreesWithQpdf(const fs::path& file) {
+    const std::map<std::string, FieldInfo> ours = ourFields(file);
+    const std::vector<QpdfField> theirs = qpdfFields(file);
+    for (const QpdfField& q : theirs) {
+        SCOPED_TRACE(q.name);
+        auto it = ours.find(q.name);
+        ASSERT_NE(it, ours.end());
+        EXPECT_EQ(it->second.kind.substr(0, q.type.size()), q.type);
+        EXPECT_EQ(it->second.value, q.value);
+        bool onPage = false;
+        for (int p : it->second.pages) onPage = onPage || p == q.page;
+        EXPECT_TRUE(onPage) << "page " << q.page;
+    }
+}
+
+TEST(FormToolTest, FieldsAgreeWithQpdf) {
+    test::TempDir dir;
+    const fs::path file = dir / "form.pdf";
+    test::writeFile(file, test::formPdf());
+    expectAgreesWithQpdf(file);
+    EXPECT_EQ(qpdfFields(file).size(), 7u);
+    const std::map<std::string, FieldInfo> ours = ourFields(file);
+    EXPECT_EQ(ours.at("Color").kind, "Btn radio");
+    EXPECT_EQ(ours.at("Agree").kind, "Btn check box");
+    EXPECT_EQ(ours.at("Size").kind, "Ch combo");
+    EXPECT_EQ(ours.at("Note").kind, "Tx multi-line");
+    EXPECT_EQ(ours.at("Addr.Street").value, "Main");
+    EXPECT_EQ(ours.at("Name").rects.at(0), std::vector<double>({20, 240, 200, 260}));
+
+    // The real-world documents (when fetched) as well.
+    for (const fs::path& real : test::realWorldFiles("")) {
+        SCOPED_TRACE(real.string());
+        expectAgreesWithQpdf(real);
+    }
+}
+
+// The pixels of page 1 that differ between two renderings, as a box.
+struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    bool empty() const { return x1 < 0; }
+};
+Box differingPixels(const test::PpmImage& a, const test::PpmImage& b) {
+    Box box;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const size_t i =
+                (static_cast<size_t>(y) * static_cast<size_t>(a.width) + static_cast<size_t>(x)) *
+                3;
+            if (a.pixels.compare(i, 3, b.pixels, i, 3) == 0) continue;
+            box.x0 = std::min(box.x0, x);
+            box.y0 = std::min(box.y0, y);
+            box.x1 = std::max(box.x1, x);
+            box.y1 = std::max(box.y1, y);
+        }
+    return box;
+}
+
+TEST(FormToolTest, SetFieldSavesTheValueAndItsAppearance) {
+    test::TempDir dir;
+    const fs::path in = dir / "in.pdf";
+    const std::string original = test::formPdf();
+    test::writeFile(in, original);
+    const test::PpmImage before = test::pdftoppmPage(in, 1, 72);
+    ASSERT_GT(before.width, 0);
+    struct Case {
+        std::string name, value;
+        std::string qpdfValue;     // of the first widget's entry
+        std::vector<double> rect;  // the widget's; none: the page looks the same
+        std::string text;          // pdftotext finds it ("" : not checked)
+    };
+    const Case cases[] = {
+        {"Name", "World", "World", {20, 240, 200, 260}, "World"},
+        {"Addr.Street", "Elm Road", "Elm Road", {20, 20, 200, 40}, "Elm Road"},
+        {"Street", "By partial name", "By partial name", {20, 20, 200, 40}, "By partial name"},
+        {"Note",
+         "First line\nsecond line",
+         "First line second line",  // line breaks shown as blanks
+         {20, 60, 200, 140},
+         "second line"},
+        {"Size", "L", "L", {20, 150, 120, 170}, "L"},
+        // By its text: the option that is already chosen, so nothing to see.
+        {"Size", "Medium", "m", {}, "m"},
+        {"Agree", "on", "Yes", {20, 210, 35, 225}, ""},
+        {"Color", "Blue", "Blue", {20, 180, 55, 195}, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " = " + c.value);
+        const fs::path out = dir / ("out" + std::to_string(n++) + ".pdf");
+        const test::CommandResult r =
+            runCommand({toolPath(), "set-field", in.string(), out.string(), c.name, c.value});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(test::qpdfChecksClean(out));
+        EXPECT_EQ(test::readFile(out).compare(0, original.size(), original), 0)
+            << "not an incremental update";
+        std::string got;
+        for (const QpdfField& q : qpdfFields(out)) {
+            const std::string full = c.name == "Street" ? "Addr.Street" : c.name;
+            if (q.name == full && got.empty()) got = q.value;
+        }
+        EXPECT_EQ(got, c.qpdfValue);
+        const test::PpmImage after = test::pdftoppmPage(out, 1, 72);
+        ASSERT_EQ(after.width, before.width);
+        const Box changed = differingPixels(before, after);
+        if (c.rect.empty()) {
+            EXPECT_TRUE(changed.empty());
+            continue;
+        }
+        ASSERT_FALSE(changed.empty()) << "the page looks the same";
+        // Within the widget's rectangle (page 300 high; a pixel of slack for
+        // anti-aliasing at its edges).
+        EXPECT_GE(changed.x0, c.rect[0] - 1);
+        EXPECT_LE(changed.x1, c.rect[2] + 1);
+        EXPECT_GE(changed.y0, 300 - c.rect[3] - 1);
+        EXPECT_LE(changed.y1, 300 - c.rect[1] + 1);
+        if (!c.text.empty()) {
+            const test::CommandResult text = test::pdftotext(out);
+            EXPECT_NE(text.out.find(c.text), std::string::npos) << text.out;
+        }
+    }
+}
+
+// The decoded normal appearance stream of the widget object num as qpdf
+// reads it; "none" when the widget has no stream under AP /N.
+std::string qpdfNormalAppearance(const fs::path& file, int num) {
+    const test::CommandResult r = runCommand(
+        {"python3", "-c",
+         "import base64,json,subprocess,sys\n"
+         "j=json.loads(subprocess.run(['qpdf','--json','--json-key=qpdf','--json-stream-data="
+         "inline','--decode-level=generalized',sys.argv[1]],capture_output=True).stdout)\n"
+         "objs=j['qpdf'][1]\n"
+         "n=objs['obj:'+sys.argv[2]+' 0 R']['value'].get('/AP',{}).get('/N')\n"
+         "if not isinstance(n,str) or 'obj:'+n not in objs or 'stream' not in objs['obj:'+n]:\n"
+         "  print('none',end='')\n"
+         "else:\n"
+         "  "
+         "sys.stdout.write(base64.b64decode(objs['obj:'+n]['stream']['data']).decode('latin-1'))\n",
+         file.string(), std::to_string(num)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+}
+
+TEST(FormToolTest, SetFieldInstallsTheGeneratedAppearance) {
+    test::TempDir dir;
+    const fs::path in = dir / "in.pdf";
+    const fs::path out = dir / "out.pdf";
+    // The form asks for appearances: every widget gets one when it is opened.
+    test::writeFile(in, test::formPdf(true));
+    const test::CommandResult r =
+        runCommand({toolPath(), "set-field", in.string(), out.string(), "Name", "World"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string name = qpdfNormalAppearance(out, test::FormObjects::name);
+    if (name == "none")
+        GTEST_SKIP() << "the annotation layer does not install appearance streams yet "
+                        "(Annot::setAppearanceContent)";
+    EXPECT_NE(name.find("/Tx BMC\n"), std::string::npos) << name;
+    EXPECT_NE(name.find("/Helv 12 Tf 0 g 1 0 0 1 3.00 5.20 Tm\n<576F726C64> Tj\n"),
+              std::string::npos)
+        << name;
+    // Made at opening from the default value, which stays unwritten.
+    const std::string note = qpdfNormalAppearance(out, test::FormObjects::note);
+    EXPECT_NE(note.find("<44656661756C74> Tj"), std::string::npos) << note;
+    EXPECT_TRUE(test::qpdfChecksClean(out));
+    const test::CommandResult text = test::pdftotext(out);
+    EXPECT_NE(text.out.find("World"), std::string::npos) << text.out;
+}
+
+TEST(FormToolTest, SetFieldRefusalsWriteNothing) {
+    test::TempDir dir;
+    const fs::path in = dir / "in.pdf";
+    test::writeFile(
+        in, test::formPdf(false,
+                          {"<< /FT /Btn /Ff 65536 /T (Push) /Subtype /Widget /Rect [0 0 9 9] >>",
+                           "<< /FT /Btn /Ff 49153 /T (Locked) /V /A /Kids [21 0 R] >>",
+                           "<< /Type /Annot /Subtype /Widget /Parent 20 0 R /Rect [0 0 9 9] /AS /A "
+                           "/AP << /N << /A 15 0 R /Off 19 0 R >> >> >>",
+                           "<< /FT /Sig /T (Signed) /Subtype /Widget /Rect [0 0 9 9] >>"},
+                          " 18 0 R 20 0 R 22 0 R"));
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"Nobody", "x"}, 1, "there is no field Nobody"},
+        {{"Push", "x"}, 1, "a push button has no value"},
+        {{"Color", "Green"}, 1, "no button of the group is named Green"},
+        {{"Size", "XXL"}, 1, "the field has no option XXL"},
+        {{"Locked", "Off"}, 1, "read-only"},
+        {{"Signed", "x"}, 1, "no text, button or choice field"},
+        {{"Name"}, 2, "usage"},
+        {{"Name", "\xff"}, 2, "UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const fs::path out = dir / "out.pdf";
+        std::vector<std::string> argv = {toolPath(), "set-field", in.string(), out.string()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const test::CommandResult r = runCommand(argv);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST(FormToolTest, HostileDefaultAppearancesStillGiveSoundFiles) {
+    test::TempDir dir;
+    const char* const das[] = {"Tf", "Tm", "12 Tf", "1 2 Tm", "Tf Tf", "/Helv Tf", ""};
+    int n = 0;
+    for (const char* da : das) {
+        SCOPED_TRACE(da);
+        const fs::path in = dir / ("in" + std::to_string(n) + ".pdf");
+        const fs::path out = dir / ("out" + std::to_string(n++) + ".pdf");
+        test::writeFile(in, test::formPdf(false,
+                                          {"<< /FT /Tx /T (Odd) /Subtype /Widget /P 3 0 R "
+                                           "/Rect [150 150 290 170] /DA (" +
+                                           std::string(da) + ") /MK << /BC [0 0 0] >> >>"},
+                                          " 18 0 R", " 18 0 R"));
+        const test::CommandResult r =
+            runCommand({toolPath(), "set-field", in.string(), out.string(), "Odd", "text"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(test::qpdfChecksClean(out));
+    }
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,107 @@
+// quillon fields FILE [--password P]: the fields of the document's
+// interactive form, depth first: full name, kind, value, options and the
+// widgets with their page, rectangle and state.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/base/GString.h"
+#include "core/base/GWideString.h"
+#include "document/Catalog.h"
+#include "document/Form.h"
+#include "document/FormField.h"
+#include "document/FormFieldButton.h"
+#include "document/FormFieldChoice.h"
+#include "document/FormWidget.h"
+#include "document/FormWidgetButton.h"
+#include "document/PDFDoc.h"
+#include "tools/quillon/Command.h"
+#include "tools/quillon/CommandSupport.h"
+#include "tools/quillon/EditSupport.h"
+
+namespace quillon::tool {
+namespace {
+
+const char kName[] = "fields";
+
+std::string utf8(const GWideString& text) {
+    return encodeUtf8(text.getCString(), text.getLength());
+}
+
+std::string utf8(const GString* text) {
+    GWideString wide;
+    if (text) text->toWide(&wide);
+    return utf8(wide);
+}
+
+// The field's type with what its flags make of it.
+std::string kindText(FormField* field) {
+    const int flags = field->getFlags();
+    switch (field->getType()) {
+        case FormField::kindButton: {
+            const int type = static_cast<FormFieldButton*>(field)->getButtonType();
+            return type == FormFieldButton::radioButton  ? "Btn radio"
+                   : type == FormFieldButton::pushButton ? "Btn push button"
+                                                         : "Btn check box";
+        }
+        case FormField::kindText:
+            return flags & Form::flagMultiline ? "Tx multi-line" : "Tx";
+        case FormField::kindChoice:
+            return flags & Form::flagCombo ? "Ch combo" : "Ch list";
+        case FormField::kindSignature:
+            return "Sig";
+        default:
+            return "-";
+    }
+}
+
+void printField(FormField* field) {
+    GWideString name;
+    field->getFullName(&name);
+    std::printf("%s\n", utf8(name).c_str());
+    std::printf("  kind: %s\n", kindText(field).c_str());
+    if (field->getFlags() != 0) std::printf("  flags: %d\n", field->getFlags());
+    GWideString value;
+    if (field->getValueText(&value)) std::printf("  value: %s\n", utf8(value).c_str());
+    if (field->getType() == FormField::kindChoice) {
+        auto* choice = static_cast<FormFieldChoice*>(field);
+        for (int i = 0; i < choice->getNumOptions(); ++i) {
+            const FormFieldChoice::Option* option = choice->getOption(i);
+            std::printf("  option: %s [%s]%s\n", utf8(option->text.get()).c_str(),
+                        utf8(option->exportValue.get()).c_str(),
+                        option->selected ? " selected" : "");
+        }
+    }
+    for (int i = 0; i < field->getNumWidgets(); ++i) {
+        FormWidget* widget = field->getWidget(i);
+        double x1, y1, x2, y2;
+        widget->getRect(&x1, &y1, &x2, &y2);
+        std::printf("  widget: page %d [%g %g %g %g]", widget->getPageNum(), x1, y1, x2, y2);
+        if (widget->getType() == FormWidget::kindButton) {
+            auto* button = static_cast<FormWidgetButton*>(widget);
+            const GString* on = button->getOnStr();
+            std::printf(" %s %s", on ? on->getCString() : "-", button->getState() ? "on" : "off");
+        }
+        std::printf("\n");
+    }
+    for (int i = 0; i < field->getNumChildren(); ++i) printField(field->getChild(i));
+}
+
+int runFields(const std::vector<std::string>& allArgs) {
+    EditedInput input;
+    std::vector<std::string> args;
+    if (!input.takePassword(allArgs, &args) || args.size() != 1) return usageError(kName);
+    if (!input.open(kName, args[0])) return 1;
+    Form* form = input.doc()->getCatalog()->getForm();
+    for (int i = 0; form && i < form->getNumFields(); ++i) printField(form->getField(i));
+    return 0;
+}
+
+const QuillonCommand kFields(kName,
+                             "fields FILE [--password P]  the form's fields: full name, kind, "
+                             "value, options, widgets",
+                             runFields);
+
+}  // namespace
+}  // namespace quillon::tool
