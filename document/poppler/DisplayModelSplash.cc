@@ -40,7 +40,8 @@ IntRect normalised(const IntRect& r) {
 
 DisplayModelSplash::DisplayModelSplash(PdfEngine* engine, int displayMode, int startPage,
                                        WindowInfo* win)
-    : DisplayModel(engine, displayMode, startPage, win), doc_(engine ? engine->getDoc() : nullptr) {}
+    : DisplayModel(engine, displayMode, startPage, win),
+      doc_(engine ? engine->getDoc() : nullptr) {}
 
 DisplayModelSplash::~DisplayModelSplash() {
     drawTarget_ = nullptr;
@@ -369,7 +370,7 @@ void DisplayModelSplash::drawSelection() {
     if (toolMode_ != kToolSelectText) return;
     for (const TextSelectionRecord& rec : textSelection_) {
         const PdfPageInfo* r = getPageInfo(rec.page);
-        if (!r || !r->visible) continue;
+        if (!r || !r->visible || textPageFor(doc_->getPage(rec.page)) != rec.layout) continue;
         for (auto f = rec.fragments.rbegin(); f != rec.fragments.rend(); ++f) {
             const double fx = f->xMin + r->cropOffsetX;
             const double fy = r->pageHeight - f->yMax + r->cropOffsetY;
@@ -559,6 +560,7 @@ void DisplayModelSplash::buildTextSelection() {
         if (!tp) continue;
         TextSelectionRecord rec;
         rec.page = p;
+        rec.layout = tp;
         const double x0 = user.x - r->cropOffsetX;
         const double y0 = r->pageHeight - (user.y + user.h) + r->cropOffsetY;
         tp->getFragmentsInRect(&rec.fragments, x0, y0, x0 + user.w, y0 + user.h);
@@ -577,7 +579,7 @@ std::string DisplayModelSplash::getSelectedText() {
     for (TextSelectionRecord& rec : textSelection_) {
         if (rec.page <= 0 || rec.fragments.empty()) continue;
         TextPage* tp = textPageFor(doc_->getPage(rec.page));
-        if (!tp) continue;
+        if (!tp || tp != rec.layout) continue;
         std::unique_ptr<GString> text(
             tp->getFragmentText(&rec.fragments, map.get(), params->getTextEOL()));
         out += encodedTextToUtf8(text.get(), *map);

@@ -26,6 +26,9 @@ class PDFDoc;
 // The text chosen on one page: the pieces of its lines.
 struct TextSelectionRecord {
     int page = 0;
+    // The text layout the fragments point into: a page whose layout was
+    // made again since (after an edit) no longer has this selection.
+    const TextPage* layout = nullptr;
     std::vector<TextFragment> fragments;
 };
 

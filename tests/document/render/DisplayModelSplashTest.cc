@@ -17,7 +17,9 @@
 #include "document/poppler/DisplayModelSplash.h"
 #include "document/poppler/Links.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/gfx/Clipboard.h"
 #include "platform/gfx/GuiApplication.h"
+#include "platform/gfx/Picture.h"
 #include "platform/gfx/PictureContext.h"
 #include "support/DisplayFixtures.h"
 #include "support/RenderedPixels.h"
@@ -306,6 +308,49 @@ TEST_F(DisplayModelSplashTest, ASelectionOverTwoPagesGivesTheFirstPagesTextFirst
         EXPECT_FALSE(v->isSelectionShown());
         EXPECT_EQ(v->getSelectedText(), "");
     }
+}
+
+// What was put on the clipboard.
+class RecordingClipboard final : public Clipboard {
+  public:
+    bool setText(const std::string& utf8) override {
+        text = utf8;
+        return true;
+    }
+    bool setPicture(const Picture& p) override {
+        picture = p;
+        return true;
+    }
+    std::string text;
+    Picture picture;
+};
+
+TEST_F(DisplayModelSplashTest, ASnapshotCopiesTheAreaAsPaintedAndShowsItBlack) {
+    open(test::wordsPdf(threePages()));
+    RecordingClipboard clipboard;
+    win_.setClipboard(&clipboard);
+    DisplayModelSplash* v = view(600, 500, 100, 0, DisplayModel::kSinglePage);
+    ASSERT_TRUE(waitForVisible(v));
+    v->setToolMode(DisplayModelSplash::kToolSnapshot);
+    const PdfPageInfo* r = v->getPageInfo(1);
+    // From the bottom right to the top left of an area over the blue box.
+    const int x0 = r->screenX + 30, y0 = r->screenY + 330;
+    v->onLButtonDown(x0 + 40, y0 + 30);
+    v->onMouseMove(x0 + 10, y0 + 5);
+    PictureContext picture(600, 500);
+    win_.paintView(v, &picture, 600, 500);
+    // While the button is down the area is outlined in red.
+    EXPECT_EQ(picture.pixel(x0 + 10, y0 + 10), DisplayModelSplash::kSelectionColour);
+    EXPECT_TRUE(clipboard.picture.isNull());
+    v->onLButtonUp(x0, y0);
+    ASSERT_TRUE(v->isSelectionShown());
+    win_.paintView(v, &picture, 600, 500);
+    ASSERT_EQ(clipboard.picture.width(), 40);
+    ASSERT_EQ(clipboard.picture.height(), 30);
+    // The box's colour, as painted; then black on the screen.
+    EXPECT_EQ(clipboard.picture.pixel(20, 15) & 0xFFFFFF, 0x3366CCu);
+    EXPECT_EQ(picture.pixel(x0 + 20, y0 + 15), 0u);
+    EXPECT_EQ(log_.linesOf("ClipboardCopied").size(), 1u);
 }
 
 TEST_F(DisplayModelSplashTest, TextOfARectangleIsTheTextTheSelectionCopies) {
