@@ -1,7 +1,6 @@
 #include "support/DisplayFixtures.h"
 
 #include <cstdio>
-#include <regex>
 #include <sstream>
 
 #include "support/TestPdf.h"
@@ -51,18 +50,23 @@ std::vector<BoxWord> pdftotextWords(const std::filesystem::path& pdf) {
     std::vector<BoxWord> words;
     const CommandResult r = runCommand({"pdftotext", "-bbox", pdf.string(), "-"});
     if (r.exitCode != 0) return words;
-    static const std::regex page(R"(<page )");
-    static const std::regex word(
-        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
     std::istringstream in(r.out);
     std::string line;
     int pageNo = 0;
     while (std::getline(in, line)) {
-        std::smatch m;
-        if (std::regex_search(line, page)) ++pageNo;
-        if (std::regex_search(line, m, word))
-            words.push_back(
-                {pageNo, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5]});
+        if (line.find("<page ") != std::string::npos) ++pageNo;
+        BoxWord w;
+        int textAt = 0;
+        if (std::sscanf(line.c_str(),
+                        " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%n", &w.xMin,
+                        &w.yMin, &w.xMax, &w.yMax, &textAt) != 4 ||
+            textAt == 0)
+            continue;
+        const size_t end = line.find("</word>", static_cast<size_t>(textAt));
+        if (end == std::string::npos) continue;
+        w.page = pageNo;
+        w.text = line.substr(static_cast<size_t>(textAt), end - static_cast<size_t>(textAt));
+        words.push_back(w);
     }
     return words;
 }

@@ -6,11 +6,14 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillon::test {
 
 struct WordsPage {
+    WordsPage(std::vector<std::string> pageLines, double w = 300, double h = 400)
+        : lines(std::move(pageLines)), width(w), height(h) {}
     // One line of text each, 24 points apart from the top, at 18 points.
     std::vector<std::string> lines;
     double width = 300, height = 400;
