@@ -6,6 +6,7 @@
 #include "core/pdf/TPDFViewer.h"
 #include "document/TRenderThread.h"
 #include "document/WindowInfo.h"
+#include "platform/gfx/DeviceContext.h"
 
 namespace quillon {
 
@@ -43,6 +44,10 @@ DisplayModel::DisplayModel(PdfEngine* engine, int displayMode, int startPage, Wi
 
 DisplayModel::~DisplayModel() {
     clearBitmapCache();
+}
+
+void DisplayModel::paint(DeviceContext* dc, int width, int height) {
+    if (dc) dc->fillRect(0, 0, width, height, WindowInfo::kBackgroundColour);
 }
 
 int DisplayModel::getPageCount() const {

@@ -21,6 +21,7 @@ class LinkAction;  // the PDF library's
 
 namespace quillon {
 
+class DeviceContext;
 class GString;
 class Links;
 class PdfEngine;
@@ -79,6 +80,9 @@ class DisplayModel {
     virtual void cvtUserToScreen(int page, double* x, double* y) = 0;
     virtual void cvtScreenToUser(int* page, double* x, double* y) = 0;
     virtual void rebuildLinks() = 0;
+    // Paints the view on dc, whose client area is width x height. A view
+    // that draws nothing fills the area with the background.
+    virtual void paint(DeviceContext* dc, int width, int height);
 
     bool isOk() const { return ok_; }
     PdfEngine* getEngine() const { return engine_; }

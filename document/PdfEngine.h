@@ -12,6 +12,7 @@ namespace quillon {
 
 class GString;
 class Links;
+class PDFDoc;
 class VirtualMemStream;
 class WindowInfo;
 
@@ -64,6 +65,9 @@ class PdfEngine {
     virtual double getPageMediaHeight(int page) const = 0;
     virtual double getPageCropWidth(int page) const = 0;
     virtual double getPageCropHeight(int page) const = 0;
+    // The document the engine reads (permissions, pages, text, saving); null
+    // for an engine without one.
+    virtual PDFDoc* getDoc() const { return nullptr; }
 };
 
 // Adds 360 while negative, subtracts it while 360 or more.

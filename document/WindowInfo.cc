@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "core/pdf/TPDFViewer.h"
+#include "document/PDFDoc.h"
+#include "document/Page.h"
 #include "document/PdfEngine.h"
+#include "platform/gfx/DeviceContext.h"
 
 namespace quillon {
 
@@ -116,6 +119,80 @@ void WindowInfo::reloadPages(int first, int last) {
         for (int p = first; p <= last; ++p) v->dropCachedPage(p);
         v->zoomTo(v->getZoomVirtual());
     }
+}
+
+PDFDoc* WindowInfo::getDoc() const {
+    return engine_ ? engine_->getDoc() : nullptr;
+}
+
+bool WindowInfo::okToPrint() const {
+    const PDFDoc* doc = getDoc();
+    return doc && doc->okToPrint();
+}
+
+bool WindowInfo::okToCopy() const {
+    const PDFDoc* doc = getDoc();
+    return doc && doc->okToCopy();
+}
+
+bool WindowInfo::okToSave() const {
+    const PDFDoc* doc = getDoc();
+    return doc && doc->okToSave();
+}
+
+bool WindowInfo::okToChange() const {
+    const PDFDoc* doc = getDoc();
+    return doc && doc->okToChange();
+}
+
+int WindowInfo::getModCount() const {
+    const PDFDoc* doc = getDoc();
+    return doc ? doc->getModCount() : 0;
+}
+
+void WindowInfo::paintView(DisplayModel* view, DeviceContext* dc, int width, int height) {
+    if (view) {
+        view->paint(dc, width, height);
+        return;
+    }
+    if (dc) dc->fillRect(0, 0, width, height, kBackgroundColour);
+}
+
+int64_t WindowInfo::saveAs(const std::string& fileName) {
+    PDFDoc* doc = getDoc();
+    if (!doc) return 0;
+    const int64_t written = doc->saveAs(fileName);
+    if (written == 0 && viewer_) viewer_->ShowEngineError(doc->getErrorCode());
+    return written;
+}
+
+int WindowInfo::addTextWatermark(int first, int last, const GString* text, int opacity, int size,
+                                 int angle, bool back, int x, int y) {
+    PDFDoc* doc = getDoc();
+    if (!doc) return 0;
+    const int result = doc->addTextWatermark(first, last, text, opacity, size, angle, back, x, y);
+    requestRepaint(false);
+    return result;
+}
+
+int WindowInfo::stampImage(int first, int last, Object* imageStream, double x, double y,
+                           double width, double height, const char* procSet) {
+    PDFDoc* doc = getDoc();
+    if (!doc) return 0;
+    const int result = doc->addImage(first, last, imageStream, x, y, width, height, procSet);
+    requestRepaint(false);
+    return result;
+}
+
+void WindowInfo::pageToDevice(int page, double* x, double* y, int rotation, double dpi) const {
+    PDFDoc* doc = getDoc();
+    Page* p = doc ? doc->getPage(page) : nullptr;
+    if (!p || !x || !y) return;
+    double m[6];
+    p->getDefaultCTM(m, dpi, dpi, rotation, true, true);
+    const double ux = *x, uy = *y;
+    *x = m[0] * ux + m[2] * uy + m[4] + 0.5;
+    *y = m[1] * ux + m[3] * uy + m[5] + 0.5;
 }
 
 }  // namespace quillon

@@ -5,8 +5,10 @@
 // user-interface thread; the render thread's worker only renders, fills the
 // views' caches and asks for a deferred repaint.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "document/DisplayModel.h"
@@ -14,9 +16,18 @@
 
 namespace quillon {
 
+class Clipboard;
+class DeviceContext;
+class GString;
+class Object;
+class Page;
+class PDFDoc;
 class PdfEngine;
+class PrinterContext;
 class TPDFViewer;
 class VirtualMemStream;
+struct PDFPrintInfo;
+struct PrintOptions;
 
 class WindowInfo {
   public:
@@ -60,15 +71,82 @@ class WindowInfo {
     bool rerenderPage(int page);
     void reloadPages(int first, int last);
 
+    // ---- Painting, permissions, saving, edits and printing -----------------
+    // Colours (0xRRGGBB) of the brushes painting uses.
+    static constexpr uint32_t kBackgroundColour = 0xCCCCCC;
+    static constexpr uint32_t kPageColour = 0xFFFFFF;
+    static constexpr uint32_t kDarkColour = 0x404040;
+    static constexpr uint32_t kSelectionBrushColour = 0xFFFFFF;
+    // What a page shows whose render gave no bitmap.
+    static constexpr const char* kRenderFailedText = "Load page is fail！";
+    // Text numbers: a copy the document forbids ("Not allowed"), the print
+    // progress, the manual-duplex pause.
+    static constexpr int kTextCopyNotAllowed = 239;
+    static constexpr int kTextPrintProgress = 263;
+    static constexpr int kTextTurnPaper = 265;
+    // The most copies, and the longest page list, a print job takes.
+    static constexpr int kMaxPrintCopies = 999;
+    static constexpr int kMaxPrintListLength = 100000;
+
+    // Shown on a readable page without a bitmap yet (empty), and on a page
+    // that cannot be read.
+    const std::string& getLoadingText() const { return loadingText_; }
+    const std::string& getUnreadablePageText() const { return unreadablePageText_; }
+
+    // Where copies go (not owned; null: nothing is copied).
+    void setClipboard(Clipboard* clipboard) { clipboard_ = clipboard; }
+    Clipboard* getClipboard() const { return clipboard_; }
+
+    // The document of the engine; null without one.
+    PDFDoc* getDoc() const;
+    bool okToPrint() const;
+    bool okToCopy() const;
+    bool okToSave() const;
+    bool okToChange() const;
+    int getModCount() const;
+
+    // Paints view on dc, whose client area is width x height; without a view
+    // the area is filled with the background.
+    void paintView(DisplayModel* view, DeviceContext* dc, int width, int height);
+    // Saves the document under a new name (UTF-8); the size written, 0 on
+    // failure (reported to the viewer) or without a document.
+    int64_t saveAs(const std::string& fileName);
+    // The document's page-range edits, then a repaint; 0 without a document.
+    int addTextWatermark(int first, int last, const GString* text, int opacity, int size, int angle,
+                         bool back, int x, int y);
+    int stampImage(int first, int last, Object* imageStream, double x, double y, double width,
+                   double height, const char* procSet);
+
+    // Prints the pages of info on printer, copies times (defined with the
+    // bridge). False without a document, for a page list or copy count out
+    // of bounds, and when no page was printed.
+    bool print(PrinterContext* printer, const PDFPrintInfo* info, int copies,
+               const PrintOptions* options);
+    // Where a page point lands on a device of dpi dots per inch with the
+    // page turned by rotation (plus its own), top-down.
+    void pageToDevice(int page, double* x, double* y, int rotation, double dpi) const;
+    // Which seal annotations print as images (their print flag); none
+    // unless set.
+    void setSealPrintCheck(std::function<bool(Object* annot)> check) {
+        sealPrintCheck_ = std::move(check);
+    }
+
   private:
     bool openWith(std::unique_ptr<PdfEngine> engine, bool loaded, const char16_t* title,
                   int errorCode);
     void deleteViews();
+    // The seal pictures of a printed page, at the page's place on paper.
+    void printSeals(PrinterContext* printer, int pageNum, Page* page, int rot, int dpi, int originX,
+                    int originY);
 
     TPDFViewer* viewer_;
     std::unique_ptr<PdfEngine> engine_;
     std::vector<std::unique_ptr<DisplayModel>> views_;
     ViewFactory viewFactory_;
+    Clipboard* clipboard_ = nullptr;
+    std::function<bool(Object* annot)> sealPrintCheck_;
+    std::string loadingText_;
+    std::string unreadablePageText_ = "该页不能阅读";
     // Last member: it is ended first, before the views and the engine go.
     std::unique_ptr<TRenderThread> renderThread_;
 };

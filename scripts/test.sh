@@ -50,7 +50,7 @@ if [ "${CI:-}" = "true" ]; then
     cmake --build build/tsan --target render_concurrency_tests render_thread_tests -j "$JOBS"
     (cd build/tsan && TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
         ctest --output-on-failure \
-        -R '^(RenderWhileEditing|RenderThreadTest|DisplayModelLayoutTest|WorkerRender)[.]' \
+        -R '^(RenderWhileEditing|RenderThreadTest|DisplayModelLayoutTest|WorkerRender|DisplayModelSplashTest)[.]' \
         --timeout 600)
 fi
 

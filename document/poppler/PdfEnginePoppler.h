@@ -48,7 +48,7 @@ class PdfEnginePoppler final : public PdfEngine {
 
     // The document (present after any load attempt, so its error code can be
     // read); null before.
-    PDFDoc* getDoc() const { return doc_.get(); }
+    PDFDoc* getDoc() const override { return doc_.get(); }
     // The library's view of the document; null until a load succeeded.
     PopplerDocument* getBridge() const { return bridge_.get(); }
 

@@ -11,6 +11,7 @@
 
 #include "core/base/GString.h"
 #include "document/PDFDoc.h"
+#include "document/poppler/EncodedText.h"
 #include "document/poppler/GlobalParams.h"
 #include "document/poppler/PageBridge.h"
 #include "document/poppler/PageBudget.h"
@@ -25,16 +26,7 @@ namespace {
 
 // Text in the text encoding, as UTF-8 for the terminal.
 void printText(const GString* text, const UnicodeMap& map) {
-    if (!text || text->getLength() == 0) return;
-    GString utf16;
-    map.decodeToUTF16BE(text->getCString(), text->getLength(), &utf16);
-    std::string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(utf16.getCString());
-    char buf[4];
-    for (int i = 2; i + 1 < utf16.getLength(); i += 2) {
-        const uint32_t u = (p[i] << 8) | p[i + 1];
-        out.append(buf, utf8Encode(u, buf, sizeof buf));
-    }
+    const std::string out = encodedTextToUtf8(text, map);
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
 

@@ -1,9 +1,10 @@
 // quillon view FILE --size WxH [--mode 1|2|3|4] [--zoom Z|-1|-2] [--rotate R]
-// [--page N | --scroll X Y]: opens the document as the viewer does, lays out
-// one view of that window size, lets the render thread render the visible
-// pages and prints the layout: the real zoom, the canvas, the scroll
-// position and ranges, the visible pages with their places, and what the
-// worker rendered for them.
+// [--page N | --scroll X Y] [--png OUT.png]: opens the document as the
+// viewer does, lays out one view of that window size, lets the render thread
+// render the visible pages and prints the layout: the real zoom, the canvas,
+// the scroll position and ranges, the visible pages with their places, and
+// what the worker rendered for them. With --png the view is painted as the
+// window shows it and written as a PNG file.
 
 #include <chrono>
 #include <cstdio>
@@ -14,13 +15,17 @@
 #include "core/base/Mutex.h"
 #include "core/pdf/SecurityHandler.h"
 #include "document/DisplayModel.h"
-#include "document/LayoutOnlyView.h"
 #include "document/PDFDoc.h"
 #include "document/ViewerLog.h"
 #include "document/WindowInfo.h"
+#include "document/poppler/DisplayModelSplash.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/AtomicFile.h"
+#include "platform/gfx/GuiApplication.h"
+#include "platform/gfx/PictureContext.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
+#include "tools/quillon/ViewSupport.h"
 
 namespace quillon::tool {
 namespace {
@@ -72,6 +77,7 @@ int runView(const std::vector<std::string>& args) {
     std::string file;
     double width = 0, height = 0, zoom = 100, mode = 1, rotate = 0, page = 0;
     double scrollX = -1, scrollY = -1;
+    std::string png;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool more = i + 1 < args.size();
@@ -98,6 +104,9 @@ int runView(const std::vector<std::string>& args) {
                 !parseDouble(args[i + 2], 0, 1e9, &scrollY))
                 return usageError("view");
             i += 2;
+        } else if (a == "--png" && more && png.empty()) {
+            png = args[++i];
+            if (png.empty()) return usageError("view");
         } else if (file.empty() && a.compare(0, 2, "--") != 0) {
             file = a;
         } else {
@@ -105,18 +114,14 @@ int runView(const std::vector<std::string>& args) {
         }
     }
     if (file.empty() || width <= 0 || (page > 0 && scrollX >= 0)) return usageError("view");
+    if (!png.empty() && (!checkOutputTarget("view", png) || outputIsAnInput("view", png, {file})))
+        return 1;
+    // The painted view's texts need fonts.
+    if (!png.empty()) ensureGuiApplication();
 
     ViewerLog log;
     WindowInfo win(&log);
-    win.setViewFactory(LayoutOnlyView::factory());
-    SecurityHandler::setAuthPrompt(promptOnStdin);
-    if (!win.openFile(Utf8ToWide(file).c_str(), nullptr)) {
-        const auto errors = log.linesOf("ShowEngineError ");
-        const int code =
-            errors.empty() ? PDFDoc::errOpenFile : std::atoi(errors.back().c_str() + 16);
-        std::fprintf(stderr, "quillon view: %s %s\n", file.c_str(), documentErrorText(code));
-        return 1;
-    }
+    if (!openInWindow("view", file, nullptr, win, log)) return 1;
     DisplayModel* view =
         win.createView(width, height, zoom, static_cast<int>(rotate), static_cast<int>(mode));
     if (!view) {
@@ -158,13 +163,23 @@ int runView(const std::vector<std::string>& args) {
         std::fprintf(stderr, "quillon view: the visible pages were not rendered in time\n");
         return 1;
     }
+    if (!png.empty()) {
+        PictureContext picture(static_cast<int>(width), static_cast<int>(height));
+        win.paintView(view, &picture, static_cast<int>(width), static_cast<int>(height));
+        std::string bytes;
+        if (!picture.encodePng(&bytes) || !writeFileAtomically(png, bytes)) {
+            std::fprintf(stderr, "quillon view: cannot write %s\n", png.c_str());
+            return 1;
+        }
+    }
     return 0;
 }
 
 const QuillonCommand kView("view",
                            "view FILE --size WxH [--mode 1|2|3|4] [--zoom Z|-1|-2] [--rotate R] "
-                           "[--page N | --scroll X Y]  lays out one view, renders its visible "
-                           "pages on the render thread, prints zoom, scroll ranges and pages",
+                           "[--page N | --scroll X Y] [--png OUT.png]  lays out one view, "
+                           "renders its visible pages on the render thread, prints zoom, scroll "
+                           "ranges and pages; --png paints the view into a PNG file",
                            runView);
 
 }  // namespace

@@ -1,0 +1,67 @@
+#include "platform/gfx/PainterOps.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QString>
+#include <algorithm>
+
+namespace quillon::painter_ops {
+
+namespace {
+
+QColor colour(uint32_t rgb) {
+    return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+}  // namespace
+
+void fillRect(QPainter& p, int x, int y, int w, int h, uint32_t rgb) {
+    if (w <= 0 || h <= 0) return;
+    p.fillRect(x, y, w, h, colour(rgb));
+}
+
+void drawLine(QPainter& p, int x0, int y0, int x1, int y1, uint32_t rgb) {
+    // A one-pixel pen without antialiasing covers exactly the pixels from one
+    // end to the other.
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(colour(rgb), 0));
+    if (x0 == x1 && y0 == y1)
+        p.drawPoint(x0, y0);
+    else
+        p.drawLine(x0, y0, x1, y1);
+    p.restore();
+}
+
+void drawCenteredText(QPainter& p, int dpiY, int x, int y, int w, int h, const std::string& utf8,
+                      const char* font, int points, uint32_t rgb) {
+    // Fonts need the application object; without one there is no text.
+    if (w <= 0 || h <= 0 || utf8.empty() || !qGuiApp) return;
+    p.save();
+    QFont f(QString::fromUtf8(font ? font : ""));
+    f.setPixelSize(std::max(1, points * std::max(1, dpiY) / 72));
+    p.setFont(f);
+    p.setPen(colour(rgb));
+    p.drawText(QRect(x, y, w, h), Qt::AlignCenter, QString::fromUtf8(utf8.c_str()));
+    p.restore();
+}
+
+void drawBgrBitmap(QPainter& p, const unsigned char* data, int bw, int bh, int rowSize, int sx,
+                   int sy, int sw, int sh, int dx, int dy, int dw, int dh) {
+    if (!data || bw <= 0 || bh <= 0 || rowSize < bw * 3 || dw <= 0 || dh <= 0) return;
+    sx = std::clamp(sx, 0, bw);
+    sy = std::clamp(sy, 0, bh);
+    sw = std::min(sw, bw - sx);
+    sh = std::min(sh, bh - sy);
+    if (sw <= 0 || sh <= 0) return;
+    // The bitmap's bytes are blue, green, red: read as RGB888 and swapped.
+    const QImage whole(data, bw, bh, rowSize, QImage::Format_RGB888);
+    const QImage part = whole.copy(sx, sy, sw, sh).rgbSwapped();
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(QRect(dx, dy, dw, dh), part);
+    p.restore();
+}
+
+}  // namespace quillon::painter_ops

@@ -1,0 +1,142 @@
+// quillon print FILE OUT.pdf [--pages A-B|LIST] [--copies N] [--duplex-manual]
+// [--fit] [--dpi D] [--password P]: prints the pages as the viewer prints
+// them (WindowInfo::print) on a printer that prints into a PDF file of A4
+// pages at D dots per inch (300 unless asked). --fit scales each page to the
+// paper and centres it; without it pages print at actual size. A manual-
+// duplex job prints the odd pages of the list, asks for the paper to be
+// turned over (answered at once here) and prints the even ones.
+
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/base/GString.h"
+#include "document/PrintOptions.h"
+#include "document/ViewerLog.h"
+#include "document/WindowInfo.h"
+#include "platform/AtomicFile.h"
+#include "platform/gfx/GuiApplication.h"
+#include "platform/gfx/PdfPrinterContext.h"
+#include "tools/quillon/Command.h"
+#include "tools/quillon/CommandSupport.h"
+#include "tools/quillon/ViewSupport.h"
+
+namespace quillon::tool {
+namespace {
+
+// "A-B" or "A,B,C" (each A or A-B), within 1..count; false for anything
+// else or a list longer than the print job takes.
+bool parsePages(const std::string& text, int count, std::vector<int>* out) {
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        const size_t dash = item.find('-');
+        long a = 0, b = 0;
+        if (dash == std::string::npos) {
+            if (!parseInt(item, 1, count, &a)) return false;
+            b = a;
+        } else if (!parseInt(item.substr(0, dash), 1, count, &a) ||
+                   !parseInt(item.substr(dash + 1), a, count, &b)) {
+            return false;
+        }
+        if (static_cast<long>(out->size()) + (b - a + 1) > WindowInfo::kMaxPrintListLength)
+            return false;
+        for (long p = a; p <= b; ++p) out->push_back(static_cast<int>(p));
+    }
+    return !out->empty() && text.back() != ',';
+}
+
+int runPrint(const std::vector<std::string>& args) {
+    std::vector<std::string> pos;
+    std::string pages;
+    long copies = 1, dpi = 300;
+    bool duplex = false, fit = false;
+    std::unique_ptr<GString> password;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const bool more = i + 1 < args.size();
+        if (args[i] == "--pages" && more) {
+            pages = args[++i];
+        } else if (args[i] == "--copies" && more) {
+            if (!parseInt(args[++i], 1, WindowInfo::kMaxPrintCopies, &copies)) {
+                std::fprintf(stderr, "quillon print: copies are 1 to %d\n",
+                             WindowInfo::kMaxPrintCopies);
+                return 2;
+            }
+        } else if (args[i] == "--dpi" && more) {
+            if (!parseInt(args[++i], 72, 1200, &dpi)) {
+                std::fprintf(stderr, "quillon print: dpi is 72 to 1200\n");
+                return 2;
+            }
+        } else if (args[i] == "--duplex-manual") {
+            duplex = true;
+        } else if (args[i] == "--fit") {
+            fit = true;
+        } else if (bool missing = false; takePassword(args, &i, &password, &missing)) {
+            if (missing) return usageError("print");
+        } else if (args[i].compare(0, 2, "--") == 0) {
+            return usageError("print");
+        } else {
+            pos.push_back(args[i]);
+        }
+    }
+    if (pos.size() != 2) return usageError("print");
+    if (!checkOutputTarget("print", pos[1]) || outputIsAnInput("print", pos[1], {pos[0]})) return 1;
+
+    ViewerLog log;
+    WindowInfo win(&log);
+    if (!openInWindow("print", pos[0], password.get(), win, log)) return 1;
+    if (!win.okToPrint()) {
+        std::fprintf(stderr, "quillon print: %s does not permit printing\n", pos[0].c_str());
+        return 1;
+    }
+    const int count = win.getEngine()->getPageCount();
+    PDFPrintInfo info;
+    if (pages.empty()) {
+        for (int p = 1; p <= count; ++p) info.pages.push_back(p);
+    } else if (!parsePages(pages, count, &info.pages)) {
+        std::fprintf(stderr, "quillon print: %s is no list of pages of %s (1 to %d)\n",
+                     pages.c_str(), pos[0].c_str(), count);
+        return 2;
+    }
+    if (duplex) {
+        // The fronts first, then the backs after the paper is turned over.
+        std::vector<int> odd, even;
+        for (size_t k = 0; k < info.pages.size(); ++k)
+            (k % 2 == 0 ? odd : even).push_back(info.pages[k]);
+        info.pages = odd;
+        if (!even.empty()) {
+            info.pages.push_back(PDFPrintInfo::kDuplexPause);
+            info.pages.insert(info.pages.end(), even.begin(), even.end());
+        }
+        info.duplex = true;
+    }
+    PrintOptions options;
+    options.fitToPaper = fit ? 1 : 0;
+
+    // Unreadable pages print a text, which needs fonts.
+    ensureGuiApplication();
+    PdfPrinterContext printer(static_cast<int>(dpi));
+    if (!win.print(&printer, &info, static_cast<int>(copies), &options)) {
+        std::fprintf(stderr, "quillon print: nothing was printed\n");
+        return 1;
+    }
+    const int printed = printer.pageCount();
+    const std::string bytes = printer.finish();
+    if (bytes.empty() || !writeFileAtomically(pos[1], bytes)) {
+        std::fprintf(stderr, "quillon print: cannot write %s\n", pos[1].c_str());
+        return 1;
+    }
+    std::printf("printed %d pages\n", printed);
+    return 0;
+}
+
+const QuillonCommand kPrint("print",
+                            "print FILE OUT.pdf [--pages A-B|LIST] [--copies N] [--duplex-manual] "
+                            "[--fit] [--dpi D] [--password P]  prints into a PDF file of A4 pages",
+                            runPrint);
+
+}  // namespace
+}  // namespace quillon::tool
