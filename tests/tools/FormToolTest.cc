@@ -170,23 +170,32 @@ TEST(FormToolTest, SetFieldSavesTheValueAndItsAppearance) {
     struct Case {
         std::string name, value;
         std::string qpdfValue;     // of the first widget's entry
-        std::vector<double> rect;  // the widget's; none: the page looks the same
+        std::vector<double> rect;  // the widget's: nothing changes outside it
         std::string text;          // pdftotext finds it ("" : not checked)
+        bool shows = true;         // the page looks different afterwards
     };
     const Case cases[] = {
-        {"Name", "World", "World", {20, 240, 200, 260}, "World"},
-        {"Addr.Street", "Elm Road", "Elm Road", {20, 20, 200, 40}, "Elm Road"},
-        {"Street", "By partial name", "By partial name", {20, 20, 200, 40}, "By partial name"},
+        {"Name", "World", "World", {20, 240, 200, 260}, "World", true},
+        {"Addr.Street", "Elm Road", "Elm Road", {20, 20, 200, 40}, "Elm Road", true},
+        {"Street",
+         "By partial name",
+         "By partial name",
+         {20, 20, 200, 40},
+         "By partial name",
+         true},
         {"Note",
          "First line\nsecond line",
          "First line second line",  // line breaks shown as blanks
          {20, 60, 200, 140},
-         "second line"},
-        {"Size", "L", "L", {20, 150, 120, 170}, "L"},
-        // By its text: the option that is already chosen, so nothing to see.
-        {"Size", "Medium", "m", {}, "m"},
-        {"Agree", "on", "Yes", {20, 210, 35, 225}, ""},
-        {"Color", "Blue", "Blue", {20, 180, 55, 195}, ""},
+         "second line",
+         true},
+        {"Size", "L", "L", {20, 150, 120, 170}, "L", true},
+        // By its text: the option that is already chosen. Its appearance is
+        // drawn again, from our generator instead of the reader's own, but
+        // only inside the widget.
+        {"Size", "Medium", "m", {20, 150, 120, 170}, "m", false},
+        {"Agree", "on", "Yes", {20, 210, 35, 225}, "", true},
+        {"Color", "Blue", "Blue", {20, 180, 55, 195}, "", true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -207,11 +216,10 @@ TEST(FormToolTest, SetFieldSavesTheValueAndItsAppearance) {
         const test::PpmImage after = test::pdftoppmPage(out, 1, 72);
         ASSERT_EQ(after.width, before.width);
         const Box changed = differingPixels(before, after);
-        if (c.rect.empty()) {
-            EXPECT_TRUE(changed.empty());
+        if (changed.empty()) {
+            EXPECT_FALSE(c.shows) << "the page looks the same";
             continue;
         }
-        ASSERT_FALSE(changed.empty()) << "the page looks the same";
         // Within the widget's rectangle (page 300 high; a pixel of slack for
         // anti-aliasing at its edges).
         EXPECT_GE(changed.x0, c.rect[0] - 1);
@@ -255,9 +263,6 @@ TEST(FormToolTest, SetFieldInstallsTheGeneratedAppearance) {
         runCommand({toolPath(), "set-field", in.string(), out.string(), "Name", "World"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string name = qpdfNormalAppearance(out, test::FormObjects::name);
-    if (name == "none")
-        GTEST_SKIP() << "the annotation layer does not install appearance streams yet "
-                        "(Annot::setAppearanceContent)";
     EXPECT_NE(name.find("/Tx BMC\n"), std::string::npos) << name;
     EXPECT_NE(name.find("/Helv 12 Tf 0 g 1 0 0 1 3.00 5.20 Tm\n<576F726C64> Tj\n"),
               std::string::npos)

@@ -91,6 +91,7 @@ bool parseDouble(const std::string& text, double lo, double hi, double* out);
 // Builds that check for leaks return `code` instead, so the caller's normal
 // return frees everything and the check still sees every allocation.
 int finishCommand(int code);
+
 // The code points of a UTF-8 text; false when it is not valid UTF-8.
 bool decodeUtf8(const std::string& text, std::u32string& out);
 // UTF-16 code units as UTF-8 (a lone surrogate becomes U+FFFD).
