@@ -183,6 +183,8 @@ int finishCommand(int code) {
     std::cout.flush();
     std::fflush(nullptr);
     _exit(code);
+}
+
 bool decodeUtf8(const std::string& text, std::u32string& out) {
     size_t i = 0;
     while (i < text.size()) {
