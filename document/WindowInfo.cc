@@ -184,6 +184,14 @@ int WindowInfo::stampImage(int first, int last, Object* imageStream, double x, d
     return result;
 }
 
+int WindowInfo::convertPagesToGray(int first, int last) {
+    PDFDoc* doc = getDoc();
+    if (!doc) return 0;
+    const int result = doc->convertToGray(first, last);
+    requestRepaint(false);
+    return result;
+}
+
 void WindowInfo::pageToDevice(int page, double* x, double* y, int rotation, double dpi) const {
     PDFDoc* doc = getDoc();
     Page* p = doc ? doc->getPage(page) : nullptr;

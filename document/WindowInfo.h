@@ -116,6 +116,7 @@ class WindowInfo {
                          bool back, int x, int y);
     int stampImage(int first, int last, Object* imageStream, double x, double y, double width,
                    double height, const char* procSet);
+    int convertPagesToGray(int first, int last);
 
     // Prints the pages of info on printer, copies times (defined with the
     // bridge). False without a document, for a page list or copy count out
@@ -125,8 +126,10 @@ class WindowInfo {
     // Where a page point lands on a device of dpi dots per inch with the
     // page turned by rotation (plus its own), top-down.
     void pageToDevice(int page, double* x, double* y, int rotation, double dpi) const;
-    // Which seal annotations print as images (their print flag); none
-    // unless set.
+    // Which seal annotations print as images: before a page prints, each
+    // seal of it gets its print flag from check, so that the page image
+    // leaves it out and the print code draws its picture. Without a check
+    // the flags stay as the seal code set them.
     void setSealPrintCheck(std::function<bool(Object* annot)> check) {
         sealPrintCheck_ = std::move(check);
     }
@@ -135,6 +138,8 @@ class WindowInfo {
     bool openWith(std::unique_ptr<PdfEngine> engine, bool loaded, const char16_t* title,
                   int errorCode);
     void deleteViews();
+    // Sets the print flag of the page's seals from the seal print check.
+    void markPrintedSeals(Page* page);
     // The seal pictures of a printed page, at the page's place on paper.
     void printSeals(PrinterContext* printer, int pageNum, Page* page, int rot, int dpi, int originX,
                     int originY);

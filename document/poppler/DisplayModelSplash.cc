@@ -10,6 +10,7 @@
 
 #include "core/base/GString.h"
 #include "core/pdf/TPDFViewer.h"
+#include "document/Annots.h"
 #include "document/Catalog.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
@@ -59,6 +60,8 @@ DisplayModelSplash::~DisplayModelSplash() {
     hitPage_ = 0;
     hoverLinkPage_ = 0;
     hoverLinkIndex_ = -1;
+    hoverAnnotPage_ = 0;
+    hoverAnnotIndex_ = -1;
 }
 
 WindowInfo::ViewFactory DisplayModelSplash::factory() {
@@ -476,6 +479,30 @@ void DisplayModelSplash::onMouseMove(int x, int y) {
         requestCursorUpdate();
         requestRepaint(false);
     }
+    // The annotation under the pointer, by the page's own hit test.
+    double px = x, py = y;
+    int annotPage = 0, annotIndex = -1;
+    cvtScreenToUser(&annotPage, &px, &py);
+    Page* p = annotPage > 0 && doc_ ? doc_->getPage(annotPage) : nullptr;
+    if (Annots* annots = p ? p->getAnnots() : nullptr) {
+        if (Annot* hit = annots->findAt(px, py)) {
+            for (int k = 0; k < annots->getNumAnnots(); ++k)
+                if (annots->getAnnot(k) == hit) annotIndex = k;
+        }
+    }
+    if (annotIndex < 0) annotPage = 0;
+    if (annotPage != hoverAnnotPage_ || annotIndex != hoverAnnotIndex_) {
+        hoverAnnotPage_ = annotPage;
+        hoverAnnotIndex_ = annotIndex;
+        requestCursorUpdate();
+    }
+}
+
+Annot* DisplayModelSplash::getHoverAnnot() const {
+    if (hoverAnnotPage_ <= 0 || !doc_) return nullptr;
+    Page* p = doc_->getPage(hoverAnnotPage_);
+    Annots* annots = p ? p->getAnnots() : nullptr;
+    return annots ? annots->getAnnot(hoverAnnotIndex_) : nullptr;
 }
 
 void DisplayModelSplash::onLButtonUp(int x, int y) {

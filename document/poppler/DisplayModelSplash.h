@@ -20,6 +20,7 @@
 
 namespace quillon {
 
+class Annot;
 class DeviceContext;
 class PDFDoc;
 
@@ -108,6 +109,10 @@ class DisplayModelSplash final : public DisplayModel {
     bool isOverText() const { return overText_; }
     int getHoverLinkPage() const { return hoverLinkPage_; }
     int getHoverLinkIndex() const { return hoverLinkIndex_; }
+    // The annotation under the pointer in drag mode, null when none. Kept as
+    // its page and place in the page's list, so an annotation deleted since
+    // is never reached through a stale pointer.
+    Annot* getHoverAnnot() const;
 
     // Mouse entry points, window coordinates.
     void onLButtonDown(int x, int y);
@@ -163,6 +168,8 @@ class DisplayModelSplash final : public DisplayModel {
     std::vector<TextSelectionRecord> textSelection_;
     int hoverLinkPage_ = 0;
     int hoverLinkIndex_ = -1;
+    int hoverAnnotPage_ = 0;
+    int hoverAnnotIndex_ = -1;
     bool overText_ = false;
     int hitPage_ = 0;
     DoubleRect hitRect_;

@@ -14,6 +14,8 @@
 #include "core/pdf/Object.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/TPDFViewer.h"
+#include "document/Annot.h"
+#include "document/Annots.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "document/PdfEngine.h"
@@ -41,9 +43,8 @@ constexpr int kMaxSealNesting = 32;
 // through the first XObject of each form's resources until an image. Every
 // stream is visited once at most, so a form that names itself (or an
 // ancestor) ends the walk instead of looping. Null when there is none.
-Object* sealImageOf(Object* annot, XRef* xref) {
-    Object* ap = annot->dictGet("AP");
-    Object* cur = ap->isDict() ? ap->dictGet("N") : nullptr;
+Object* sealImageOf(Object* appearance, XRef* xref) {
+    Object* cur = appearance;
     std::unordered_set<const Stream*> seen;
     for (int depth = 0; cur && cur->isStream() && depth < kMaxSealNesting; ++depth) {
         if (!seen.insert(cur->getStream()).second) return nullptr;
@@ -133,6 +134,11 @@ bool WindowInfo::print(PrinterContext* printer, const PDFPrintInfo* info, int co
     if (viewer_) viewer_->ShowProgress(kTextPrintProgress, 0, total, 1, 1, 0, pagesACopy);
 
     const bool centre = !options || options->fitToPaper != 0;
+    // Pages draw as for paper even when the caller gave no options: the
+    // seals printed as pictures below are then left out of the page image,
+    // so each prints once.
+    const PrintOptions paper;
+    const PrintOptions* drawAs = options ? options : &paper;
     int offsetX = 0, offsetY = 0, printed = 0;
     for (int copy = 1; copy <= copies; ++copy) {
         if (!printer->startDoc(name)) {
@@ -168,6 +174,7 @@ bool WindowInfo::print(PrinterContext* printer, const PDFPrintInfo* info, int co
             const int outW = static_cast<int>(t2(pwIn * scale * lpx));
             const int outH = static_cast<int>(t2(phIn * scale * lpy));
             Page* page = doc->getPage(p);
+            if (page) markPrintedSeals(page);
             if (page && !page->isReadable()) {
                 printer->fillRect(offX + offsetX, offY + offsetY, outW, outH, kPageColour);
                 printer->drawCenteredText(offX + offsetX, offY + offsetY, outW, outH,
@@ -175,7 +182,7 @@ bool WindowInfo::print(PrinterContext* printer, const PDFPrintInfo* info, int co
             } else if (scale > 0 && quality > 0) {
                 std::unique_ptr<RenderedBitmap> bitmap(engine_->renderBitmap(
                     p, scale * quality * 100, 360 - engine_->getPageRotation(p) + rot, nullptr,
-                    nullptr, options));
+                    nullptr, drawAs));
                 if (bitmap) {
                     if (centre) {
                         offsetY = static_cast<int>((vert - outH) * 0.5);
@@ -187,7 +194,7 @@ bool WindowInfo::print(PrinterContext* printer, const PDFPrintInfo* info, int co
                                            offY + offsetY, outW, outH);
                 }
             }
-            if (page && sealPrintCheck_)
+            if (page)
                 printSeals(printer, p, page, rot, static_cast<int>(lpx * scale), offX + offsetX,
                            offY + offsetY);
             ++inCopy;
@@ -208,23 +215,33 @@ bool WindowInfo::print(PrinterContext* printer, const PDFPrintInfo* info, int co
     return printed > 0;
 }
 
+void WindowInfo::markPrintedSeals(Page* page) {
+    if (!sealPrintCheck_) return;
+    Annots* annots = page->getAnnots();
+    if (!annots) return;
+    for (int k = 0; k < annots->getNumAnnots(); ++k) {
+        Annot* annot = annots->getAnnot(k);
+        if (annot && annot->isSubtype(kSealSubtype))
+            annot->setSealPrintFlag(sealPrintCheck_(annot->getDict()));
+    }
+}
+
 void WindowInfo::printSeals(PrinterContext* printer, int pageNum, Page* page, int rot, int dpi,
                             int originX, int originY) {
-    Object* annots = page->getDict()->dictGet("Annots");
-    if (!annots->isArray()) return;
+    Annots* annots = page->getAnnots();
+    if (!annots) return;
     const int r = normalizeRotation(page->getRotate() + rot);
-    for (int k = 0; k < annots->arrayLength(); ++k) {
-        Object* annot = annots->arrayGet(k);
-        if (!annot->isDict()) continue;
-        Object* subtype = annot->dictGet("Subtype");
-        if (!subtype->isName() || strcasecmp(subtype->getName(), kSealSubtype) != 0) continue;
-        if (!sealPrintCheck_(annot)) continue;
-        Object* image = sealImageOf(annot, page->getXRef());
+    for (int k = 0; k < annots->getNumAnnots(); ++k) {
+        Annot* annot = annots->getAnnot(k);
+        if (!annot || !annot->isSubtype(kSealSubtype) || !annot->getSealPrintFlag()) continue;
+        Object* image = sealImageOf(annot->getAppearance(), page->getXRef());
         if (!image) continue;
         std::unique_ptr<ImageStream> reader(Stream::makeImageStream(image->getStream(), nullptr));
         TurnedImage turned;
         if (!reader || !turnImage(*reader, r, &turned)) continue;
-        Object* rect = annot->dictGet("Rect");
+        // The rectangle as the file gives it: the corners pair up as the
+        // page's (x1, y2) and (x2, y1) whatever their order.
+        Object* rect = annot->getDict()->dictGet("Rect");
         if (!rect->isArray() || rect->arrayLength() != 4) continue;
         double x1 = rect->arrayGet(0)->getNum(), y1 = rect->arrayGet(1)->getNum();
         double x2 = rect->arrayGet(2)->getNum(), y2 = rect->arrayGet(3)->getNum();

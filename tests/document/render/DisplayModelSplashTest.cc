@@ -12,6 +12,10 @@
 
 #include "core/base/GString.h"
 #include "core/pdf/TPDFViewer.h"
+#include "document/Annot.h"
+#include "document/Annots.h"
+#include "document/PDFDoc.h"
+#include "document/Page.h"
 #include "document/ViewerLog.h"
 #include "document/WindowInfo.h"
 #include "document/poppler/DisplayModelSplash.h"
@@ -281,6 +285,56 @@ TEST_F(DisplayModelSplashTest, DraggingMovesThePageWithTheMouse) {
     v->onMouseMove(100, 200);
     v->onLButtonUp(100, 250);
     EXPECT_EQ(v->getScrollY(), before);
+}
+
+// The annotation under the pointer follows it in drag mode, and the canvas
+// is told to choose its cursor again only when it changes.
+TEST_F(DisplayModelSplashTest, TheHoverAnnotationIsTheOneUnderThePointer) {
+    const int more = test::firstMoreObject(1);
+    std::vector<test::WordsPage> pages{{{"one"}}};
+    pages[0].extra =
+        "/Annots [" + std::to_string(more) + " 0 R " + std::to_string(more + 1) + " 0 R]";
+    open(test::wordsPdf(pages, "",
+                        {"<< /Type /Annot /Subtype /Square /Rect [50 300 150 350] >>",
+                         "<< /Type /Annot /Subtype /Text /Rect [200 50 280 120] >>"}));
+    DisplayModelSplash* v = view(500, 600, 100, 0, DisplayModel::kSinglePage);
+    ASSERT_NE(v, nullptr);
+    int cursorUpdates = 0;
+    v->setCursorUpdateHandler([&] { ++cursorUpdates; });
+    auto moveTo = [&](double px, double py) {
+        v->cvtUserToScreen(1, &px, &py);
+        v->onMouseMove(static_cast<int>(px), static_cast<int>(py));
+    };
+    struct Case {
+        double x, y;
+        const char* subtype;  // null: none
+        bool changed;
+    } const cases[] = {
+        {100, 325, "Square", true}, {120, 340, "Square", false}, {240, 80, "Text", true},
+        {20, 20, nullptr, true},    {175, 200, nullptr, false},  {60, 310, "Square", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        const int before = cursorUpdates;
+        moveTo(c.x, c.y);
+        Annot* hover = v->getHoverAnnot();
+        if (c.subtype) {
+            ASSERT_NE(hover, nullptr);
+            EXPECT_STREQ(hover->getSubtype(), c.subtype);
+        } else {
+            EXPECT_EQ(hover, nullptr);
+        }
+        EXPECT_EQ(cursorUpdates - before, c.changed ? 1 : 0);
+    }
+    // Off every page: none.
+    v->onMouseMove(-50, -50);
+    EXPECT_EQ(v->getHoverAnnot(), nullptr);
+    // An annotation removed while it is the hover one is not reached again.
+    moveTo(240, 80);
+    ASSERT_NE(v->getHoverAnnot(), nullptr);
+    Annots* annots = win_.getDoc()->getPage(1)->getAnnots();
+    ASSERT_TRUE(annots->removeAt(1));
+    EXPECT_EQ(v->getHoverAnnot(), nullptr);
 }
 
 TEST_F(DisplayModelSplashTest, ASelectionOverTwoPagesGivesTheFirstPagesTextFirst) {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -184,9 +185,19 @@ TEST_F(WindowInfoTest, AManualDuplexJobAsksOnceThenPrintsTheBacks) {
     }
 }
 
-// A printer that fails where asked.
+// A printer that fails where asked and keeps every bitmap drawn on it.
 class FailingPrinter final : public PrinterContext {
   public:
+    struct Drawn {
+        int width, height, rowSize;
+        std::vector<unsigned char> data;
+        // Blue, green, red at a point given as fractions of the bitmap.
+        const unsigned char* at(double fx, double fy) const {
+            const int x = static_cast<int>(fx * width), y = static_cast<int>(fy * height);
+            return &data[static_cast<size_t>(y) * rowSize + x * 3];
+        }
+    };
+    std::vector<Drawn> drawn;
     bool failStartDoc = false, failEndPage = false;
     int pages = 0, docs = 0, aborts = 0;
     int width() const override { return 600; }
@@ -197,8 +208,10 @@ class FailingPrinter final : public PrinterContext {
     void drawLine(int, int, int, int, uint32_t) override {}
     void drawCenteredText(int, int, int, int, const std::string&, const char*, int,
                           uint32_t) override {}
-    void drawBgrBitmap(const unsigned char*, int, int, int, int, int, int, int, int, int, int,
-                       int) override {}
+    void drawBgrBitmap(const unsigned char* data, int bw, int bh, int rowSize, int, int, int, int,
+                       int, int, int, int) override {
+        drawn.push_back({bw, bh, rowSize, {data, data + static_cast<size_t>(rowSize) * bh}});
+    }
     void invertRect(int, int, int, int) override {}
     bool copyArea(int, int, int, int, Picture*) override { return false; }
     bool startDoc(const std::string&) override { return !failStartDoc && ++docs > 0; }
@@ -299,6 +312,83 @@ TEST_F(WindowInfoTest, SealPicturesPrintAndTheirFormsAreFollowedWithoutLooping) 
     const size_t at = (size_t(175) * printed.width + 150) * 3;
     EXPECT_GT(static_cast<unsigned char>(printed.pixels[at]), 240);
     EXPECT_LT(static_cast<unsigned char>(printed.pixels[at + 1]), 40);
+}
+
+// A printable seal whose picture the print code draws is left out of the
+// page image, so it prints once; a seal the check leaves alone is part of
+// the page image and gets no picture of its own.
+TEST_F(WindowInfoTest, ASealPrintedAsAPictureIsNotAlsoInThePageImage) {
+    const int more = test::firstMoreObject(1);
+    auto pages = pagesOf(1);
+    pages[0].extra = "/Annots [" + std::to_string(more) + " 0 R]";
+    const std::string form = std::to_string(more + 1), image = std::to_string(more + 2);
+    // The appearance paints its box blue; its picture is one red pixel.
+    const fs::path pdf =
+        write("seal.pdf",
+              test::wordsPdf(
+                  pages, "",
+                  {"<< /Type /Annot /Subtype /Tarnwell:AddSeal /F 4 /Rect [100 100 200 150] "
+                   "/AP << /N " +
+                       form + " 0 R >> >>",
+                   "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject "
+                   "<< /I " +
+                       image + " 0 R >> >> /Length 21 >>\nstream\n0 0 1 rg 0 0 1 1 re f\nendstream",
+                   "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace "
+                   "/DeviceRGB /BitsPerComponent 8 /Length 3 >>\nstream\n" +
+                       std::string("\xff\0\0", 3) + "\nendstream"}));
+    ASSERT_TRUE(open(pdf));
+    PrintOptions fitted;
+    struct Case {
+        bool asPicture;
+        const PrintOptions* options;
+    } const cases[] = {{true, &fitted}, {true, nullptr}, {false, &fitted}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.asPicture ? "picture" : "page") +
+                     (c.options ? "" : ", no options"));
+        win_.setSealPrintCheck([&](Object*) { return c.asPicture; });
+        FailingPrinter printer;
+        PDFPrintInfo info{{1}, false};
+        ASSERT_TRUE(win_.print(&printer, &info, 1, c.options));
+        ASSERT_EQ(printer.drawn.size(), c.asPicture ? 2u : 1u);
+        // The seal's middle (x 150, 125 up) on the page image.
+        const auto& page = printer.drawn[0];
+        const unsigned char* px = page.at(150.0 / pages[0].width, 1 - 125.0 / pages[0].height);
+        if (c.asPicture) {
+            EXPECT_GT(px[0], 240);  // white: the page left the seal out
+            EXPECT_GT(px[2], 240);
+            const unsigned char* pic = printer.drawn[1].at(0, 0);
+            EXPECT_LT(pic[0], 20);  // the red picture
+            EXPECT_GT(pic[2], 240);
+        } else {
+            EXPECT_GT(px[0], 200);  // blue: drawn with the page
+            EXPECT_LT(px[2], 40);
+        }
+    }
+}
+
+// Graying a range: the pages' colours go, the viewer hears of each page,
+// and a document that forbids changes is left alone.
+TEST_F(WindowInfoTest, GraysARangeOfPagesWhenTheDocumentAllowsChanges) {
+    auto pages = pagesOf(3);
+    const fs::path plain = write("colour.pdf", test::wordsPdf(pages));
+    EXPECT_EQ(win_.convertPagesToGray(1, 1), 0);  // no document
+    ASSERT_TRUE(open(plain));
+    EXPECT_EQ(win_.convertPagesToGray(0, 1), 0);
+    EXPECT_EQ(win_.convertPagesToGray(2, 4), 0);
+    const int mods = win_.getModCount();
+    log_.clear();
+    EXPECT_EQ(win_.convertPagesToGray(2, 3), 1);
+    const auto told = log_.linesOf("PageContentChanged ");
+    EXPECT_EQ(std::set<std::string>(told.begin(), told.end()),
+              (std::set<std::string>{"PageContentChanged 2", "PageContentChanged 3"}));
+    EXPECT_GT(win_.getModCount(), mods);
+
+    const fs::path locked = dir_ / "locked.pdf";
+    ASSERT_EQ(test::qpdfEncrypt(plain, locked, {"", "owner", "128", "--modify=none"}).exitCode, 0);
+    ASSERT_TRUE(open(locked));
+    log_.clear();
+    EXPECT_EQ(win_.convertPagesToGray(1, 3), 0);
+    EXPECT_EQ(count("PageContentChanged "), 0);
 }
 
 TEST_F(WindowInfoTest, CopiesTheSelectedTextUnlessTheDocumentForbidsIt) {
