@@ -48,9 +48,10 @@ if [ "${CI:-}" = "true" ]; then
     cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_TSAN=ON \
         -DQUILLON_WERROR=ON -DQUILLON_BUILD_BENCH=OFF >/dev/null
     cmake --build build/tsan --target render_concurrency_tests render_thread_tests -j "$JOBS"
-    (cd build/tsan && TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
+    tsan_suppressions="$PWD/tests/tsan.supp"
+    (cd build/tsan && TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$tsan_suppressions} \
         ctest --output-on-failure \
-        -R '^(RenderWhileEditing|RenderThreadTest|DisplayModelLayoutTest|WorkerRender|DisplayModelSplashTest)[.]' \
+        -R '^(RenderWhileEditing|RenderThreadTest|DisplayModelLayoutTest|WorkerRender|DisplayModelSplashTest|DisplayFontsOnce)[.]' \
         --timeout 600)
 fi
 
