@@ -16,6 +16,7 @@
 #include "document/FormWidget.h"
 #include "document/FormWidgetButton.h"
 #include "document/PDFDoc.h"
+#include "platform/AnsiCodePage.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
@@ -26,7 +27,7 @@ namespace {
 const char kName[] = "fields";
 
 std::string utf8(const GWideString& text) {
-    return encodeUtf8(text.getCString(), text.getLength());
+    return WideToUtf8(std::u16string_view(text.getCString(), text.getLength()));
 }
 
 std::string utf8(const GString* text) {

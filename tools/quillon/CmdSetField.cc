@@ -24,6 +24,7 @@
 #include "document/FormWidget.h"
 #include "document/FormWidgetButton.h"
 #include "document/PDFDoc.h"
+#include "platform/AnsiCodePage.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
@@ -36,7 +37,7 @@ const char kName[] = "set-field";
 bool sameAsUtf8(const GString* text, const std::string& value) {
     GWideString wide;
     if (text) text->toWide(&wide);
-    return encodeUtf8(wide.getCString(), wide.getLength()) == value;
+    return WideToUtf8(std::u16string_view(wide.getCString(), wide.getLength())) == value;
 }
 
 // 0 when set, else 1 after a message.

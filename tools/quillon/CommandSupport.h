@@ -94,7 +94,5 @@ int finishCommand(int code);
 
 // The code points of a UTF-8 text; false when it is not valid UTF-8.
 bool decodeUtf8(const std::string& text, std::u32string& out);
-// UTF-16 code units as UTF-8 (a lone surrogate becomes U+FFFD).
-std::string encodeUtf8(const char16_t* units, int count);
 
 }  // namespace quillon::tool
