@@ -77,12 +77,14 @@ TEST(RenderWhileEditing, RendersStayWholeAndTheLastEditShows) {
             }
         }
     });
+    // At least one image, even when a busy machine keeps this thread waiting
+    // until every edit is done.
     std::thread imageBuilder([&] {
-        while (editing.load()) {
+        do {
             CMemWriter image;
             if (!xref->writeUpdateImage(&image)) ++failures;
             ++images;
-        }
+        } while (editing.load());
     });
 
     for (int round = 0; round < kEdits; ++round) {
