@@ -17,6 +17,9 @@ namespace quillon {
 namespace {
 constexpr char kEndStream[] = "endstream";
 constexpr int kEndStreamLength = 9;
+// Dictionaries with fewer keys than this look a repeated key up among their
+// entries; larger ones in a set.
+constexpr int kKeysComparedDirectly = 16;
 
 inline unsigned char lower(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? c + 32 : c;
@@ -138,9 +141,22 @@ Object* Parser::getObj(int num, int gen, int depth) {
     if (buf1_->isCmdNamed("<<")) {
         shift();
         Object* dict = Object::makeDict(nullptr, false, xref_);
-        // Keys seen so far: a repeated key replaces the earlier value, and the
-        // set keeps a dictionary with many keys from costing quadratic time.
+        // A repeated key replaces the earlier value. The few keys of a usual
+        // dictionary are compared directly; past that a set of the keys keeps
+        // a dictionary with many keys from costing quadratic time.
         std::unordered_set<std::string> keys;
+        const auto seenBefore = [&](const std::string& key) {
+            const int n = dict->dictLength();
+            if (n < kKeysComparedDirectly) {
+                for (int i = 0; i < n; ++i)
+                    if (const char* k = dict->dictGetKey(i); k && key == k) return true;
+                return false;
+            }
+            if (keys.empty())
+                for (int i = 0; i < n; ++i)
+                    if (const char* k = dict->dictGetKey(i)) keys.insert(k);
+            return !keys.insert(key).second;
+        };
         while (!buf1_->isCmdNamed(">>") && !buf1_->isEOF()) {
             if (!buf1_->isName()) {
                 shift();
@@ -150,8 +166,8 @@ Object* Parser::getObj(int num, int gen, int depth) {
             shift();
             if (buf1_->isEOF() || buf1_->isError()) break;
             Object* val = getObj(num, gen, depth + 1);
-            Object* stored = keys.insert(key).second ? dict->dictAppendNew(key.c_str(), val)
-                                                     : dict->dictSet(key.c_str(), val);
+            Object* stored = !seenBefore(key) ? dict->dictAppendNew(key.c_str(), val)
+                                              : dict->dictSet(key.c_str(), val);
             if (!stored) Object::dispose(&val);
         }
         if (allowStreams_ && buf1_->isCmdNamed(">>") && buf2_->isCmdNamed("stream")) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,11 @@ constexpr size_t kMaxSections = 4096;
 constexpr int64_t kMaxObjStmBytes = int64_t{256} << 20;
 
 // Object streams whose offset table and decoded bytes are kept between
-// fetches, at most: members are mostly fetched in the order a writer stored
-// them, so a few recent streams serve nearly every fetch, and the memory of
-// a large document stays that of the objects actually used.
-constexpr size_t kObjStmCacheEntries = 4;
+// fetches, at most. Reading a document's trees (pages, outline, names) visits
+// objects spread over many streams, and a stream dropped from the cache is
+// inflated again on the next fetch of one of its members; the byte bound,
+// not the count, is what keeps the memory of a large document in check.
+constexpr size_t kObjStmCacheEntries = 512;
 constexpr int64_t kObjStmCacheBytes = int64_t{16} << 20;
 
 // The widest field of a cross-reference stream entry: eight bytes hold any
@@ -416,15 +418,16 @@ void XRef::loadFromObjStm(XRefEntry* e) {
     if (!stm->isStream()) return;
 
     // The index is taken out of the cache while it is used: parsing a member
-    // may fetch (and cache) other object streams.
+    // may fetch (and cache) other object streams. The search starts at the
+    // most recently used end, where nearly every hit is.
     std::unique_ptr<ObjStmIndex> index;
-    auto cached = std::find_if(objStmCache_.begin(), objStmCache_.end(), [&](const auto& x) {
+    auto cached = std::find_if(objStmCache_.rbegin(), objStmCache_.rend(), [&](const auto& x) {
         return x->num == stmNum && x->stream.get() == stm;
     });
     bool decodedBefore = false;
-    if (cached != objStmCache_.end()) {
+    if (cached != objStmCache_.rend()) {
         index = std::move(*cached);
-        objStmCache_.erase(cached);
+        objStmCache_.erase(std::next(cached).base());
     } else {
         index = readObjStmIndex(stmNum, stm);
         if (!index) return;

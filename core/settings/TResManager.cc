@@ -13,8 +13,6 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
-#include "platform/gfx/ImageControl.h"
-#include "platform/gfx/Picture.h"
 
 #ifndef QUILLON_VERSION_TEXT
 #define QUILLON_VERSION_TEXT "0.0.0.0"
@@ -485,35 +483,6 @@ bool TResManager::SetPublicAttr(std::u16string_view name, std::u16string_view at
     return saveXmlFile(doc, publicPath_);
 }
 
-namespace {
-
-// Decodes the embedded picture of that type and name as the type says (a
-// JPEG image, a bitmap), copies it into a bitmap made transparent and shows
-// it in the control.
-bool showPicture(const char* type, const char* format, std::u16string_view name,
-                 ImageControl* control) {
-    if (!control) return false;
-    for (const PictureResource& r : kPictures) {
-        if (std::strcmp(r.type, type) != 0 || !equalsNoCase(r.name, name)) continue;
-        Picture picture;
-        if (!picture.loadFromBytes(r.bytes, *r.size, format)) return false;
-        picture.makeTransparent();
-        control->setPicture(picture);
-        return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-bool TResManager::LoadJpegImage(std::u16string_view name, ImageControl* control) const {
-    return showPicture("JPEG", "JPEG", name, control);
-}
-
-bool TResManager::LoadBitmapImage(std::u16string_view name, ImageControl* control) const {
-    return showPicture("BITMAP", "BMP", name, control);
-}
-
 std::u16string TResManager::GetVersionText(int number) const {
     // The product version of the build, always four numbers.
     long long parts[4] = {0, 0, 0, 0};
@@ -552,6 +521,21 @@ int ResRelease() {
         delete store;
     }
     return 1;
+}
+
+TResManager* ResStore() {
+    return g_store.load();
+}
+
+bool ResFindPicture(const char* type, std::u16string_view name, const unsigned char** bytes,
+                    std::size_t* size) {
+    for (const PictureResource& r : kPictures) {
+        if (std::strcmp(r.type, type) != 0 || !equalsNoCase(r.name, name)) continue;
+        *bytes = r.bytes;
+        *size = *r.size;
+        return true;
+    }
+    return false;
 }
 
 std::u16string ResGetText(int number) {
@@ -652,15 +636,4 @@ std::u16string ResGetVersionText(int number) {
     TResManager* store = g_store.load();
     return store ? store->GetVersionText(number) : std::u16string(kProductName);
 }
-
-bool ResLoadJpegImage(std::u16string_view name, ImageControl* control) {
-    TResManager* store = g_store.load();
-    return store ? store->LoadJpegImage(name, control) : false;
-}
-
-bool ResLoadBitmapImage(std::u16string_view name, ImageControl* control) {
-    TResManager* store = g_store.load();
-    return store ? store->LoadBitmapImage(name, control) : false;
-}
-
 }  // namespace quillon

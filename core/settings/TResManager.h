@@ -10,6 +10,7 @@
 // Everyone else goes through the Res* free functions, which answer a default
 // while no store exists.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -121,6 +122,14 @@ bool ResSetPublicAttr(std::u16string_view name, std::u16string_view attribute,
 
 int ResGetLanguages(std::vector<std::u16string>& list);
 bool ResSelectLanguage(std::u16string_view name);
+
+// The process's store; null before the first ResAddRef and after the last
+// ResRelease.
+TResManager* ResStore();
+// The bytes of the embedded dialog picture of that resource type ("JPEG",
+// "BITMAP") and name (letter case ignored); false when there is none.
+bool ResFindPicture(const char* type, std::u16string_view name, const unsigned char** bytes,
+                    std::size_t* size);
 
 bool ResLoadJpegImage(std::u16string_view name, ImageControl* control);
 bool ResLoadBitmapImage(std::u16string_view name, ImageControl* control);

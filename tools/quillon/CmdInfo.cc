@@ -4,7 +4,9 @@
 // the document as it opens: the pages with their boxes, rotation and IDs, the
 // outline as an indented tree and the named destinations.
 
+#include <charconv>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -61,10 +63,17 @@ std::string idText(const GString* id) {
     return hex + ">";
 }
 
+// Each number as "%.2f" writes it (both round the exact value), without
+// going through printf's format parsing for every box of every page.
 std::string boxText(const PDFRectangle* r) {
-    char b[128];
-    std::snprintf(b, sizeof b, "%.2f %.2f %.2f %.2f", r->x1, r->y1, r->x2, r->y2);
-    return b;
+    std::string text;
+    for (const double v : {r->x1, r->y1, r->x2, r->y2}) {
+        char b[400];
+        const auto done = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 2);
+        if (!text.empty()) text += ' ';
+        text.append(b, done.ptr);
+    }
+    return text;
 }
 
 // The page an outline item leads to; 0 when it names none of this document.

@@ -21,6 +21,7 @@
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
+#include "tools/quillon/PictureSupport.h"
 
 namespace quillon::tool {
 namespace {

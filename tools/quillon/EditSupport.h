@@ -1,8 +1,8 @@
 #pragma once
 // What the page-editing commands share: the document opened through the
-// engine the viewer uses, numbers and page ranges from the command line,
-// pictures turned into image streams, and the save as an incremental update
-// (or a full rewrite).
+// engine the viewer uses, numbers and page ranges from the command line, and
+// the save as an incremental update (or a full rewrite). Pictures turned into
+// image streams are in PictureSupport.h: they need the drawing libraries.
 
 #include <memory>
 #include <string>
@@ -51,11 +51,5 @@ bool parseInt(const std::string& text, int* out);
 bool parseDouble(const std::string& text, double* out);
 // "A-B" or "A" (then B = A) into first and last.
 bool parseRange(const std::string& text, int* first, int* last);
-
-// The picture file as a new image stream of xref (not yet in any page): a
-// JPEG as it is (DCTDecode, in the colour space its components give), any
-// other picture (PNG, GIF, BMP) as its RGB pixels over white, deflated.
-// Null after a message on standard error.
-Object* loadPictureImage(const char* command, XRef* xref, const std::string& path);
 
 }  // namespace quillon::tool

@@ -129,6 +129,19 @@ TEST(ParserTest, Objects) {
         SCOPED_TRACE(r.in);
         EXPECT_EQ(objects(r.in, &doc), r.out);
     }
+    // A repeated key replaces the earlier value in its place, in small
+    // dictionaries and in large ones alike.
+    for (int keys : {2, 15, 16, 17, 40}) {
+        SCOPED_TRACE(keys);
+        std::string in = "<<", out = "<</K0(first)";
+        for (int i = 0; i < keys; ++i) in += "/K" + std::to_string(i) + " " + std::to_string(i);
+        for (int i = 1; i + 1 < keys; ++i)
+            out += "/K" + std::to_string(i) + " " + std::to_string(i);
+        const std::string last = "/K" + std::to_string(keys - 1);
+        in += "/K0 (first)" + last + " (last)>>";
+        out += last + "(last)>>";
+        EXPECT_EQ(objects(in, &doc), V{out});
+    }
 }
 
 TEST(ParserTest, StreamsWithRightAndWrongLengths) {
