@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/base/GString.h"
+#include "core/base/Mutex.h"
 #include "core/crypto/Sha1.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/Stream.h"
@@ -40,18 +41,8 @@ constexpr int kBlock = 256;
 constexpr int kPageListSlot = 6;
 constexpr const char* kAllSeal = "ALLSEAL";
 
-// Holds a page's lock for one scope: the render thread must not read the
-// page while its content is digested.
-class PageLock {
-  public:
-    explicit PageLock(Page* page) : page_(page) { page_->lock(); }
-    ~PageLock() { page_->unlock(); }
-    PageLock(const PageLock&) = delete;
-    PageLock& operator=(const PageLock&) = delete;
-
-  private:
-    Page* page_;
-};
+// Each page is digested under its lock (LockIfAny<Page>): the render thread
+// must not read a page while its content is digested.
 
 // Brackets a computation with the viewer's busy calls.
 class BusyScope {
@@ -183,7 +174,7 @@ std::string fingerprintV3V5(PDFDoc* doc, bool arrays, int layout) {
     for (int p = catalog->getNumPages(); p >= 1; --p) {
         Page* page = catalog->getPage(p);
         if (!page) continue;
-        PageLock lock(page);
+        LockIfAny<Page> lock(page);
         for (const Retained<Object>& s : contentStreams(page, arrays))
             readStreamBytes(s.get(), StreamBytes::Undecoded,
                             [&](const char* b, int n) { writer.writeBytes(b, n); });
@@ -205,7 +196,7 @@ std::string fingerprintV7V8(PDFDoc* doc, int layout, StreamBytes arrayBytes) {
     for (int p = catalog->getNumPages(); p >= 1; --p) {
         Page* page = catalog->getPage(p);
         if (!page) continue;
-        PageLock lock(page);
+        LockIfAny<Page> lock(page);
         const bool single = page->getContents()->isStream();
         for (const Retained<Object>& s : contentStreams(page, true))
             readStreamBytes(s.get(), single ? StreamBytes::Undecoded : arrayBytes,
@@ -307,7 +298,7 @@ std::string TSignature::FingerprintV6(PDFDoc* document) {
     for (int p = 1; p <= catalog->getNumPages(); ++p) {
         Page* page = catalog->getPage(p);
         if (!page) continue;
-        PageLock lock(page);
+        LockIfAny<Page> lock(page);
         for (const Retained<Object>& s : contentStreams(page, true))
             readStreamBytes(s.get(), StreamBytes::Undecoded,
                             [&](const char* b, int n) { updateSha(sha, b, n); });
@@ -344,7 +335,7 @@ const std::vector<TSignature::PageDigest>& TSignature::PageDigestList(PDFDoc* do
     for (int p = 1; p <= catalog->getNumPages(); ++p) {
         Page* page = catalog->getPage(p);
         if (!page) continue;
-        PageLock lock(page);
+        LockIfAny<Page> lock(page);
         CSHA1 sha;
         for (const Retained<Object>& s : contentStreams(page, true))
             readStreamBytes(s.get(), StreamBytes::Undecoded,

@@ -30,6 +30,7 @@
 #include "seals/TSignature.h"
 #include "support/PdfDocFile.h"
 #include "support/RecordingViewer.h"
+#include "support/Sha1Text.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
@@ -38,17 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string sha1Hex(const std::string& bytes) {
-    unsigned char d[SHA_DIGEST_LENGTH];
-    SHA1(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), d);
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : d) {
-        out += hex[c >> 4];
-        out += hex[c & 15];
-    }
-    return out;
-}
+using test::sha1Hex;
 
 std::string sha1Alphabet(const std::string& bytes) {
     unsigned char d[SHA_DIGEST_LENGTH];
