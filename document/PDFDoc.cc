@@ -10,6 +10,7 @@
 
 #include "core/base/GString.h"
 #include "core/base/GWideString.h"
+#include "core/base/ProcessSerial.h"
 #include "core/base/TextNumbers.h"
 #include "core/pdf/FileStream.h"
 #include "core/pdf/TPDFViewer.h"
@@ -37,13 +38,6 @@ constexpr int kVersionRoom = 32;
 constexpr double kNewestKnownVersion = 1.7001;
 // The private copy is made in blocks of this size.
 constexpr int64_t kCopyBlock = 1 << 20;
-
-uint32_t tickCount() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
-                                 static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
-}
 
 // The engine's error function: problems that do not stop an open are passed
 // here and shown nowhere.
@@ -227,7 +221,10 @@ void PDFDoc::setup(BaseStream* stream, const GString* password) {
     xref_->reportProgress(kTextProgressReadOutline, 99, 100);
     outline_ = std::make_unique<Outline>(catalog_->getOutlines(), xref_.get(), catalog_.get());
     xref_->reportProgress(kTextProgressReadOutline, 100, 100);
-    loadTick_ = tickCount();
+    // The identity of this opening for the seal object's caches: a number no
+    // other document of the process gets, where a clock's tick repeats for
+    // documents opened within one millisecond.
+    loadTick_ = static_cast<uint32_t>(ProcessSerial::Next());
     errCode_ = errNone;
     ok_ = true;
     // A form that asks for its appearances gets them now, for every page, on

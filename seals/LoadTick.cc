@@ -1,18 +1,13 @@
 #include "seals/LoadTick.h"
 
-#include <atomic>
-#include <limits>
+#include "core/base/ProcessSerial.h"
 
 namespace quillon {
 
+// The same counter as the documents' own load ticks, so a tick the seal
+// object takes never equals one a document took.
 std::int32_t LoadTick::Next() {
-    static std::atomic<std::int32_t> last{0};
-    std::int32_t now = last.load();
-    std::int32_t next = 0;
-    do {
-        next = now == std::numeric_limits<std::int32_t>::max() ? 1 : now + 1;
-    } while (!last.compare_exchange_weak(now, next));
-    return next;
+    return ProcessSerial::Next();
 }
 
 }  // namespace quillon

@@ -19,4 +19,10 @@ inline constexpr int kTextSealModuleVersion = 288;
 inline constexpr int kTextBarcode = 289;  // "2D Barcode"
 inline constexpr int kTextRaycode = 311;  // "Optical Anti-counterfeit"
 
+// The protected pages of a seal: "Document content", "All pages", "Chosen
+// pages".
+inline constexpr int kTextProtectDocument = 446;
+inline constexpr int kTextProtectAllPages = 447;
+inline constexpr int kTextProtectSomePages = 448;
+
 }  // namespace quillon

@@ -23,6 +23,7 @@
 
 namespace quillon {
 
+class Annot;
 class CDBpacket;
 class Object;
 class PDFDoc;
@@ -47,6 +48,12 @@ class TSignature final : public IDispatch {
     static constexpr int kDefaultPinFailures = 5;
     static constexpr int kOpenKeyTries = 3;
     static constexpr int kOpenKeyPauseMs = 400;
+    // One entry of version 10's page digest list: a page ID (or ALLSEAL) and
+    // its digest in the digest alphabet.
+    struct PageDigest {
+        std::string name;
+        std::string digest;
+    };
 
     // Made with new: the object is reference counted and Release() may
     // delete it; its owner (the main window) may also delete it outright.
@@ -89,6 +96,34 @@ class TSignature final : public IDispatch {
     // The main window calls it after every open: the file name, and a new
     // load tick for the document.
     void DocumentOpened(const std::u16string& fileName);
+
+    // ---- Document fingerprints (TSignatureFingerprint.cc) -----------------
+    // The fingerprint of the given protection version: 40 hexadecimal
+    // digits for 3, 5, 6, 7, -7 and 8; for 10 the digests of the pages ids
+    // names (each followed by "$"), or the ALLSEAL digest when ids is empty;
+    // an empty text for any other version. annotation (a seal's, or null)
+    // only says where version 10 starts looking for the named pages.
+    std::string Fingerprint(PDFDoc* document, int version, const std::string& ids,
+                            Annot* annotation);
+    // Version 10.
+    std::string PageFingerprints(PDFDoc* document, Annot* annotation, const std::string& ids);
+    // The page digest list of version 10 (built when the cache does not hold
+    // it for the document as it stands).
+    const std::vector<PageDigest>& PageDigestList(PDFDoc* document);
+    std::string FingerprintV3(PDFDoc* document);
+    std::string FingerprintV5(PDFDoc* document);
+    std::string FingerprintV6(PDFDoc* document);
+    // layout 2 for version 7, -2 for version -7.
+    std::string FingerprintV7(PDFDoc* document, int layout);
+    std::string FingerprintV8(PDFDoc* document);
+    // After the seal code's own writes, which never touch what fingerprints
+    // read: cache entries of this document taken at oldModCount are made to
+    // hold for its current count.
+    void RekeyFingerprintCache(PDFDoc* document, int oldModCount);
+    // Which pages a seal protects, for display: text 446 for the whole
+    // document (empty IDS), else text 447 or 448 followed by the page ranges
+    // ("(1-3,5)").
+    std::u16string ProtectAreaText(PDFDoc* document, const _SealInfo& record);
 
     // ---- Print events (dispatch ids 201 and 202) --------------------------
     // The event's by-reference arguments, rgvarg[0] to rgvarg[2].
@@ -142,16 +177,18 @@ class TSignature final : public IDispatch {
     std::u16string CSPName;
     std::u16string WebUrl;
     // The fingerprint cache, filled by the fingerprint code: per version of
-    // kFingerprintVersions the document's modification count and the
-    // document when the digest was taken; the digests of versions 3, 5, 6,
-    // 7, -7 and 8; the per-page digests of version 10 as "page$digest".
+    // kFingerprintVersions the key of the document the digest was taken
+    // from, its modification count and load tick (never its address: a
+    // document opened later may get the same one); the digests of versions
+    // 3, 5, 6, 7, -7 and 8; the page digest list of version 10, one entry
+    // per page (page ID, digest) and last the entry ALLSEAL.
     struct FingerprintStamp {
         std::int32_t modCount = 0;
-        PDFDoc* document = nullptr;
+        std::uint32_t loadTick = 0;
     };
     FingerprintStamp FFingerprintStamps[7];
     std::string FFingerprintDigests[6];
-    std::vector<std::string> FPageDigests;
+    std::vector<PageDigest> FPageDigests;
     // The load tick of the document the seal list was built for; 0 for none.
     std::int32_t FSealListDoc = 0;
     std::u16string PrintKeySN;

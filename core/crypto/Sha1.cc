@@ -5,6 +5,11 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 #include "core/crypto/Base64.h"
 #include "core/crypto/ByteOrder.h"
 
@@ -38,7 +43,10 @@ void CSHA1::Reset() {
     std::memset(work_, 0, sizeof work_);
 }
 
-void CSHA1::transform(const unsigned char* block) {
+namespace {
+
+// The compression function of FIPS 180-1 in plain C++, for any processor.
+void portableBlock(uint32_t* state_, const unsigned char* block) {
     uint32_t w[16];
     for (int i = 0; i < 16; ++i) w[i] = loadBE(block + 4 * i);
     uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3], e = state_[4];
@@ -74,6 +82,102 @@ void CSHA1::transform(const unsigned char* block) {
     state_[4] += e;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The same with the processor's SHA instructions, where it has them: the
+// fingerprints digest every content byte of a document, and these run
+// several times faster than the plain rounds.
+bool haveShaInstructions() {
+    static const bool have = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+        const bool ssse3 = (c & (1u << 9)) != 0, sse41 = (c & (1u << 19)) != 0;
+        if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+        return ssse3 && sse41 && (b & (1u << 29)) != 0;
+    }();
+    return have;
+}
+
+// Four rounds of group g (0..19) and the message schedule beside them; the
+// schedule's work for words past the last round is done and not used.
+#define QUILLON_SHA1_GROUP(g, ein, eout)                                       \
+    ein = _mm_sha1nexte_epu32(ein, msg[(g) % 4]);                              \
+    eout = abcd;                                                               \
+    msg[((g) + 1) % 4] = _mm_sha1msg2_epu32(msg[((g) + 1) % 4], msg[(g) % 4]); \
+    abcd = _mm_sha1rnds4_epu32(abcd, ein, (g) / 5);                            \
+    msg[((g) + 3) % 4] = _mm_sha1msg1_epu32(msg[((g) + 3) % 4], msg[(g) % 4]); \
+    msg[((g) + 2) % 4] = _mm_xor_si128(msg[((g) + 2) % 4], msg[(g) % 4]);
+
+__attribute__((target("sha,sse4.1,ssse3"))) void shaBlocks(uint32_t* state,
+                                                           const unsigned char* data,
+                                                           size_t blocks) {
+    const __m128i order = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
+    __m128i abcd =
+        _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);
+    __m128i e0 = _mm_set_epi32(static_cast<int>(state[4]), 0, 0, 0);
+    __m128i e1;
+    __m128i msg[4];
+    for (; blocks > 0; --blocks, data += 64) {
+        const __m128i abcdSaved = abcd, e0Saved = e0;
+        for (int i = 0; i < 4; ++i)
+            msg[i] = _mm_shuffle_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)), order);
+        // Groups 0 to 2 start the schedule.
+        e0 = _mm_add_epi32(e0, msg[0]);
+        e1 = abcd;
+        abcd = _mm_sha1rnds4_epu32(abcd, e0, 0);
+        e1 = _mm_sha1nexte_epu32(e1, msg[1]);
+        e0 = abcd;
+        abcd = _mm_sha1rnds4_epu32(abcd, e1, 0);
+        msg[0] = _mm_sha1msg1_epu32(msg[0], msg[1]);
+        e0 = _mm_sha1nexte_epu32(e0, msg[2]);
+        e1 = abcd;
+        abcd = _mm_sha1rnds4_epu32(abcd, e0, 0);
+        msg[1] = _mm_sha1msg1_epu32(msg[1], msg[2]);
+        msg[0] = _mm_xor_si128(msg[0], msg[2]);
+        QUILLON_SHA1_GROUP(3, e1, e0)
+        QUILLON_SHA1_GROUP(4, e0, e1)
+        QUILLON_SHA1_GROUP(5, e1, e0)
+        QUILLON_SHA1_GROUP(6, e0, e1)
+        QUILLON_SHA1_GROUP(7, e1, e0)
+        QUILLON_SHA1_GROUP(8, e0, e1)
+        QUILLON_SHA1_GROUP(9, e1, e0)
+        QUILLON_SHA1_GROUP(10, e0, e1)
+        QUILLON_SHA1_GROUP(11, e1, e0)
+        QUILLON_SHA1_GROUP(12, e0, e1)
+        QUILLON_SHA1_GROUP(13, e1, e0)
+        QUILLON_SHA1_GROUP(14, e0, e1)
+        QUILLON_SHA1_GROUP(15, e1, e0)
+        QUILLON_SHA1_GROUP(16, e0, e1)
+        QUILLON_SHA1_GROUP(17, e1, e0)
+        QUILLON_SHA1_GROUP(18, e0, e1)
+        QUILLON_SHA1_GROUP(19, e1, e0)
+        e0 = _mm_sha1nexte_epu32(e0, e0Saved);
+        abcd = _mm_add_epi32(abcd, abcdSaved);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_shuffle_epi32(abcd, 0x1B));
+    state[4] = static_cast<uint32_t>(_mm_extract_epi32(e0, 3));
+}
+#undef QUILLON_SHA1_GROUP
+
+void hashBlocks(uint32_t* state, const unsigned char* data, size_t blocks) {
+    if (haveShaInstructions()) {
+        shaBlocks(state, data, blocks);
+        return;
+    }
+    for (; blocks > 0; --blocks, data += 64) portableBlock(state, data);
+}
+#else
+void hashBlocks(uint32_t* state, const unsigned char* data, size_t blocks) {
+    for (; blocks > 0; --blocks, data += 64) portableBlock(state, data);
+}
+#endif
+
+}  // namespace
+
+void CSHA1::transform(const unsigned char* block) {
+    hashBlocks(state_, block, 1);
+}
+
 void CSHA1::Update(const unsigned char* data, size_t length) {
     if (length == 0) return;
     if (teeFd_ >= 0) {
@@ -96,7 +200,9 @@ void CSHA1::Update(const unsigned char* data, size_t length) {
         std::memcpy(buffer_ + index, data, room);
         transform(buffer_);
         // Whole blocks are hashed where they lie, without a copy.
-        for (i = room; i + 64 <= length; i += 64) transform(data + i);
+        const size_t blocks = (length - room) / 64;
+        hashBlocks(state_, data + room, blocks);
+        i = room + 64 * blocks;
         index = 0;
     }
     if (length > i) std::memcpy(buffer_ + index, data + i, length - i);

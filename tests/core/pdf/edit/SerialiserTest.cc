@@ -21,6 +21,7 @@
 #include "core/pdf/edit/CMemWriter.h"
 #include "core/pdf/edit/ObjectText.h"
 #include "support/Oracles.h"
+#include "support/Sha1Text.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -65,17 +66,7 @@ std::string serialise(Object* obj, int layout, CWriter* sink = nullptr) {
     return mem.takeData();
 }
 
-std::string sha1Hex(const std::string& bytes) {
-    unsigned char d[SHA_DIGEST_LENGTH];
-    SHA1(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), d);
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : d) {
-        out += hex[c >> 4];
-        out += hex[c & 15];
-    }
-    return out;
-}
+using test::sha1Hex;
 
 std::string hashOf(Object* obj, int layout, bool withRefs) {
     CSHA1 sha;

@@ -1,0 +1,151 @@
+// The version-10 fingerprint of a 1,000-page document (every page's
+// content, annotations and resources digested, and the whole page list)
+// next to OpenSSL's SHA-1 over as many bytes as the pages' contents hold:
+// what gathering the bytes through the object model costs above the
+// digest itself. The document is the first 1,000 pages of the largest
+// fetched manual (tests/realworld/fetch.sh; repeated when it is shorter),
+// or without one a generated document of 1,000 pages. The page list is
+// built afresh each iteration (the cache is emptied), on a document opened
+// once. Divide the fingerprint's time by OpenSSL's for the ratio.
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/pdf/Object.h"
+#include "core/pdf/Stream.h"
+#include "document/Catalog.h"
+#include "document/PDFDoc.h"
+#include "document/Page.h"
+#include "document/poppler/EngineStartup.h"
+#include "seals/TSignature.h"
+#include "support/PdfDocFile.h"
+#include "support/TestPdf.h"
+#include "support/TestSupport.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPages = 1000;
+
+// 1,000 pages, each with a content stream of some 2 kB and a note.
+std::string generatedDocument() {
+    std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (int p = 0; p < kPages; ++p) {
+        std::string text;
+        for (int line = 0; line < 40; ++line)
+            text += "BT /F1 10 Tf 72 " + std::to_string(720 - 15 * line) + " Td (Page " +
+                    std::to_string(p + 1) + " line " + std::to_string(line) + ") Tj ET\n";
+        objs.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text +
+                       "\nendstream");
+        const int contents = static_cast<int>(objs.size());
+        objs.push_back("<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (note " +
+                       std::to_string(p + 1) + ") /M (D:20240102030405) >>");
+        const int note = static_cast<int>(objs.size());
+        objs.push_back("<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(contents) +
+                       " 0 R /Annots [" + std::to_string(note) + " 0 R] >>");
+        kids += std::to_string(objs.size()) + " 0 R ";
+    }
+    objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) +
+              " /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + std::to_string(objs.size()) +
+              " 0 R >> >> >>";
+    return test::makePdf(objs);
+}
+
+// The first 1,000 pages of the largest fetched manual, through qpdf; false
+// when none was fetched or qpdf failed.
+bool realDocument(const fs::path& out) {
+    std::vector<fs::path> files = test::realWorldFiles("");
+    if (files.empty()) return false;
+    const fs::path largest = *std::max_element(
+        files.begin(), files.end(),
+        [](const fs::path& a, const fs::path& b) { return fs::file_size(a) < fs::file_size(b); });
+    std::vector<std::string> argv = {"qpdf", "--empty", "--pages"};
+    // Enough copies for 1,000 pages even of a short manual; qpdf keeps the
+    // first 1,000 in the second step.
+    for (int i = 0; i < 10; ++i) argv.insert(argv.end(), {largest.string(), "1-z"});
+    const fs::path many = out.parent_path() / "many.pdf";
+    argv.insert(argv.end(), {"--", many.string()});
+    test::CommandResult r = test::runCommand(argv);
+    if (r.exitCode != 0 && r.exitCode != 3) return false;
+    r = test::runCommand(
+        {"qpdf", "--empty", "--pages", many.string(), "1-1000", "--", out.string()});
+    return r.exitCode == 0 || r.exitCode == 3;
+}
+
+struct Fixture {
+    test::TempDir dir;
+    fs::path file = dir / "doc.pdf";
+    std::unique_ptr<PDFDoc> doc;
+    std::unique_ptr<TSignature> seals;
+    std::string source = "generated";
+    int64_t contentBytes = 0;
+
+    Fixture() {
+        startEngine();
+        if (realDocument(file))
+            source = "real";
+        else
+            test::writeFile(file, generatedDocument());
+        doc = test::openPdfDoc(file);
+        seals = std::make_unique<TSignature>(nullptr, nullptr, nullptr);
+        // Once before timing: the pages' annotation lists are read and pages
+        // without an ID get one, as when the viewer first checks a seal.
+        seals->Fingerprint(doc.get(), 10, "", nullptr);
+        // The bytes of every page's content streams as the fingerprint reads
+        // them (stored, decrypted, not decoded).
+        for (int p = 1; p <= doc->getNumPages(); ++p) {
+            Object* c = doc->getPage(p)->getContents();
+            std::vector<Object*> streams;
+            if (c->isStream()) streams.push_back(c);
+            for (int i = 0; c->isArray() && i < c->arrayLength(); ++i)
+                if (c->arrayGet(i)->isStream()) streams.push_back(c->arrayGet(i));
+            for (Object* s : streams)
+                contentBytes += static_cast<int64_t>(test::storedStreamBytes(s).size());
+        }
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_Version10Fingerprint(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        f.seals->FPageDigests.clear();
+        const std::string all = f.seals->Fingerprint(f.doc.get(), 10, "", nullptr);
+        benchmark::DoNotOptimize(all.data());
+        if (all.size() != 28) state.SkipWithError("no ALLSEAL digest");
+    }
+    state.SetLabel(f.source + ", " + std::to_string(f.doc->getNumPages()) + " pages");
+    state.counters["content_MB"] = static_cast<double>(f.contentBytes) / 1e6;
+    state.SetBytesProcessed(state.iterations() * f.contentBytes);
+}
+BENCHMARK(BM_Version10Fingerprint)->Unit(benchmark::kMillisecond);
+
+void BM_OpenSslSha1SameBytes(benchmark::State& state) {
+    Fixture& f = fixture();
+    const std::string bytes(static_cast<size_t>(f.contentBytes), 'x');
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    for (auto _ : state) {
+        EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha1(), nullptr);
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed(state.iterations() * f.contentBytes);
+}
+BENCHMARK(BM_OpenSslSha1SameBytes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quillon
