@@ -21,6 +21,14 @@ const std::filesystem::path& signedFixtures() {
     return dir.path();
 }
 
+bool labelledValue(const std::string& line, const std::string& indent, const char* label,
+                   std::string* value) {
+    const std::string key = indent + label + ": ";
+    if (line.rfind(key, 0) != 0) return false;
+    *value = line.substr(key.size());
+    return true;
+}
+
 PdfsigReport pdfsig(const std::filesystem::path& file) {
     // -nocert: the signature alone, as our check judges it.
     const CommandResult r = runCommand({"pdfsig", "-nocert", file.string()});
@@ -30,10 +38,7 @@ PdfsigReport pdfsig(const std::filesystem::path& file) {
     std::istringstream lines(r.out);
     std::string line;
     auto after = [&line](const char* label, std::string* out) {
-        const std::string key = std::string("  - ") + label + ": ";
-        if (line.rfind(key, 0) != 0) return false;
-        *out = line.substr(key.size());
-        return true;
+        return labelledValue(line, "  - ", label, out);
     };
     while (std::getline(lines, line)) {
         if (line.rfind("Signature #", 0) == 0) {

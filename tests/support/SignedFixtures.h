@@ -29,4 +29,9 @@ struct PdfsigReport {
 };
 PdfsigReport pdfsig(const std::filesystem::path& file);
 
+// For reports of "<indent><label>: <value>" lines: true, with the value in
+// *value, when line is the line of that label.
+bool labelledValue(const std::string& line, const std::string& indent, const char* label,
+                   std::string* value);
+
 }  // namespace quillon::test

@@ -39,10 +39,7 @@ std::vector<OurSignature> ourSignatures(const fs::path& file) {
     std::istringstream lines(r.out);
     std::string line;
     auto after = [&line](const char* label, std::string* value) {
-        const std::string key = std::string("  ") + label + ": ";
-        if (line.rfind(key, 0) != 0) return false;
-        *value = line.substr(key.size());
-        return true;
+        return test::labelledValue(line, "  ", label, value);
     };
     while (std::getline(lines, line)) {
         if (line.empty()) continue;
