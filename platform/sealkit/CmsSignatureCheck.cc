@@ -23,6 +23,7 @@ void freeCertStack(STACK_OF(X509) * s) {
 }
 
 using BioPtr = std::unique_ptr<BIO, FreeWith<BIO_free>>;
+using ChainPtr = std::unique_ptr<BIO, FreeWith<BIO_free_all>>;
 using CmsPtr = std::unique_ptr<CMS_ContentInfo, FreeWith<CMS_ContentInfo_free>>;
 using CertPtr = std::unique_ptr<X509, FreeWith<X509_free>>;
 using CertStackPtr = std::unique_ptr<STACK_OF(X509), FreeWith<freeCertStack>>;
@@ -173,8 +174,14 @@ bool CmsSignatureCheck::verifyDetached(const std::vector<std::string_view>& piec
         for (std::string_view piece : pieces) joined.append(piece);
         data = joined;
     }
-    BioPtr content(BIO_new_mem_buf(data.data(), static_cast<int>(data.size())));
-    return content && verifySigner(cms.get(), content.get(), nullptr, signer);
+    // Handed a memory BIO, CMS_verify (OpenSSL 3.0) makes a second one over
+    // the same bytes and loses it when the message's digest cannot be set
+    // up; read through a buffer, the content is used as it is.
+    BioPtr memory(BIO_new_mem_buf(data.data(), static_cast<int>(data.size())));
+    ChainPtr content(BIO_new(BIO_f_buffer()));
+    if (!memory || !content) return false;
+    BIO_push(content.get(), memory.release());
+    return verifySigner(cms.get(), content.get(), nullptr, signer);
 }
 
 bool CmsSignatureCheck::verifyAttached(std::string_view message, std::string* content,
