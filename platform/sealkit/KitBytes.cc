@@ -59,4 +59,16 @@ std::string certificatePem(X509* cert) {
     return out;
 }
 
+std::string certificateNameText(const X509_NAME* name) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    std::string text;
+    if (bio && X509_NAME_print_ex(bio, name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) >= 0) {
+        char* data = nullptr;
+        const long n = BIO_get_mem_data(bio, &data);
+        if (n > 0) text.assign(data, static_cast<size_t>(n));
+    }
+    BIO_free(bio);
+    return text;
+}
+
 }  // namespace quillon

@@ -8,6 +8,7 @@
 #include <string_view>
 
 typedef struct x509_st X509;
+typedef struct X509_name_st X509_NAME;
 
 namespace quillon {
 
@@ -29,5 +30,8 @@ std::string hexText(std::string_view bytes, bool upperCase);
 // Empty on failure.
 std::string certificateDer(X509* cert);
 std::string certificatePem(X509* cert);
+// A certificate name in RFC 2253 form, non-ASCII characters kept as UTF-8;
+// empty on failure.
+std::string certificateNameText(const X509_NAME* name);
 
 }  // namespace quillon

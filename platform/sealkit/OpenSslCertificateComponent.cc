@@ -79,17 +79,6 @@ bool namesIssuer(X509* root, X509* cert) {
     return X509_NAME_cmp(X509_get_subject_name(root), X509_get_issuer_name(cert)) == 0;
 }
 
-std::string nameText(const X509_NAME* name) {
-    BioPtr bio(BIO_new(BIO_s_mem()));
-    if (!bio ||
-        X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0) {
-        return {};
-    }
-    char* data = nullptr;
-    long n = BIO_get_mem_data(bio.get(), &data);
-    return n > 0 ? std::string(data, static_cast<size_t>(n)) : std::string();
-}
-
 std::string timeText(const ASN1_TIME* t) {
     struct tm tm {};
     if (!t || ASN1_TIME_to_tm(t, &tm) != 1) return {};
@@ -269,8 +258,8 @@ bool OpenSslCertificateComponent::Describe(const std::string& certificate,
     *out = CertificateSummary{};
     X509Ptr cert = decodeCertificate(certificate);
     if (!cert) return false;
-    out->subject = nameText(X509_get_subject_name(cert.get()));
-    out->issuer = nameText(X509_get_issuer_name(cert.get()));
+    out->subject = certificateNameText(X509_get_subject_name(cert.get()));
+    out->issuer = certificateNameText(X509_get_issuer_name(cert.get()));
     if (BIGNUM* bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert.get()), nullptr)) {
         if (char* hex = BN_bn2hex(bn)) {
             out->serial = hex;

@@ -1,0 +1,66 @@
+// quillon signatures FILE [--password P]: every signed signature field of the
+// document with its signer, serial number and validity, whether its signature
+// verifies over the bytes it names and whether those are the whole file.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "document/PDFDoc.h"
+#include "platform/AnsiCodePage.h"
+#include "seals/SignatureFieldCheck.h"
+#include "tools/quillon/Command.h"
+#include "tools/quillon/EditSupport.h"
+
+namespace quillon::tool {
+namespace {
+
+const char kName[] = "signatures";
+
+std::string utf8(const std::optional<std::u16string>& text) {
+    return text ? WideToUtf8(*text) : std::string("-");
+}
+
+void printState(const SignatureFieldState& s) {
+    std::printf("%s\n", s.fieldName.empty() ? "-" : WideToUtf8(s.fieldName).c_str());
+    std::printf("  filter: %s\n", s.subFilter.c_str());
+    std::printf("  signer: %s\n", utf8(s.signer.displayName).c_str());
+    std::printf("  signer name: %s\n", utf8(s.signer.signerName).c_str());
+    std::printf("  serial: %s\n", utf8(s.signer.serialText).c_str());
+    std::printf("  validity: %s\n", utf8(s.signer.validityText).c_str());
+    if (s.signingTime) {
+        const DateRec& d = *s.signingTime;
+        std::printf("  signing time: %04d-%02d-%02d %02d:%02d:%02d\n", d.year, d.month, d.day,
+                    d.hour, d.minute, d.second);
+    }
+    std::printf("  byte range: %lld %lld %lld %lld%s\n", static_cast<long long>(s.byteRange[0]),
+                static_cast<long long>(s.byteRange[1]), static_cast<long long>(s.byteRange[2]),
+                static_cast<long long>(s.byteRange[3]),
+                s.rangesSound ? "" : " (outside the file, out of order or overlapping)");
+    std::printf("  signature: %s\n", s.verified ? "valid" : "not valid");
+    std::printf("  covers whole file: %s\n", s.coversWholeFile ? "yes" : "no");
+    // Revisions counted from 1 here: the first is the file as first written.
+    if (s.rangesSound) {
+        std::printf("  signed revision: %d of %d\n", s.revision + 1, s.revisions + 1);
+    }
+}
+
+int runSignatures(const std::vector<std::string>& allArgs) {
+    EditedInput input;
+    std::vector<std::string> args;
+    if (!input.takePassword(allArgs, &args) || args.size() != 1) return usageError(kName);
+    if (!input.open(kName, args[0])) return 1;
+    for (const SignatureFieldState& s : SignatureFieldCheck::checkDocument(input.doc())) {
+        printState(s);
+    }
+    return 0;
+}
+
+const QuillonCommand kSignatures(kName,
+                                 "signatures FILE [--password P]  the signed signature fields: "
+                                 "signer, serial, validity, whether each verifies and covers "
+                                 "the whole file",
+                                 runSignatures);
+
+}  // namespace
+}  // namespace quillon::tool
