@@ -41,17 +41,18 @@ if [ "${CI:-}" = "true" ] && command -v clang++ >/dev/null 2>&1; then
 fi
 
 # The suites that run threads (rendering while other threads edit; the render
-# thread with its views' caches), once more under ThreadSanitizer in CI: only
-# their binaries (and what they link) are built, in build/tsan, and only their
-# tests run.
+# thread with its views' caches; the page canvas it asks to repaint), once
+# more under ThreadSanitizer in CI: only their binaries (and what they link)
+# are built, in build/tsan, and only their tests run.
 if [ "${CI:-}" = "true" ]; then
     cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_TSAN=ON \
         -DQUILLON_WERROR=ON -DQUILLON_BUILD_BENCH=OFF >/dev/null
-    cmake --build build/tsan --target render_concurrency_tests render_thread_tests -j "$JOBS"
+    cmake --build build/tsan --target render_concurrency_tests render_thread_tests \
+        ui_canvas_tests -j "$JOBS"
     tsan_suppressions="$PWD/tests/tsan.supp"
     (cd build/tsan && TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$tsan_suppressions} \
         ctest --output-on-failure \
-        -R '^(RenderWhileEditing|RenderThreadTest|DisplayModelLayoutTest|WorkerRender|DisplayModelSplashTest|DisplayFontsOnce)[.]' \
+        -R '^(RenderWhileEditing|RenderThreadTest|DisplayModelLayoutTest|WorkerRender|DisplayModelSplashTest|DisplayFontsOnce|TViewCanvasTest)[.]' \
         --timeout 600)
 fi
 

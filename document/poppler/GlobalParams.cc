@@ -376,12 +376,23 @@ void GlobalParams::fillNameTables() const {
     nameTablesFilled_ = true;
 }
 
+namespace {
+
+std::atomic<bool> g_fontconfigShared{false};
+
+}  // namespace
+
+void GlobalParams::setFontconfigShared(bool shared) {
+    g_fontconfigShared = shared;
+}
+
 GlobalParams::~GlobalParams() {
     if (ownsLibraryParams_) {
         ::globalParams.reset();
         // Nothing of ours or the library's uses fontconfig any more; its
-        // configuration is freed so a process that ends is clean.
-        FcFini();
+        // configuration is freed so a process that ends is clean, unless
+        // the host's toolkit still works with it.
+        if (!g_fontconfigShared) FcFini();
     }
 }
 

@@ -44,6 +44,10 @@ class GlobalParams {
     static GlobalParams* acquire();
     // Drops one reference; the last one deletes the instance.
     static void drop(GlobalParams* params);
+    // A host whose own toolkit uses fontconfig too (a window) says so: the
+    // last reference then leaves fontconfig's configuration alone, since
+    // finishing it under the toolkit's feet aborts the process.
+    static void setFontconfigShared(bool shared);
 
     // configName is ignored: nothing is read from a file.
     explicit GlobalParams(const char* configName = nullptr);

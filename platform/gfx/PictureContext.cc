@@ -101,6 +101,10 @@ uint32_t PictureContext::pixel(int x, int y) const {
     return impl_->image.pixel(x, y) & 0xFFFFFFu;
 }
 
+const QImage& PictureContext::image() const {
+    return impl_->image;
+}
+
 bool PictureContext::encodePng(std::string* out) const {
     if (!out || impl_->image.isNull()) return false;
     QByteArray bytes;

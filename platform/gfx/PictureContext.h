@@ -8,6 +8,8 @@
 
 #include "platform/gfx/DeviceContext.h"
 
+class QImage;
+
 namespace quillon {
 
 class PictureContext final : public DeviceContext {
@@ -35,6 +37,8 @@ class PictureContext final : public DeviceContext {
     uint32_t pixel(int x, int y) const;
     // The picture as the bytes of a PNG file; false when it cannot be made.
     bool encodePng(std::string* out) const;
+    // The picture itself, for a window that shows what was painted into it.
+    const QImage& image() const;
 
   private:
     struct Impl;

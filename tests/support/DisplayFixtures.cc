@@ -8,6 +8,12 @@
 
 namespace quillon::test {
 
+std::vector<WordsPage> threeWordsPages() {
+    return {{{"alpha beta gamma", "delta epsilon"}},
+            {{"zeta eta theta", "iota kappa beta"}, 400, 300},
+            {{"lambda mu", "nu xi beta omicron"}}};
+}
+
 int firstMoreObject(int pageCount) {
     return 4 + 2 * pageCount;
 }

@@ -27,6 +27,9 @@ struct WordsPage {
 // objects follow, numbered on from there.
 std::string wordsPdf(const std::vector<WordsPage>& pages, const std::string& catalogExtra = "",
                      const std::vector<std::string>& more = {});
+// Three pages of words (each line at least once "beta"); page 2 is wider
+// than high.
+std::vector<WordsPage> threeWordsPages();
 // The object number the first of `more` gets for a document of n pages.
 int firstMoreObject(int pageCount);
 

@@ -32,6 +32,23 @@ uint32_t pixelAt(const RenderedBitmap& b, int x, int y) {
     return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
 }
 
+ShownPageCompare compareShownPage(const Rgb& oracle, const PdfPageInfo& page,
+                                  const std::function<uint32_t(int x, int y)>& shown) {
+    ShownPageCompare c;
+    for (int y = 2; y < page.bitmapDy - 5; ++y) {
+        for (int x = 2; x < page.bitmapDx - 5; ++x) {
+            const int bx = page.bitmapX + x, by = page.bitmapY + y;
+            if (bx >= oracle.width || by >= oracle.height) continue;
+            const auto* o = reinterpret_cast<const unsigned char*>(
+                &oracle.pixels[(static_cast<size_t>(by) * oracle.width + bx) * 3]);
+            const uint32_t want = (uint32_t{o[0]} << 16) | (uint32_t{o[1]} << 8) | o[2];
+            ++c.total;
+            if (shown(page.screenX + x, page.screenY + y) != want) ++c.differ;
+        }
+    }
+    return c;
+}
+
 std::unique_ptr<PdfEnginePoppler> loadEngine(const std::filesystem::path& pdf, const char* password,
                                              TPDFViewer* viewer) {
     auto engine = std::make_unique<PdfEnginePoppler>(viewer);

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "document/DisplayModel.h"
 #include "document/PdfEngine.h"
 
 namespace quillon {
@@ -31,6 +33,16 @@ Rgb oracleRgb(const std::filesystem::path& pdf, int page, int dpi,
               const std::vector<std::string>& options = {});
 // The colour at (x, y) as 0xRRGGBB.
 uint32_t pixelAt(const RenderedBitmap& b, int x, int y);
+
+// How a page shown in a painted view compares with the oracle's page: the
+// pixels inside the page's frame (1 pixel) and clear of its shadow (4
+// pixels), shown(x, y) giving the painted colour (0xRRGGBB) at window x, y.
+struct ShownPageCompare {
+    int total = 0;
+    int differ = 0;
+};
+ShownPageCompare compareShownPage(const Rgb& oracle, const PdfPageInfo& page,
+                                  const std::function<uint32_t(int x, int y)>& shown);
 
 // The engine with the file loaded (password may be null); null when the load
 // failed (the engine's document then says why).

@@ -34,11 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Three pages of words; page 2 is wider than the others.
 std::vector<test::WordsPage> threePages() {
-    return {{{"alpha beta gamma", "delta epsilon"}},
-            {{"zeta eta theta", "iota kappa beta"}, 400, 300},
-            {{"lambda mu", "nu xi beta omicron"}}};
+    return test::threeWordsPages();
 }
 
 class DisplayModelSplashTest : public ::testing::Test {
@@ -143,21 +140,10 @@ TEST_F(DisplayModelSplashTest, APaintedViewShowsEachVisiblePageAsPdftoppmRenders
             if (!r->shown || !r->visible) continue;
             const test::Rgb oracle = test::oracleRgb(path_, p, 72);
             ASSERT_GT(oracle.width, 0);
-            // Inside the frame (1 pixel) and clear of the shadow (4 pixels).
-            int differ = 0, total = 0;
-            for (int y = 2; y < r->bitmapDy - 5; ++y) {
-                for (int x = 2; x < r->bitmapDx - 5; ++x) {
-                    const int bx = r->bitmapX + x, by = r->bitmapY + y;
-                    if (bx >= oracle.width || by >= oracle.height) continue;
-                    const auto* o = reinterpret_cast<const unsigned char*>(
-                        &oracle.pixels[(static_cast<size_t>(by) * oracle.width + bx) * 3]);
-                    const uint32_t want = (o[0] << 16) | (o[1] << 8) | o[2];
-                    ++total;
-                    if (picture.pixel(r->screenX + x, r->screenY + y) != want) ++differ;
-                }
-            }
-            EXPECT_GT(total, 1000) << "page " << p;
-            EXPECT_EQ(differ, 0) << "page " << p;
+            const test::ShownPageCompare c = test::compareShownPage(
+                oracle, *r, [&](int x, int y) { return picture.pixel(x, y); });
+            EXPECT_GT(c.total, 1000) << "page " << p;
+            EXPECT_EQ(c.differ, 0) << "page " << p;
             // The frame's left edge and the shadow's corner.
             EXPECT_EQ(picture.pixel(r->screenX, r->screenY + r->bitmapDy / 2),
                       DisplayModelSplash::kFrameColour);

@@ -1,0 +1,45 @@
+#pragma once
+// What the user-interface suites share: a settings store of their own for one
+// test (so language switches never reach the user's settings), and the
+// scripted seam installed for one test.
+
+#include <string>
+#include <vector>
+
+#include "core/settings/TResManager.h"
+#include "support/TestSupport.h"
+#include "ui/seam/UiSeam.h"
+
+namespace quillon::test {
+
+// The language texts and settings of a fresh configuration folder, from
+// construction to destruction.
+class ScopedStore {
+  public:
+    ScopedStore() : config_("XDG_CONFIG_HOME", folder_.path().string()) { ResAddRef(); }
+    ~ScopedStore() { ResRelease(); }
+    ScopedStore(const ScopedStore&) = delete;
+    ScopedStore& operator=(const ScopedStore&) = delete;
+
+  private:
+    TempDir folder_;
+    ScopedEnv config_;
+};
+
+// Installs seam for one scope and puts the earlier one back.
+class ScopedSeam {
+  public:
+    explicit ScopedSeam(UiSeam* seam) : old_(setUiSeam(seam)) {}
+    ~ScopedSeam() { setUiSeam(old_); }
+    ScopedSeam(const ScopedSeam&) = delete;
+    ScopedSeam& operator=(const ScopedSeam&) = delete;
+
+  private:
+    UiSeam* old_;
+};
+
+inline std::string u8(const std::u16string& text) {
+    return ResWideToUtf8(text);
+}
+
+}  // namespace quillon::test

@@ -1,0 +1,49 @@
+// quillon-viewer FILE...: each file in a window of its own with one page
+// canvas, so that a person can read, scroll, zoom, select and search on a
+// desktop. Boxes, file dialogs and the password box are the toolkit's; texts
+// and settings come from the settings store, which is written back when the
+// program ends.
+
+#include <QApplication>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "core/settings/TResManager.h"
+#include "document/poppler/EngineStartup.h"
+#include "ui/canvas/CanvasWindow.h"
+#include "ui/dialogs/QtUiSeam.h"
+#include "ui/seam/UiSeam.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    if (args.size() < 2 || args[1] == "--help" || args[1] == "-h") {
+        std::fprintf(stderr, "usage: quillon-viewer FILE...\n");
+        return args.size() < 2 ? 2 : 0;
+    }
+    quillon::ResAddRef();
+    quillon::startEngine();
+    quillon::QtUiSeam seam;
+    quillon::setUiSeam(&seam);
+    int rc = 0;
+    {
+        std::vector<std::unique_ptr<quillon::CanvasWindow>> windows;
+        for (qsizetype k = 1; k < args.size(); ++k) {
+            auto window = std::make_unique<quillon::CanvasWindow>();
+            window->setAttribute(Qt::WA_QuitOnClose);
+            window->resize(800, 900);
+            window->show();
+            // A file that cannot be opened has been reported in a box.
+            if (!window->openFile(args[k].toStdString())) continue;
+            windows.push_back(std::move(window));
+        }
+        if (!windows.empty())
+            rc = QApplication::exec();
+        else
+            rc = 1;
+    }
+    quillon::setUiSeam(nullptr);
+    quillon::ResRelease();
+    return rc;
+}

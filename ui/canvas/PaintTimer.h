@@ -1,0 +1,40 @@
+#pragma once
+// The window's one-shot paint timer. The render thread asks for a repaint
+// each time a page bitmap is ready; the request is handed to the
+// user-interface thread as a queued call, which arms the timer there, so a
+// burst of requests gives one repaint when the timer fires and no widget is
+// touched off that thread.
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+
+namespace quillon {
+
+class PaintTimer final : public QObject {
+    Q_OBJECT
+
+  public:
+    static constexpr int kDefaultIntervalMs = 400;
+
+    // onFire runs on the user-interface thread when the timer fires.
+    explicit PaintTimer(std::function<void()> onFire, QObject* parent = nullptr);
+
+    // From any thread: arms the timer on the thread this object lives on.
+    // An armed timer is not restarted, so steady requests still paint.
+    void request();
+    void setInterval(int ms) { timer_.setInterval(ms); }
+    bool isArmed() const { return timer_.isActive(); }
+
+  private:
+    void arm();
+
+    QTimer timer_;
+    std::function<void()> onFire_;
+    // Made once here, copied by the threads that post: a call that arrives
+    // after the timer is gone does nothing.
+    QPointer<PaintTimer> self_;
+};
+
+}  // namespace quillon

@@ -1,0 +1,139 @@
+#pragma once
+// TViewCanvas: the widget in which one view of the open document is painted
+// and through which the mouse reaches it. It owns the view (a display model
+// made and freed through the WindowInfo) while a document is open, and keeps
+// the view settings (zoom, rotation, display mode) across documents. It also
+// holds the text search state of its view.
+//
+// User-interface thread only: the render thread reaches it through the
+// owner's paint timer.
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace quillon {
+
+class DisplayModelSplash;
+class PictureContext;
+class TPDFViewer;
+class WindowInfo;
+
+class TViewCanvas final : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Text numbers: a zoom out of range, a display mode out of range, a
+    // search without a hit.
+    static constexpr int kTextBadZoom = 195;
+    static constexpr int kTextBadDisplayMode = 196;
+    static constexpr int kTextNotFound = 200;
+    // How long waitRefreshen waits for the visible pages at most.
+    static constexpr int kWaitRefreshenMs = 10000;
+    // A new search counts at most this many hits; a document with more shows
+    // the bound rather than keeping the window busy.
+    static constexpr int kMaxCountedHits = 10000;
+    // Cursors of the screen's cursor table (the ones the canvas chooses).
+    static constexpr int kCursorDefault = 0;
+    static constexpr int kCursorDrag = 1;
+    static constexpr int kCursorDragging = 2;
+    static constexpr int kCursorLink = 4;
+    static constexpr int kCursorCross = -3;
+    static constexpr int kCursorIBeam = -4;
+
+    // owner: the window the canvas reports to; win: the document state of
+    // the control (neither owned).
+    TViewCanvas(TPDFViewer* owner, WindowInfo* win, QWidget* parent = nullptr);
+    // A canvas with the owner, document state and view settings of other.
+    TViewCanvas(const TViewCanvas& other, QWidget* parent);
+    ~TViewCanvas() override;
+
+    // Makes the view of the open document, at the canvas's settings; frees it.
+    void initView();
+    void freeView();
+    // The view; null without one, and once the WindowInfo has deleted it.
+    DisplayModelSplash* sdm() const;
+
+    double get_ZoomVirtual();
+    double get_ZoomValue();
+    int get_Rotation();
+    int get_DisplayMode();
+    void set_ZoomValue(double zoom);
+    void set_Rotation(int degrees);
+    void set_DisplayMode(int mode);
+    // kind 0 width, 1 height (points), 2 the page's own rotation; -1 under
+    // LockScreen, without a view, for a page out of range or another kind.
+    int getPageSize(int page, int kind);
+
+    // Waits, letting the window work, until the visible pages are rendered,
+    // then repaints; false when they were not rendered within timeoutMs.
+    bool waitRefreshen(int timeoutMs = kWaitRefreshenMs);
+
+    // 1 when a hit was found and shown, else 0 (after text 200).
+    int SearchText(const std::u16string& text, bool matchCase, bool wholeDocument, bool down);
+    int SearchNext();
+    int SearchPrev();
+
+    bool LockScreen() const { return lockScreen_; }
+    void setLockScreen(bool on);
+    bool findDown() const { return findDown_; }
+    bool findFirst() const { return findFirst_; }
+    int findCount() const { return findCount_; }
+
+    // The window whose activity the mouse handlers test (not owned).
+    void setMessageWindow(QWidget* window) { messageWindow_ = window; }
+    QWidget* messageWindow() const { return messageWindow_; }
+    // Chooses the cursor again from the view's tool and mouse state.
+    void updateCursor();
+    int cursorId() const { return cursorId_; }
+    bool mouseInside() const { return mouseInside_; }
+    // How many times the canvas has painted.
+    int paintCount() const { return paintCount_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+  private:
+    void setUp();
+    bool windowActive() const;
+    int countHits(const std::u16string& text, int startPage);
+    int findAndShow(bool first, bool down);
+    int notFound();
+
+    TPDFViewer* owner_;
+    WindowInfo* win_;
+    QPointer<QWidget> messageWindow_;
+    DisplayModelSplash* model_ = nullptr;
+    std::unique_ptr<PictureContext> back_;
+
+    bool mouseInside_ = false;
+    double zoomVirtual_ = 130.0;
+    double zoomReal_ = 130.0;
+    int rotation_ = 0;
+    int displayMode_ = 3;
+    bool lockScreen_ = false;
+
+    std::u16string searchText_;
+    bool findFirst_ = true;
+    bool matchCase_ = false;
+    bool findDown_ = true;
+    int searchPage_ = 1;
+    int wholeDocument_ = 1;
+    int findCount_ = 0;
+
+    int wheelStep_ = 0;
+    int cursorId_ = kCursorDefault;
+    int paintCount_ = 0;
+};
+
+}  // namespace quillon

@@ -1,0 +1,40 @@
+#include "ui/dialogs/fBasicWnd.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace quillon {
+
+TfrmBasic::TfrmBasic(QWidget* parent) : QDialog(parent) {
+    setObjectName("frmBasic");
+    setWindowTitle("frmBasic");
+    resize(426, 287);
+    QFont f = font();
+    f.setFamily("Tahoma");
+    f.setPointSize(8);
+    setFont(f);
+}
+
+QHBoxLayout* TfrmBasic::buttonRow(std::initializer_list<QPushButton*> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton* b : buttons) row->addWidget(b);
+    return row;
+}
+
+QPushButton* TfrmBasic::closingButton(const char* name, int result) {
+    auto* button = new QPushButton(this);
+    button->setObjectName(name);
+    // Through accept and reject, so a dialog that overrides them sees the
+    // buttons as it sees Enter, Escape and the close box.
+    connect(button, &QPushButton::clicked, this, [this, result] {
+        if (result == QDialog::Accepted)
+            accept();
+        else
+            reject();
+    });
+    return button;
+}
+
+}  // namespace quillon

@@ -1,0 +1,28 @@
+#pragma once
+// TfrmBasic: the empty base of the control's dialogs. It fixes the look they
+// share (the font, the colours of a dialog) and adds nothing else; each
+// dialog loads its captions from the language texts when it is built.
+
+#include <QDialog>
+#include <initializer_list>
+
+class QHBoxLayout;
+class QPushButton;
+
+namespace quillon {
+
+class TfrmBasic : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit TfrmBasic(QWidget* parent = nullptr);
+
+  protected:
+    // A button row at the right; its buttons' captions are loaded later.
+    QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons);
+    // A button named name that, clicked, accepts the dialog (result
+    // Accepted) or rejects it (Rejected).
+    QPushButton* closingButton(const char* name, int result);
+};
+
+}  // namespace quillon

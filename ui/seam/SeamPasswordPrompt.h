@@ -1,0 +1,15 @@
+#pragma once
+// The engine's password prompt answered through the seam's password box:
+// what a window hands to SecurityHandler::setAuthPrompt.
+
+namespace quillon {
+
+struct StandardAuthData;
+
+// The box captioned with language text 40 and showing prompt (UTF-8); a new
+// StandardAuthData holding the typed text as both passwords, or null when the
+// box was cancelled or there is no seam. A cancelled box never hands back
+// what was partly typed.
+StandardAuthData* promptThroughSeam(const char* prompt);
+
+}  // namespace quillon
