@@ -14,9 +14,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/Dispatch.h"
+#include "platform/gfx/Picture.h"
 #include "platform/sealkit/SealComponentFactory.h"
 #include "seals/SealPresenter.h"
 #include "seals/_SealInfo.h"
@@ -26,7 +28,6 @@ namespace quillon {
 class CDBpacket;
 class Object;
 class PDFDoc;
-class Picture;
 class TPDFViewer;
 class TfrmMain;
 
@@ -84,6 +85,25 @@ class TSignature final : public IDispatch {
     std::u16string LoadPin();
     int GetKeyCount();
     int ShowSealParams();
+
+    // ---- The seal picture --------------------------------------------------
+    // The current seal picture becomes the picture of a file (fromWeb false)
+    // or of an http or https address (fromWeb true); the record's pixel and
+    // point sizes follow it. False when nothing usable was loaded: the seal
+    // picture is then empty. Pictures larger than kMaxSealPictureBytes or
+    // kMaxSealPictureSide pixels either way are refused.
+    bool LoadSealImage(const std::u16string& name, bool fromWeb);
+    // The same from the bytes of a picture file (a seal key's picture).
+    bool LoadSealImageData(std::string_view bytes);
+    // The placement cursor's picture: the seal picture at the view's zoom
+    // (plus a little), its background colour transparent; empty without a
+    // seal picture.
+    Picture MakeSealCursor();
+    // 1 / ratio with a seal picture, else 1.
+    double GetSealZoom() const;
+    // The seal's size in points := its pixel size x factor (kept within
+    // 0.05 to 1); nothing without a seal picture.
+    void SetSealZoom(double factor);
 
     // ---- The open document ------------------------------------------------
     // The main window calls it after every open: the file name, and a new
