@@ -25,6 +25,7 @@
 
 namespace quillon {
 
+class Annot;
 class CDBpacket;
 class Object;
 class PDFDoc;
@@ -104,6 +105,12 @@ class TSignature final : public IDispatch {
     // The seal's size in points := its pixel size x factor (kept within
     // 0.05 to 1); nothing without a seal picture.
     void SetSealZoom(double factor);
+    // Turns the picture of a placed seal gray: the first image found through
+    // the annotation's appearance and the first XObject of each form's
+    // resources is replaced by its gray form (see GraySealRgb) and the page
+    // is drawn again. 0, or kTextSealGrayFailed (shown through the viewer) when
+    // no 8-bit RGB image of a bounded size is found that way.
+    int GraySealImage(PDFDoc* document, Annot* annotation);
 
     // ---- The open document ------------------------------------------------
     // The main window calls it after every open: the file name, and a new
