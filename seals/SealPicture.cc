@@ -160,36 +160,41 @@ std::u16string FormatSealDate(const TSignature& seal, const std::tm& time, int i
     return FormatSealDate(seal.FDateFmtList, time, index);
 }
 
+std::u16string StampSealDate(const TSignature& seal, Picture* picture) {
+    const int kind = seal.FSealInfo.typeSign;
+    if (!seal.DateCheck || kind == kSealKindBarcode || kind == kSealKindRaycode ||
+        picture->isNull())
+        return {};
+    // The colour is stored as the settings keep colours: 0x00BBGGRR.
+    const auto bgr = static_cast<uint32_t>(seal.DateFontColor);
+    const uint32_t rgb = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+    // Points at the screen's 96 dots per inch, as the seal's picture is
+    // measured.
+    const double points = seal.DateFontSize * static_cast<double>(seal.FSealInfo.ratio);
+    const int pixels = points > 0 ? static_cast<int>(points * 96.0 / 72.0 + 0.5) : 0;
+    std::u16string text = seal.ThirdTime;
+    if (text.empty()) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        text = FormatSealDate(seal, local, seal.DateFmt);
+    }
+    const int horizontal = seal.DateAlign / 10, vertical = seal.DateAlign % 10;
+    int align = horizontal == 1   ? Picture::kAlignLeft
+                : horizontal == 2 ? Picture::kAlignRight
+                                  : Picture::kAlignHCenter;
+    align |= vertical == 0   ? Picture::kAlignTop
+             : vertical == 2 ? Picture::kAlignBottom
+                             : Picture::kAlignVCenter;
+    const std::string font = WideToUtf8(seal.DateFontName);
+    picture->drawText(0, 0, picture->width(), picture->height(), align, WideToUtf8(text),
+                      font.c_str(), pixels, rgb);
+    return text;
+}
+
 bool DrawSealDate(const TSignature& seal, const Picture& picture, int rotation, std::string* out) {
     Picture stamped(picture);
-    const int kind = seal.FSealInfo.typeSign;
-    if (seal.DateCheck && kind != kSealKindBarcode && kind != kSealKindRaycode &&
-        !stamped.isNull()) {
-        // The colour is stored as the settings keep colours: 0x00BBGGRR.
-        const auto bgr = static_cast<uint32_t>(seal.DateFontColor);
-        const uint32_t rgb = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
-        // Points at the screen's 96 dots per inch, as the seal's picture is
-        // measured.
-        const double points = seal.DateFontSize * static_cast<double>(seal.FSealInfo.ratio);
-        const int pixels = points > 0 ? static_cast<int>(points * 96.0 / 72.0 + 0.5) : 0;
-        std::u16string text = seal.ThirdTime;
-        if (text.empty()) {
-            const std::time_t now = std::time(nullptr);
-            std::tm local{};
-            localtime_r(&now, &local);
-            text = FormatSealDate(seal, local, seal.DateFmt);
-        }
-        const int horizontal = seal.DateAlign / 10, vertical = seal.DateAlign % 10;
-        int align = horizontal == 1   ? Picture::kAlignLeft
-                    : horizontal == 2 ? Picture::kAlignRight
-                                      : Picture::kAlignHCenter;
-        align |= vertical == 0   ? Picture::kAlignTop
-                 : vertical == 2 ? Picture::kAlignBottom
-                                 : Picture::kAlignVCenter;
-        const std::string font = WideToUtf8(seal.DateFontName);
-        stamped.drawText(0, 0, stamped.width(), stamped.height(), align, WideToUtf8(text),
-                         font.c_str(), pixels, rgb);
-    }
+    StampSealDate(seal, &stamped);
     const int angle = ((rotation % 360) + 360) % 360;
     return BitmapToRGB(stamped, angle, out) && !out->empty();
 }

@@ -29,6 +29,9 @@ std::u16string FormatSealDate(const TSignature& seal, const std::tm& time, int i
 // is on and the seal is not a barcode or raycode seal), as RGB bytes turned
 // by rotation (see BitmapToRGB). True when *out holds bytes.
 bool DrawSealDate(const TSignature& seal, const Picture& picture, int rotation, std::string* out);
+// The drawing step of DrawSealDate: the seal object's date stamp drawn on
+// the picture itself; the date text drawn (empty when none was).
+std::u16string StampSealDate(const TSignature& seal, Picture* picture);
 
 // Three bytes a pixel (red, green, blue; transparent parts over white) in
 // rows, turned by angle: 0 as it is; 90 the columns from the rightmost, each
