@@ -10,6 +10,7 @@
 
 #include "core/settings/TResManager.h"
 #include "platform/AnsiCodePage.h"
+#include "seals/SealFolders.h"
 #include "seals/SealPicture.h"
 #include "seals/TSignature.h"
 #include "support/TestSupport.h"
@@ -31,17 +32,13 @@ std::tm date(int year, int month, int day, int hour = 0, int minute = 0, int sec
 // Seal objects of these tests keep their folders in a temporary folder.
 class SealDate : public ::testing::Test {
   protected:
-    SealDate()
-        : config_("XDG_CONFIG_HOME", (temp_ / "config").string()),
-          data_("XDG_DATA_HOME", (temp_ / "data").string()) {}
     // The seal object's list when the settings hold none.
     static std::vector<std::u16string> builtInFormats() {
         TSignature seal(nullptr, nullptr, nullptr);
         return seal.FDateFmtList;
     }
 
-    test::TempDir temp_;
-    test::ScopedEnv config_, data_;
+    test::SealFolders folders_;
 };
 
 std::string format(const std::vector<std::u16string>& formats, const std::tm& t, int index) {

@@ -13,6 +13,7 @@
 #include "document/Catalog.h"
 #include "document/Page.h"
 #include "platform/gfx/Picture.h"
+#include "seals/SealFolders.h"
 #include "seals/SealPicture.h"
 #include "seals/SealTexts.h"
 #include "seals/TSignature.h"
@@ -61,17 +62,13 @@ std::string sealedPdf(const std::string& image) {
 
 class SealGray : public ::testing::Test {
   protected:
-    SealGray()
-        : config_("XDG_CONFIG_HOME", (temp_ / "config").string()),
-          data_("XDG_DATA_HOME", (temp_ / "data").string()),
-          seal_(&viewer_, nullptr, nullptr) {}
+    SealGray() : seal_(&viewer_, nullptr, nullptr) {}
     Annot* firstAnnot(test::EditedDoc& d) {
         Annots* annots = d.catalog()->getPage(1)->getAnnots();
         return annots && annots->getNumAnnots() > 0 ? annots->getAnnot(0) : nullptr;
     }
 
-    test::TempDir temp_;
-    test::ScopedEnv config_, data_;
+    test::SealFolders folders_;
     test::RecordingViewer viewer_;
     TSignature seal_;
 };

@@ -15,6 +15,7 @@
 #include "platform/gfx/Picture.h"
 #include "platform/sealkit/GifProbe.h"
 #include "seals/PictureFiles.h"
+#include "seals/SealFolders.h"
 #include "seals/SealPicture.h"
 #include "seals/TSignature.h"
 #include "server/DocServer.h"
@@ -30,10 +31,7 @@ constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
 
 class SealPicture : public ::testing::Test {
   protected:
-    SealPicture()
-        : config_("XDG_CONFIG_HOME", (temp_ / "config").string()),
-          data_("XDG_DATA_HOME", (temp_ / "data").string()),
-          seal_(&viewer_, nullptr, nullptr) {}
+    SealPicture() : seal_(&viewer_, nullptr, nullptr) {}
 
     // A picture file in the test's folder; its name as the seal object
     // takes it.
@@ -46,8 +44,8 @@ class SealPicture : public ::testing::Test {
             file("seal.png", test::pictureFile(test::twoColourImage(w, h), "PNG", dpi)), false);
     }
 
-    test::TempDir temp_;
-    test::ScopedEnv config_, data_;
+    test::SealFolders folders_;
+    const test::TempDir& temp_ = folders_.temp;
     test::RecordingViewer viewer_;
     TSignature seal_;
 };
@@ -270,25 +268,6 @@ TEST(SealImageBytes, GrayingDarkensEveryPixelWithAChannelBelow200) {
         EXPECT_EQ(picture.pixel(static_cast<int>(i), 0) & 0xFFFFFF, expected[i]) << i;
 }
 
-// Where the date went: the box around the pixels that changed.
-struct Box {
-    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-    bool empty() const { return x1 < 0; }
-};
-
-Box changed(const std::string& before, const std::string& after, int w) {
-    Box box;
-    for (size_t i = 0; i + 2 < before.size(); i += 3) {
-        if (before.compare(i, 3, after, i, 3) == 0) continue;
-        const int x = static_cast<int>(i / 3) % w, y = static_cast<int>(i / 3) / w;
-        box.x0 = std::min(box.x0, x);
-        box.y0 = std::min(box.y0, y);
-        box.x1 = std::max(box.x1, x);
-        box.y1 = std::max(box.y1, y);
-    }
-    return box;
-}
-
 TEST_F(SealPicture, TheDateStampGoesWhereItsAlignmentSays) {
     ASSERT_TRUE(ensureGuiApplication());
     Picture white(200, 120);
@@ -308,7 +287,8 @@ TEST_F(SealPicture, TheDateStampGoesWhereItsAlignmentSays) {
         seal_.DateAlign = c.align;
         std::string out;
         ASSERT_TRUE(DrawSealDate(seal_, white, 0, &out));
-        const Box box = changed(plain, out, 200);
+        // Where the date went.
+        const test::PixelBox box = test::differingPixels(plain, out, 200);
         ASSERT_FALSE(box.empty());
         const int cx = (box.x0 + box.x1) / 2, cy = (box.y0 + box.y1) / 2;
         EXPECT_EQ(cx * 3 / 200, c.xPart) << box.x0 << ".." << box.x1;
