@@ -100,10 +100,10 @@ struct SlistDeleter {
     void operator()(curl_slist* l) const { lib->slistFreeAll(l); }
 };
 
-}  // namespace
-
-HttpResult HttpClient::post(const std::string& url, const std::string& contentType,
-                            const std::string& body) const {
+// One exchange: a POST of body with its content type, or a GET when body is
+// null.
+HttpResult exchange(const HttpOptions& options, const std::string& url,
+                    const std::string& contentType, const std::string* body) {
     HttpResult result;
     if (!hasHttpScheme(url)) {
         result.error = "only http and https URLs are allowed";
@@ -133,12 +133,12 @@ HttpResult HttpClient::post(const std::string& url, const std::string& contentTy
     };
     // "Expect:" stops libcurl from waiting for a 100 Continue that simple
     // servers never send.
-    if (!addHeader("Content-Type: " + contentType) || !addHeader("Expect:")) {
+    if ((body && !addHeader("Content-Type: " + contentType)) || !addHeader("Expect:")) {
         result.error = "out of memory";
         return result;
     }
 
-    Sink sink{&result.body, options_.maxResponseBytes};
+    Sink sink{&result.body, options.maxResponseBytes};
     char errorBuffer[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
     lib->easySetopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -148,11 +148,15 @@ HttpResult HttpClient::post(const std::string& url, const std::string& contentTy
     lib->easySetopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     lib->easySetopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     lib->easySetopt(c, CURLOPT_NOSIGNAL, 1L);
-    lib->easySetopt(c, CURLOPT_CONNECTTIMEOUT, options_.connectTimeoutSeconds);
-    lib->easySetopt(c, CURLOPT_TIMEOUT, options_.transferTimeoutSeconds);
-    lib->easySetopt(c, CURLOPT_POST, 1L);
-    lib->easySetopt(c, CURLOPT_POSTFIELDS, body.data());
-    lib->easySetopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    lib->easySetopt(c, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
+    lib->easySetopt(c, CURLOPT_TIMEOUT, options.transferTimeoutSeconds);
+    if (body) {
+        lib->easySetopt(c, CURLOPT_POST, 1L);
+        lib->easySetopt(c, CURLOPT_POSTFIELDS, body->data());
+        lib->easySetopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    } else {
+        lib->easySetopt(c, CURLOPT_HTTPGET, 1L);
+    }
     lib->easySetopt(c, CURLOPT_HTTPHEADER, headers.get());
     lib->easySetopt(c, CURLOPT_WRITEFUNCTION, writeBody);
     lib->easySetopt(c, CURLOPT_WRITEDATA, &sink);
@@ -170,6 +174,17 @@ HttpResult HttpClient::post(const std::string& url, const std::string& contentTy
     result.outcome = HttpResult::Outcome::Answered;
     result.status = status;
     return result;
+}
+
+}  // namespace
+
+HttpResult HttpClient::post(const std::string& url, const std::string& contentType,
+                            const std::string& body) const {
+    return exchange(options_, url, contentType, &body);
+}
+
+HttpResult HttpClient::get(const std::string& url) const {
+    return exchange(options_, url, std::string(), nullptr);
 }
 
 }  // namespace quillon

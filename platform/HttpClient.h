@@ -1,7 +1,7 @@
 #pragma once
-// One synchronous HTTP POST: the document server exchange of the message
-// packet. Only http and https URLs are accepted, TLS peers and host names are
-// always verified, redirects are not followed, and both the connection and the
+// One synchronous HTTP POST (the document server exchange of the message
+// packet) or GET (a picture given by web address). Only http and https URLs are accepted, TLS peers
+// and host names are always verified, redirects are not followed, and both the connection and the
 // whole transfer have time limits.
 
 #include <cstddef>
@@ -36,6 +36,8 @@ class HttpClient {
     // Posts `body` to the UTF-8 `url` with the given Content-Type header.
     HttpResult post(const std::string& url, const std::string& contentType,
                     const std::string& body) const;
+    // Fetches the UTF-8 `url`, under the same rules.
+    HttpResult get(const std::string& url) const;
 
   private:
     HttpOptions options_;

@@ -13,6 +13,7 @@ inline constexpr int kTextNoSealModule = 16;
 // "Please use the original seal file or key for this operation!"
 inline constexpr int kTextOtherKey = 18;
 inline constexpr int kTextLoadSealInfoFailed = 21;  // "Failed to load the seal information!"
+inline constexpr int kTextSealGrayFailed = 23;      // "Failed to gray the seal!"
 inline constexpr int kTextSealModuleFailed = 24;    // "Failed to load the seal module!"
 // "The seal module does not match the version of the software!"
 inline constexpr int kTextSealModuleVersion = 288;

@@ -14,9 +14,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/Dispatch.h"
+#include "platform/gfx/Picture.h"
 #include "platform/sealkit/SealComponentFactory.h"
 #include "seals/SealPresenter.h"
 #include "seals/_SealInfo.h"
@@ -27,7 +29,6 @@ class Annot;
 class CDBpacket;
 class Object;
 class PDFDoc;
-class Picture;
 class TPDFViewer;
 class TfrmMain;
 
@@ -91,6 +92,31 @@ class TSignature final : public IDispatch {
     std::u16string LoadPin();
     int GetKeyCount();
     int ShowSealParams();
+
+    // ---- The seal picture --------------------------------------------------
+    // The current seal picture becomes the picture of a file (fromWeb false)
+    // or of an http or https address (fromWeb true); the record's pixel and
+    // point sizes follow it. False when nothing usable was loaded: the seal
+    // picture is then empty. Pictures larger than kMaxSealPictureBytes or
+    // kMaxSealPictureSide pixels either way are refused.
+    bool LoadSealImage(const std::u16string& name, bool fromWeb);
+    // The same from the bytes of a picture file (a seal key's picture).
+    bool LoadSealImageData(std::string_view bytes);
+    // The placement cursor's picture: the seal picture at the view's zoom
+    // (plus a little), its background colour transparent; empty without a
+    // seal picture.
+    Picture MakeSealCursor();
+    // 1 / ratio with a seal picture, else 1.
+    double GetSealZoom() const;
+    // The seal's size in points := its pixel size x factor (kept within
+    // 0.05 to 1); nothing without a seal picture.
+    void SetSealZoom(double factor);
+    // Turns the picture of a placed seal gray: the first image found through
+    // the annotation's appearance and the first XObject of each form's
+    // resources is replaced by its gray form (see GraySealRgb) and the page
+    // is drawn again. 0, or kTextSealGrayFailed (shown through the viewer) when
+    // no 8-bit RGB image of a bounded size is found that way.
+    int GraySealImage(PDFDoc* document, Annot* annotation);
 
     // ---- The open document ------------------------------------------------
     // The main window calls it after every open: the file name, and a new

@@ -19,3 +19,12 @@ bool ensureGuiApplication() {
 }
 
 }  // namespace quillon
+
+#if defined(__SANITIZE_ADDRESS__)
+// The graphics library keeps fontconfig patterns for its font fallbacks (text
+// in Chinese) until the process ends and never frees them; a leak check of a
+// program that drew such text would report them as ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif

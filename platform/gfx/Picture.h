@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace quillon {
 
@@ -41,6 +42,45 @@ class Picture {
     // Every pixel of the colour of the bottom-left pixel becomes transparent
     // (alpha 0): that is the colour a transparent bitmap does not draw.
     void makeTransparent();
+
+    // ---- Seal pictures: bounded loading, resolution, scaling, text ---------
+    // Like loadFromBytes with any format, but a picture wider or higher than
+    // maxSide pixels is refused before it is decoded.
+    bool loadBounded(const void* bytes, size_t size, int maxSide);
+    // The picture's resolution in dots per inch: what its file stored; 0 for
+    // an empty picture or one loaded (with loadBounded) from a file that
+    // stored none.
+    double dotsPerInchX() const;
+    double dotsPerInchY() const;
+    // Every pixel becomes argb.
+    void fill(uint32_t argb);
+    // The picture stretched to width x height, smoothly or by taking the
+    // nearest pixel; empty for an empty picture or a size of 0 or less.
+    Picture scaled(int width, int height, bool smooth = true) const;
+    // The bytes of a PNG file of the picture; false when it cannot be made.
+    bool encodePng(std::string* out) const;
+
+    // How a text is laid into its rectangle: one horizontal and one vertical
+    // choice, or-ed.
+    enum TextAlign {
+        kAlignLeft = 0x1,
+        kAlignRight = 0x2,
+        kAlignHCenter = 0x4,
+        kAlignTop = 0x10,
+        kAlignBottom = 0x20,
+        kAlignVCenter = 0x40,
+    };
+    // One line of UTF-8 text in the named font of pixelSize pixels (0: the
+    // default font size), colour 0xRRGGBB, laid into the rectangle by align
+    // without clipping to it; the background stays. Needs the graphics
+    // library's application object (ensureGuiApplication); without one
+    // nothing is drawn.
+    void drawText(int x, int y, int w, int h, int align, const std::string& utf8, const char* font,
+                  int pixelSize, uint32_t rgb);
+    // The extent in pixels of one line of that text in that font; false
+    // (and 0 x 0) without the application object.
+    static bool measureText(const std::string& utf8, const char* font, int pixelSize, int* cx,
+                            int* cy);
 
   private:
     struct Impl;

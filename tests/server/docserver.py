@@ -6,6 +6,9 @@ the port on a line of its own on standard output once it accepts connections.
 Every request is decoded and checked against the packet wire format, written
 to the log file, and answered with the reply chosen by --reply.
 
+With --files DIR, a GET of any path ending in NAME answers the file NAME of
+DIR (404 when there is none); without it GET is refused.
+
 The server stops when its standard input closes (so it never outlives the test
 that started it), on SIGTERM, or after --max-seconds.
 
@@ -34,6 +37,7 @@ import base64
 import binascii
 import hashlib
 import http.server
+import os
 import re
 import sys
 import threading
@@ -131,7 +135,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def do_GET(self):
-        self.answer(405, b"POST only", "text/plain")
+        # With --files, a GET fetches a file of that folder by its plain name
+        # (pictures given by web address); the packet exchange is POST only.
+        folder = self.server.cfg.files
+        if not folder:
+            self.answer(405, b"POST only", "text/plain")
+            return
+        name = self.path.rsplit("/", 1)[-1]
+        path = os.path.join(folder, name)
+        if not name or name.startswith(".") or not os.path.isfile(path):
+            self.answer(404, b"not found", "text/plain")
+            return
+        with open(path, "rb") as f:
+            self.answer(200, f.read())
 
     def do_POST(self):
         cfg = self.server.cfg
@@ -227,6 +243,7 @@ def main(argv=None):
     ap.add_argument("--log", help="file that receives one block per request")
     ap.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"), help="serve https")
     ap.add_argument("--max-seconds", type=float, default=300.0)
+    ap.add_argument("--files", help="folder whose files a GET fetches by name")
     cfg = ap.parse_args(argv)
 
     server = Server(("127.0.0.1", cfg.port), Handler)

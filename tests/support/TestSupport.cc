@@ -214,4 +214,20 @@ std::vector<std::filesystem::path> realWorldFiles(const std::string& variant) {
     return files;
 }
 
+PixelBox differingPixels(const std::string& a, const std::string& b, int width) {
+    PixelBox box;
+    if (width <= 0) return box;
+    const size_t size = std::min(a.size(), b.size()) / 3 * 3;
+    for (size_t i = 0; i < size; i += 3) {
+        if (a.compare(i, 3, b, i, 3) == 0) continue;
+        const int x = static_cast<int>(i / 3 % static_cast<size_t>(width));
+        const int y = static_cast<int>(i / 3 / static_cast<size_t>(width));
+        box.x0 = std::min(box.x0, x);
+        box.y0 = std::min(box.y0, y);
+        box.x1 = std::max(box.x1, x);
+        box.y1 = std::max(box.y1, y);
+    }
+    return box;
+}
+
 }  // namespace quillon::test

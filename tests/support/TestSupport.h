@@ -71,6 +71,14 @@ std::filesystem::path realWorldDir();
 // "encrypted", "encrypted-rc4"); sorted, empty when nothing was fetched.
 std::vector<std::filesystem::path> realWorldFiles(const std::string& variant);
 
+// The box around the pixels that differ between two pictures of packed
+// 8-bit RGB rows `width` pixels wide; empty when none does.
+struct PixelBox {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    bool empty() const { return x1 < 0; }
+};
+PixelBox differingPixels(const std::string& a, const std::string& b, int width);
+
 // A whole file; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);

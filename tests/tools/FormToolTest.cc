@@ -139,27 +139,6 @@ TEST(FormToolTest, FieldsAgreeWithQpdf) {
     }
 }
 
-// The pixels of page 1 that differ between two renderings, as a box.
-struct Box {
-    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-    bool empty() const { return x1 < 0; }
-};
-Box differingPixels(const test::PpmImage& a, const test::PpmImage& b) {
-    Box box;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            const size_t i =
-                (static_cast<size_t>(y) * static_cast<size_t>(a.width) + static_cast<size_t>(x)) *
-                3;
-            if (a.pixels.compare(i, 3, b.pixels, i, 3) == 0) continue;
-            box.x0 = std::min(box.x0, x);
-            box.y0 = std::min(box.y0, y);
-            box.x1 = std::max(box.x1, x);
-            box.y1 = std::max(box.y1, y);
-        }
-    return box;
-}
-
 TEST(FormToolTest, SetFieldSavesTheValueAndItsAppearance) {
     test::TempDir dir;
     const fs::path in = dir / "in.pdf";
@@ -215,7 +194,8 @@ TEST(FormToolTest, SetFieldSavesTheValueAndItsAppearance) {
         EXPECT_EQ(got, c.qpdfValue);
         const test::PpmImage after = test::pdftoppmPage(out, 1, 72);
         ASSERT_EQ(after.width, before.width);
-        const Box changed = differingPixels(before, after);
+        const test::PixelBox changed =
+            test::differingPixels(before.pixels, after.pixels, before.width);
         if (changed.empty()) {
             EXPECT_FALSE(c.shows) << "the page looks the same";
             continue;

@@ -1,0 +1,115 @@
+// Graying a placed seal's image.
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "core/pdf/Object.h"
+#include "core/pdf/Stream.h"
+#include "core/pdf/TPDFViewer.h"
+#include "core/pdf/XRef.h"
+#include "document/Annot.h"
+#include "document/PDFDoc.h"
+#include "document/Page.h"
+#include "document/WindowInfo.h"
+#include "platform/sealkit/GifProbe.h"
+#include "seals/SealPicture.h"
+#include "seals/SealTexts.h"
+#include "seals/TSignature.h"
+
+namespace quillon {
+
+namespace {
+
+// A form nested deeper than this is not a seal's appearance.
+constexpr int kMaxFormDepth = 16;
+
+// Entries that describe how the old bytes were stored; the gray bytes are
+// stored anew.
+constexpr const char* kStorageKeys[] = {"Length",  "Filter",       "DecodeParms", "F",
+                                        "FFilter", "FDecodeParms", "DL"};
+
+bool isStorageKey(const char* key) {
+    for (const char* k : kStorageKeys)
+        if (std::strcmp(k, key) == 0) return true;
+    return false;
+}
+
+// The pixel bytes of an 8-bit RGB image no larger than a seal picture may
+// be; false for any other image.
+bool readRgbImage(Object* image, std::string* out) {
+    Object* dict = image->streamGetDict();
+    Object* w = dict->dictGet("Width");
+    Object* h = dict->dictGet("Height");
+    if (!w->isInt() || !h->isInt() || w->getInt() < 1 || h->getInt() < 1 ||
+        w->getInt() > kMaxSealPictureSide || h->getInt() > kMaxSealPictureSide ||
+        !dict->dictGet("ColorSpace")->isNameNamed("DeviceRGB") ||
+        dict->dictGet("BitsPerComponent")->getNum() != 8 || dict->dictGet("ImageMask")->getBool())
+        return false;
+    const size_t size = static_cast<size_t>(w->getInt()) * static_cast<size_t>(h->getInt()) * 3;
+    out->clear();
+    out->reserve(size);
+    image->streamReset();
+    for (int c; out->size() < size && (c = image->streamGetChar()) != -1;)
+        out->push_back(static_cast<char>(c));
+    return !out->empty();
+}
+
+// A new indirect FlateDecode image of bytes with the old image's entries.
+Object* grayImage(XRef* xref, Object* image, const std::string& bytes) {
+    Object* old = image->streamGetDict();
+    Object* dict = Object::makeDict(nullptr, false, xref);
+    for (int i = 0; i < old->dictLength(); ++i) {
+        const char* key = old->dictGetKey(i);
+        if (!key || isStorageKey(key)) continue;
+        Object* value = old->dictGetValNF(i)->copyTo(xref, nullptr, 0);
+        if (!dict->dictSet(key, value)) Object::dispose(&value);
+    }
+    Stream* s = xref->makeStream(bytes.data(), static_cast<int>(bytes.size()), &dict, streamFlate);
+    if (!s) {
+        Object::dispose(&dict);
+        return nullptr;
+    }
+    return Object::makeStream(nullptr, s, true, xref);
+}
+
+}  // namespace
+
+int TSignature::GraySealImage(PDFDoc* document, Annot* annotation) {
+    XRef* xref = document ? document->getXRef() : nullptr;
+    Object* stream = annotation && xref ? annotation->getAppearance() : nullptr;
+    // The XObject dictionary and its first entry's name that lead to stream.
+    Object* holder = nullptr;
+    std::string name;
+    std::set<Object*> seen;
+    bool grayed = false;
+    for (int depth = 0; stream && stream->isStream() && depth <= kMaxFormDepth; ++depth) {
+        if (!seen.insert(stream).second) break;  // a form that draws itself
+        Object* dict = stream->streamGetDict();
+        if (!dict || !dict->isDict()) break;
+        if (dict->dictGet("Subtype")->isNameNamed("Image")) {
+            std::string rgb;
+            if (!holder || !readRgbImage(stream, &rgb)) break;
+            GraySealRgb(&rgb);
+            Object* gray = grayImage(xref, stream, rgb);
+            grayed = gray && holder->dictSet(name.c_str(), gray);
+            break;
+        }
+        Object* xobjects = dict->dictGet("Resources")->dictGet("XObject");
+        if (!xobjects->isDict() || xobjects->dictLength() < 1 || !xobjects->dictGetKey(0)) break;
+        holder = xobjects;
+        name = xobjects->dictGetKey(0);
+        stream = xobjects->dictGetVal(0);
+    }
+    if (!grayed) {
+        if (FViewer) FViewer->ShowMessage(kTextSealGrayFailed, true, false);
+        return kTextSealGrayFailed;
+    }
+    Page* page = annotation->getPage();
+    if (page) page->notifyChanged();
+    WindowInfo* window = FViewer ? FViewer->GetWindowInfo() : nullptr;
+    if (window && page) window->rerenderPage(page->getNum());
+    return 0;
+}
+
+}  // namespace quillon

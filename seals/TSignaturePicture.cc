@@ -1,0 +1,109 @@
+// The seal object's picture: loading it from a file or a web address, its
+// zoom and the placement cursor.
+
+#include <cmath>
+
+#include "core/base/FileUtil.h"
+#include "core/pdf/TPDFViewer.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/HttpClient.h"
+#include "platform/sealkit/GifProbe.h"
+#include "seals/SealPicture.h"
+#include "seals/TSignature.h"
+
+namespace quillon {
+
+namespace {
+
+// The resolution assumed for a picture whose file names none.
+constexpr double kScreenDpi = 96.0;
+
+// The smallest and largest seal zoom.
+constexpr double kMinSealZoom = 0.05;
+constexpr double kMaxSealZoom = 1.0;
+
+// A regular file of at most kMaxSealPictureBytes; false otherwise.
+bool readPictureFile(const std::string& path, std::string* out) {
+    if (path.empty() || isOtherThanRegularFile(path.c_str())) return false;
+    FileHandle file = openFileForRead(path.c_str());
+    if (!file) return false;
+    out->clear();
+    char block[1 << 16];
+    int64_t got = 0;
+    bool ok = true;
+    while ((got = readFile(file, block, sizeof block)) > 0) {
+        if (out->size() + static_cast<size_t>(got) > kMaxSealPictureBytes) {
+            ok = false;
+            break;
+        }
+        out->append(block, static_cast<size_t>(got));
+    }
+    closeFile(file);
+    return ok && got == 0;
+}
+
+// The picture's body from a web address, within the seal picture bound. The
+// picture stays in memory: nothing is written to disk.
+bool fetchPicture(const std::string& url, std::string* out) {
+    HttpOptions options;
+    options.maxResponseBytes = kMaxSealPictureBytes;
+    HttpResult result = HttpClient(options).get(url);
+    if (result.outcome != HttpResult::Outcome::Answered || result.status != 200) return false;
+    *out = std::move(result.body);
+    return true;
+}
+
+int nearest(double value) {
+    return static_cast<int>(std::lround(value));
+}
+
+}  // namespace
+
+bool TSignature::LoadSealImage(const std::u16string& name, bool fromWeb) {
+    FSealBitmap = std::make_shared<Picture>();
+    std::string bytes;
+    const std::string utf8 = WideToUtf8(name);
+    const bool read = fromWeb ? fetchPicture(utf8, &bytes) : readPictureFile(utf8, &bytes);
+    return read && LoadSealImageData(bytes);
+}
+
+bool TSignature::LoadSealImageData(std::string_view bytes) {
+    FSealBitmap = std::make_shared<Picture>();
+    if (bytes.empty() || bytes.size() > kMaxSealPictureBytes ||
+        !FSealBitmap->loadBounded(bytes.data(), bytes.size(), kMaxSealPictureSide))
+        return false;
+    FSealInfo.actWidth = FSealBitmap->width();
+    FSealInfo.actHeight = FSealBitmap->height();
+    const double dpiX = FSealBitmap->dotsPerInchX() > 0 ? FSealBitmap->dotsPerInchX() : kScreenDpi;
+    const double dpiY = FSealBitmap->dotsPerInchY() > 0 ? FSealBitmap->dotsPerInchY() : kScreenDpi;
+    FSealInfo.Width = static_cast<float>(FSealInfo.actWidth * 72.0 / dpiX);
+    FSealInfo.Height = static_cast<float>(FSealInfo.actHeight * 72.0 / dpiY);
+    return true;
+}
+
+Picture TSignature::MakeSealCursor() {
+    if (!FSealBitmap || FSealBitmap->isNull()) return Picture();
+    const int kind = FSealInfo.typeSign;
+    const uint32_t transparent = kind == kSealKindBarcode || kind == kSealKindRaycode
+                                     ? 0xFFFFFFu
+                                     : FSealBitmap->pixel(0, 0) & 0xFFFFFFu;
+    const double zoom = (FViewer ? FViewer->GetZoomFactor() : 1.0) + 0.3;
+    return MakeMaskedIcon(*FSealBitmap, nearest(zoom * FSealInfo.Width),
+                          nearest(zoom * FSealInfo.Height), transparent);
+}
+
+double TSignature::GetSealZoom() const {
+    if (!FSealBitmap || FSealBitmap->isNull() || !(FSealInfo.ratio > 0)) return 1.0;
+    return 1.0 / FSealInfo.ratio;
+}
+
+void TSignature::SetSealZoom(double factor) {
+    if (!FSealBitmap || FSealBitmap->isNull()) return;
+    if (!(factor <= kMaxSealZoom)) factor = kMaxSealZoom;  // NaN too
+    if (factor < kMinSealZoom) factor = kMinSealZoom;
+    FSealInfo.Width = static_cast<float>(nearest(FSealBitmap->width() * factor));
+    FSealInfo.Height = static_cast<float>(nearest(FSealBitmap->height() * factor));
+    FSealInfo.ratio = static_cast<float>(1.0 / factor);
+}
+
+}  // namespace quillon
