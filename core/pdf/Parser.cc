@@ -9,6 +9,7 @@
 #include "core/base/CheckedInt.h"
 #include "core/base/GString.h"
 #include "core/pdf/MemStream.h"
+#include "core/pdf/SecurityHandler.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
 
@@ -100,6 +101,7 @@ void Parser::decryptNested(Object* obj, int num, int gen, int depth) {
     const int n = isArray ? obj->arrayLength() : obj->dictLength();
     for (int i = 0; i < n; ++i) {
         Object* v = isArray ? obj->arrayGetNF(i) : obj->dictGetValNF(i);
+        if (v->isString() && !isArray && isSignatureContents(obj, obj->dictGetKey(i))) continue;
         if (v->isString()) {
             GString* plain = xref_->decryptString(v->getString(), num, gen);
             // Without a readable key the string is dropped, never shown as

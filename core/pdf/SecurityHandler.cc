@@ -15,6 +15,15 @@
 
 namespace quillon {
 
+bool isSignatureContents(Object* dict, const char* key) {
+    if (!dict || !dict->isDict() || !key || std::strcmp(key, "Contents") != 0) return false;
+    // A signature dictionary is known by its byte range; its type, when
+    // given, names a signature or a document time stamp.
+    if (!dict->dictGetNF("ByteRange")->isArray()) return false;
+    Object* type = dict->dictGetNF("Type");
+    return type->isNull() || type->isNameNamed("Sig") || type->isNameNamed("DocTimeStamp");
+}
+
 namespace {
 
 // The padding string of the standard security handler (Algorithm 3.2).

@@ -23,6 +23,11 @@ class Object;
 class Stream;
 class XRef;
 
+// Whether the string at key of dict stays in clear in an encrypted
+// document: the Contents of a signature dictionary, whose bytes are the
+// signature itself and are never enciphered.
+bool isSignatureContents(Object* dict, const char* key);
+
 // What the user typed: an owner password and a user password, each may be
 // absent. The handler tries the owner password first, then the user one.
 struct StandardAuthData {

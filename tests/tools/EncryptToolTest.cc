@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/Oracles.h"
+#include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -186,6 +188,51 @@ TEST(EncryptTool, IncrementalUpdatesOfEncryptedDocuments) {
             fs::remove(out);
         }
     }
+}
+
+// A signature's Contents is the signature itself and is never enciphered
+// (qpdf leaves it in clear too): reading it must not "decrypt" it, and a
+// rewrite must not encrypt it, while the other strings of the same
+// dictionary are enciphered as usual.
+TEST(EncryptTool, SignatureContentsStayInClear) {
+    test::TempDir dir;
+    test::writeFile(
+        dir / "plain.pdf",
+        test::makePdf({"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+                       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] >>",
+                       "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Signature1) "
+                       "/Rect [0 0 0 0] /P 3 0 R /V 5 0 R >>",
+                       "<< /Type /Sig /Filter /Adobe.PPKLite /ByteRange [0 10 20 30] "
+                       "/Contents <3082ABCDEF01> /Name (Signer Name) >>"}));
+    const fs::path in = dir / "in.pdf";
+    const auto encryption =
+        test::qpdfEncrypt(dir / "plain.pdf", in, {"user", "owner", "128", "--use-aes=y"},
+                          {"--object-streams=disable"});
+    ASSERT_EQ(encryption.exitCode, 0) << encryption.err;
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    ASSERT_NE(lower(test::readFile(in)).find("<3082abcdef01>"), std::string::npos);
+
+    auto r = runCommand({toolPath(), "show", in.string(), "5", "--password", "owner"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(lower(r.out).find("3082abcdef01"), std::string::npos) << r.out;
+    // The other string decrypted (the tool shows it in hex).
+    EXPECT_NE(r.out.find("<5369676E6572204E616D65>"), std::string::npos) << r.out;
+
+    const fs::path out = dir / "out.pdf";
+    r = runCommand(
+        {toolPath(), "save", in.string(), out.string(), "--full", "--password", "owner"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string bytes = test::readFile(out);
+    EXPECT_NE(lower(bytes).find("<3082abcdef01>"), std::string::npos);
+    EXPECT_EQ(bytes.find("Signer Name"), std::string::npos);
+    EXPECT_TRUE(test::qpdfChecksClean(out, "owner"));
+    r = test::qpdfShowObject(out, 5, {"--password=owner"});
+    EXPECT_NE(lower(r.out).find("/contents <3082abcdef01>"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(Signer Name)"), std::string::npos) << r.out;
 }
 
 }  // namespace

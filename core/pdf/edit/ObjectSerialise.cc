@@ -15,6 +15,7 @@
 #include "core/base/GString.h"
 #include "core/crypto/Sha1.h"
 #include "core/pdf/Object.h"
+#include "core/pdf/SecurityHandler.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/CWriter.h"
@@ -81,7 +82,7 @@ class ObjectSerialiser {
     // security handler and only into seekable output (files and the memory
     // image); digests and deflate sinks always see the plain bytes.
     bool encrypting() const {
-        return !hashing && doc_ && doc_->getSecurityHandler() && w_->isSeekable();
+        return !hashing && !inClear_ && doc_ && doc_->getSecurityHandler() && w_->isSeekable();
     }
 
     void writeReal(double v);
@@ -103,6 +104,9 @@ class ObjectSerialiser {
     int num_;
     int gen_;
     int layout_;
+    // Set while the value of a signature's Contents is written: it stays in
+    // clear (the reader leaves it so too).
+    bool inClear_ = false;
 };
 
 void ObjectSerialiser::write(Object* obj, int depth) {
@@ -311,7 +315,10 @@ void ObjectSerialiser::writeDict(Object* dict, int depth) {
         if (v->isStream()) v = registerDirectStream(dict, i, v);
         writeName(key);
         if (kBlankBefore[layout_][v->getType()]) w_->writeChar(' ');
+        const bool signature = v->isString() && isSignatureContents(dict, key);
+        inClear_ = signature;
         write(v, depth + 1);
+        inClear_ = false;
         if (layout_ == 0 && count > 0) w_->writeString("\r\n");
         ++count;
     }
