@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache python3
+  # locale sources, so a test can make a locale with a decimal comma
+  locales
   # test and benchmark frameworks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # PDF library and its oracles
