@@ -12,8 +12,8 @@ namespace {
 
 // libcurl and the TLS, name-service and authentication libraries behind it
 // are a large part of what a process would load at start-up, and only the
-// document-server exchange needs them: the library is opened on the first
-// post, not linked.
+// exchanges over the network need them (the document server, pictures from
+// a web address): the library is opened on the first exchange, not linked.
 constexpr const char* kCurlLibrary = "libcurl.so.4";
 
 struct Curl {
