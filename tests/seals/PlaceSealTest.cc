@@ -22,6 +22,7 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/sealkit/KeyFixture.h"
 #include "platform/sealkit/SealKitCodes.h"
+#include "seals/CommaLocale.h"
 #include "seals/SealTexts.h"
 #include "seals/TSignature.h"
 #include "support/EditedDoc.h"
@@ -341,6 +342,27 @@ TEST_F(PlaceSealTest, CountersWhiteBackgroundAndWatermark) {
     EXPECT_FALSE(seals_->FSealInfo.PrnWMText.empty());
     EXPECT_TRUE(test::qpdfChecksClean(d->save("counted.pdf")));
     ResSetSettingBool(u"PrnWMCheck", false);
+}
+
+// The record and the appearance are written the same whatever the user's
+// locale says about decimal commas.
+TEST_F(PlaceSealTest, NumbersDoNotFollowTheUserLocale) {
+    auto d = test::openEdited(onePagePdf());
+    std::string stored;
+    float width = 0;
+    {
+        test::CommaLocale comma(temp_ / "locales");
+        if (!comma.active()) GTEST_SKIP() << "no German locale can be made";
+        ASSERT_EQ(seals_->PrepareSeal(d->doc.get(), 0, 0, {}, 0, Utf8ToWide(kPin)), 0);
+        ASSERT_EQ(seals_->PlaceSeal(d->doc.get(), 1, 0, 1, 150.5, 150.5), 0);
+        width = seals_->FSealInfo.Width;
+        stored = recordText(d->catalog()->getPage(1)->getAnnots()->getAnnot(0)->getDict());
+    }
+    ASSERT_NE(width, static_cast<float>(static_cast<int>(width)));  // a fraction to write
+    _SealInfo read;
+    ASSERT_TRUE(read.ParseBaseInfo(stored));
+    EXPECT_EQ(read.Width, width);
+    EXPECT_TRUE(test::qpdfChecksClean(d->save("comma.pdf")));
 }
 
 // A seal re-created from server data: the picture bytes arrive deflated, the
