@@ -210,10 +210,14 @@ bool TSignature::WriteSealInfo(PDFDoc* document, Annot* annotation) {
     if (!dict || !dict->isDict()) return false;
     XRef* xref = document->getXRef();
     const int modCount = document->getModCount();
-    ObjSlot found;
-    dict->dictGet("Info", found.out());
-    Object* info = found.get();
-    if (!info->isDict()) {
+    // The slot lets go before Info is replaced: the old value goes with it.
+    Object* info = nullptr;
+    {
+        ObjSlot found;
+        dict->dictGet("Info", found.out());
+        if (found->isDict()) info = found.get();
+    }
+    if (!info) {
         // Registered first, so the annotation holds it by reference.
         info = Object::makeDict(nullptr, true, xref);
         if (!info || !dict->dictSet("Info", info)) return false;
