@@ -12,6 +12,10 @@ inline constexpr int kTextNoKey = 1;
 inline constexpr int kTextNoSealModule = 16;
 // "Please use the original seal file or key for this operation!"
 inline constexpr int kTextOtherKey = 18;
+// "The seal picture is invalid or empty, the seal cannot be placed!"
+inline constexpr int kTextSealPictureFailed = 12;
+// "Please select a valid seal and try again!"
+inline constexpr int kTextSelectSeal = 19;
 inline constexpr int kTextLoadSealInfoFailed = 21;  // "Failed to load the seal information!"
 inline constexpr int kTextSealGrayFailed = 23;      // "Failed to gray the seal!"
 inline constexpr int kTextSealModuleFailed = 24;    // "Failed to load the seal module!"

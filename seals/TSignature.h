@@ -151,6 +151,39 @@ class TSignature final : public IDispatch {
     // ("(1-3,5)").
     std::u16string ProtectAreaText(PDFDoc* document, const _SealInfo& record);
 
+    // ---- Writing and placing seals (TSignaturePlace.cc) --------------------
+    // Fills the current record and seal picture for the seal `choice` (a key
+    // item index, or kSealChoiceBarcode; the pen-made kinds answer 19 here)
+    // and takes the fingerprints the seal protects: version 10 over ids (page
+    // IDs each followed by "$"; empty for the whole document) and version 6.
+    // 0, or a text number: 16 no engine, 19 no such seal, 12 the picture is
+    // unusable, 24 a component call failed, or the PIN check's and the key's.
+    int PrepareSeal(PDFDoc* document, int choice, int straddle, const std::string& ids,
+                    int fingerprintVerified, const std::u16string& password);
+    // Places the prepared seal on page pageNum (1-based) with the point
+    // (x, y) at the seal's anchor (0 centre, 1 to 8 see the placing table):
+    // a seal annotation with its appearance, print watermark, record and
+    // ChildList, and the document's seal counters. 0; 16 no engine; 12 the
+    // picture could not be made (nothing is left in the document); -1 no
+    // such page or no prepared seal; 19 a straddle seal.
+    int PlaceSeal(PDFDoc* document, int pageNum, int anchor, int sign, double x, double y);
+    // Writes the current record into the seal annotation: Info (an indirect
+    // dictionary unless it is one already) gets proVersion and a new BaseInfo
+    // stream. False for an annotation that is no seal or has no dictionary.
+    bool WriteSealInfo(PDFDoc* document, Annot* annotation);
+    // Re-creates a seal from seal data the document server returned: the
+    // picture bytes are deflated RGB of pictureWidth x pictureHeight. 0, or
+    // -1 when the page does not exist.
+    int WriteSealAnnot(PDFDoc* document, int pageNum, int proVersion, const std::string& baseInfo,
+                       std::string_view certContext, std::string_view certSignMsg,
+                       std::string_view picture, int pictureHeight, int pictureWidth, double left,
+                       double top, double right, double bottom);
+    // The document's seal counters (catalog keys sealNum, lockedIndex,
+    // PrintKeySN, Straddle) into and out of the seal object; -1 without a
+    // catalog dictionary.
+    int LoadDocSealState(PDFDoc* document);
+    int SaveDocSealState(PDFDoc* document);
+
     // ---- Print events (dispatch ids 201 and 202) --------------------------
     // The event's by-reference arguments, rgvarg[0] to rgvarg[2].
     void DocumentPrintBefore(VARIANT* arg0, VARIANT* arg1, VARIANT* arg2);

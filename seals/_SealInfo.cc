@@ -85,11 +85,14 @@ bool parseFloat(std::string_view text, float* out) {
     return true;
 }
 
-// The general format with 15 significant digits of the 32-bit value.
+// The general format with 15 significant digits of the 32-bit value, with
+// a decimal point whatever the user's locale says (the reader reads it in
+// the C locale).
 std::string formatFloat(float value) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.15g", static_cast<double>(value));
-    return text;
+    const auto r = std::to_chars(text, text + sizeof text, static_cast<double>(value),
+                                 std::chars_format::general, 15);
+    return std::string(text, r.ptr);
 }
 
 // Texts as they are, except CR and LF, which would split their line.

@@ -25,6 +25,7 @@
 #include "document/Catalog.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
+#include "seals/CommaLocale.h"
 #include "seals/SealComponentsScript.h"
 #include "seals/SealTexts.h"
 #include "seals/TSignature.h"
@@ -351,23 +352,15 @@ TEST_F(FingerprintTest, NumbersDoNotFollowTheUserLocale) {
         pagesPdf({"/Annots [4 0 R]"}, {"<< /Subtype /Text /Rect [0.5 0 1.25 2] >>"});
     std::unique_ptr<PDFDoc> doc = open(bytes);
     const std::string expected = sha1Hex("<</Subtype/Text/Rect[0.5 0 1.25 2]>>");
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
-    // A locale that writes numbers with a decimal comma; built into the
-    // test's folder when the machine has none installed (before the C
-    // library is pointed there: it remembers a folder where it found none).
-    std::optional<test::ScopedEnv> locpath;
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-        fs::create_directories(temp_ / "locales");
-        test::runCommand({"localedef", "-i", "de_DE", "-f", "UTF-8",
-                          (temp_ / "locales" / "de_DE.UTF-8").string()});
-        locpath.emplace("LOCPATH", (temp_ / "locales").string());
-    }
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale can be made";
+    std::string v5, v10;
     char probe[16];
-    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
-    const std::string v5 = fp(doc.get(), 5);
-    const std::string v10 = seals_->PageDigestList(doc.get())[0].digest;
-    std::setlocale(LC_ALL, saved.c_str());
+    {
+        test::CommaLocale comma(temp_ / "locales");
+        if (!comma.active()) GTEST_SKIP() << "no German locale can be made";
+        std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+        v5 = fp(doc.get(), 5);
+        v10 = seals_->PageDigestList(doc.get())[0].digest;
+    }
     EXPECT_STREQ(probe, "1,5");
     EXPECT_EQ(v5, expected);
     EXPECT_EQ(v10, sha1Alphabet("<</Subtype/Text/Rect[0.5 0 1.25 2]>>"));

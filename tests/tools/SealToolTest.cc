@@ -154,3 +154,90 @@ TEST_F(SealToolTest, WrongUseAndMissingPictures) {
 
 }  // namespace
 }  // namespace quillon::test
+
+namespace quillon::test {
+namespace {
+
+// `quillon seal place`: a seal of a key made by `quillon key create` placed
+// on the sample document and saved as an incremental update; the saved
+// seal's fingerprint is the document's as another run reads it.
+TEST_F(SealToolTest, PlacesASealAndSavesIncrementally) {
+    auto made = runCommand({toolPath(), "key", "create", (dir_ / "key").string(), "--pin", "1234",
+                            "--unit", "Acme", "--user", "Li Lei", "--seal",
+                            "Official=" + (dir_ / "seal.png").string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const fs::path in = samplePdf(), out = dir_ / "sealed.pdf", twice = dir_ / "twice.pdf";
+    auto place = [this](const fs::path& from, const fs::path& to, std::vector<std::string> more) {
+        std::vector<std::string> args = {toolPath(),
+                                         "seal",
+                                         "place",
+                                         from.string(),
+                                         to.string(),
+                                         "--key",
+                                         (dir_ / "key").string(),
+                                         "--pin",
+                                         "1234",
+                                         "--item",
+                                         "0",
+                                         "--page",
+                                         "1"};
+        args.insert(args.end(), more.begin(), more.end());
+        return runCommand(args);
+    };
+    auto run = place(in, out, {"--at", "200", "300", "--anchor", "3"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The anchor 3 puts the seal's lower-left corner at the point.
+    EXPECT_NE(run.out.find("seal: #0 Official\nrect: 200.00 300.00 "), std::string::npos)
+        << run.out;
+    const std::string original = readFile(in), sealed = readFile(out);
+    ASSERT_GT(sealed.size(), original.size());
+    EXPECT_EQ(sealed.substr(0, original.size()), original);
+    EXPECT_EQ(runCommand({"qpdf", "--check", out.string()}).exitCode, 0);
+    auto fingerprint = runCommand({toolPath(), "fingerprint", out.string(), "--version", "10"});
+    ASSERT_EQ(fingerprint.exitCode, 0) << fingerprint.err;
+    EXPECT_NE(run.out.find("fingerprint: " + fingerprint.out), std::string::npos)
+        << run.out << fingerprint.out;
+
+    // A second seal takes the next number; the first one's fingerprint holds.
+    auto again = place(out, twice, {"--at", "100", "100", "--protect", "1"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find("seal: #1 Official\n"), std::string::npos) << again.out;
+    EXPECT_EQ(runCommand({toolPath(), "fingerprint", twice.string(), "--version", "10"}).out,
+              fingerprint.out);
+
+    struct Refusal {
+        std::vector<std::string> more;
+        int exitCode;
+    } const refusals[] = {
+        {{}, 2},                                    // no --at
+        {{"--at", "1", "x"}, 2},                    // not a number
+        {{"--at", "1", "1", "--protect", "9"}, 2},  // no such page
+        {{"--at", "1", "1", "--item", "5"}, 3},     // no such seal
+    };
+    for (const Refusal& r : refusals) {
+        auto refused = place(in, dir_ / "no.pdf", r.more);
+        EXPECT_EQ(refused.exitCode, r.exitCode) << refused.err;
+        EXPECT_FALSE(fs::exists(dir_ / "no.pdf"));
+    }
+    std::vector<std::string> wrongPin = {toolPath(),
+                                         "seal",
+                                         "place",
+                                         in.string(),
+                                         (dir_ / "no.pdf").string(),
+                                         "--key",
+                                         (dir_ / "key").string(),
+                                         "--pin",
+                                         "9999",
+                                         "--item",
+                                         "0",
+                                         "--page",
+                                         "1",
+                                         "--at",
+                                         "1",
+                                         "1"};
+    EXPECT_EQ(runCommand(wrongPin).exitCode, 3);
+    EXPECT_FALSE(fs::exists(dir_ / "no.pdf"));
+}
+
+}  // namespace
+}  // namespace quillon::test

@@ -3,15 +3,28 @@
 // first seal of a key folder, a picture file or an http(s) address: scaled,
 // with its print watermark, with the date stamp in one of the date formats,
 // grayed as a placed seal is grayed.
+//
+// `quillon seal place IN OUT --key DIR --pin PIN --item N --page P --at X Y
+// [--anchor A] [--protect PAGES] [--password P]`: prepares seal N (0-based)
+// of the key in DIR, places it on page P with the point (X, Y) at its anchor
+// (0 its middle), protecting the listed pages ("1-3,5"; the whole document
+// without --protect), and saves the document to OUT as an incremental
+// update. Prints the seal's number, rectangle and fingerprint.
 
-#include <charconv>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/base/GString.h"
 #include "core/settings/TResManager.h"
+#include "document/Annot.h"
+#include "document/Annots.h"
+#include "document/Catalog.h"
+#include "document/PDFDoc.h"
+#include "document/Page.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/AtomicFile.h"
 #include "platform/gfx/GuiApplication.h"
@@ -22,17 +35,13 @@
 #include "seals/SealPicture.h"
 #include "seals/TSignature.h"
 #include "tools/quillon/Command.h"
+#include "tools/quillon/EditSupport.h"
 
 namespace quillon::tool {
 
 namespace {
 
 constexpr int kDefaultWatermarkBrightness = 30;
-
-bool parseInt(const std::string& text, int* value) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
-    return ec == std::errc() && end == text.data() + text.size();
-}
 
 bool isWebAddress(const std::string& name) {
     return name.rfind("http://", 0) == 0 || name.rfind("https://", 0) == 0;
@@ -137,16 +146,128 @@ int runSealPicture(const std::vector<std::string>& args) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+struct PlaceRequest {
+    std::string in, out, key, pin, protect;
+    int item = -1, page = 0, anchor = 0;
+    double x = 0, y = 0;
+    bool at = false;
+};
+
+bool parsePlace(const std::vector<std::string>& args, PlaceRequest* r) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const size_t left = args.size() - i - 1;
+        if (a == "--key" && left >= 1) {
+            r->key = args[++i];
+        } else if (a == "--pin" && left >= 1) {
+            r->pin = args[++i];
+        } else if (a == "--item" && left >= 1) {
+            if (!parseInt(args[++i], &r->item) || r->item < 0) return false;
+        } else if (a == "--page" && left >= 1) {
+            if (!parseInt(args[++i], &r->page) || r->page < 1) return false;
+        } else if (a == "--anchor" && left >= 1) {
+            if (!parseInt(args[++i], &r->anchor) || r->anchor < 0 || r->anchor > 8) return false;
+        } else if (a == "--at" && left >= 2) {
+            if (!parseDouble(args[i + 1], &r->x) || !parseDouble(args[i + 2], &r->y)) return false;
+            r->at = true;
+            i += 2;
+        } else if (a == "--protect" && left >= 1) {
+            r->protect = args[++i];
+        } else if (!a.empty() && a[0] != '-') {
+            names.push_back(a);
+        } else {
+            return false;
+        }
+    }
+    if (names.size() != 2 || r->key.empty() || r->item < 0 || r->page < 1 || !r->at) return false;
+    r->in = names[0];
+    r->out = names[1];
+    return true;
+}
+
+// The IDS text of the pages listed ("1-3,5"): each page's ID followed by
+// "$". False for a list that names no page of the document.
+bool protectedPages(PDFDoc* doc, const std::string& list, std::string* ids) {
+    Catalog* catalog = doc->getCatalog();
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        int first = 0, last = 0;
+        if (!parseRange(list.substr(start, comma - start), &first, &last) || first < 1 ||
+            last < first || last > catalog->getNumPages())
+            return false;
+        for (int p = first; p <= last; ++p) {
+            const GString* id = catalog->getPage(p)->getPageID();
+            if (!id) return false;
+            ids->append(id->getCString(), static_cast<size_t>(id->getLength()));
+            ids->push_back('$');
+        }
+        start = comma + 1;
+    }
+    return true;
+}
+
+int runSealPlace(const std::vector<std::string>& args) {
+    EditedInput input;
+    std::vector<std::string> rest;
+    PlaceRequest r;
+    if (!input.takePassword(args, &rest) || !parsePlace(rest, &r)) return usageError("seal");
+    if (!input.open("seal place", r.in)) return 1;
+    PDFDoc* doc = input.doc();
+    std::string ids;
+    if (!r.protect.empty() && !protectedPages(doc, r.protect, &ids)) {
+        std::fprintf(stderr, "quillon seal place: --protect %s names no pages of %s\n",
+                     r.protect.c_str(), r.in.c_str());
+        return 2;
+    }
+    if (r.page > doc->getCatalog()->getNumPages()) {
+        std::fprintf(stderr, "quillon seal place: %s has no page %d\n", r.in.c_str(), r.page);
+        return 2;
+    }
+    // The date stamp is drawn as text.
+    if (!ensureGuiApplication()) {
+        std::fprintf(stderr, "quillon seal place: cannot draw the seal picture\n");
+        return 1;
+    }
+    auto seal = std::make_unique<TSignature>(nullptr, nullptr, nullptr);
+    seal->SignatureFileName = Utf8ToWide(r.key);
+    std::vector<KeySealEntry> list;
+    int result = seal->ListKeySeals(list, 0);
+    if (result == 0) result = seal->PrepareSeal(doc, r.item, 0, ids, 0, Utf8ToWide(r.pin));
+    if (result == 0) result = seal->PlaceSeal(doc, r.page, r.anchor, 1, r.x, r.y);
+    if (result != 0) {
+        const std::u16string text = result > 0 ? ResGetText(result) : std::u16string();
+        std::fprintf(stderr, "quillon seal place: the seal was not placed (%d) %s\n", result,
+                     WideToUtf8(text).c_str());
+        return 3;
+    }
+    if (int saved = input.save("seal place", r.out, false)) return saved;
+    const _SealInfo& record = seal->FSealInfo;
+    Annots* annots = doc->getCatalog()->getPage(r.page)->getAnnots();
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    annots->getAnnot(annots->getNumAnnots() - 1)->getRect(&x1, &y1, &x2, &y2);
+    std::printf("seal: #%d %s\nrect: %.2f %.2f %.2f %.2f\nfingerprint: %s\n", record.sealIndex,
+                WideToUtf8(AnsiToWide(record.KeyName)).c_str(), x1, y1, x2, y2,
+                record.strMd5.c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 int runSeal(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "picture")
         return runSealPicture(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "place")
+        return runSealPlace(std::vector<std::string>(args.begin() + 1, args.end()));
     return usageError("seal");
 }
 
 const QuillonCommand command("seal",
                              "seal picture KEY_OR_FILE OUT.png [--date FORMAT_INDEX] [--size W H] "
                              "[--gray] [--watermark TEXT]  the picture a seal would place (the "
-                             "first seal of a key folder, a picture file or an http(s) address)",
+                             "first seal of a key folder, a picture file or an http(s) address)\n"
+                             "  quillon seal place IN OUT --key DIR --pin PIN --item N --page P "
+                             "--at X Y [--anchor A] [--protect PAGES] [--password P]  places seal "
+                             "N of a key on a page and saves incrementally",
                              runSeal);
 
 }  // namespace
