@@ -1,4 +1,4 @@
-// The page canvas in a small window on the offscreen platform: its view
+// The page canvas in the main window on the offscreen platform: its view
 // settings, the mouse (drag, wheel, text selection), search, painting as
 // pdftoppm renders, and repaints asked for by another thread.
 
@@ -19,10 +19,10 @@
 #include "support/DisplayFixtures.h"
 #include "support/RenderedPixels.h"
 #include "ui/UiTestSupport.h"
-#include "ui/canvas/CanvasWindow.h"
 #include "ui/canvas/PaintTimer.h"
 #include "ui/canvas/uCanvas.h"
 #include "ui/seam/ScriptedUiSeam.h"
+#include "ui/window/fMainWnd.h"
 
 namespace quillon {
 namespace {
@@ -58,7 +58,7 @@ class TViewCanvasTest : public ::testing::Test {
     test::ScopedSeam installed_{&seam_};
     test::TempDir dir_;
     std::filesystem::path path_;
-    CanvasWindow window_;
+    TfrmMain window_;
 };
 
 TEST_F(TViewCanvasTest, ZoomSetterTakesFitsAndRealZoomsAndRefusesTheRest) {
