@@ -20,6 +20,7 @@
 #include "document/poppler/DisplayModelSplash.h"
 #include "support/DisplayFixtures.h"
 #include "support/RenderedPixels.h"
+#include "ui/MainWindowFixture.h"
 #include "ui/UiTestSupport.h"
 #include "ui/canvas/uCanvas.h"
 #include "ui/seam/ScriptedUiSeam.h"
@@ -28,32 +29,16 @@
 namespace quillon {
 namespace {
 
-class TfrmMainTest : public ::testing::Test {
+class TfrmMainTest : public test::MainWindowFixture {
   protected:
-    void SetUp() override {
-        path_ = dir_ / "words.pdf";
-        test::writeFile(path_, test::wordsPdf(test::threeWordsPages()));
-        window_.resize(1117, 690);
-        window_.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
-    }
+    TfrmMainTest() : MainWindowFixture(1117, 690) {}
 
-    bool open(const std::filesystem::path& path) {
-        if (!window_.openFile(path.string())) return false;
-        return window_.canvas()->waitRefreshen();
-    }
+    bool open(const std::filesystem::path& path) { return openAndWait(path); }
     QAction* act(const char* name) { return window_.actions().action(name); }
     template <class T = QWidget>
     T* part(const char* name) {
         return window_.findChild<T*>(name);
     }
-
-    test::ScopedStore store_;
-    ScriptedUiSeam seam_;
-    test::ScopedSeam installed_{&seam_};
-    test::TempDir dir_;
-    std::filesystem::path path_;
-    TfrmMain window_;
 };
 
 TEST_F(TfrmMainTest, ThePartsCarryTheirNames) {
