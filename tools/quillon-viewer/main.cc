@@ -1,6 +1,6 @@
-// quillon-viewer FILE...: each file in a window of its own with one page
-// canvas, so that a person can read, scroll, zoom, select and search on a
-// desktop. Boxes, file dialogs and the password box are the toolkit's; texts
+// quillon-viewer FILE...: each file in a top-level window of its own holding
+// the control's main window, so that a person can read, scroll, zoom, select
+// and search on a desktop. Boxes, file dialogs and the password box are the toolkit's; texts
 // and settings come from the settings store, which is written back when the
 // program ends.
 
@@ -11,9 +11,9 @@
 
 #include "core/settings/TResManager.h"
 #include "document/poppler/EngineStartup.h"
-#include "ui/canvas/CanvasWindow.h"
 #include "ui/dialogs/QtUiSeam.h"
 #include "ui/seam/UiSeam.h"
+#include "ui/window/fMainWnd.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -28,11 +28,11 @@ int main(int argc, char** argv) {
     quillon::setUiSeam(&seam);
     int rc = 0;
     {
-        std::vector<std::unique_ptr<quillon::CanvasWindow>> windows;
+        std::vector<std::unique_ptr<quillon::TfrmMain>> windows;
         for (qsizetype k = 1; k < args.size(); ++k) {
-            auto window = std::make_unique<quillon::CanvasWindow>();
+            auto window = std::make_unique<quillon::TfrmMain>();
             window->setAttribute(Qt::WA_QuitOnClose);
-            window->resize(800, 900);
+            window->resize(1117, 900);
             window->show();
             // A file that cannot be opened has been reported in a box.
             if (!window->openFile(args[k].toStdString())) continue;

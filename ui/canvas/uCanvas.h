@@ -76,6 +76,9 @@ class TViewCanvas final : public QWidget {
     int SearchText(const std::u16string& text, bool matchCase, bool wholeDocument, bool down);
     int SearchNext();
     int SearchPrev();
+    // True once a search has run on this canvas, so that "find next" has
+    // something to go on.
+    bool hasSearched() const { return !findFirst_; }
 
     bool LockScreen() const { return lockScreen_; }
     void setLockScreen(bool on);

@@ -1,4 +1,4 @@
-// The page canvas in a small window on the offscreen platform: its view
+// The page canvas in the main window on the offscreen platform: its view
 // settings, the mouse (drag, wheel, text selection), search, painting as
 // pdftoppm renders, and repaints asked for by another thread.
 
@@ -18,33 +18,25 @@
 #include "platform/gfx/SystemClipboard.h"
 #include "support/DisplayFixtures.h"
 #include "support/RenderedPixels.h"
+#include "ui/MainWindowFixture.h"
 #include "ui/UiTestSupport.h"
-#include "ui/canvas/CanvasWindow.h"
 #include "ui/canvas/PaintTimer.h"
 #include "ui/canvas/uCanvas.h"
 #include "ui/seam/ScriptedUiSeam.h"
+#include "ui/window/fMainWnd.h"
 
 namespace quillon {
 namespace {
 
 using Kind = ScriptedUiSeam::Kind;
 
-class TViewCanvasTest : public ::testing::Test {
+class TViewCanvasTest : public test::MainWindowFixture {
   protected:
-    void SetUp() override {
-        path_ = dir_ / "words.pdf";
-        test::writeFile(path_, test::wordsPdf(test::threeWordsPages()));
-        window_.resize(640, 480);
-        window_.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
-    }
+    TViewCanvasTest() : MainWindowFixture(640, 480) {}
 
     TViewCanvas* canvas() { return window_.canvas(); }
     DisplayModelSplash* view() { return canvas()->sdm(); }
-    bool open() {
-        if (!window_.openFile(path_.string())) return false;
-        return canvas()->waitRefreshen();
-    }
+    bool open() { return openAndWait(path_); }
     // The boxes the canvas showed, as their text numbers' texts.
     std::vector<std::string> boxes() const {
         std::vector<std::string> out;
@@ -52,13 +44,6 @@ class TViewCanvasTest : public ::testing::Test {
         return out;
     }
     static std::string text(int number) { return test::u8(ResGetText(number)); }
-
-    test::ScopedStore store_;
-    ScriptedUiSeam seam_;
-    test::ScopedSeam installed_{&seam_};
-    test::TempDir dir_;
-    std::filesystem::path path_;
-    CanvasWindow window_;
 };
 
 TEST_F(TViewCanvasTest, ZoomSetterTakesFitsAndRealZoomsAndRefusesTheRest) {

@@ -1,0 +1,298 @@
+// The main window on the offscreen platform: its parts by object name, the
+// actions as the window's state and the host's rights set them, the bars and
+// panes the host shows or hides, what the status bar and the page area show
+// for a real document, and the captions in each language.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
+#include <QToolBar>
+#include <map>
+#include <set>
+
+#include "document/WindowInfo.h"
+#include "document/poppler/DisplayModelSplash.h"
+#include "support/DisplayFixtures.h"
+#include "support/RenderedPixels.h"
+#include "ui/MainWindowFixture.h"
+#include "ui/UiTestSupport.h"
+#include "ui/canvas/uCanvas.h"
+#include "ui/seam/ScriptedUiSeam.h"
+#include "ui/window/fMainWnd.h"
+
+namespace quillon {
+namespace {
+
+class TfrmMainTest : public test::MainWindowFixture {
+  protected:
+    TfrmMainTest() : MainWindowFixture(1117, 690) {}
+
+    bool open(const std::filesystem::path& path) { return openAndWait(path); }
+    QAction* act(const char* name) { return window_.actions().action(name); }
+    template <class T = QWidget>
+    T* part(const char* name) {
+        return window_.findChild<T*>(name);
+    }
+};
+
+TEST_F(TfrmMainTest, ThePartsCarryTheirNames) {
+    for (const char* name :
+         {"barMenus",    "btnFiles",    "btnViews",   "btnSearch",      "btnTools",  "btnSigns",
+          "btnAbout",    "dckTop",      "barTools",   "edtZoom1",       "barSigns",  "barCustom",
+          "tabSides",    "pnlSides",    "tvBookMark", "tvDigital",      "pnlCanvas", "pnlHScroll",
+          "lblPageInfo", "scrHScroll",  "scrVScroll", "pnlState",       "barZoom",   "edtZoom2",
+          "pnl1",        "barPageCtrl", "edtPageNo",  "barDisplayMode", "ViewCanvas"}) {
+        EXPECT_NE(part(name), nullptr) << name;
+    }
+    for (const char* name : {"pmFiles", "pmViews", "pmSearch", "pmTools", "pmSigns", "pmAbout",
+                             "pmBookmark", "pmPage"}) {
+        ASSERT_NE(window_.popupMenu(name), nullptr) << name;
+        EXPECT_FALSE(window_.popupMenu(name)->actions().isEmpty()) << name;
+    }
+    EXPECT_NE(window_.findChild<QObject*>("tmrPaint"), nullptr);
+    // The page area holds the canvas and its own scroll bars.
+    QWidget* area = part("pnlCanvas");
+    for (const char* name : {"ViewCanvas", "scrVScroll", "scrHScroll", "lblPageInfo"})
+        EXPECT_TRUE(area->isAncestorOf(part(name))) << name;
+    // The host's tool bar and the panes wait for their content.
+    EXPECT_TRUE(part("barCustom")->isHidden());
+    EXPECT_TRUE(part("pnlSides")->isHidden());
+}
+
+TEST_F(TfrmMainTest, AMenuBarButtonOpensItsMenuUnderIt) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"actFiles", "pmFiles"}, {"actView", "pmViews"},  {"actSearch", "pmSearch"},
+        {"actTools", "pmTools"}, {"actSigns", "pmSigns"}, {"actAbout1", "pmAbout"}};
+    for (const auto& [action, menu] : rows) {
+        SCOPED_TRACE(action);
+        act(action)->trigger();
+        QMenu* shown = window_.popupMenu(menu);
+        EXPECT_TRUE(shown->isVisible());
+        shown->hide();
+    }
+}
+
+TEST_F(TfrmMainTest, ActionsFollowTheDocumentAndTheHost) {
+    // enabled, visible of each action in each state.
+    struct Row {
+        const char* action;
+        bool closed, open, noSaveRight;
+    };
+    const Row rows[] = {
+        {"actOpenLocal", true, true, true},    {"actSetup", true, true, true},
+        {"actSaveLocal", false, false, false}, {"actSaveAs", false, true, false},
+        {"actPrintPDF", false, true, true},    {"actClosePDF", false, true, true},
+        {"actZoomIn", false, true, true},      {"actSelText", false, true, true},
+        {"actFindNext", false, false, false},  {"actPageFirst", false, false, false},
+        {"actPageNext", false, true, true},    {"actSignCheck", true, true, true},
+    };
+    auto check = [&](const char* state, bool Row::*column) {
+        SCOPED_TRACE(state);
+        for (const Row& row : rows)
+            EXPECT_EQ(act(row.action)->isEnabled(), row.*column) << row.action;
+    };
+    check("no document", &Row::closed);
+    ASSERT_TRUE(open(path_));
+    check("document", &Row::open);
+    window_.SetSaveRight(false);
+    check("no save right", &Row::noSaveRight);
+    window_.SetSaveRight(true);
+    EXPECT_TRUE(act("actSaveAs")->isEnabled());
+    window_.SetPrintRight(false);
+    EXPECT_FALSE(act("actPrintPDF")->isEnabled());
+    window_.SetPrintRight(true);
+    EXPECT_FALSE(window_.HasUnsavedEdits());
+
+    // The host names actions by their design captions.
+    EXPECT_EQ(window_.EnableTools(u"打开文档;另存为...", 2), 1);
+    EXPECT_FALSE(act("actOpenLocal")->isVisible());
+    EXPECT_FALSE(act("actSaveAs")->isVisible());
+    EXPECT_EQ(window_.EnableTools(u"打开文档;另存为...", 0), 1);
+    EXPECT_TRUE(act("actOpenLocal")->isVisible());
+    EXPECT_FALSE(act("actOpenLocal")->isEnabled());
+    EXPECT_FALSE(act("actSaveAs")->isEnabled());
+    EXPECT_EQ(window_.EnableTools(u"打开文档;另存为...", 1), 1);
+    EXPECT_TRUE(act("actOpenLocal")->isEnabled());
+    EXPECT_TRUE(act("actSaveAs")->isEnabled());
+    EXPECT_EQ(window_.EnableTools(u"打开文档", 3), 0);
+
+    // A search gives "find next" something to go on.
+    EXPECT_GT(window_.canvas()->SearchText(u"beta", false, true, true), 0);
+    window_.UpdateActions();
+    EXPECT_TRUE(act("actFindNext")->isEnabled());
+
+    window_.closeDocument();
+    check("closed again", &Row::closed);
+}
+
+TEST_F(TfrmMainTest, TheHostShowsAndHidesBarsAndPanes) {
+    struct Row {
+        void (TfrmMain::*set)(bool);
+        bool (TfrmMain::*get)() const;
+        const char* action;
+        const char* widget;
+    };
+    const Row rows[] = {
+        {&TfrmMain::SetShowTools, &TfrmMain::ShowTools, "actShowTools", "barTools"},
+        {&TfrmMain::SetShowMenus, &TfrmMain::ShowMenus, "actShowMenus", "barMenus"},
+        {&TfrmMain::SetShowState, &TfrmMain::ShowState, "actShowState", "pnlState"},
+        {&TfrmMain::SetShowSides, &TfrmMain::ShowSides, "actShowSides", "tabSides"},
+        {&TfrmMain::SetShowSigns, &TfrmMain::ShowSigns, "actShowSigns", "barSigns"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.action);
+        EXPECT_TRUE((window_.*row.get)());
+        (window_.*row.set)(false);
+        EXPECT_FALSE((window_.*row.get)());
+        EXPECT_FALSE(act(row.action)->isChecked());
+        EXPECT_TRUE(part(row.widget)->isHidden());
+        // The action flips it back, as a click does.
+        act(row.action)->trigger();
+        EXPECT_TRUE((window_.*row.get)());
+        EXPECT_TRUE(act(row.action)->isChecked());
+    }
+    EXPECT_FALSE(window_.ShowMarks());
+    window_.SetShowSides(false);
+    window_.SetShowMarks(true);
+    EXPECT_TRUE(window_.ShowSides());
+    EXPECT_TRUE(window_.ShowMarks());
+    EXPECT_TRUE(act("actShowMarks")->isChecked());
+    EXPECT_EQ(part<QTabBar>("tabSides")->currentIndex(), 0);
+    window_.SetShowMarks(false);
+    EXPECT_FALSE(window_.ShowMarks());
+
+    for (auto [asked, got] : {std::pair{5, 20}, {9, 20}, {200, 200}, {100000, 1117 / 2}}) {
+        window_.SetSideWidth(asked);
+        EXPECT_EQ(window_.SideWidth(), got) << asked;
+    }
+}
+
+TEST_F(TfrmMainTest, OpeningShowsPageZoomAndPageSize) {
+    EXPECT_EQ(window_.pageText(), "");
+    EXPECT_FALSE(part("edtZoom2")->isEnabled());
+    EXPECT_FALSE(part("scrVScroll")->isEnabled());
+    std::vector<int> pagesReported;
+    window_.OnPageNoChange = [&](int page) { pagesReported.push_back(page); };
+    int opened = 0;
+    window_.OnOpen = [&] { ++opened; };
+    ASSERT_TRUE(open(path_));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(window_.pageText(), "1/3");
+    EXPECT_EQ(window_.zoomText(), "100.00%");
+    EXPECT_EQ(part<QLineEdit>("edtZoom1")->text().toStdString(), "100.00%");
+    EXPECT_EQ(window_.pageInfoText(), "4.17 X 5.56 0'");
+    EXPECT_TRUE(part("edtZoom2")->isEnabled());
+    EXPECT_TRUE(part("scrVScroll")->isEnabled());
+    EXPECT_TRUE(act("actZoom100")->isChecked());
+    EXPECT_EQ(pagesReported.front(), 1);
+    EXPECT_EQ(test::u8(window_.Status()), test::u8(ResGetText(TfrmMain::kTextOpened)));
+
+    window_.canvas()->set_ZoomValue(230);
+    EXPECT_EQ(window_.zoomText(), "200.00%");
+    EXPECT_FALSE(act("actZoom100")->isChecked());
+    window_.canvas()->set_Rotation(90);
+    EXPECT_EQ(window_.pageInfoText(), "4.17 X 5.56 90'");
+
+    int closed = 0;
+    window_.OnClose = [&] { ++closed; };
+    window_.closeDocument();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(window_.pageText(), "");
+    EXPECT_EQ(window_.pageInfoText(), "");
+    EXPECT_FALSE(part("edtZoom2")->isEnabled());
+}
+
+TEST_F(TfrmMainTest, AOnePageDocumentShowsOnePageAlone) {
+    test::WordsPage page({"alpha beta"}, 300, 200);
+    page.rotate = 90;
+    const auto one = dir_ / "one.pdf";
+    test::writeFile(one, test::wordsPdf({page}));
+    ASSERT_TRUE(open(one));
+    EXPECT_EQ(window_.pageText(), "1/1");
+    EXPECT_EQ(window_.canvas()->get_DisplayMode(), DisplayModel::kSinglePage);
+    EXPECT_TRUE(act("actDisplayMode1")->isChecked());
+    for (const char* name : {"actPageFirst", "actPageBack", "actPageNext", "actPageLast",
+                             "actDisplayMode2", "actDisplayMode3", "actDisplayMode4"}) {
+        EXPECT_EQ(MainActions::hostState(act(name)), MainActions::kHostDisabled) << name;
+        EXPECT_FALSE(act(name)->isEnabled()) << name;
+    }
+    EXPECT_EQ(window_.pageInfoText(), "4.17 X 2.78 90'");
+}
+
+TEST_F(TfrmMainTest, TheWindowShowsThePagesAsPdftoppmRendersThem) {
+    // Zoom 100 renders at 72 dots per inch, as pdftoppm is asked to.
+    window_.canvas()->set_ZoomValue(100);
+    ASSERT_TRUE(open(path_));
+    EXPECT_EQ(window_.zoomText(), "70.00%");
+    // The whole window, so that what the page area shows is what is seen.
+    const QImage grabbed = window_.grab().toImage();
+    const QPoint origin = window_.canvas()->mapTo(&window_, QPoint(0, 0));
+    DisplayModelSplash* view = window_.canvas()->sdm();
+    ASSERT_NE(view, nullptr);
+    int checked = 0;
+    for (int p = 1; p <= 3; ++p) {
+        const PdfPageInfo* r = view->getPageInfo(p);
+        if (!r->shown || !r->visible) continue;
+        const test::Rgb oracle = test::oracleRgb(path_, p, 72);
+        ASSERT_GT(oracle.width, 0);
+        const test::ShownPageCompare c = test::compareShownPage(oracle, *r, [&](int x, int y) {
+            return grabbed.pixel(origin.x() + x, origin.y() + y) & 0xFFFFFFu;
+        });
+        EXPECT_GT(c.total, 1000) << "page " << p;
+        EXPECT_EQ(c.differ, 0) << "page " << p;
+        ++checked;
+    }
+    EXPECT_GE(checked, 1);
+}
+
+// Every caption of the window: the actions' captions and hints, the bars'
+// titles and the side tabs.
+std::map<std::string, QString> captions(TfrmMain& window) {
+    std::map<std::string, QString> out;
+    for (QAction* a : window.actions().actions()) {
+        out[a->objectName().toStdString()] = a->text();
+        out[a->objectName().toStdString() + ".hint"] = a->toolTip();
+    }
+    for (const char* bar : {"barTools", "barSigns", "barCustom"})
+        out[bar] = window.findChild<QToolBar*>(bar)->windowTitle();
+    auto* tabs = window.findChild<QTabBar*>("tabSides");
+    out["tab0"] = tabs->tabText(0);
+    out["tab1"] = tabs->tabText(1);
+    return out;
+}
+
+TEST_F(TfrmMainTest, EveryCaptionFollowsTheLanguage) {
+    ASSERT_TRUE(ResSelectLanguage(u"简体中文"));
+    window_.ApplyLanguage();
+    const auto chinese = captions(window_);
+    ASSERT_TRUE(ResSelectLanguage(u"English"));
+    window_.ApplyLanguage();
+    const auto english = captions(window_);
+    // The actions without language texts keep their design captions.
+    const std::set<std::string> fixed = {"actCustom", "actFullSize", "actShowDigts",
+                                         "actPadControl"};
+    std::set<std::string> unchanged;
+    for (const auto& [name, text] : chinese) {
+        ASSERT_TRUE(english.count(name)) << name;
+        if (english.at(name) == text) unchanged.insert(name);
+    }
+    std::set<std::string> expected;
+    for (const auto& name : unchanged) {
+        const std::string base = name.substr(0, name.find('.'));
+        if (fixed.count(base) == 0) expected.insert(name);
+    }
+    EXPECT_EQ(expected, std::set<std::string>{});
+    EXPECT_EQ(english.at("tab0"), english.at("actShowMarks"));
+    // The host still names the actions by their design captions.
+    EXPECT_EQ(window_.EnableTools(u"打开文档", 2), 1);
+    EXPECT_FALSE(act("actOpenLocal")->isVisible());
+}
+
+}  // namespace
+}  // namespace quillon

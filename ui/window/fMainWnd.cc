@@ -1,0 +1,735 @@
+#include "ui/window/fMainWnd.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabBar>
+#include <QThread>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "core/pdf/SecurityHandler.h"
+#include "core/settings/TResManager.h"
+#include "document/PDFDoc.h"
+#include "document/WindowInfo.h"
+#include "document/poppler/DisplayModelSplash.h"
+#include "document/poppler/GlobalParams.h"
+#include "ui/canvas/PaintTimer.h"
+#include "ui/canvas/uCanvas.h"
+#include "ui/dialogs/fAboutWnd.h"
+#include "ui/dialogs/fSetupWnd.h"
+#include "ui/seam/SeamPasswordPrompt.h"
+
+namespace quillon {
+
+namespace {
+
+// The menu-bar buttons, their actions and the popup menus they open.
+struct MenuButton {
+    const char* button;
+    const char* action;
+    const char* menu;
+};
+const MenuButton kMenuButtons[] = {
+    {"btnFiles", "actFiles", "pmFiles"},    {"btnViews", "actView", "pmViews"},
+    {"btnSearch", "actSearch", "pmSearch"}, {"btnTools", "actTools", "pmTools"},
+    {"btnSigns", "actSigns", "pmSigns"},    {"btnAbout", "actAbout1", "pmAbout"},
+};
+
+std::string format(const char* pattern, double a, double b, int c) {
+    char text[96];
+    std::snprintf(text, sizeof text, pattern, a, b, c);
+    return text;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
+    setObjectName("frmMain");
+    // The widgets draw their texts through fontconfig as the engine does.
+    GlobalParams::setFontconfigShared(true);
+    actions_ = new MainActions(this);
+    for (QAction* a : actions_->actions()) MainActions::setHostState(a, MainActions::kHostEnabled);
+    // Made once every member it reports to exists: it reports at once.
+    win_ = std::make_unique<WindowInfo>(this);
+    win_->setViewFactory(DisplayModelSplash::factory());
+    win_->setClipboard(&clipboard_);
+    SecurityHandler::setAuthPrompt(promptThroughSeam);
+    tmrPaint_ = new PaintTimer([this] { RequestRepaint(false); }, this);
+    tmrPaint_->setObjectName("tmrPaint");
+    messages_.setOnStatus([this](const std::u16string& text) {
+        if (OnStatus) OnStatus(text);
+    });
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildBars();
+    buildMenus();
+    buildPageArea();
+    buildPanes();
+    buildStatusBar();
+    column->addWidget(barMenus_);
+    column->addWidget(dckTop_);
+    column->addWidget(splitter_, 1);
+    column->addWidget(pnlState_);
+    connectActions();
+    resize(1117, 690);
+
+    UpdateActions();
+    ApplyLanguage();
+    // The engine reported a closed document before the widgets existed.
+    DocumentClosed(0);
+}
+
+TfrmMain::~TfrmMain() {
+    // The host hears nothing from a window that is going away.
+    OnOpen = nullptr;
+    OnClose = nullptr;
+    OnStatus = nullptr;
+    OnPageNoChange = nullptr;
+    // The canvas gives its view back, then the document state ends its
+    // render thread: nothing asks for a repaint any more once the widgets go.
+    delete canvas_;
+    canvas_ = nullptr;
+    win_.reset();
+}
+
+QToolBar* TfrmMain::makeBar(const char* name, std::initializer_list<const char*> actionNames) {
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(name);
+    bar->setMovable(false);
+    for (const char* a : actionNames) bar->addAction(actions_->action(a));
+    return bar;
+}
+
+void TfrmMain::buildBars() {
+    barMenus_ = makeBar("barMenus", {});
+    barMenus_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const MenuButton& m : kMenuButtons) {
+        QAction* a = actions_->action(m.action);
+        barMenus_->addAction(a);
+        barMenus_->widgetForAction(a)->setObjectName(m.button);
+    }
+    dckTop_ = new QWidget(this);
+    dckTop_->setObjectName("dckTop");
+    auto* dock = new QHBoxLayout(dckTop_);
+    dock->setContentsMargins(0, 0, 0, 0);
+    dock->setSpacing(0);
+    barTools_ = makeBar("barTools",
+                        {"actOpenLocal", "actSaveLocal", "actSaveAs", "actClosePDF", "actPrintPDF",
+                         "actDocInfo", "actFindFirst", "actFindNext", "actDragging", "actSelText",
+                         "actSnapShot", "actZoom100", "actZoomPage", "actZoomWidth", "actZoomOut"});
+    edtZoom1_ = new QLineEdit(barTools_);
+    edtZoom1_->setObjectName("edtZoom1");
+    edtZoom1_->setFixedWidth(80);
+    barTools_->addWidget(edtZoom1_);
+    for (const char* a :
+         {"actZoomIn", "actRotateLeft", "actRotateRight", "actSetup", "actAboutSoft"})
+        barTools_->addAction(actions_->action(a));
+    barSigns_ =
+        makeBar("barSigns", {"actSignature", "actSignPostil", "actSignWrite", "actSignRaycode",
+                             "actSignStraddle", "actSignLook", "actSignBarcode", "actSignParam"});
+    barSigns_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The host's tool bar stays out of sight until the host adds a tool.
+    barCustom_ = makeBar("barCustom", {});
+    barCustom_->setVisible(false);
+    dock->addWidget(barTools_);
+    dock->addWidget(barSigns_);
+    dock->addWidget(barCustom_);
+    dock->addStretch(1);
+}
+
+QMenu* TfrmMain::makeMenu(const char* name, std::initializer_list<const char*> actionNames) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(name);
+    for (const char* a : actionNames) {
+        if (*a == '\0')
+            menu->addSeparator();
+        else
+            menu->addAction(actions_->action(a));
+    }
+    return menu;
+}
+
+void TfrmMain::buildMenus() {
+    makeMenu("pmFiles", {"actOpenLocal", "actSaveLocal", "actSaveAs", "actClosePDF", "",
+                         "actPrintPDF", "actPrnMana", "", "actDocInfo"});
+    makeMenu("pmViews", {"actShowMenus",
+                         "actShowTools",
+                         "actShowSigns",
+                         "actShowState",
+                         "actShowSides",
+                         "actShowMarks",
+                         "",
+                         "actZoom100",
+                         "actZoomPage",
+                         "actZoomWidth",
+                         "actZoomIn",
+                         "actZoomOut",
+                         "",
+                         "actDisplayMode1",
+                         "actDisplayMode2",
+                         "actDisplayMode3",
+                         "actDisplayMode4",
+                         "",
+                         "actPageFirst",
+                         "actPageBack",
+                         "actPageNext",
+                         "actPageLast",
+                         "",
+                         "actRotateLeft",
+                         "actRotateRight",
+                         "",
+                         "actFullScreen"});
+    makeMenu("pmSearch", {"actFindFirst", "actFindNext"});
+    // Page editing, templates, handwriting and postil come with their commands.
+    makeMenu("pmTools", {"actDragging", "actSelText", "actSnapShot", "", "actWateMark",
+                         "actAddBookmark", "", "actSetup"});
+    makeMenu("pmSigns",
+             {"actSignature", "actSignPostil", "actSignWrite", "actSignBarcode", "actSignRaycode",
+              "actSignStraddle", "actDelPostil", "", "actSignCheck", "actSignLook", "actSignDelete",
+              "actSignDoff", "", "actSignCert", "actCertCheck", "actCertView", "", "actSignParam"});
+    makeMenu("pmAbout", {"actAboutSoft"});
+    makeMenu("pmBookmark", {"actExpand", "actCollaps", "actCopytxt"});
+    makeMenu("pmPage", {"actPageNext", "actPageBack", "", "actFindFirst", "actFindNext", "",
+                        "actPrintPDF", "", "actZoom100", "actZoomIn", "actZoomOut", "",
+                        "actFullScreen", "actSignPostil", "actAboutSoft", "actPadControl"});
+}
+
+void TfrmMain::buildPageArea() {
+    pnlCanvas_ = new QWidget(this);
+    pnlCanvas_->setObjectName("pnlCanvas");
+    canvas_ = new TViewCanvas(this, win_.get(), pnlCanvas_);
+    canvas_->setObjectName("ViewCanvas");
+    canvas_->setMessageWindow(this);
+    canvas_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(canvas_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        // The menu's command runs after it has closed, from the event loop.
+        if (QAction* chosen = popupMenu("pmPage")->exec(canvas_->mapToGlobal(at)))
+            QMetaObject::invokeMethod(chosen, &QAction::trigger, Qt::QueuedConnection);
+    });
+    scrVScroll_ = new QScrollBar(Qt::Vertical, pnlCanvas_);
+    scrVScroll_->setObjectName("scrVScroll");
+    scrVScroll_->setFixedWidth(16);
+    auto* pnlHScroll = new QWidget(pnlCanvas_);
+    pnlHScroll->setObjectName("pnlHScroll");
+    pnlHScroll->setFixedHeight(18);
+    lblPageInfo_ = new QLabel(pnlHScroll);
+    lblPageInfo_->setObjectName("lblPageInfo");
+    lblPageInfo_->setFixedWidth(105);
+    scrHScroll_ = new QScrollBar(Qt::Horizontal, pnlHScroll);
+    scrHScroll_->setObjectName("scrHScroll");
+    scrHScroll_->setRange(1, 1000);
+    scrHScroll_->setPageStep(800);
+    scrHScroll_->setSingleStep(10);
+    auto* hRow = new QHBoxLayout(pnlHScroll);
+    hRow->setContentsMargins(0, 0, 0, 0);
+    hRow->setSpacing(0);
+    hRow->addWidget(lblPageInfo_);
+    hRow->addWidget(scrHScroll_, 1);
+    auto* area = new QVBoxLayout(pnlCanvas_);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(0);
+    top->addWidget(canvas_, 1);
+    top->addWidget(scrVScroll_);
+    area->addLayout(top, 1);
+    area->addWidget(pnlHScroll);
+    connect(scrHScroll_, &QScrollBar::valueChanged, this, [this](int v) { scrolled(0, v); });
+    connect(scrVScroll_, &QScrollBar::valueChanged, this, [this](int v) { scrolled(1, v); });
+}
+
+void TfrmMain::buildPanes() {
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    auto* sides = new QWidget(splitter_);
+    auto* row = new QHBoxLayout(sides);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    tabSides_ = new QTabBar(sides);
+    tabSides_->setObjectName("tabSides");
+    tabSides_->setShape(QTabBar::RoundedWest);
+    tabSides_->addTab(QString());
+    tabSides_->addTab(QString());
+    // The panes themselves are empty until the navigation panes fill them.
+    pnlSides_ = new QWidget(sides);
+    pnlSides_->setObjectName("pnlSides");
+    pnlSides_->setFixedWidth(156);
+    auto* panes = new QVBoxLayout(pnlSides_);
+    panes->setContentsMargins(0, 0, 0, 0);
+    tvBookMark_ = new QTreeWidget(pnlSides_);
+    tvBookMark_->setObjectName("tvBookMark");
+    tvBookMark_->setHeaderHidden(true);
+    tvDigital_ = new QTreeWidget(pnlSides_);
+    tvDigital_->setObjectName("tvDigital");
+    tvDigital_->setHeaderHidden(true);
+    tvDigital_->setVisible(false);
+    panes->addWidget(tvBookMark_);
+    panes->addWidget(tvDigital_);
+    pnlSides_->setVisible(false);
+    row->addWidget(tabSides_, 0, Qt::AlignTop);
+    row->addWidget(pnlSides_);
+    splitter_->addWidget(sides);
+    splitter_->addWidget(pnlCanvas_);
+    splitter_->setStretchFactor(1, 1);
+    // One tab shows its pane; a tab clicked again closes it.
+    connect(tabSides_, &QTabBar::tabBarClicked, this, [this](int index) {
+        const bool open = !(pnlSides_->isVisible() && tabSides_->currentIndex() == index);
+        tabSides_->setCurrentIndex(index);
+        tvBookMark_->setVisible(index == 0);
+        tvDigital_->setVisible(index == 1);
+        pnlSides_->setVisible(open);
+        actions_->action("actShowMarks")->setChecked(open && index == 0);
+    });
+}
+
+void TfrmMain::buildStatusBar() {
+    pnlState_ = new QWidget(this);
+    pnlState_->setObjectName("pnlState");
+    pnlState_->setFixedHeight(29);
+    auto* barZoom = makeBar("barZoom", {"actZoomOut"});
+    edtZoom2_ = new QLineEdit(barZoom);
+    edtZoom2_->setObjectName("edtZoom2");
+    edtZoom2_->setFixedWidth(80);
+    barZoom->addWidget(edtZoom2_);
+    barZoom->addAction(actions_->action("actZoomIn"));
+    barZoom->setParent(pnlState_);
+    pnl1_ = new QWidget(pnlState_);
+    pnl1_->setObjectName("pnl1");
+    auto* barPageCtrl = makeBar("barPageCtrl", {"actPageFirst", "actPageBack"});
+    edtPageNo_ = new QLineEdit(barPageCtrl);
+    edtPageNo_->setObjectName("edtPageNo");
+    edtPageNo_->setFixedWidth(80);
+    barPageCtrl->addWidget(edtPageNo_);
+    barPageCtrl->addAction(actions_->action("actPageNext"));
+    barPageCtrl->addAction(actions_->action("actPageLast"));
+    barPageCtrl->setParent(pnl1_);
+    auto* inner = new QHBoxLayout(pnl1_);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->addWidget(barPageCtrl);
+    auto* barDisplayMode = makeBar("barDisplayMode", {"actDisplayMode1", "actDisplayMode2",
+                                                      "actDisplayMode3", "actDisplayMode4"});
+    barDisplayMode->setParent(pnlState_);
+    // barZoom at the left and the display modes at the right; pnl1 is centred
+    // by FormResize.
+    barZoom->move(0, 0);
+    barZoom->adjustSize();
+    barDisplayMode->adjustSize();
+    pnl1_->adjustSize();
+}
+
+void TfrmMain::connectActions() {
+    for (const MenuButton& m : kMenuButtons) {
+        QAction* a = actions_->action(m.action);
+        QMenu* menu = popupMenu(m.menu);
+        connect(a, &QAction::triggered, this, [this, a, menu] { DoMainMenuPopup(a, menu); });
+    }
+    auto toggle = [this](const char* name, void (TfrmMain::*setter)(bool)) {
+        QAction* a = actions_->action(name);
+        a->setCheckable(true);
+        a->setChecked(true);
+        // A checkable action flips its state before triggered: the setter
+        // compares with the state it had.
+        connect(a, &QAction::triggered, this, [this, a, setter](bool checked) {
+            a->setChecked(!checked);
+            (this->*setter)(checked);
+        });
+    };
+    toggle("actShowTools", &TfrmMain::SetShowTools);
+    toggle("actShowMenus", &TfrmMain::SetShowMenus);
+    toggle("actShowState", &TfrmMain::SetShowState);
+    toggle("actShowSides", &TfrmMain::SetShowSides);
+    toggle("actShowMarks", &TfrmMain::SetShowMarks);
+    toggle("actShowSigns", &TfrmMain::SetShowSigns);
+    actions_->action("actShowMarks")->setChecked(false);
+    connect(actions_->action("actSetup"), &QAction::triggered, this, [this] { actSetupExecute(); });
+    connect(actions_->action("actAboutSoft"), &QAction::triggered, this,
+            [this] { actAboutSoftExecute(); });
+    // actAbout, actPrnMana and a click on the zoom edit start nothing.
+}
+
+QMenu* TfrmMain::popupMenu(const char* name) const {
+    return findChild<QMenu*>(name, Qt::FindDirectChildrenOnly);
+}
+
+void TfrmMain::DoMainMenuPopup(QAction* action, QMenu* menu) {
+    QWidget* button = barMenus_->widgetForAction(action);
+    if (!button || !menu) return;
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void TfrmMain::actSetupExecute() {
+    // Cancel changes nothing; OK keeps the language and the print-screen box.
+    if (ShowSetupDialog(this, &printScreenBlocked_)) ApplyLanguage();
+}
+
+void TfrmMain::actAboutSoftExecute() {
+    TfrmAbout about(this);
+    about.exec();
+}
+
+bool TfrmMain::openFile(const std::string& path) {
+    closeDocument();
+    const std::u16string name = ResUtf8ToWide(path);
+    return win_->openFile(name.c_str(), nullptr);
+}
+
+void TfrmMain::closeDocument() {
+    win_->closeDocument();
+}
+
+bool TfrmMain::IsOpen() const {
+    return win_ && win_->hasDocument();
+}
+
+bool TfrmMain::GetSaveStatus() const {
+    return IsOpen() && win_->okToSave();
+}
+
+bool TfrmMain::GetPrintStatus() const {
+    return IsOpen() && win_->okToPrint();
+}
+
+bool TfrmMain::GetCopyStatus() const {
+    return IsOpen() && win_->okToCopy();
+}
+
+bool TfrmMain::HasUnsavedEdits() const {
+    return IsOpen() && win_->getModCount() != 0;
+}
+
+std::u16string TfrmMain::GetErrorString(int code) const {
+    return ResGetText(code);
+}
+
+ActionContext TfrmMain::actionContext() const {
+    ActionContext c;
+    c.open = IsOpen();
+    c.modCount = c.open ? win_->getModCount() : 0;
+    c.saveRight = saveRight_;
+    c.printRight = printRight_;
+    c.savePermission = GetSaveStatus();
+    c.printPermission = GetPrintStatus();
+    c.copyPermission = GetCopyStatus();
+    c.searched = canvas_ && canvas_->hasSearched();
+    return c;
+}
+
+void TfrmMain::SetPrintRight(bool on) {
+    printRight_ = on;
+    UpdateActions();
+}
+
+void TfrmMain::SetSaveRight(bool on) {
+    saveRight_ = on;
+    UpdateActions();
+}
+
+void TfrmMain::UpdateActions() {
+    actions_->UpdateActions(actionContext());
+}
+
+int TfrmMain::EnableTools(std::u16string_view list, int state) {
+    return actions_->EnableTools(list, state, actionContext());
+}
+
+void TfrmMain::ApplyLanguage() {
+    actions_->ApplyLanguage();
+    barTools_->setWindowTitle(QString::fromStdU16String(ResGetText(kTextBarTools)));
+    barSigns_->setWindowTitle(QString::fromStdU16String(ResGetText(kTextBarSigns)));
+    barCustom_->setWindowTitle(QString::fromStdU16String(ResGetText(kTextBarCustom)));
+    tabSides_->setTabText(0, actions_->action("actShowMarks")->text());
+    tabSides_->setTabText(1, QString::fromStdU16String(ResGetText(kTextTabDigital)));
+}
+
+void TfrmMain::SetShowTools(bool on) {
+    QAction* a = actions_->action("actShowTools");
+    if (a->isChecked() == on) return;
+    a->setChecked(on);
+    barTools_->setVisible(on);
+}
+
+void TfrmMain::SetShowMenus(bool on) {
+    QAction* a = actions_->action("actShowMenus");
+    if (a->isChecked() == on) return;
+    a->setChecked(on);
+    barMenus_->setVisible(on);
+}
+
+void TfrmMain::SetShowState(bool on) {
+    QAction* a = actions_->action("actShowState");
+    if (a->isChecked() == on) return;
+    a->setChecked(on);
+    pnlState_->setVisible(on);
+    FormResize();
+}
+
+void TfrmMain::SetShowSides(bool on) {
+    QAction* a = actions_->action("actShowSides");
+    if (a->isChecked() == on) return;
+    pnlSides_->setVisible(false);
+    actions_->action("actShowMarks")->setChecked(false);
+    a->setChecked(on);
+    tabSides_->setVisible(on);
+}
+
+void TfrmMain::SetShowMarks(bool on) {
+    if (on) {
+        SetShowSides(true);
+        tabSides_->setCurrentIndex(0);
+        tvBookMark_->setVisible(true);
+        tvDigital_->setVisible(false);
+        pnlSides_->setVisible(true);
+    } else {
+        pnlSides_->setVisible(false);
+    }
+    actions_->action("actShowMarks")->setChecked(on);
+}
+
+void TfrmMain::SetShowSigns(bool on) {
+    // The seal object's AddinCommandBar option comes with the seal object;
+    // until then the seal bar follows the host alone.
+    QAction* a = actions_->action("actShowSigns");
+    if (a->isChecked() == on) return;
+    a->setChecked(on);
+    barSigns_->setVisible(on);
+}
+
+bool TfrmMain::ShowTools() const {
+    return !barTools_->isHidden();
+}
+bool TfrmMain::ShowMenus() const {
+    return !barMenus_->isHidden();
+}
+bool TfrmMain::ShowState() const {
+    return !pnlState_->isHidden();
+}
+bool TfrmMain::ShowSides() const {
+    return !tabSides_->isHidden();
+}
+bool TfrmMain::ShowMarks() const {
+    return !pnlSides_->isHidden() && !tvBookMark_->isHidden();
+}
+bool TfrmMain::ShowSigns() const {
+    return !barSigns_->isHidden();
+}
+
+void TfrmMain::SetSideWidth(int width) {
+    if (width <= 9)
+        width = kMinSideWidth;
+    else
+        width = std::min(width, this->width() / 2);
+    pnlSides_->setFixedWidth(width);
+}
+
+int TfrmMain::SideWidth() const {
+    return pnlSides_->width();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TfrmMain::FormResize() {
+    if (!pnlState_ || !pnl1_) return;
+    pnl1_->move((pnlState_->width() - pnl1_->width()) / 2, 0);
+    if (auto* modes = pnlState_->findChild<QToolBar*>("barDisplayMode"))
+        modes->move(pnlState_->width() - modes->width(), 0);
+}
+
+std::string TfrmMain::pageText() const {
+    return edtPageNo_ ? edtPageNo_->text().toStdString() : std::string();
+}
+
+std::string TfrmMain::zoomText() const {
+    return edtZoom2_ ? edtZoom2_->text().toStdString() : std::string();
+}
+
+std::string TfrmMain::pageInfoText() const {
+    return lblPageInfo_ ? lblPageInfo_->text().toStdString() : std::string();
+}
+
+void TfrmMain::setZoomTexts(const QString& text, bool enabled) {
+    for (QLineEdit* e : {edtZoom1_, edtZoom2_}) {
+        e->setText(text);
+        e->setEnabled(enabled);
+    }
+}
+
+void TfrmMain::PageChanged(int currentPage, int pageCount) {
+    if (!edtPageNo_ || !canvas_) return;
+    edtPageNo_->setText(QStringLiteral("%1/%2").arg(currentPage).arg(pageCount));
+    auto tag = [this](const char* name, bool on) {
+        MainActions::setHostState(actions_->action(name),
+                                  on ? MainActions::kHostEnabled : MainActions::kHostDisabled);
+    };
+    tag("actPageFirst", currentPage != 1);
+    tag("actPageBack", currentPage != 1);
+    tag("actPageNext", currentPage != pageCount);
+    tag("actPageLast", currentPage != pageCount);
+    for (const char* mode : {"actDisplayMode2", "actDisplayMode3", "actDisplayMode4"})
+        tag(mode, pageCount != 1);
+    UpdateActions();
+    const int width = canvas_->getPageSize(currentPage, 0);
+    const int height = canvas_->getPageSize(currentPage, 1);
+    const int rotation = canvas_->getPageSize(currentPage, 2);
+    if (width > 0 && height > 0) {
+        const int shown = ((canvas_->get_Rotation() + rotation) % 360 + 360) % 360;
+        lblPageInfo_->setText(
+            QString::fromStdString(format("%.2f X %.2f %d'", width / 72.0, height / 72.0, shown)));
+    }
+    if (OnPageNoChange) OnPageNoChange(currentPage);
+}
+
+void TfrmMain::ZoomChanged(double zoom) {
+    if (!canvas_ || !edtZoom2_) return;
+    setZoomTexts(QString::asprintf("%.2f%%", canvas_->get_ZoomValue() - 30), IsOpen());
+    const double requested = canvas_->get_ZoomVirtual();
+    actions_->action("actZoom100")->setChecked(requested == 130);
+    actions_->action("actZoomPage")->setChecked(requested == -1);
+    actions_->action("actZoomWidth")->setChecked(requested == -2);
+    MainActions::setHostState(actions_->action("actZoomOut"),
+                              zoom > 60 ? MainActions::kHostEnabled : MainActions::kHostDisabled);
+    MainActions::setHostState(actions_->action("actZoomIn"),
+                              zoom < 888 ? MainActions::kHostEnabled : MainActions::kHostDisabled);
+    UpdateActions();
+}
+
+void TfrmMain::DisplayModeChanged(int displayMode) {
+    if (displayMode < 1 || displayMode > 4) return;
+    const std::string name = "actDisplayMode" + std::to_string(displayMode);
+    actions_->action(name)->setChecked(true);
+}
+
+void TfrmMain::RequestRepaint(bool deferred) {
+    // Only the user-interface thread touches the canvas; a request from any
+    // other thread goes through the paint timer.
+    if (!tmrPaint_ || !canvas_) return;
+    if (deferred || QThread::currentThread() != thread())
+        tmrPaint_->request();
+    else
+        canvas_->update();
+}
+
+QScrollBar* TfrmMain::barOf(int bar) const {
+    return bar == 1 ? scrVScroll_ : scrHScroll_;
+}
+
+int TfrmMain::SetScrollRange(const ScrollInfo* info, int bar) {
+    if (!info || !scrHScroll_ || !scrVScroll_) return 0;
+    QScrollBar* s = barOf(bar);
+    // Setting the bar from the view must not move the view again.
+    const QSignalBlocker quiet(s);
+    if (info->mask & ScrollInfo::kRange) s->setRange(info->min, info->max);
+    if ((info->mask & ScrollInfo::kPage) && s->maximum() >= static_cast<int>(info->page)) {
+        const int page = static_cast<int>(info->page);
+        // The bar's maximum is the last position, not the end of the range.
+        s->setMaximum(std::max(s->minimum(), s->maximum() - page + 1));
+        s->setPageStep(page);
+        s->setSingleStep(page / 10 + 1);
+    }
+    if (info->mask & ScrollInfo::kPos) s->setValue(info->pos);
+    return 0;
+}
+
+int TfrmMain::GetScrollRange(ScrollInfo* info, int bar) {
+    if (!info || !scrHScroll_ || !scrVScroll_) return 0;
+    const QScrollBar* s = barOf(bar);
+    info->min = s->minimum();
+    info->max = s->maximum() + s->pageStep() - 1;
+    info->page = static_cast<unsigned>(s->pageStep());
+    info->pos = s->value();
+    info->trackPos = s->sliderPosition();
+    return 1;
+}
+
+void TfrmMain::scrolled(int bar, int value) {
+    DisplayModelSplash* m = canvas_ ? canvas_->sdm() : nullptr;
+    if (!m) return;
+    if (bar == 1)
+        m->scrollYTo(value);
+    else
+        m->scrollXTo(value);
+}
+
+void TfrmMain::PageContentChanged(int pageNumber) {
+    win_->rerenderPage(pageNumber);
+}
+
+int TfrmMain::DocumentOpened(const char16_t*) {
+    if (!canvas_) return 0;
+    canvas_->initView();
+    setZoomTexts(edtZoom2_->text(), true);
+    scrHScroll_->setEnabled(true);
+    scrVScroll_->setEnabled(true);
+    if (DisplayModelSplash* m = canvas_->sdm(); m && m->getPageCount() == 1)
+        canvas_->set_DisplayMode(DisplayModel::kSinglePage);
+    FormResize();
+    if (DisplayModelSplash* m = canvas_->sdm())
+        PageChanged(m->getCurrentPageNo(), m->getPageCount());
+    ZoomChanged(canvas_->get_ZoomValue());
+    UpdateActions();
+    RequestRepaint(false);
+    ShowMessage(kTextOpened, false, false);
+    if (OnOpen) OnOpen();
+    return 0;
+}
+
+void TfrmMain::DocumentClosed(int) {
+    // The engine reports once while the window is being made and once more
+    // while it goes.
+    if (!edtPageNo_ || !canvas_) return;
+    canvas_->freeView();
+    setZoomTexts(edtZoom2_->text(), false);
+    edtPageNo_->clear();
+    scrHScroll_->setEnabled(false);
+    scrVScroll_->setEnabled(false);
+    lblPageInfo_->clear();
+    UpdateActions();
+    RequestRepaint(false);
+    tvBookMark_->clear();
+    if (OnClose) OnClose();
+    tvDigital_->clear();
+}
+
+void TfrmMain::ShowEngineError(int errorCode) {
+    static const struct {
+        int code;
+        int text;
+    } kTexts[] = {
+        {PDFDoc::errNone, 171},      {PDFDoc::errOpenFile, 172}, {PDFDoc::errCatalog, 173},
+        {PDFDoc::errDamaged, 174},   {PDFDoc::errPassword, 175}, {PDFDoc::errReadOnly, 176},
+        {PDFDoc::errEmptyFile, 202}, {PDFDoc::errTempCopy, 203},
+    };
+    // A code without a text of its own still tells the person that the
+    // operation failed.
+    int text = kTextGeneralError;
+    for (const auto& k : kTexts)
+        if (k.code == errorCode) text = k.text;
+    messages_.ShowMessage(text, true, false);
+}
+
+int TfrmMain::ShowMessage(int textId, bool show, bool force) {
+    return messages_.ShowMessage(textId, show, force);
+}
+
+int TfrmMain::ShowProgress(int, int, int, int, ...) {
+    // The progress window comes with the rest of the viewer callbacks.
+    return 0;
+}
+
+double TfrmMain::GetZoomFactor() {
+    if (!canvas_) return 1.0;
+    return (canvas_->get_ZoomVirtual() - 30) * 0.01;
+}
+
+}  // namespace quillon

@@ -1,0 +1,201 @@
+#pragma once
+// TfrmMain: the whole user interface of one control, an embeddable widget.
+// It holds the bars (the menu bar, the standard, seal and host tool bars), the
+// panes area, the page area with the main page canvas and its own scroll bars,
+// the status bar, the popup menus, the fields the host reads and writes, and
+// the actions, whose state it keeps in step with the document and the host.
+// It is the engine's viewer: page, zoom and scroll changes, repaints, status
+// texts and engine errors reach it through TPDFViewer.
+//
+// User-interface thread only, but for RequestRepaint, which the render thread
+// calls too.
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/pdf/TPDFViewer.h"
+#include "platform/gfx/SystemClipboard.h"
+#include "ui/actions/MainActions.h"
+#include "ui/seam/MessageChannel.h"
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QScrollBar;
+class QSplitter;
+class QTabBar;
+class QToolBar;
+class QTreeWidget;
+
+namespace quillon {
+
+class PaintTimer;
+class TViewCanvas;
+class WindowInfo;
+
+class TfrmMain final : public QWidget, public TPDFViewer {
+    Q_OBJECT
+
+  public:
+    // Text numbers: a document opened; the general error for an engine code
+    // without a text of its own; the captions of the three tool bars and of
+    // the signature tab.
+    static constexpr int kTextOpened = 168;
+    static constexpr int kTextGeneralError = 171;
+    static constexpr int kTextBarTools = 161;
+    static constexpr int kTextBarSigns = 162;
+    static constexpr int kTextBarCustom = 163;
+    static constexpr int kTextTabDigital = 146;
+    // The side pane's width: at least this, and at most half the window.
+    static constexpr int kMinSideWidth = 20;
+
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // Closes the open document and opens the file (UTF-8 path); false when
+    // it cannot be opened (reported through the status channel).
+    bool openFile(const std::string& path);
+    void closeDocument();
+
+    bool IsOpen() const;
+    TViewCanvas* FirstCanvas() const { return canvas_; }
+    TViewCanvas* canvas() const { return canvas_; }
+    WindowInfo* windowInfo() const { return win_.get(); }
+    MainActions& actions() { return *actions_; }
+    MessageChannel& messages() { return messages_; }
+    PaintTimer* paintTimer() const { return tmrPaint_; }
+    QScrollBar* horizontalBar() const { return scrHScroll_; }
+    QScrollBar* verticalBar() const { return scrVScroll_; }
+    bool GetSaveStatus() const;
+    bool GetPrintStatus() const;
+    bool GetCopyStatus() const;
+    std::u16string GetErrorString(int code) const;
+    // What UpdateActions applies: the window's document, the host's rights
+    // and the canvas's search state.
+    ActionContext actionContext() const;
+
+    // Fields behind the host's properties.
+    bool AlterUser() const { return messages_.alterUser(); }
+    void SetAlterUser(bool on) { messages_.setAlterUser(on); }
+    const std::u16string& Status() const { return messages_.status(); }
+    bool PrintRight() const { return printRight_; }
+    void SetPrintRight(bool on);
+    bool SaveRight() const { return saveRight_; }
+    void SetSaveRight(bool on);
+    // True while the open document holds edits that no save has written:
+    // the host asks this before it lets the window go.
+    bool HasUnsavedEdits() const;
+    std::u16string FileName, RecordID, UserName;
+    std::string FileType;
+    int MaxFileSize = 0;
+    int EvevtTeam = 0;
+    int ShowSchedule = 1;
+    bool EnableHandWriter = true;
+    // The host's events; each runs only when set.
+    std::function<void()> OnOpen, OnClose;
+    std::function<void(const std::u16string&)> OnStatus;
+    std::function<void(int)> OnPageNoChange;
+
+    // Bars and panes the host shows or hides, and their getters.
+    void SetShowTools(bool on);
+    void SetShowMenus(bool on);
+    void SetShowState(bool on);
+    void SetShowSides(bool on);
+    void SetShowMarks(bool on);
+    void SetShowSigns(bool on);
+    bool ShowTools() const;
+    bool ShowMenus() const;
+    bool ShowState() const;
+    bool ShowSides() const;
+    bool ShowMarks() const;
+    bool ShowSigns() const;
+    void SetSideWidth(int width);
+    int SideWidth() const;
+
+    int EnableTools(std::u16string_view list, int state);
+    void ApplyLanguage();
+    void UpdateActions();
+
+    // The texts of the status bar: "page/count", the zoom as the person sees
+    // it and the page size in inches with the shown rotation.
+    std::string pageText() const;
+    std::string zoomText() const;
+    std::string pageInfoText() const;
+
+    // The popup menu of that object name ("pmFiles"); null when none.
+    QMenu* popupMenu(const char* name) const;
+
+    void PageChanged(int currentPage, int pageCount) override;
+    void ZoomChanged(double zoom) override;
+    void DisplayModeChanged(int displayMode) override;
+    void RequestRepaint(bool deferred) override;
+    int SetScrollRange(const ScrollInfo* info, int bar) override;
+    int GetScrollRange(ScrollInfo* info, int bar) override;
+    void PageContentChanged(int pageNumber) override;
+    int DocumentOpened(const char16_t* title) override;
+    void DocumentClosed(int zero) override;
+    void ShowEngineError(int errorCode) override;
+    int ShowMessage(int textId, bool show, bool force) override;
+    void* GetInstance() override { return nullptr; }
+    void ClipboardCopied() override {}
+    int ShowProgress(int textId, int pos, int max, int hasArgs, ...) override;
+    void RefreshActions(bool) override { UpdateActions(); }
+    void BeginBusy() override {}
+    void EndBusy() override {}
+    WindowInfo* GetWindowInfo() override { return win_.get(); }
+    double GetZoomFactor() override;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void buildBars();
+    void buildMenus();
+    void buildPanes();
+    void buildPageArea();
+    void buildStatusBar();
+    void connectActions();
+    QToolBar* makeBar(const char* name, std::initializer_list<const char*> actionNames);
+    QMenu* makeMenu(const char* name, std::initializer_list<const char*> actionNames);
+    void DoMainMenuPopup(QAction* action, QMenu* menu);
+    void FormResize();
+    void actSetupExecute();
+    void actAboutSoftExecute();
+    QScrollBar* barOf(int bar) const;
+    void scrolled(int bar, int value);
+    void setZoomTexts(const QString& text, bool enabled);
+
+    MessageChannel messages_;
+    SystemClipboard clipboard_;
+    std::unique_ptr<WindowInfo> win_;
+    MainActions* actions_ = nullptr;
+    TViewCanvas* canvas_ = nullptr;
+    PaintTimer* tmrPaint_ = nullptr;
+    bool printRight_ = true;
+    bool saveRight_ = true;
+    bool printScreenBlocked_ = false;
+
+    QToolBar* barMenus_ = nullptr;
+    QWidget* dckTop_ = nullptr;
+    QToolBar* barTools_ = nullptr;
+    QToolBar* barSigns_ = nullptr;
+    QToolBar* barCustom_ = nullptr;
+    QLineEdit* edtZoom1_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QTabBar* tabSides_ = nullptr;
+    QWidget* pnlSides_ = nullptr;
+    QTreeWidget* tvBookMark_ = nullptr;
+    QTreeWidget* tvDigital_ = nullptr;
+    QWidget* pnlCanvas_ = nullptr;
+    QLabel* lblPageInfo_ = nullptr;
+    QScrollBar* scrHScroll_ = nullptr;
+    QScrollBar* scrVScroll_ = nullptr;
+    QWidget* pnlState_ = nullptr;
+    QLineEdit* edtZoom2_ = nullptr;
+    QWidget* pnl1_ = nullptr;
+    QLineEdit* edtPageNo_ = nullptr;
+};
+
+}  // namespace quillon
