@@ -13,20 +13,14 @@
 
 #include "platform/AnsiCodePage.h"
 #include "platform/sealkit/KitBytes.h"
+#include "platform/sealkit/OpenSslOwners.h"
 
 namespace quillon {
 
 namespace {
 
-void freeCertStack(STACK_OF(X509) * s) {
-    sk_X509_pop_free(s, X509_free);
-}
-
-using BioPtr = std::unique_ptr<BIO, FreeWith<BIO_free>>;
 using ChainPtr = std::unique_ptr<BIO, FreeWith<BIO_free_all>>;
-using CmsPtr = std::unique_ptr<CMS_ContentInfo, FreeWith<CMS_ContentInfo_free>>;
 using CertPtr = std::unique_ptr<X509, FreeWith<X509_free>>;
-using CertStackPtr = std::unique_ptr<STACK_OF(X509), FreeWith<freeCertStack>>;
 using NamesPtr = std::unique_ptr<GENERAL_NAMES, FreeWith<GENERAL_NAMES_free>>;
 
 // A failed check leaves OpenSSL's reasons on this thread's error queue;

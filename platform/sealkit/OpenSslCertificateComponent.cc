@@ -16,6 +16,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/sealkit/KitBytes.h"
+#include "platform/sealkit/OpenSslOwners.h"
 #include "platform/sealkit/SealKeyBundle.h"
 #include "platform/sealkit/SealKeyFolder.h"
 
@@ -25,15 +26,8 @@ namespace {
 
 using X509Ptr = std::shared_ptr<X509>;
 
-void freeCertStack(STACK_OF(X509) * s) {
-    sk_X509_pop_free(s, X509_free);
-}
-
-using BioPtr = std::unique_ptr<BIO, FreeWith<BIO_free>>;
-using CmsPtr = std::unique_ptr<CMS_ContentInfo, FreeWith<CMS_ContentInfo_free>>;
 using StorePtr = std::unique_ptr<X509_STORE, FreeWith<X509_STORE_free>>;
 using CrlPtr = std::unique_ptr<X509_CRL, FreeWith<X509_CRL_free>>;
-using CertStackPtr = std::unique_ptr<STACK_OF(X509), FreeWith<freeCertStack>>;
 
 BioPtr memoryBio(const std::string& bytes) {
     return BioPtr(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
