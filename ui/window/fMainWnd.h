@@ -28,9 +28,11 @@ class QSplitter;
 class QTabBar;
 class QToolBar;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace quillon {
 
+class PDFDoc;
 class PaintTimer;
 class TViewCanvas;
 class WindowInfo;
@@ -147,6 +149,13 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     WindowInfo* GetWindowInfo() override { return win_.get(); }
     double GetZoomFactor() override;
 
+    // The navigation panes (fMainWndPanes.cc): the bookmark tree rebuilt
+    // for the open document, the signature tree for doc (1), and the first
+    // bookmark titled title acted on and selected (1; 0 when none).
+    void FillBookmarkTree();
+    int FillSignatureTree(PDFDoc* doc);
+    int GotoBookMark(const std::u16string& title);
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -166,6 +175,11 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     QScrollBar* barOf(int bar) const;
     void scrolled(int bar, int value);
     void setZoomTexts(const QString& text, bool enabled);
+    void connectPanes();
+    void tvBookMarkClicked(QTreeWidgetItem* node);
+    void followBookmark(QTreeWidgetItem* node);
+    void actExpandExecute(bool expand);
+    void actCopytxtExecute();
 
     MessageChannel messages_;
     SystemClipboard clipboard_;
