@@ -82,6 +82,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     column->addWidget(pnlState_);
     connectActions();
     connectPanes();
+    connectPrinting();
     resize(1117, 690);
 
     UpdateActions();

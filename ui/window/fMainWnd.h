@@ -156,6 +156,15 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     int FillSignatureTree(PDFDoc* doc);
     int GotoBookMark(const std::u16string& title);
 
+    // Printing (fMainWndPrint.cc): the open document printed on a printer
+    // chosen in the print dialog (shown when show is set; a printer name,
+    // a range other than 0..0 and copies other than 0 are the host's and
+    // fixed); true when the job printed. CancelPrint ends a running job
+    // after the page it is printing.
+    bool PrintDocument(int copies, const std::u16string& printerName, int first, int last,
+                       bool show);
+    void CancelPrint() { printCancelled_ = true; }
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -180,6 +189,7 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void followBookmark(QTreeWidgetItem* node);
     void actExpandExecute(bool expand);
     void actCopytxtExecute();
+    void connectPrinting();
 
     MessageChannel messages_;
     SystemClipboard clipboard_;
@@ -190,6 +200,7 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     bool printRight_ = true;
     bool saveRight_ = true;
     bool printScreenBlocked_ = false;
+    bool printCancelled_ = false;
 
     QToolBar* barMenus_ = nullptr;
     QWidget* dckTop_ = nullptr;
