@@ -133,6 +133,10 @@ class WindowInfo {
     void setSealPrintCheck(std::function<bool(Object* annot)> check) {
         sealPrintCheck_ = std::move(check);
     }
+    // Asked after each printed page whether the person cancelled the job;
+    // a cancelled job is aborted on the printer and print gives false.
+    // Without a check a job runs to its end.
+    void setPrintCancelCheck(std::function<bool()> check) { printCancelCheck_ = std::move(check); }
 
   private:
     bool openWith(std::unique_ptr<PdfEngine> engine, bool loaded, const char16_t* title,
@@ -150,6 +154,7 @@ class WindowInfo {
     ViewFactory viewFactory_;
     Clipboard* clipboard_ = nullptr;
     std::function<bool(Object* annot)> sealPrintCheck_;
+    std::function<bool()> printCancelCheck_;
     std::string loadingText_;
     std::string unreadablePageText_ = "该页不能阅读";
     // Last member: it is ended first, before the views and the engine go.

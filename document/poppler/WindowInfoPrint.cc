@@ -140,6 +140,7 @@ bool WindowInfo::print(PrinterContext* printer, const PDFPrintInfo* info, int co
     const PrintOptions paper;
     const PrintOptions* drawAs = options ? options : &paper;
     int offsetX = 0, offsetY = 0, printed = 0;
+    bool cancelled = false;
     for (int copy = 1; copy <= copies; ++copy) {
         if (!printer->startDoc(name)) {
             printer->endDoc();
@@ -207,12 +208,19 @@ bool WindowInfo::print(PrinterContext* printer, const PDFPrintInfo* info, int co
                 break;
             }
             ++printed;
+            if (printCancelCheck_ && printCancelCheck_()) {
+                printer->abortDoc();
+                open = false;
+                cancelled = true;
+                break;
+            }
         }
         if (open) printer->endDoc();
+        if (cancelled) break;
     }
     if (viewer_) viewer_->ShowProgress(-1, -1, -1, 0);
     renderThread_->endBusy();
-    return printed > 0;
+    return printed > 0 && !cancelled;
 }
 
 void WindowInfo::markPrintedSeals(Page* page) {

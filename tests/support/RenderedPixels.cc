@@ -1,5 +1,8 @@
 #include "support/RenderedPixels.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "document/poppler/PdfEnginePoppler.h"
 #include "platform/AnsiCodePage.h"
 #include "support/Oracles.h"
@@ -55,6 +58,26 @@ std::unique_ptr<PdfEnginePoppler> loadEngine(const std::filesystem::path& pdf, c
     const std::u16string name = Utf8ToWide(pdf.string());
     if (!engine->load(name.c_str(), nullptr, password)) return nullptr;
     return engine;
+}
+
+int worstPrintedBlock(const Rgb& printed, const Rgb& source, int outW, int outH, int block) {
+    const int ox = (printed.width - outW) / 2, oy = (printed.height - outH) / 2;
+    int worst = 0;
+    for (int by = 0; by + block <= std::min(outH, source.height); by += block) {
+        for (int bx = 0; bx + block <= std::min(outW, source.width); bx += block) {
+            long a = 0, b = 0;
+            for (int y = by; y < by + block; ++y)
+                for (int x = bx; x < bx + block; ++x)
+                    for (int ch = 0; ch < 3; ++ch) {
+                        a += static_cast<unsigned char>(
+                            printed.pixels[((size_t(oy + y) * printed.width) + ox + x) * 3 + ch]);
+                        b += static_cast<unsigned char>(
+                            source.pixels[((size_t(y) * source.width) + x) * 3 + ch]);
+                    }
+            worst = std::max(worst, static_cast<int>(std::labs(a - b) / (block * block * 3)));
+        }
+    }
+    return worst;
 }
 
 }  // namespace quillon::test

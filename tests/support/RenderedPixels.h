@@ -44,6 +44,14 @@ struct ShownPageCompare {
 ShownPageCompare compareShownPage(const Rgb& oracle, const PdfPageInfo& page,
                                   const std::function<uint32_t(int x, int y)>& shown);
 
+// How far a printed page (the oracle's picture of a printed file's page)
+// strays from its source page (the oracle's picture of it at the same dpi):
+// the source, outW x outH pixels on paper, is centred on the printed page;
+// blocks of block x block pixels are averaged on both sides (the print is
+// rendered at a lower resolution than the paper's) and the largest
+// difference of a block's mean (0 to 255) is the answer.
+int worstPrintedBlock(const Rgb& printed, const Rgb& source, int outW, int outH, int block = 25);
+
 // The engine with the file loaded (password may be null); null when the load
 // failed (the engine's document then says why).
 std::unique_ptr<PdfEnginePoppler> loadEngine(const std::filesystem::path& pdf,

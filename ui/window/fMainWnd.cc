@@ -81,6 +81,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     column->addWidget(splitter_, 1);
     column->addWidget(pnlState_);
     connectActions();
+    connectPanes();
+    connectPrinting();
     resize(1117, 690);
 
     UpdateActions();
@@ -679,6 +681,8 @@ int TfrmMain::DocumentOpened(const char16_t*) {
     ZoomChanged(canvas_->get_ZoomValue());
     UpdateActions();
     RequestRepaint(false);
+    FillBookmarkTree();
+    FillSignatureTree(win_->getDoc());
     ShowMessage(kTextOpened, false, false);
     if (OnOpen) OnOpen();
     return 0;

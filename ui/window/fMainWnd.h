@@ -28,9 +28,11 @@ class QSplitter;
 class QTabBar;
 class QToolBar;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace quillon {
 
+class PDFDoc;
 class PaintTimer;
 class TViewCanvas;
 class WindowInfo;
@@ -147,6 +149,22 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     WindowInfo* GetWindowInfo() override { return win_.get(); }
     double GetZoomFactor() override;
 
+    // The navigation panes (fMainWndPanes.cc): the bookmark tree rebuilt
+    // for the open document, the signature tree for doc (1), and the first
+    // bookmark titled title acted on and selected (1; 0 when none).
+    void FillBookmarkTree();
+    int FillSignatureTree(PDFDoc* doc);
+    int GotoBookMark(const std::u16string& title);
+
+    // Printing (fMainWndPrint.cc): the open document printed on a printer
+    // chosen in the print dialog (shown when show is set; a printer name,
+    // a range other than 0..0 and copies other than 0 are the host's and
+    // fixed); true when the job printed. CancelPrint ends a running job
+    // after the page it is printing.
+    bool PrintDocument(int copies, const std::u16string& printerName, int first, int last,
+                       bool show);
+    void CancelPrint() { printCancelled_ = true; }
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -166,6 +184,12 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     QScrollBar* barOf(int bar) const;
     void scrolled(int bar, int value);
     void setZoomTexts(const QString& text, bool enabled);
+    void connectPanes();
+    void tvBookMarkClicked(QTreeWidgetItem* node);
+    void followBookmark(QTreeWidgetItem* node);
+    void actExpandExecute(bool expand);
+    void actCopytxtExecute();
+    void connectPrinting();
 
     MessageChannel messages_;
     SystemClipboard clipboard_;
@@ -176,6 +200,7 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     bool printRight_ = true;
     bool saveRight_ = true;
     bool printScreenBlocked_ = false;
+    bool printCancelled_ = false;
 
     QToolBar* barMenus_ = nullptr;
     QWidget* dckTop_ = nullptr;

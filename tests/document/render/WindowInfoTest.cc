@@ -140,23 +140,7 @@ TEST_F(WindowInfoTest, PrintsCopiesOfThePagesIntoAPdfFile) {
             const test::Rgb printed = test::oracleRgb(out, k + 1, kDpi);
             const test::Rgb source = test::oracleRgb(pdf, src, kDpi);
             ASSERT_GT(printed.width, outW);
-            const int ox = (printed.width - outW) / 2, oy = (printed.height - outH) / 2;
-            int worst = 0;
-            for (int by = 0; by + 25 <= std::min(outH, source.height); by += 25) {
-                for (int bx = 0; bx + 25 <= std::min(outW, source.width); bx += 25) {
-                    long a = 0, b = 0;
-                    for (int y = by; y < by + 25; ++y)
-                        for (int x = bx; x < bx + 25; ++x)
-                            for (int ch = 0; ch < 3; ++ch) {
-                                a += static_cast<unsigned char>(
-                                    printed.pixels[((size_t(oy + y) * printed.width) + ox + x) * 3 +
-                                                   ch]);
-                                b += static_cast<unsigned char>(
-                                    source.pixels[((size_t(y) * source.width) + x) * 3 + ch]);
-                            }
-                    worst = std::max(worst, static_cast<int>(std::labs(a - b) / (25 * 25 * 3)));
-                }
-            }
+            const int worst = test::worstPrintedBlock(printed, source, outW, outH);
             EXPECT_LT(worst, 24) << "printed page " << k + 1;
         }
     }

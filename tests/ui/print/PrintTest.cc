@@ -1,0 +1,384 @@
+// Printing from the main window on the offscreen platform, into PDF files
+// through a scripted printer seam: the page range and list as tables, the
+// pages printed (pdfinfo counts them, pdftoppm compares them with their
+// source), copies made once, the host's right and the document's
+// permission, the print dialog's state and choices, missing printers, and a
+// job cancelled while it runs.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/settings/TResManager.h"
+#include "document/PrintOptions.h"
+#include "document/WindowInfo.h"
+#include "platform/gfx/PdfPrinterContext.h"
+#include "support/Oracles.h"
+#include "support/RenderedPixels.h"
+#include "ui/MainWindowFixture.h"
+#include "ui/print/PrintPages.h"
+#include "ui/print/PrinterSeam.h"
+#include "ui/print/QPrinterContext.h"
+#include "ui/print/fPrinterWnd.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDpi = 100;
+
+// Hands the print command a device that prints into the seam's PDF file,
+// which outlives the job.
+class ForwardingPrinter final : public PrinterContext {
+  public:
+    explicit ForwardingPrinter(PdfPrinterContext* to) : to_(to) {}
+    int width() const override { return to_->width(); }
+    int height() const override { return to_->height(); }
+    int dpiX() const override { return to_->dpiX(); }
+    int dpiY() const override { return to_->dpiY(); }
+    void fillRect(int x, int y, int w, int h, uint32_t rgb) override {
+        to_->fillRect(x, y, w, h, rgb);
+    }
+    void drawLine(int x0, int y0, int x1, int y1, uint32_t rgb) override {
+        to_->drawLine(x0, y0, x1, y1, rgb);
+    }
+    void drawCenteredText(int x, int y, int w, int h, const std::string& utf8, const char* font,
+                          int points, uint32_t rgb) override {
+        to_->drawCenteredText(x, y, w, h, utf8, font, points, rgb);
+    }
+    void drawBgrBitmap(const unsigned char* data, int bw, int bh, int rowSize, int sx, int sy,
+                       int sw, int sh, int dx, int dy, int dw, int dh) override {
+        to_->drawBgrBitmap(data, bw, bh, rowSize, sx, sy, sw, sh, dx, dy, dw, dh);
+    }
+    void invertRect(int x, int y, int w, int h) override { to_->invertRect(x, y, w, h); }
+    bool copyArea(int x, int y, int w, int h, Picture* out) override {
+        return to_->copyArea(x, y, w, h, out);
+    }
+    bool startDoc(const std::string& name) override { return to_->startDoc(name); }
+    bool endDoc() override { return to_->endDoc(); }
+    void abortDoc() override { to_->abortDoc(); }
+    bool startPage() override { return to_->startPage(); }
+    bool endPage() override { return to_->endPage(); }
+    int physicalOffsetX() const override { return 0; }
+    int physicalOffsetY() const override { return 0; }
+
+  private:
+    PdfPrinterContext* to_;
+};
+
+// Printers by name; the dialog answered by a script (none: cancelled).
+class ScriptedPrinterSeam final : public PrinterSeam {
+  public:
+    std::vector<std::string> printers{"Office", "Basement"};
+    int current = 0;
+    std::function<void(TfrmPrinter&)> script;
+    int shown = 0;
+    std::vector<int> made;  // the printer index of each device made
+    PdfPrinterContext paper{kDpi};
+
+    std::vector<std::string> printerNames() override { return printers; }
+    int currentPrinter() override { return printers.empty() ? -1 : current; }
+    void setCurrentPrinter(int index) override { current = index; }
+    void showProperties(int, QWidget*) override {}
+    std::unique_ptr<PrinterContext> makePrinter(int index) override {
+        made.push_back(index);
+        return std::make_unique<ForwardingPrinter>(&paper);
+    }
+    int execDialog(TfrmPrinter& dialog) override {
+        ++shown;
+        if (!script) return QDialog::Rejected;
+        script(dialog);
+        return dialog.result();
+    }
+};
+
+class ScopedPrinterSeam {
+  public:
+    explicit ScopedPrinterSeam(PrinterSeam* seam) : old_(setPrinterSeam(seam)) {}
+    ~ScopedPrinterSeam() { setPrinterSeam(old_); }
+    ScopedPrinterSeam(const ScopedPrinterSeam&) = delete;
+    ScopedPrinterSeam& operator=(const ScopedPrinterSeam&) = delete;
+
+  private:
+    PrinterSeam* old_;
+};
+
+class PrintTest : public test::MainWindowFixture {
+  protected:
+    PrintTest() : MainWindowFixture(800, 600) {}
+
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        ASSERT_TRUE(openAndWait(path_));
+    }
+
+    // The texts of the boxes shown so far.
+    std::vector<std::u16string> boxes() {
+        std::vector<std::u16string> out;
+        for (const auto& q : seam_.questionsOf(ScriptedUiSeam::Kind::MessageBox))
+            out.push_back(q.text);
+        return out;
+    }
+    // The printed file (written once the job is over).
+    fs::path printed() {
+        const fs::path out = dir_ / "printed.pdf";
+        test::writeFile(out, printers_.paper.finish());
+        return out;
+    }
+
+    ScriptedPrinterSeam printers_;
+    ScopedPrinterSeam installed_{&printers_};
+};
+
+// ---- The desktop's printer device --------------------------------------------
+
+TEST_F(PrintTest, AQPrinterPrintsTheJobsPages) {
+    // A QPrinter that prints into a PDF file stands for a real one (each
+    // job a file of its own).
+    const fs::path out = dir_ / "qprinter.pdf";
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(out.string()));
+    printer->setResolution(kDpi);
+    QPrinterContext device(std::move(printer));
+    EXPECT_GT(device.width(), 0);
+    EXPECT_EQ(device.dpiX(), kDpi);
+    const PDFPrintInfo info = PrintPages::list(1, 3, false);
+    PrintOptions options;
+    ASSERT_TRUE(window_.windowInfo()->print(&device, &info, 1, &options));
+    EXPECT_EQ(test::pdfinfoField(out, "Pages"), "3");
+    // The printable area is the page less its margins.
+    EXPECT_EQ(device.physicalOffsetX(), 0);
+}
+
+// ---- Range and list -------------------------------------------------------------
+
+TEST(PrintPages, RangesAreBroughtIntoTheDocument) {
+    struct Case {
+        int first, last, count;
+        int wantFirst, wantLast;
+        bool all, valid;
+    } const cases[] = {
+        {0, 0, 5, 1, 5, true, true},
+        {3, 9, 5, 3, 5, false, true},
+        {0, 4, 5, 1, 4, false, true},
+        {-2, -1, 5, 1, 5, false, true},
+        {6, 2, 5, 1, 2, false, true},
+        {4, 2, 5, 4, 2, false, false},
+        {0, 0, 1, 1, 1, true, true},
+        {2, 5, 3, 2, 3, false, true},
+        {INT_MAX, INT_MIN, 7, 1, 7, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
+        int first = c.first, last = c.last;
+        EXPECT_EQ(PrintPages::clampRange(&first, &last, c.count), c.all);
+        EXPECT_EQ(first, c.wantFirst);
+        EXPECT_EQ(last, c.wantLast);
+        EXPECT_EQ(PrintPages::validRange(first, last, c.count), c.valid);
+    }
+}
+
+TEST(PrintPages, ListsInOrderOrFrontsThenBacks) {
+    struct Case {
+        int first, last;
+        bool duplex;
+        std::vector<int> pages;
+    } const cases[] = {
+        {3, 5, false, {3, 4, 5}},
+        {1, 5, true, {1, 3, 5, -1, 2, 4}},
+        {1, 4, true, {1, 3, -1, 2, 4}},
+        {2, 2, true, {2, -1}},
+        {2, 2, false, {2}},
+        {INT_MAX - 1, INT_MAX, true, {INT_MAX - 1, -1, INT_MAX}},
+        {3, 2, false, {}},
+        {0, 2, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
+        const PDFPrintInfo info = PrintPages::list(c.first, c.last, c.duplex);
+        EXPECT_EQ(info.pages, c.pages);
+        EXPECT_EQ(info.duplex, c.duplex && !c.pages.empty());
+    }
+}
+
+TEST(PrintPages, LongRangesGetEveryEntry) {
+    // The longest ranges: every page listed, the pause once.
+    for (int last : {9998, 9999, 10000, 25000}) {
+        SCOPED_TRACE(last);
+        const PDFPrintInfo plain = PrintPages::list(1, last, false);
+        ASSERT_EQ(plain.pages.size(), static_cast<size_t>(last));
+        EXPECT_EQ(plain.pages.back(), last);
+        const PDFPrintInfo duplex = PrintPages::list(1, last, true);
+        ASSERT_EQ(duplex.pages.size(), static_cast<size_t>(last) + 1);
+        EXPECT_EQ(std::count(duplex.pages.begin(), duplex.pages.end(), -1), 1);
+    }
+}
+
+// ---- Printing -------------------------------------------------------------------
+
+TEST_F(PrintTest, TheHostsPrintWithoutTheDialogPrintsEveryPageFittedAsItsSource) {
+    ASSERT_TRUE(window_.PrintDocument(0, u"", 0, 0, false));
+    EXPECT_EQ(printers_.shown, 0);
+    EXPECT_EQ(printers_.made, std::vector<int>{0});
+    const fs::path out = printed();
+    ASSERT_EQ(test::pdfinfoField(out, "Pages"), "3");
+    // Pages 1 and 3 (300 x 400 points, portrait like the paper) at actual
+    // size, centred: fitting only ever shrinks a page larger than the paper.
+    const int outW = static_cast<int>(std::trunc(416.0 / 100 * kDpi * 100) / 100);
+    const int outH = static_cast<int>(std::trunc(555.0 / 100 * kDpi * 100) / 100);
+    for (int page : {1, 3}) {
+        SCOPED_TRACE(page);
+        const test::Rgb paper = test::oracleRgb(out, page, kDpi);
+        const test::Rgb source = test::oracleRgb(path_, page, kDpi);
+        ASSERT_GT(paper.width, outW);
+        EXPECT_LT(test::worstPrintedBlock(paper, source, outW, outH), 24);
+    }
+}
+
+TEST_F(PrintTest, APageLargerThanThePaperIsFittedWhenTheDialogIsHidden) {
+    // Twice A4 each way: fitted, it prints at half its size.
+    const fs::path large = dir_ / "large.pdf";
+    test::writeFile(large, test::wordsPdf({test::WordsPage({"beta gamma", "delta"}, 1190, 1684)}));
+    ASSERT_TRUE(openAndWait(large));
+    ASSERT_TRUE(window_.PrintDocument(1, u"", 0, 0, false));
+    const fs::path out = printed();
+    const test::Rgb paper = test::oracleRgb(out, 1, kDpi);
+    const test::Rgb source = test::oracleRgb(large, 1, kDpi / 2);
+    const int outW = static_cast<int>(std::trunc(16.52 * 0.5 * kDpi * 100) / 100);
+    const int outH = static_cast<int>(std::trunc(23.38 * 0.5 * kDpi * 100) / 100);
+    EXPECT_LT(test::worstPrintedBlock(paper, source, outW, outH), 24);
+}
+
+TEST_F(PrintTest, HostRangesAndCopiesAsTables) {
+    struct Case {
+        int copies, first, last;
+        int pages;  // printed in all
+    } const cases[] = {
+        {0, 0, 0, 3},  // the whole document, one copy
+        {3, 1, 1, 3},  // three copies of one page, not nine
+        {2, 2, 5, 4},  // 2..5 of three pages is 2..3
+        {1, 0, 2, 2},  // a first page of 0 is 1
+        {1, 3, 9, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.copies) + " x " + std::to_string(c.first) + ".." +
+                     std::to_string(c.last));
+        const int before = printers_.paper.pageCount();
+        ASSERT_TRUE(window_.PrintDocument(c.copies, u"", c.first, c.last, false));
+        EXPECT_EQ(printers_.paper.pageCount() - before, c.pages);
+    }
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(PrintTest, TheHostsRightAndTheDocumentsPermissionBothHold) {
+    window_.SetPrintRight(false);
+    EXPECT_FALSE(window_.PrintDocument(0, u"", 0, 0, false));
+    window_.SetPrintRight(true);
+    // A document that forbids printing refuses the host's call too.
+    const fs::path locked = dir_ / "no-print.pdf";
+    ASSERT_EQ(test::qpdfEncrypt(path_, locked, {"", "owner", "128", "--print=none"}).exitCode, 0);
+    ASSERT_TRUE(openAndWait(locked));
+    EXPECT_FALSE(window_.PrintDocument(0, u"", 0, 0, false));
+    EXPECT_EQ(boxes(), std::vector<std::u16string>(2, ResGetText(177)));
+    EXPECT_TRUE(printers_.made.empty());
+    // Without a document nothing is said.
+    window_.closeDocument();
+    EXPECT_FALSE(window_.PrintDocument(0, u"", 0, 0, true));
+    EXPECT_EQ(boxes().size(), 2u);
+}
+
+TEST_F(PrintTest, PrinterNamesAndMissingPrinters) {
+    // Blanks around a name still find it; the host's printer is the one used.
+    ASSERT_TRUE(window_.PrintDocument(1, u"  Basement ", 1, 1, false));
+    EXPECT_EQ(printers_.made, std::vector<int>{1});
+    EXPECT_EQ(printers_.current, 1);
+    EXPECT_FALSE(window_.PrintDocument(1, u"Attic", 1, 1, false));
+    printers_.printers.clear();
+    EXPECT_FALSE(window_.PrintDocument(1, u"", 1, 1, true));
+    EXPECT_EQ(printers_.shown, 0);
+    EXPECT_EQ(boxes(),
+              (std::vector<std::u16string>{ResFormatText(262, {u"Attic"}), ResGetText(261)}));
+    EXPECT_EQ(printers_.made.size(), 1u);
+}
+
+TEST_F(PrintTest, TheDialogStartsAsTheHostAskedAndItsChoicesPrint) {
+    // The person's choice: pages 2..3, manual duplex, two copies.
+    printers_.script = [](TfrmPrinter& d) {
+        EXPECT_TRUE(d.rbAllPage->isChecked());
+        EXPECT_FALSE(d.edtStartPage->isEnabled());
+        EXPECT_TRUE(d.udnCopies->isEnabled());
+        EXPECT_TRUE(d.cbbPrint->isEnabled());
+        EXPECT_EQ(d.cbbPrint->count(), 2);
+        EXPECT_FALSE(d.chkZoom->isChecked());
+        EXPECT_FALSE(d.chkDoubleFace->isChecked());
+        EXPECT_EQ(d.windowTitle().toStdU16String(), ResGetText(246));
+        d.rbPages->click();
+        EXPECT_TRUE(d.edtStartPage->isEnabled());
+        d.edtStartPage->setText("2");
+        d.edtEndPage->setText("3");
+        d.udnCopies->setValue(2);
+        d.chkDoubleFace->setChecked(true);
+        d.btnOK->click();
+    };
+    ASSERT_TRUE(window_.PrintDocument(0, u"", 0, 0, true));
+    // 2, pause, 3 twice; the paper is turned over once a copy.
+    EXPECT_EQ(printers_.paper.pageCount(), 4);
+    EXPECT_EQ(boxes(), std::vector<std::u16string>(2, ResGetText(265)));
+
+    // The host's range and copies are fixed; its printer cannot be changed.
+    printers_.script = [](TfrmPrinter& d) {
+        EXPECT_TRUE(d.rbPages->isChecked());
+        EXPECT_FALSE(d.rbAllPage->isEnabled());
+        EXPECT_EQ(d.edtStartPage->text(), "2");
+        EXPECT_EQ(d.edtEndPage->text(), "3");
+        d.rbPages->click();
+        EXPECT_FALSE(d.edtStartPage->isEnabled());
+        EXPECT_FALSE(d.udnCopies->isEnabled());
+        EXPECT_EQ(d.udnCopies->value(), 3);
+        EXPECT_FALSE(d.cbbPrint->isEnabled());
+        EXPECT_EQ(d.cbbPrint->currentText(), "Basement");
+        d.btnOK->click();
+    };
+    const int before = printers_.paper.pageCount();
+    ASSERT_TRUE(window_.PrintDocument(3, u"Basement", 2, 5, true));
+    EXPECT_EQ(printers_.paper.pageCount() - before, 6);
+
+    // Cancelled, or a range the document does not have: nothing printed.
+    printers_.script = nullptr;
+    EXPECT_FALSE(window_.PrintDocument(0, u"", 0, 0, true));
+    printers_.script = [](TfrmPrinter& d) {
+        d.rbPages->click();
+        d.edtStartPage->setText("3");
+        d.edtEndPage->setText("1");
+        d.btnOK->click();
+    };
+    EXPECT_FALSE(window_.PrintDocument(0, u"", 0, 0, true));
+    EXPECT_EQ(boxes().back(), ResGetText(178));
+    EXPECT_EQ(printers_.paper.pageCount() - before, 6);
+}
+
+TEST_F(PrintTest, ARunningJobCanBeCancelled) {
+    // Cancelled while the first page prints: the job ends after it.
+    QTimer::singleShot(0, &window_, [this] { window_.CancelPrint(); });
+    EXPECT_FALSE(window_.PrintDocument(5, u"", 0, 0, false));
+    EXPECT_EQ(printers_.paper.pageCount(), 1);
+    // The next job runs to its end.
+    ASSERT_TRUE(window_.PrintDocument(1, u"", 0, 0, false));
+    EXPECT_EQ(printers_.paper.pageCount(), 4);
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,63 @@
+#include "ui/panes/SignatureTree.h"
+
+#include <vector>
+
+#include "core/pdf/XRef.h"
+#include "core/settings/WideFormat.h"
+#include "document/PDFDoc.h"
+
+namespace quillon {
+
+namespace {
+
+QTreeWidgetItem* lineUnder(QTreeWidgetItem* parent, const std::u16string& text) {
+    auto* node = new QTreeWidgetItem(parent);
+    node->setText(0, QString::fromStdU16String(text));
+    return node;
+}
+
+}  // namespace
+
+int SignatureTree::fill(QTreeWidget* tree, PDFDoc* doc) {
+    tree->clear();
+    tree->setIndentation(kIndent);
+    if (!doc || !doc->getXRef()) return 1;
+    const int revisions = doc->getXRef()->getNumRevisions();
+    for (const SignatureFieldState& state : SignatureFieldCheck::checkDocument(doc)) {
+        auto* root = new QTreeWidgetItem();
+        root->setText(0, QString::fromStdU16String(state.signer.displayName.value_or(u"")));
+        tree->addTopLevelItem(root);
+        lineUnder(root, holds(state, revisions) ? kValid : kInvalid);
+        lineUnder(root, signerLine(state));
+        lineUnder(root, timeLine(state));
+        lineUnder(root, revisionLine(state.revision, revisions));
+    }
+    return 1;
+}
+
+bool SignatureTree::holds(const SignatureFieldState& state, int revisions) {
+    // Only the two forms this pane knows count; the checker's other forms
+    // are shown as not holding.
+    const bool known =
+        state.subFilter == "adbe.pkcs7.detached" || state.subFilter == "adbe.pkcs7.sha1";
+    return known && state.rangesSound && state.verified && state.revision >= revisions;
+}
+
+std::u16string SignatureTree::signerLine(const SignatureFieldState& state) {
+    return u"签名人:" + state.signer.signerName.value_or(u"");
+}
+
+std::u16string SignatureTree::timeLine(const SignatureFieldState& state) {
+    if (!state.signingTime) return u"签章时间:未知";
+    // The time as the signature dictionary gives it; its zone is not kept
+    // with the date, so none is claimed.
+    const DateRec& d = *state.signingTime;
+    return WideFormat(u"签章时间:%d-%d-%d %d:%d:%d",
+                      {d.year, d.month, d.day, d.hour, d.minute, d.second});
+}
+
+std::u16string SignatureTree::revisionLine(int revision, int revisions) {
+    return WideFormat(u"文档修订版次:第%d/%d版", {revision, revisions});
+}
+
+}  // namespace quillon

@@ -1,0 +1,41 @@
+#pragma once
+// The digital-signature pane's tree: one root node a signed signature field
+// (the signer's display name) with four lines under it: whether the
+// signature holds, the signer, the signing time and the revision the signed
+// bytes reach of the revisions the file has. A signature holds when its
+// SubFilter is one this pane checks, its ranges lie soundly in the file, the
+// signature verifies over them and they reach the file's last revision
+// (nothing was appended after signing).
+//
+// The fields are checked by SignatureFieldCheck, which reads "ByteRange"
+// bounded: ranges outside the file, overlapping or out of order are never
+// read and show as a signature that does not hold.
+
+#include <QTreeWidget>
+#include <string>
+
+#include "seals/SignatureFieldCheck.h"
+
+namespace quillon {
+
+class PDFDoc;
+
+class SignatureTree {
+  public:
+    static constexpr int kIndent = 19;
+    static constexpr const char16_t* kValid = u"数字签名有效!";
+    static constexpr const char16_t* kInvalid = u"数字签名失效!";
+
+    // Empties tree and fills it for doc (nothing without one); 1.
+    static int fill(QTreeWidget* tree, PDFDoc* doc);
+
+    // Whether the pane shows the checked signature as holding, of a file of
+    // revisions revisions.
+    static bool holds(const SignatureFieldState& state, int revisions);
+    // The four lines under the signer's node.
+    static std::u16string signerLine(const SignatureFieldState& state);
+    static std::u16string timeLine(const SignatureFieldState& state);
+    static std::u16string revisionLine(int revision, int revisions);
+};
+
+}  // namespace quillon

@@ -1,0 +1,51 @@
+#pragma once
+// A printer device over a QPrinter: each job is one QPainter session on the
+// printer, its pages the printer's pages. The printable area is the page's
+// paint rectangle at the printer's resolution; the painter's origin is its
+// corner.
+
+#include <QPainter>
+#include <QPrinter>
+#include <memory>
+
+#include "platform/gfx/PrinterContext.h"
+
+namespace quillon {
+
+class QPrinterContext final : public PrinterContext {
+  public:
+    // Prints on printer (owned).
+    explicit QPrinterContext(std::unique_ptr<QPrinter> printer);
+    ~QPrinterContext() override;
+    QPrinterContext(const QPrinterContext&) = delete;
+    QPrinterContext& operator=(const QPrinterContext&) = delete;
+
+    int width() const override;
+    int height() const override;
+    int dpiX() const override;
+    int dpiY() const override;
+    void fillRect(int x, int y, int w, int h, uint32_t rgb) override;
+    void drawLine(int x0, int y0, int x1, int y1, uint32_t rgb) override;
+    void drawCenteredText(int x, int y, int w, int h, const std::string& utf8, const char* font,
+                          int points, uint32_t rgb) override;
+    void drawBgrBitmap(const unsigned char* data, int bw, int bh, int rowSize, int sx, int sy,
+                       int sw, int sh, int dx, int dy, int dw, int dh) override;
+    void invertRect(int, int, int, int) override {}
+    bool copyArea(int, int, int, int, Picture*) override { return false; }
+
+    bool startDoc(const std::string& name) override;
+    bool endDoc() override;
+    void abortDoc() override;
+    bool startPage() override;
+    bool endPage() override;
+    int physicalOffsetX() const override;
+    int physicalOffsetY() const override;
+
+  private:
+    std::unique_ptr<QPrinter> printer_;
+    QPainter painter_;
+    bool inPage_ = false;
+    bool freshPage_ = false;
+};
+
+}  // namespace quillon
