@@ -1,6 +1,7 @@
 #include "core/base/GString.h"
 
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -274,8 +275,12 @@ void getLocalDate(DateRec* out) {
 
 int GString::capacityFor(int length) {
     if (length < 0) length = 0;
-    int step = 8;
-    while (step < length && step < kLargeStep) step *= 2;
+    // The smallest power of two from 8 up that holds the length, at most
+    // kLargeStep: asked for on every append, so without a loop.
+    const int step =
+        length >= kLargeStep
+            ? kLargeStep
+            : static_cast<int>(std::bit_ceil(static_cast<unsigned>(length < 8 ? 8 : length)));
     // For lengths up to kMaxLength this stays within the signed 32-bit range.
     return (length / step + 1) * step;
 }

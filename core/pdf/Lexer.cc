@@ -8,6 +8,7 @@
 
 #include "core/base/CharClass.h"
 #include "core/base/GString.h"
+#include "core/pdf/MemStream.h"
 #include "core/pdf/Stream.h"
 
 namespace quillon {
@@ -26,6 +27,11 @@ int hexValue(int c) {
 bool isRegular(int c) {
     return c >= 0 && specialChars[c] == 0;
 }
+
+Object* put(Object** out, Object* token) {
+    if (out) *out = token;
+    return token;
+}
 }  // namespace
 
 Lexer::Lexer(XRef* xref, Stream* str) : xref_(xref), curStr_(Object::setNone(nullptr)) {
@@ -33,6 +39,7 @@ Lexer::Lexer(XRef* xref, Stream* str) : xref_(xref), curStr_(Object::setNone(nul
     streams_ = Retained<Object>(obj);
     curStr_ = streamAt(0) ? streamAt(0) : Object::setNone(nullptr);
     if (curStr_->isStream()) curStr_->streamReset();
+    attach();
 }
 
 Lexer::Lexer(XRef* xref, Object* obj)
@@ -45,10 +52,30 @@ Lexer::Lexer(XRef* xref, Object* obj)
             break;
         }
     }
+    attach();
 }
 
 Lexer::~Lexer() {
+    detach();
     if (curStr_->isStream() && curStr_->getStream()) curStr_->getStream()->close();
+}
+
+void Lexer::attach() {
+    mem_ = nullptr;
+    auto* m = dynamic_cast<MemStream*>(curStr_->getStream());
+    const unsigned char* start = m ? m->getStartPointer() : nullptr;
+    if (!start) return;
+    // Positions are offsets from the buffer's first byte.
+    base_ = start - m->getStart();
+    end_ = start + m->getLength();
+    ptr_ = base_ + m->getPos();
+    if (ptr_ < start || ptr_ > end_) return;
+    mem_ = m;
+}
+
+void Lexer::detach() {
+    if (mem_) mem_->setPos(ptr_ - base_);
+    mem_ = nullptr;
 }
 
 Object* Lexer::streamAt(int i) {
@@ -63,12 +90,14 @@ Object* Lexer::streamAt(int i) {
 bool Lexer::nextStream() {
     Object* all = streams_.get();
     const int n = all && all->isArray() ? all->arrayLength() : 1;
+    detach();
     if (curStr_->isStream() && curStr_->getStream()) curStr_->getStream()->close();
     curStr_ = Object::setNone(nullptr);
     while (++strPtr_ < n) {
         if (Object* s = streamAt(strPtr_)) {
             curStr_ = s;
             curStr_->streamReset();
+            attach();
             return true;
         }
     }
@@ -76,20 +105,20 @@ bool Lexer::nextStream() {
     return false;
 }
 
-int Lexer::getCurChar() {
+int Lexer::getStreamChar() {
     return curStr_->isStream() ? curStr_->streamGetChar() : -1;
 }
 
 int Lexer::getChar() {
     while (curStr_->isStream()) {
-        const int c = curStr_->streamGetChar();
+        const int c = getCurChar();
         if (c != -1) return c;
         if (!nextStream()) break;
     }
     return -1;
 }
 
-int Lexer::lookChar() {
+int Lexer::lookStreamChar() {
     Stream* s = curStr_->getStream();
     return s ? s->lookChar() : -1;
 }
@@ -106,12 +135,17 @@ void Lexer::skipToNextLine() {
 }
 
 int64_t Lexer::getPos() {
+    if (mem_) return ptr_ - base_;
     Stream* s = curStr_->getStream();
     return s ? s->getPos() : -1;
 }
 
 void Lexer::setPos(int64_t pos, int dir) {
-    if (Stream* s = curStr_->getStream()) s->setPos(pos, dir);
+    Stream* s = curStr_->getStream();
+    if (!s) return;
+    mem_ = nullptr;
+    s->setPos(pos, dir);
+    attach();
 }
 
 bool Lexer::isSpace(int c) {
@@ -119,10 +153,27 @@ bool Lexer::isSpace(int c) {
 }
 
 Stream* Lexer::getStream() {
+    // Its holder may read or move it: the Lexer reads through it from now
+    // on, until setPos says where to go on.
+    detach();
     return curStr_->getStream();
 }
 
-Object* Lexer::getObj(Object** out) {
+Object* Lexer::fresh() {
+    Object* o = spare_ ? spare_ : new Object();
+    spare_ = nullptr;
+    return o;
+}
+
+Object* Lexer::getObj(Object** out, Object** spare) {
+    spare_ = spare ? *spare : nullptr;
+    Object* token = nextToken(out);
+    if (spare) *spare = spare_;
+    spare_ = nullptr;
+    return token;
+}
+
+Object* Lexer::nextToken(Object** out) {
     int c;
     // White space and comments, across the streams.
     for (;;) {
@@ -159,13 +210,13 @@ Object* Lexer::getObj(Object** out) {
         case '<':
             if (lookChar() == '<') {
                 getCurChar();
-                return Object::makeCmd(out, "<<");
+                return cmd(out, "<<");
             }
             return makeHexString(out);
         case '>':
             if (lookChar() == '>') {
                 getCurChar();
-                return Object::makeCmd(out, ">>");
+                return cmd(out, ">>");
             }
             return Object::setError(out);
         case ')':
@@ -173,14 +224,18 @@ Object* Lexer::getObj(Object** out) {
         case '}':
             return Object::setError(out);
         case '[':
-            return Object::makeCmd(out, "[");
+            return cmd(out, "[");
         case ']':
-            return Object::makeCmd(out, "]");
+            return cmd(out, "]");
         case '/':
             return makeName(out);
         default:
             return makeKeyword(c, out);
     }
+}
+
+Object* Lexer::cmd(Object** out, const char* text) {
+    return put(out, fresh()->initCmd(text));
 }
 
 Object* Lexer::makeNumber(int c, Object** out) {
@@ -214,9 +269,9 @@ Object* Lexer::makeNumber(int c, Object** out) {
             real = true;
         } else if (!real) {
             const int v = static_cast<int>(iv);
-            return Object::makeInt(out, neg ? -v : v);
+            return put(out, fresh()->initInt(neg ? -v : v));
         } else {
-            return Object::makeReal(out, neg ? -rv : rv);
+            return put(out, fresh()->initReal(neg ? -rv : rv));
         }
     } else {
         rv = 0;
@@ -233,7 +288,7 @@ Object* Lexer::makeNumber(int c, Object** out) {
         rv += scale * (c - '0');
         scale *= 0.1;
     }
-    return Object::makeReal(out, neg ? -rv : rv);
+    return put(out, fresh()->initReal(neg ? -rv : rv));
 }
 
 Object* Lexer::makeLiteralString(Object** out) {
@@ -301,7 +356,7 @@ Object* Lexer::makeLiteralString(Object** out) {
         if (s.size() >= static_cast<size_t>(INT_MAX) - 1) break;
         s.push_back(static_cast<char>(c));
     }
-    return Object::makeString(out, new GString(s.data(), static_cast<int>(s.size()), 0));
+    return put(out, fresh()->initString(new GString(s.data(), static_cast<int>(s.size()), 0)));
 }
 
 Object* Lexer::makeHexString(Object** out) {
@@ -322,7 +377,7 @@ Object* Lexer::makeHexString(Object** out) {
         }
     }
     if (hi >= 0) s.push_back(static_cast<char>(hi << 4));
-    return Object::makeString(out, new GString(s.data(), static_cast<int>(s.size()), 1));
+    return put(out, fresh()->initString(new GString(s.data(), static_cast<int>(s.size()), 1)));
 }
 
 Object* Lexer::makeName(Object** out) {
@@ -347,7 +402,7 @@ Object* Lexer::makeName(Object** out) {
         tokBuf_[n++] = static_cast<char>(c);
     }
     tokBuf_[n] = '\0';
-    return Object::makeName(out, tokBuf_);
+    return put(out, fresh()->initName(tokBuf_));
 }
 
 Object* Lexer::makeKeyword(int c, Object** out) {
@@ -359,10 +414,10 @@ Object* Lexer::makeKeyword(int c, Object** out) {
         tokBuf_[n++] = static_cast<char>(c);
     }
     tokBuf_[n] = '\0';
-    if (strcasecmp(tokBuf_, "true") == 0) return Object::makeBool(out, true);
-    if (strcasecmp(tokBuf_, "false") == 0) return Object::makeBool(out, false);
+    if (strcasecmp(tokBuf_, "true") == 0) return put(out, fresh()->initBool(true));
+    if (strcasecmp(tokBuf_, "false") == 0) return put(out, fresh()->initBool(false));
     if (strcasecmp(tokBuf_, "null") == 0) return Object::setNull(out);
-    return Object::makeCmd(out, tokBuf_);
+    return cmd(out, tokBuf_);
 }
 
 }  // namespace quillon

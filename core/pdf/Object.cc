@@ -32,8 +32,21 @@ char* copyText(const char* text) {
 
 // ---- ListEntry ----------------------------------------------------------------
 
-ListEntry::ListEntry(const char* keyText, Object* val)
-    : key(keyText ? copyText(keyText) : nullptr), value(val) {}
+ListKey::ListKey(const char* text) {
+    if (!text) return;
+    const size_t n = std::strlen(text);
+    inPlace_ = n <= kInPlace;
+    if (inPlace_)
+        std::memcpy(u_.text, text, n + 1);
+    else
+        u_.heap = copyText(text);
+}
+
+ListKey::~ListKey() {
+    if (!inPlace_) delete[] u_.heap;
+}
+
+ListEntry::ListEntry(const char* keyText, Object* val) : key(keyText), value(val) {}
 
 ListEntry::~ListEntry() {
     if (value) value->setParent(nullptr);

@@ -87,8 +87,29 @@ class Retained {
     T* p_ = nullptr;
 };
 
-// An entry of an array or dictionary: the key (a copied text, null in arrays)
-// and the value, on which the entry holds one reference.
+// The key of a dictionary entry: a copied text, null in arrays. Nearly every
+// key is short, and a short one is held in place: no allocation per entry.
+class ListKey {
+  public:
+    explicit ListKey(const char* text);
+    ~ListKey();
+    ListKey(const ListKey&) = delete;
+    ListKey& operator=(const ListKey&) = delete;
+
+    const char* get() const { return inPlace_ ? u_.text : u_.heap; }
+    explicit operator bool() const { return get() != nullptr; }
+
+  private:
+    static constexpr int kInPlace = 15;
+    bool inPlace_ = false;
+    union {
+        char* heap;
+        char text[kInPlace + 1];
+    } u_{};
+};
+
+// An entry of an array or dictionary: the key and the value, on which the
+// entry holds one reference.
 struct ListEntry {
     ListEntry(const char* keyText, Object* val);
     // Clears the value's parent; the reference goes with the entry.
@@ -96,7 +117,7 @@ struct ListEntry {
     ListEntry(const ListEntry&) = delete;
     ListEntry& operator=(const ListEntry&) = delete;
 
-    std::unique_ptr<char[]> key;
+    ListKey key;
     Retained<Object> value;
 };
 

@@ -41,13 +41,26 @@ Parser::Parser(XRef* xref, Lexer* lexer, bool allowStreams, bool decryptStrings)
       decryptStrings_(decryptStrings),
       buf1_(Object::setNone(nullptr)),
       buf2_(Object::setNone(nullptr)) {
-    lexer_->getObj(&buf1_);
-    lexer_->getObj(&buf2_);
+    readToken(&buf1_);
+    readToken(&buf2_);
 }
 
 Parser::~Parser() {
     Object::dispose(&buf1_);
     Object::dispose(&buf2_);
+    if (spare_) Object::dispose(&spare_);
+}
+
+void Parser::dropToken(Object** slot) {
+    Object* o = *slot;
+    *slot = Object::setNone(nullptr);
+    const bool plainValue = o->type_ <= objName || o->type_ == objCmd;
+    if (!spare_ && plainValue && o->refCount_ == 0 && !Object::isStatic(o) && !o->parent_ &&
+        !o->xref_ && o->objNum_ == 0) {
+        spare_ = o;
+        return;
+    }
+    Object::dispose(&o);
 }
 
 void Parser::shift() {
@@ -60,12 +73,12 @@ void Parser::shift() {
         lexer_->skipChar();  // the white space after "ID"
         inlineImg_ = 1;
     }
-    Object::dispose(&buf1_);
+    dropToken(&buf1_);
     buf1_ = buf2_;
     if (inlineImg_ > 0)
         buf2_ = Object::setNull(nullptr);
     else
-        lexer_->getObj(&buf2_);
+        readToken(&buf2_);
 }
 
 Object* Parser::takeBuf1() {
@@ -115,10 +128,10 @@ void Parser::decryptNested(Object* obj, int num, int gen, int depth) {
 
 Object* Parser::getObj(int num, int gen, int depth) {
     if (inlineImg_ == 2) {
-        Object::dispose(&buf1_);
-        Object::dispose(&buf2_);
-        lexer_->getObj(&buf1_);
-        lexer_->getObj(&buf2_);
+        dropToken(&buf1_);
+        dropToken(&buf2_);
+        readToken(&buf1_);
+        readToken(&buf2_);
         inlineImg_ = 0;
     }
     const bool opensContainer = buf1_->isCmdNamed("[") || buf1_->isCmdNamed("<<");

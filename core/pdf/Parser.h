@@ -44,6 +44,12 @@ class Parser {
     void shift();
     // Hands the first look-ahead token to the caller and shifts.
     Object* takeBuf1();
+    // Lets go of a look-ahead token. One that nobody else holds is kept as
+    // the spare the Lexer writes a later token into: most tokens (keys,
+    // keywords, the numbers of a reference) are read and dropped at once,
+    // and a document holds hundreds of thousands of them.
+    void dropToken(Object** slot);
+    void readToken(Object** slot) { lexer_->getObj(slot, &spare_); }
 
     XRef* xref_;
     std::unique_ptr<Lexer> lexer_;
@@ -51,6 +57,7 @@ class Parser {
     bool decryptStrings_;
     Object* buf1_;
     Object* buf2_;
+    Object* spare_ = nullptr;
     int inlineImg_ = 0;
 };
 

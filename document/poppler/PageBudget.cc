@@ -1,8 +1,11 @@
 #include "document/poppler/PageBudget.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
+#include "core/base/CheckedInt.h"
 #include "core/pdf/DecodeLimits.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/Stream.h"
@@ -40,6 +43,56 @@ bool leadsAway(const char* key) {
 // their decoded size is bounded without measuring it.
 bool isImage(Object* dict) {
     return dict->isDict() && dict->dictGetNF("Subtype")->isNameNamed("Image");
+}
+
+// How many bytes one decoder of the library can make of one stored byte, or
+// 0 when that is not bounded well enough to go unmeasured. Flate cannot
+// exceed about 1032 to 1 (its predictors only shrink a row); a run-length
+// pair gives 128 bytes of 2; an ASCII85 "z" gives 4 of 1; hex halves.
+int64_t expansionOf(Object* name) {
+    static const struct {
+        const char* name;
+        int64_t ratio;
+    } kFilters[] = {{"FlateDecode", 1032},
+                    {"RunLengthDecode", 64},
+                    {"ASCII85Decode", 4},
+                    {"ASCIIHexDecode", 1}};
+    if (!name->isName()) return 0;
+    for (const auto& f : kFilters)
+        if (name->isNameNamed(f.name)) return f.ratio;
+    return 0;
+}
+
+// The most a stream can decode to, known without reading it: its stored
+// length times the expansion of each stage of its filter chain, taken as at
+// least 1 so that it bounds every stage on the way. -1 when the chain is
+// not one of those or the product could pass the stream's own bound, which
+// only reading can tell.
+int64_t unreadDecodedBound(Object* streamObj) {
+    Stream* s = streamObj->getStream();
+    Object* dict = streamObj->streamGetDict();
+    if (!s || !dict->isDict()) return -1;
+    // The chain as the filter factory builds it.
+    Object* filter = dict->dictGet("Filter");
+    if (filter->isNull()) filter = dict->dictGet("F");
+    constexpr int kMaxStages = 4;
+    int64_t ratio = 1;
+    if (filter->isName()) {
+        ratio = expansionOf(filter);
+    } else if (filter->isArray()) {
+        const int n = filter->arrayLength();
+        if (n > kMaxStages) return -1;
+        for (int i = 0; i < n && ratio > 0; ++i) {
+            const int64_t stage = expansionOf(filter->arrayGet(i));
+            if (!checkedMul(ratio, stage, &ratio)) return -1;
+        }
+    } else if (!filter->isNull()) {
+        return -1;
+    }
+    const int64_t stored = s->getLength();
+    int64_t most = 0;
+    if (ratio <= 0 || stored < 0 || !checkedMul(stored, ratio, &most)) return -1;
+    return most <= streamDecodeBound(stored) ? most : -1;
 }
 
 std::string megabytes(int64_t bytes) {
@@ -113,6 +166,47 @@ int64_t PageBudget::decodedSize(Object* streamObj) {
     return total;
 }
 
+bool PageBudget::chargeStream(Object* value, int num) {
+    const int64_t most = unreadDecodedBound(value);
+    if (most >= 0) {
+        if (callerAborts()) return false;
+        bytesLeft_ -= most;
+        unread_.push_back({value, most});
+        // Only what the streams really decode to may refuse the page.
+        if (bytesLeft_ < 0) settleUnread();
+    } else {
+        const int64_t size = decodedSize(value);
+        if (aborted_) return false;
+        if (size < 0) {
+            const int64_t encoded = value->getStream() ? value->getStream()->getLength() : 0;
+            refusal_ = "a stream" + (num > 0 ? " (object " + std::to_string(num) + ")" : "") +
+                       " decodes to more than " + megabytes(streamDecodeBound(encoded));
+            return false;
+        }
+        bytesLeft_ -= size;
+    }
+    if (aborted_) return false;
+    if (bytesLeft_ < 0) {
+        refusal_ =
+            "the streams of the page decode to more than " + megabytes(decodeLimits().maxPageBytes);
+        return false;
+    }
+    return true;
+}
+
+void PageBudget::settleUnread() {
+    // A stream charged in several places is read once.
+    std::unordered_map<const Object*, int64_t> sizes;
+    for (const Unread& u : unread_) {
+        auto [it, fresh] = sizes.try_emplace(u.stream, 0);
+        if (fresh) it->second = decodedSize(u.stream);
+        if (aborted_) return;
+        // Within its bound by construction, so never -1.
+        bytesLeft_ += u.charged - std::max<int64_t>(it->second, 0);
+    }
+    unread_.clear();
+}
+
 void PageBudget::walk(Object* value, XRef* xref, int depth,
                       std::unordered_set<const Object*>& seen) {
     if (!value || spent() || aborted_ || depth > kMaxDepth || ++visits_ > kMaxVisits) return;
@@ -125,22 +219,7 @@ void PageBudget::walk(Object* value, XRef* xref, int depth,
         return;
     }
     Object* dict = value->isStream() ? value->streamGetDict() : value;
-    if (value->isStream() && !isImage(dict)) {
-        const int64_t size = decodedSize(value);
-        if (aborted_) return;
-        if (size < 0) {
-            const int64_t encoded = value->getStream() ? value->getStream()->getLength() : 0;
-            refusal_ = "a stream" + (num > 0 ? " (object " + std::to_string(num) + ")" : "") +
-                       " decodes to more than " + megabytes(streamDecodeBound(encoded));
-            return;
-        }
-        bytesLeft_ -= size;
-        if (bytesLeft_ < 0) {
-            refusal_ = "the streams of the page decode to more than " +
-                       megabytes(decodeLimits().maxPageBytes);
-            return;
-        }
-    }
+    if (value->isStream() && !isImage(dict) && !chargeStream(value, num)) return;
     if (!dict || !dict->isDict()) return;
     for (int i = 0; i < dict->dictLength(); ++i) {
         const char* key = dict->dictGetKey(i);

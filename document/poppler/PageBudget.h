@@ -1,8 +1,12 @@
 #pragma once
 // The work one page may ask for while it is drawn (DecodeLimits.h): the
 // decoded bytes of the streams it draws, each counted every time it is
-// used, and its drawing operations. The streams a page reaches are measured
-// before the library draws anything, with our own bounded decoders; the
+// used, and its drawing operations. The streams a page reaches are checked
+// before the library draws anything: a stream whose filters can expand their
+// input only so far is charged the most it can decode to, unread; any other
+// is measured with our own bounded decoders, and so are the streams charged
+// unread once those charges reach the page's budget, so that a page is
+// refused exactly when the decoded bytes themselves exceed it. The
 // operations are counted through the abort check that the page drawer hands
 // to the library's interpreter, which calls it every few operations. A page
 // over its budget is refused or stopped, in bounded time and memory, with a
@@ -44,9 +48,21 @@ class PageBudget {
     const std::string& refusal() const { return refusal_; }
 
   private:
+    // A stream charged the most it can decode to, before it was read.
+    struct Unread {
+        Object* stream;
+        int64_t charged;
+    };
+
     bool callerAborts();
     // Decoded bytes of one stream, or -1 when it decodes past its bound.
     int64_t decodedSize(Object* stream);
+    // Charges one stream that is not an image; false when it refused the
+    // page or the caller aborted.
+    bool chargeStream(Object* stream, int num);
+    // Measures the streams charged unread and charges what they really
+    // decode to instead.
+    void settleUnread();
     void walk(Object* value, XRef* xref, int depth, std::unordered_set<const Object*>& seen);
 
     AbortCheckFn callerCheck_;
@@ -57,6 +73,9 @@ class PageBudget {
     bool aborted_ = false;
     std::string refusal_;
     std::vector<char> buffer_;
+    // Read under the lock the caller holds while charging; never touched
+    // after the last charge.
+    std::vector<Unread> unread_;
 };
 
 // Takes the limits from the settings store ("MaxStreamDecodeMB",

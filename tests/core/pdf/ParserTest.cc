@@ -107,6 +107,88 @@ TEST(LexerTest, ContentSplitOverStreamsReadsAsOne) {
     EXPECT_EQ(got, (V{"BT", "/F1", "1", "2", "Tf", "ET"}));
 }
 
+// Hands on the bytes of a buffer one call at a time, as a decoder does: the
+// Lexer cannot read it in place.
+class ByteByByte final : public FilterStream {
+  public:
+    explicit ByteByByte(Stream* in) : FilterStream(in) {}
+    int getKind() const override { return streamMemory; }
+    void reset() override { str_->reset(); }
+    int getChar() override { return str_->getChar(); }
+    int lookChar() override { return str_->lookChar(); }
+    void setPos(int64_t pos, int dir) override { str_->setPos(pos, dir); }
+    Stream* copy(XRef*) override { return nullptr; }
+};
+
+// Each token with the position after it.
+V tokensAndPositions(Stream* s) {
+    Lexer lexer(nullptr, s);
+    V out;
+    for (int i = 0; i < 1000; ++i) {
+        ObjSlot t;
+        lexer.getObj(t.out());
+        if (t->isEOF()) break;
+        out.push_back((t->isError() ? "<error>" : objectToText(t.get())) + " @" +
+                      std::to_string(lexer.getPos()));
+    }
+    return out;
+}
+
+// Reading a buffer in place and reading it byte by byte through a stream give
+// the same tokens at the same positions, and the Parser, which recycles the
+// tokens it drops, the same objects.
+TEST(LexerTest, ReadingInPlaceAndThroughAStreamAgree) {
+    const char* const inputs[] = {
+        "1 0 obj << /Type /Page /MediaBox [0 0 612 792] /LongerKeyThanFifteen (x) >> endobj",
+        "[1 2 R 3 -4.5 /Name#20X (str\\) <41> true false null] [[[]]] << /A << /B 7 0 R >> >>",
+        "<< /K1 1 /K1 2 /a (1) /b (22) /c (333) /d /LongNameOfTheValue /e 5 0 R >> trailing",
+        "BT /F1 12 Tf (Hello) Tj ET % comment at the end",
+        "(unterminated",
+        "",
+    };
+    for (const char* text : inputs) {
+        SCOPED_TRACE(text);
+        Input a(text), b(text);
+        EXPECT_EQ(tokensAndPositions(a.stream()), tokensAndPositions(new ByteByByte(b.stream())));
+        Input c(text), d(text);
+        Parser inPlace(nullptr, new Lexer(nullptr, static_cast<Stream*>(c.stream())), false);
+        Parser through(nullptr,
+                       new Lexer(nullptr, static_cast<Stream*>(new ByteByByte(d.stream()))), false);
+        for (int i = 0; i < 100; ++i) {
+            ObjSlot x, y;
+            inPlace.getObj(x.out());
+            through.getObj(y.out());
+            ASSERT_EQ(objectToText(x.get()), objectToText(y.get()));
+            ASSERT_EQ(inPlace.getPos(), through.getPos());
+            if (x->isEOF()) break;
+        }
+    }
+}
+
+// A caller that takes the Lexer's stream and moves it is followed: the
+// Lexer goes on from where the stream stands, or from where setPos puts it.
+TEST(LexerTest, TheStreamHandedOutMovesTheLexer) {
+    Input in("abc def ghi jkl");
+    Lexer lexer(nullptr, static_cast<Stream*>(in.stream()));
+    ObjSlot t;
+    lexer.getObj(t.out());
+    EXPECT_TRUE(t->isCmdNamed("abc"));
+    Stream* s = lexer.getStream();
+    EXPECT_EQ(s->getPos(), 3);
+    s->setPos(8);
+    lexer.getObj(t.out());
+    EXPECT_TRUE(t->isCmdNamed("ghi"));
+    lexer.setPos(4);
+    lexer.getObj(t.out());
+    EXPECT_TRUE(t->isCmdNamed("def"));
+    EXPECT_EQ(lexer.getPos(), 7);
+    lexer.getObj(t.out());
+    lexer.getObj(t.out());
+    EXPECT_TRUE(t->isCmdNamed("jkl"));
+    lexer.getObj(t.out());
+    EXPECT_TRUE(t->isEOF());
+}
+
 TEST(ParserTest, Objects) {
     struct Row {
         const char* in;

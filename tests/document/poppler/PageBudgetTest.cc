@@ -1,0 +1,139 @@
+// The decoded bytes a page's streams are charged: a stream whose filters can
+// only expand so far goes unread until the page's budget is in question, and
+// the page is refused exactly when what its streams really decode to exceeds
+// the budget, or when one stream decodes past its own bound.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/pdf/Object.h"
+#include "core/pdf/Stream.h"
+#include "core/pdf/XRef.h"
+#include "core/pdf/edit/TZipCompress.h"
+#include "core/settings/TResManager.h"
+#include "document/poppler/PageBudget.h"
+#include "support/TestPdf.h"
+#include "support/TestSupport.h"
+
+namespace quillon {
+namespace {
+
+// The data as the engine's own compressor stores it.
+std::string deflated(const std::string& data) {
+    TZipCompress zip;
+    zip.writeBytes(data.data(), static_cast<int>(data.size()));
+    Object* dict = nullptr;
+    Retained<Stream> packed(zip.finish(&dict));
+    return packed ? test::readStreamChars(packed.get()) : std::string();
+}
+
+// Bytes that hardly compress: stored about as large as they decode.
+std::string noise(size_t n, uint32_t seed) {
+    std::string s(n, '\0');
+    for (char& c : s) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return s;
+}
+
+std::string streamObject(const std::string& filter, const std::string& stored) {
+    return "<< /Length " + std::to_string(stored.size()) + filter + " >>stream\n" + stored +
+           "\nendstream";
+}
+
+// The settings store of a private configuration folder, with a page budget
+// of 1 MB.
+class PageBudgetTest : public ::testing::Test {
+  protected:
+    PageBudgetTest()
+        : config_("XDG_CONFIG_HOME", (temp_.path() / "config").string()),
+          data_("XDG_DATA_HOME", (temp_.path() / "data").string()) {
+        ResAddRef();
+        ResSetSettingInt(u"MaxPageDecodeMB", 1);
+    }
+    ~PageBudgetTest() override {
+        ResRelease();
+        loadDecodeLimits();
+    }
+
+    test::TempDir temp_;
+    test::ScopedEnv config_, data_;
+};
+
+TEST_F(PageBudgetTest, APageIsRefusedOnlyForWhatItsStreamsReallyDecodeTo) {
+    const std::string zeros(600 * 1024, '\0');
+    const struct {
+        const char* what;
+        std::vector<std::string> streams;  // objects 3, 4, ...
+        const char* refusal;               // empty: within the budget
+    } cases[] = {
+        // Charged unread, the two would pass 1 MB; read, they are 1.4 kB.
+        {"noise that could expand past the budget",
+         {streamObject(" /Filter /FlateDecode", deflated(noise(700, 1))),
+          streamObject(" /Filter /FlateDecode", deflated(noise(700, 2)))},
+         ""},
+        {"two streams of 600 kB each",
+         {streamObject(" /Filter /FlateDecode", deflated(zeros)),
+          streamObject(" /Filter /FlateDecode", deflated(zeros))},
+         "the streams of the page decode to more than 1 MB"},
+        {"stored as they are", {streamObject("", noise(4000, 3))}, ""},
+        {"a hex stage after Flate",
+         {streamObject(" /Filter [/FlateDecode /ASCIIHexDecode]", deflated(std::string(900, 'a')))},
+         ""},
+        // Flate twice can expand past what one stream may decode to: it is
+        // measured, and 2 MB from a few hundred bytes is past its bound.
+        {"Flate twice",
+         {streamObject(" /Filter [/FlateDecode /FlateDecode]",
+                       deflated(deflated(std::string(2 << 20, ' '))))},
+         "a stream (object 3) decodes to more than 1 MB"},
+        {"a filter measured as it is read",
+         {streamObject(" /Filter /LZWDecode",
+                       std::string("\x80\x0b\x60\x50\x22\x0c\x0c\x85\x01", 9))},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string refs;
+        for (size_t i = 0; i < c.streams.size(); ++i) refs += std::to_string(3 + i) + " 0 R ";
+        std::vector<std::string> objects = {"<< /Type /Catalog >>", "[" + refs + "]"};
+        objects.insert(objects.end(), c.streams.begin(), c.streams.end());
+        auto xref = test::openXRef(test::makePdf(objects));
+        ASSERT_TRUE(xref);
+        PageBudget budget(nullptr, nullptr);
+        std::lock_guard<XRef> hold(*xref);
+        const bool within = budget.chargeStreams(xref->fetch(2), xref.get());
+        EXPECT_EQ(within, std::string(c.refusal).empty()) << budget.refusal();
+        EXPECT_EQ(budget.refusal(), c.refusal);
+        EXPECT_FALSE(budget.aborted());
+    }
+}
+
+// Charges add up across calls: streams charged unread by earlier calls are
+// read once the budget is in question, so a later stream is judged against
+// what the earlier ones really decoded to.
+TEST_F(PageBudgetTest, EarlierStreamsChargedUnreadAreSettledLater) {
+    std::vector<std::string> objects = {"<< /Type /Catalog >>"};
+    for (int i = 0; i < 3; ++i)
+        objects.push_back(streamObject(" /Filter /FlateDecode", deflated(noise(500, 10 + i))));
+    objects.push_back(
+        streamObject(" /Filter /FlateDecode", deflated(std::string(1000 * 1024, '\0'))));
+    auto xref = test::openXRef(test::makePdf(objects));
+    ASSERT_TRUE(xref);
+    PageBudget budget(nullptr, nullptr);
+    std::lock_guard<XRef> hold(*xref);
+    for (int num = 2; num <= 4; ++num)
+        EXPECT_TRUE(budget.chargeStreams(xref->fetch(num), xref.get()));
+    // 1.5 kB read so far and 1000 kB now: within 1 MB.
+    EXPECT_TRUE(budget.chargeStreams(xref->fetch(5), xref.get())) << budget.refusal();
+    // The same 1000 kB drawn again is past it.
+    EXPECT_FALSE(budget.chargeStreams(xref->fetch(5), xref.get()));
+    EXPECT_EQ(budget.refusal(), "the streams of the page decode to more than 1 MB");
+}
+
+}  // namespace
+}  // namespace quillon
