@@ -95,6 +95,7 @@ TfrmMain::~TfrmMain() {
     OnClose = nullptr;
     OnStatus = nullptr;
     OnPageNoChange = nullptr;
+    closeProgress();
     // The canvas gives its view back, then the document state ends its
     // render thread: nothing asks for a repaint any more once the widgets go.
     delete canvas_;
@@ -722,14 +723,11 @@ int TfrmMain::ShowMessage(int textId, bool show, bool force) {
     return messages_.ShowMessage(textId, show, force);
 }
 
-int TfrmMain::ShowProgress(int, int, int, int, ...) {
-    // The progress window comes with the rest of the viewer callbacks.
-    return 0;
-}
-
 double TfrmMain::GetZoomFactor() {
     if (!canvas_) return 1.0;
-    return (canvas_->get_ZoomVirtual() - 30) * 0.01;
+    // The zoom the pages are drawn at, also when the view fits the page or
+    // its width: the seal pictures are scaled by it.
+    return (canvas_->get_ZoomValue() - 30) * 0.01;
 }
 
 }  // namespace quillon

@@ -10,14 +10,18 @@
 // User-interface thread only, but for RequestRepaint, which the render thread
 // calls too.
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/pdf/TPDFViewer.h"
+#include "core/settings/WideFormat.h"
 #include "platform/gfx/SystemClipboard.h"
 #include "ui/actions/MainActions.h"
+#include "ui/dialogs/fScheduleWnd.h"
 #include "ui/seam/MessageChannel.h"
 
 class QLabel;
@@ -142,10 +146,13 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void ClipboardCopied() override {}
     int ShowProgress(int textId, int pos, int max, int hasArgs, ...) override;
     void RefreshActions(bool) override { UpdateActions(); }
-    void BeginBusy() override {}
-    void EndBusy() override {}
+    void BeginBusy() override;
+    void EndBusy() override;
     WindowInfo* GetWindowInfo() override { return win_.get(); }
     double GetZoomFactor() override;
+
+    // The progress window while it is shown, else null.
+    TfrmSchedule* progressWindow() const { return progress_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -166,6 +173,12 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     QScrollBar* barOf(int bar) const;
     void scrolled(int bar, int value);
     void setZoomTexts(const QString& text, bool enabled);
+
+    // The progress window (fMainWndCallbacks.cc): a report with the text
+    // formatted from the arguments its text takes; closing it gives the
+    // window back to the person whatever state the host left it in.
+    void showProgressText(int textId, int pos, int max, const std::vector<ResFormatArg>& args);
+    void closeProgress();
 
     MessageChannel messages_;
     SystemClipboard clipboard_;
@@ -196,6 +209,9 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     QLineEdit* edtZoom2_ = nullptr;
     QWidget* pnl1_ = nullptr;
     QLineEdit* edtPageNo_ = nullptr;
+
+    QPointer<TfrmSchedule> progress_;
+    bool progressCursor_ = false;
 };
 
 }  // namespace quillon
