@@ -81,6 +81,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     column->addWidget(splitter_, 1);
     column->addWidget(pnlState_);
     connectActions();
+    connectViewActions();
+    connectSealPlacement();
     resize(1117, 690);
 
     UpdateActions();
@@ -98,6 +100,7 @@ TfrmMain::~TfrmMain() {
     closeProgress();
     // The canvas gives its view back, then the document state ends its
     // render thread: nothing asks for a repaint any more once the widgets go.
+    delete fullCanvas_.data();
     delete canvas_;
     canvas_ = nullptr;
     win_.reset();
@@ -213,6 +216,8 @@ void TfrmMain::buildPageArea() {
     canvas_->setMessageWindow(this);
     canvas_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(canvas_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        // While a seal placement waits, the right button cancels it instead.
+        if (canvas_->pendingPlacement() != TViewCanvas::kPlaceNone) return;
         // The menu's command runs after it has closed, from the event loop.
         if (QAction* chosen = popupMenu("pmPage")->exec(canvas_->mapToGlobal(at)))
             QMetaObject::invokeMethod(chosen, &QAction::trigger, Qt::QueuedConnection);
@@ -615,10 +620,12 @@ void TfrmMain::RequestRepaint(bool deferred) {
     // Only the user-interface thread touches the canvas; a request from any
     // other thread goes through the paint timer.
     if (!tmrPaint_ || !canvas_) return;
-    if (deferred || QThread::currentThread() != thread())
+    if (deferred || QThread::currentThread() != thread()) {
         tmrPaint_->request();
-    else
-        canvas_->update();
+        return;
+    }
+    if (fullCanvas_) fullCanvas_->update();
+    canvas_->update();
 }
 
 QScrollBar* TfrmMain::barOf(int bar) const {
@@ -669,6 +676,7 @@ void TfrmMain::PageContentChanged(int pageNumber) {
 int TfrmMain::DocumentOpened(const char16_t*) {
     if (!canvas_) return 0;
     canvas_->initView();
+    if (fullCanvas_) fullCanvas_->initView();
     setZoomTexts(edtZoom2_->text(), true);
     scrHScroll_->setEnabled(true);
     scrVScroll_->setEnabled(true);
