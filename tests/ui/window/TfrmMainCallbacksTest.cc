@@ -20,7 +20,6 @@
 namespace quillon {
 namespace {
 
-using Kind = ScriptedUiSeam::Kind;
 using test::u8;
 
 class TfrmMainCallbacksTest : public test::MainWindowFixture {
@@ -31,38 +30,27 @@ class TfrmMainCallbacksTest : public test::MainWindowFixture {
         MainWindowFixture::SetUp();
         window_.OnStatus = [this](const std::u16string& s) { events_.push_back(u8(s)); };
     }
-    std::vector<std::string> boxes() const {
-        std::vector<std::string> out;
-        for (const auto& q : seam_.questionsOf(Kind::MessageBox)) out.push_back(u8(q.text));
-        return out;
-    }
-    static std::string text(int number) { return u8(ResGetText(number)); }
     TfrmSchedule* progress() { return window_.progressWindow(); }
 
     std::vector<std::string> events_;
 };
 
 TEST_F(TfrmMainCallbacksTest, ShowMessageFollowsShowAlterUserAndForce) {
-    struct Row {
-        bool alterUser, show, force, box;
-    };
-    const Row rows[] = {
-        {true, true, false, true},    {true, true, true, true},    {true, false, false, false},
-        {true, false, true, false},   {false, true, false, false}, {false, true, true, true},
-        {false, false, false, false}, {false, false, true, false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.alterUser << row.show << row.force);
+    // Every combination: a box only when asked to show and either the host
+    // lets the window talk (AlterUser) or the caller forces it.
+    for (int bits = 0; bits < 8; ++bits) {
+        const bool alterUser = bits & 1, show = bits & 2, force = bits & 4;
+        SCOPED_TRACE(testing::Message() << alterUser << show << force);
         seam_.clear();
         events_.clear();
-        window_.SetAlterUser(row.alterUser);
-        EXPECT_EQ(window_.ShowMessage(200, row.show, row.force), 0);
+        window_.SetAlterUser(alterUser);
+        EXPECT_EQ(window_.ShowMessage(200, show, force), 0);
         EXPECT_EQ(u8(window_.Status()), text(200));
         // The host hears of every message, shown in a box or not.
         EXPECT_EQ(events_, std::vector<std::string>{text(200)});
-        EXPECT_EQ(boxes(),
-                  row.box ? std::vector<std::string>{text(200)} : std::vector<std::string>{});
+        EXPECT_EQ(boxes().size(), show && (alterUser || force) ? 1u : 0u);
     }
+    EXPECT_EQ(boxes(), std::vector<std::string>{text(200)});
     // A number without a text changes nothing and says so.
     window_.SetAlterUser(true);
     seam_.clear();

@@ -26,7 +26,6 @@ class TfrmMainStateTest : public test::MainWindowFixture {
     TfrmMainStateTest() : MainWindowFixture(800, 600) {}
 
     QAction* act(const char* name) { return window_.actions().action(name); }
-    static std::string text(int number) { return u8(ResGetText(number)); }
 };
 
 TEST_F(TfrmMainStateTest, AnEditIsUnsavedUntilTheDocumentIsSaved) {

@@ -23,7 +23,6 @@
 namespace quillon {
 namespace {
 
-using Kind = ScriptedUiSeam::Kind;
 using test::u8;
 
 class TfrmMainViewTest : public test::MainWindowFixture {
@@ -37,12 +36,6 @@ class TfrmMainViewTest : public test::MainWindowFixture {
         return window_.findChild<T*>(name);
     }
     DisplayModelSplash* view() { return window_.canvas()->sdm(); }
-    std::vector<std::string> boxes() const {
-        std::vector<std::string> out;
-        for (const auto& q : seam_.questionsOf(Kind::MessageBox)) out.push_back(u8(q.text));
-        return out;
-    }
-    static std::string text(int number) { return u8(ResGetText(number)); }
     void type(QLineEdit* edit, const char* typed) {
         edit->setText(QString::fromUtf8(typed));
         QTest::keyClick(edit, Qt::Key_Return);
