@@ -7,6 +7,8 @@
 
 #include <QTest>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "support/DisplayFixtures.h"
 #include "ui/UiTestSupport.h"
@@ -27,6 +29,15 @@ class MainWindowFixture : public ::testing::Test {
         window_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
     }
+
+    // The texts of the boxes shown so far, and the text of a number.
+    std::vector<std::string> boxes() const {
+        std::vector<std::string> out;
+        for (const auto& q : seam_.questionsOf(ScriptedUiSeam::Kind::MessageBox))
+            out.push_back(u8(q.text));
+        return out;
+    }
+    static std::string text(int number) { return u8(ResGetText(number)); }
 
     // Opens the file and waits until the visible pages have been painted.
     bool openAndWait(const std::filesystem::path& path) {

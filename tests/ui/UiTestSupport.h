@@ -1,8 +1,11 @@
 #pragma once
 // What the user-interface suites share: a settings store of their own for one
-// test (so language switches never reach the user's settings), and the
-// scripted seam installed for one test.
+// test (so language switches never reach the user's settings), the scripted
+// seam installed for one test, and a way to act on the next modal dialog.
 
+#include <QApplication>
+#include <QTimer>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,20 @@ class ScopedSeam {
 
 inline std::string u8(const std::u16string& text) {
     return ResWideToUtf8(text);
+}
+
+// Runs act on the next modal dialog once it is shown.
+inline void whenModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer(QApplication::instance());
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) return;
+        timer->stop();
+        timer->deleteLater();
+        act(w);
+    });
+    timer->start();
 }
 
 }  // namespace quillon::test

@@ -42,6 +42,8 @@ Qt::CursorShape shapeOf(int cursor) {
             return Qt::CrossCursor;
         case TViewCanvas::kCursorIBeam:
             return Qt::IBeamCursor;
+        case TViewCanvas::kCursorSeal:
+            return Qt::PointingHandCursor;
         default:
             return Qt::ArrowCursor;
     }
@@ -304,6 +306,8 @@ void TViewCanvas::mousePressEvent(QMouseEvent* event) {
     DisplayModelSplash* m = sdm();
     if (lockScreen_ || !m || event->button() != Qt::LeftButton) return;
     setFocus(Qt::MouseFocusReason);
+    // The click belongs to the waiting placement, not to the tool.
+    if (pendingPlacement_ != kPlaceNone && !m->getHoverAnnot()) return;
     const QPoint p = event->position().toPoint();
     m->onLButtonDown(p.x(), p.y());
     update();
@@ -311,8 +315,26 @@ void TViewCanvas::mousePressEvent(QMouseEvent* event) {
 
 void TViewCanvas::mouseReleaseEvent(QMouseEvent* event) {
     DisplayModelSplash* m = sdm();
-    if (lockScreen_ || !m || event->button() != Qt::LeftButton) return;
+    if (lockScreen_ || !m) return;
     const QPoint p = event->position().toPoint();
+    if (pendingPlacement_ != kPlaceNone &&
+        (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
+        double x = 0, y = 0;
+        const int page = placementPage(p, &x, &y);
+        if (page >= 1) {
+            const int kind = pendingPlacement_;
+            const bool place = event->button() == Qt::LeftButton;
+            pendingPlacement_ = kPlaceNone;
+            updateCursor();
+            if (onPlacementEnded) onPlacementEnded(place);
+            const int result = place && placer_ ? placer_(kind, page, x, y) : 0;
+            if (result > 0 && owner_) owner_->ShowMessage(result, true, false);
+            update();
+            return;
+        }
+        if (page == 0) return;
+    }
+    if (event->button() != Qt::LeftButton) return;
     m->onLButtonUp(p.x(), p.y());
     if (m->getToolMode() == DisplayModelSplash::kToolSnapshot && m->isSelectionShown()) {
         // The view takes the snapshot from what it paints with the button up;
@@ -321,6 +343,22 @@ void TViewCanvas::mouseReleaseEvent(QMouseEvent* event) {
         m->setSelectionShown(false);
     }
     update();
+}
+
+void TViewCanvas::setPendingPlacement(int kind) {
+    pendingPlacement_ = kind == kPlaceSeal || kind == kPlacePostil ? kind : kPlaceNone;
+    updateCursor();
+}
+
+int TViewCanvas::placementPage(const QPoint& at, double* x, double* y) {
+    DisplayModelSplash* m = sdm();
+    // Over an annotation the click is the annotation's.
+    if (!m || m->getHoverAnnot()) return -1;
+    int page = 0;
+    *x = at.x();
+    *y = at.y();
+    m->cvtScreenToUser(&page, x, y);
+    return page;
 }
 
 void TViewCanvas::mouseMoveEvent(QMouseEvent* event) {
@@ -374,6 +412,8 @@ void TViewCanvas::updateCursor() {
     int cursor = cursorId_;
     if (lockScreen_ || !m) {
         cursor = kCursorDefault;
+    } else if (pendingPlacement_ != kPlaceNone && !m->getHoverAnnot()) {
+        cursor = kCursorSeal;
     } else {
         switch (m->getToolMode()) {
             case DisplayModelSplash::kToolDrag:

@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -43,6 +44,15 @@ class TViewCanvas final : public QWidget {
     static constexpr int kCursorLink = 4;
     static constexpr int kCursorCross = -3;
     static constexpr int kCursorIBeam = -4;
+    // The cursor while a seal placement waits for its click.
+    static constexpr int kCursorSeal = 21;
+    // What a seal command left waiting for the person's click on a page.
+    static constexpr int kPlaceNone = 0;
+    static constexpr int kPlaceSeal = 1;
+    static constexpr int kPlacePostil = 2;
+    // Places what waited (kind) on page at x, y in page space; a positive
+    // answer is the number of a text to show.
+    using SealPlacer = std::function<int(int kind, int page, double x, double y)>;
 
     // owner: the window the canvas reports to; win: the document state of
     // the control (neither owned).
@@ -85,6 +95,19 @@ class TViewCanvas final : public QWidget {
     bool findDown() const { return findDown_; }
     bool findFirst() const { return findFirst_; }
     int findCount() const { return findCount_; }
+    // The settings of the last search, which the search dialog opens with.
+    const std::u16string& searchText() const { return searchText_; }
+    bool matchCase() const { return matchCase_; }
+    bool wholeDocument() const { return wholeDocument_ != 0; }
+
+    // A placement waits from setPendingPlacement until a left click on a
+    // page places it through the placer (unset, nothing is placed) or a
+    // right click on a page cancels it; a click beside the pages keeps it
+    // waiting. onPlacementEnded hears which of the two ended it.
+    void setPendingPlacement(int kind);
+    int pendingPlacement() const { return pendingPlacement_; }
+    void setSealPlacer(SealPlacer placer) { placer_ = std::move(placer); }
+    std::function<void(bool placed)> onPlacementEnded;
 
     // The window whose activity the mouse handlers test (not owned).
     void setMessageWindow(QWidget* window) { messageWindow_ = window; }
@@ -109,6 +132,10 @@ class TViewCanvas final : public QWidget {
   private:
     void setUp();
     bool windowActive() const;
+    // The page under a click while a placement waits, with the point in page
+    // space; 0 beside every page (or over an annotation, which keeps its own
+    // clicks).
+    int placementPage(const QPoint& at, double* x, double* y);
     int countHits(const std::u16string& text, int startPage);
     int findAndShow(bool first, bool down);
     int notFound();
@@ -137,6 +164,9 @@ class TViewCanvas final : public QWidget {
     int wheelStep_ = 0;
     int cursorId_ = kCursorDefault;
     int paintCount_ = 0;
+
+    int pendingPlacement_ = kPlaceNone;
+    SealPlacer placer_;
 };
 
 }  // namespace quillon

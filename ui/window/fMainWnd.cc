@@ -83,6 +83,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     connectActions();
     connectPanes();
     connectPrinting();
+    connectViewActions();
+    connectSealPlacement();
     resize(1117, 690);
 
     UpdateActions();
@@ -97,8 +99,10 @@ TfrmMain::~TfrmMain() {
     OnClose = nullptr;
     OnStatus = nullptr;
     OnPageNoChange = nullptr;
+    closeProgress();
     // The canvas gives its view back, then the document state ends its
     // render thread: nothing asks for a repaint any more once the widgets go.
+    delete fullCanvas_.data();
     delete canvas_;
     canvas_ = nullptr;
     win_.reset();
@@ -214,6 +218,8 @@ void TfrmMain::buildPageArea() {
     canvas_->setMessageWindow(this);
     canvas_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(canvas_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        // While a seal placement waits, the right button cancels it instead.
+        if (canvas_->pendingPlacement() != TViewCanvas::kPlaceNone) return;
         // The menu's command runs after it has closed, from the event loop.
         if (QAction* chosen = popupMenu("pmPage")->exec(canvas_->mapToGlobal(at)))
             QMetaObject::invokeMethod(chosen, &QAction::trigger, Qt::QueuedConnection);
@@ -616,10 +622,12 @@ void TfrmMain::RequestRepaint(bool deferred) {
     // Only the user-interface thread touches the canvas; a request from any
     // other thread goes through the paint timer.
     if (!tmrPaint_ || !canvas_) return;
-    if (deferred || QThread::currentThread() != thread())
+    if (deferred || QThread::currentThread() != thread()) {
         tmrPaint_->request();
-    else
-        canvas_->update();
+        return;
+    }
+    if (fullCanvas_) fullCanvas_->update();
+    canvas_->update();
 }
 
 QScrollBar* TfrmMain::barOf(int bar) const {
@@ -670,6 +678,7 @@ void TfrmMain::PageContentChanged(int pageNumber) {
 int TfrmMain::DocumentOpened(const char16_t*) {
     if (!canvas_) return 0;
     canvas_->initView();
+    if (fullCanvas_) fullCanvas_->initView();
     setZoomTexts(edtZoom2_->text(), true);
     scrHScroll_->setEnabled(true);
     scrVScroll_->setEnabled(true);
@@ -726,14 +735,11 @@ int TfrmMain::ShowMessage(int textId, bool show, bool force) {
     return messages_.ShowMessage(textId, show, force);
 }
 
-int TfrmMain::ShowProgress(int, int, int, int, ...) {
-    // The progress window comes with the rest of the viewer callbacks.
-    return 0;
-}
-
 double TfrmMain::GetZoomFactor() {
     if (!canvas_) return 1.0;
-    return (canvas_->get_ZoomVirtual() - 30) * 0.01;
+    // The zoom the pages are drawn at, also when the view fits the page or
+    // its width: the seal pictures are scaled by it.
+    return (canvas_->get_ZoomValue() - 30) * 0.01;
 }
 
 }  // namespace quillon

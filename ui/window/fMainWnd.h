@@ -10,14 +10,19 @@
 // User-interface thread only, but for RequestRepaint, which the render thread
 // calls too.
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/pdf/TPDFViewer.h"
+#include "core/settings/WideFormat.h"
 #include "platform/gfx/SystemClipboard.h"
 #include "ui/actions/MainActions.h"
+#include "ui/canvas/uCanvas.h"
+#include "ui/dialogs/fScheduleWnd.h"
 #include "ui/seam/MessageChannel.h"
 
 class QLabel;
@@ -34,7 +39,6 @@ namespace quillon {
 
 class PDFDoc;
 class PaintTimer;
-class TViewCanvas;
 class WindowInfo;
 
 class TfrmMain final : public QWidget, public TPDFViewer {
@@ -144,8 +148,8 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void ClipboardCopied() override {}
     int ShowProgress(int textId, int pos, int max, int hasArgs, ...) override;
     void RefreshActions(bool) override { UpdateActions(); }
-    void BeginBusy() override {}
-    void EndBusy() override {}
+    void BeginBusy() override;
+    void EndBusy() override;
     WindowInfo* GetWindowInfo() override { return win_.get(); }
     double GetZoomFactor() override;
 
@@ -165,8 +169,61 @@ class TfrmMain final : public QWidget, public TPDFViewer {
                        bool show);
     void CancelPrint() { printCancelled_ = true; }
 
+    // The progress window while it is shown, else null.
+    TfrmSchedule* progressWindow() const { return progress_; }
+
+    // View commands (fMainWndView.cc), on the main canvas. Each does nothing
+    // without an open document unless it says otherwise.
+    int GetPageCount() const;
+    int GetCurPage() const;
+    void GotoPage(int page);
+    double GetZoom();
+    double GetRequestedZoom();
+    // Refused with a box (text 195) outside the zooms a canvas takes.
+    void SetZoom(double zoom);
+    int GetRotation();
+    void SetRotation(int degrees);
+    int GetDisplayMode();
+    void SetDisplayMode(int mode);
+    int GetPageSize(int page, int kind);
+    // 0 drag, 1 select text, 2 snapshot: the tool whose action is checked.
+    int GetCursorState(int fallback) const;
+    void SetCursorState(int state);
+    // Scrolls by one screen; false without a document.
+    bool NextScreen();
+    bool PreviousScreen();
+    // Every canvas ignores the mouse and the bars go; and back. Both true.
+    bool LockScreen();
+    bool UnlockScreen();
+    // Full screen: the page area alone on a whole screen, left with Esc.
+    // With one screen the main canvas moves there and the window waits;
+    // with several a second canvas shows the document on the last screen
+    // while the window stays usable on its own.
+    void ToggleFullScreen();
+    bool GetFullScreen() const;
+    QWidget* fullScreenForm() const { return fullScreenForm_; }
+    // The second canvas of full screen on several screens, else null.
+    TViewCanvas* fullScreenCanvas() const { return fullCanvas_; }
+    // The view-state text: lines name=value, each ended by CR LF, numbers in
+    // the C locale whatever the desktop's; and putting it back. A text that
+    // lacks a value, or holds one that is malformed or out of range, is
+    // refused (false) and changes nothing.
+    std::u16string GetCoordinate();
+    bool SetCoordinate(std::u16string_view text);
+    // Loads the document of RecordID from the document server when a
+    // view-state text names another record; the server commands set it, and
+    // unset nothing is loaded.
+    std::function<bool()> WebOpenSeam;
+    // Places the seal or postil a seal command left waiting for a click on
+    // the page area (kind as TViewCanvas::SealPlacer), at the point clicked
+    // in page space; a positive answer is a text number to show. The seal
+    // commands set it; unset, a click places nothing.
+    TViewCanvas::SealPlacer PlaceSealSeam;
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Page Up, Page Down, Home and End that no part of the window took.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void buildBars();
@@ -190,6 +247,12 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void actExpandExecute(bool expand);
     void actCopytxtExecute();
     void connectPrinting();
+
+    // The progress window (fMainWndCallbacks.cc): a report with the text
+    // formatted from the arguments its text takes; closing it gives the
+    // window back to the person whatever state the host left it in.
+    void showProgressText(int textId, int pos, int max, const std::vector<ResFormatArg>& args);
+    void closeProgress();
 
     MessageChannel messages_;
     SystemClipboard clipboard_;
@@ -221,6 +284,24 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     QLineEdit* edtZoom2_ = nullptr;
     QWidget* pnl1_ = nullptr;
     QLineEdit* edtPageNo_ = nullptr;
+
+    // fMainWndView.cc: the actions and edits of the view commands.
+    void connectViewActions();
+    void connectSealPlacement();
+    void zoomAccepted(QLineEdit* edit);
+    void pageNoAccepted();
+    void setTool(int mode, const char* actionName);
+    void findNext();
+    bool scrollScreen(int direction);
+    void enterFullScreen();
+    void leaveFullScreen();
+    QWidget* fullScreenFormMade();
+
+    QPointer<QWidget> fullScreenForm_;
+    QPointer<TViewCanvas> fullCanvas_;
+
+    QPointer<TfrmSchedule> progress_;
+    bool progressCursor_ = false;
 };
 
 }  // namespace quillon

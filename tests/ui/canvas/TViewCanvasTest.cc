@@ -28,8 +28,6 @@
 namespace quillon {
 namespace {
 
-using Kind = ScriptedUiSeam::Kind;
-
 class TViewCanvasTest : public test::MainWindowFixture {
   protected:
     TViewCanvasTest() : MainWindowFixture(640, 480) {}
@@ -37,13 +35,6 @@ class TViewCanvasTest : public test::MainWindowFixture {
     TViewCanvas* canvas() { return window_.canvas(); }
     DisplayModelSplash* view() { return canvas()->sdm(); }
     bool open() { return openAndWait(path_); }
-    // The boxes the canvas showed, as their text numbers' texts.
-    std::vector<std::string> boxes() const {
-        std::vector<std::string> out;
-        for (const auto& q : seam_.questionsOf(Kind::MessageBox)) out.push_back(test::u8(q.text));
-        return out;
-    }
-    static std::string text(int number) { return test::u8(ResGetText(number)); }
 };
 
 TEST_F(TViewCanvasTest, ZoomSetterTakesFitsAndRealZoomsAndRefusesTheRest) {

@@ -25,6 +25,7 @@ namespace quillon {
 namespace {
 
 using test::u8;
+using test::whenModal;
 
 std::string text(int number) {
     return u8(ResGetText(number));
@@ -32,20 +33,6 @@ std::string text(int number) {
 
 std::string qtext(const QString& s) {
     return s.toStdString();
-}
-
-// Runs act on the next modal dialog once it is shown.
-void whenModal(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer(QApplication::instance());
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) return;
-        timer->stop();
-        timer->deleteLater();
-        act(w);
-    });
-    timer->start();
 }
 
 class DialogsTest : public ::testing::Test {

@@ -1,0 +1,429 @@
+// The view commands of the main window on the offscreen platform: the zoom
+// and page edits as typed, the view actions and keys, the tools, the search
+// dialog, scrolling by screens, locking, full screen and the view-state text.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include "document/poppler/DisplayModelSplash.h"
+#include "ui/MainWindowFixture.h"
+#include "ui/UiTestSupport.h"
+#include "ui/canvas/uCanvas.h"
+#include "ui/seam/ScriptedUiSeam.h"
+#include "ui/window/fMainWnd.h"
+#include "ui/window/fSearchWnd.h"
+
+namespace quillon {
+namespace {
+
+using test::u8;
+
+class TfrmMainViewTest : public test::MainWindowFixture {
+  protected:
+    TfrmMainViewTest() : MainWindowFixture(800, 600) {}
+
+    bool open() { return openAndWait(path_); }
+    QAction* act(const char* name) { return window_.actions().action(name); }
+    template <class T = QWidget>
+    T* part(const char* name) {
+        return window_.findChild<T*>(name);
+    }
+    DisplayModelSplash* view() { return window_.canvas()->sdm(); }
+    void type(QLineEdit* edit, const char* typed) {
+        edit->setText(QString::fromUtf8(typed));
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+};
+
+TEST_F(TfrmMainViewTest, TheZoomEditsTakeAPercentAndShowTheZoom) {
+    ASSERT_TRUE(open());
+    struct Row {
+        const char* typed;
+        double zoom;  // the zoom afterwards, from 130 (100 %)
+        const char* shown;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"150%", 180, "150.00%", false},    {"150", 180, "150.00%", false},
+        {"75.5%", 105.5, "75.50%", false},  {"5", 35, "5.00%", false},
+        {"1570", 1600, "1570.00%", false},  {"100", 130, "100.00%", false},
+        {"-10", 130, "100.00%", true},      {"1571", 130, "100.00%", true},
+        {"letters", 130, "100.00%", false}, {"", 130, "100.00%", false},
+        {"%", 130, "100.00%", false},       {"12%%", 130, "100.00%", false},
+        {"inf", 130, "100.00%", false},     {"nan", 130, "100.00%", false},
+    };
+    for (const char* name : {"edtZoom1", "edtZoom2"}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << name << " '" << row.typed << "'");
+            window_.SetZoom(130);
+            seam_.clear();
+            type(part<QLineEdit>(name), row.typed);
+            EXPECT_DOUBLE_EQ(window_.GetZoom(), row.zoom);
+            EXPECT_EQ(part<QLineEdit>("edtZoom1")->text().toStdString(), row.shown);
+            EXPECT_EQ(part<QLineEdit>("edtZoom2")->text().toStdString(), row.shown);
+            EXPECT_EQ(boxes(), row.refused ? std::vector<std::string>{text(195)}
+                                           : std::vector<std::string>{});
+        }
+    }
+}
+
+TEST_F(TfrmMainViewTest, ThePageEditTakesTheLeadingNumber) {
+    ASSERT_TRUE(open());
+    window_.SetDisplayMode(DisplayModel::kSinglePage);
+    struct Row {
+        const char* typed;
+        int page;  // the page afterwards, from page 1
+    };
+    const Row rows[] = {
+        {"2", 2}, {"3/10", 3}, {"2abc", 2}, {"0", 1},  {"1", 1},           {"abc", 1},
+        {"", 1},  {"99", 1},   {"-2", 1},   {" 2", 1}, {"99999999999", 1}, {"4294967298", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        window_.GotoPage(1);
+        type(part<QLineEdit>("edtPageNo"), row.typed);
+        EXPECT_EQ(window_.GetCurPage(), row.page);
+        // The edit shows the page, whatever was typed.
+        EXPECT_EQ(window_.pageText(), std::to_string(row.page) + "/3");
+    }
+}
+
+TEST_F(TfrmMainViewTest, TheViewActionsAndKeysMoveTheView) {
+    ASSERT_TRUE(open());
+    // Triggered in turn; what the view is afterwards.
+    struct Row {
+        const char* action;
+        double requestedZoom;
+        int mode, page, rotation;
+    };
+    const Row rows[] = {
+        {"actZoomIn", 150, 3, 1, 0},       {"actZoomIn", 170, 3, 1, 0},
+        {"actZoomOut", 150, 3, 1, 0},      {"actZoomPage", -1, 3, 1, 0},
+        {"actZoomWidth", -2, 3, 1, 0},     {"actZoom100", 130, 3, 1, 0},
+        {"actDisplayMode2", 130, 2, 1, 0}, {"actDisplayMode4", 130, 4, 1, 0},
+        {"actDisplayMode1", 130, 1, 1, 0}, {"actPageNext", 130, 1, 2, 0},
+        {"actPageLast", 130, 1, 3, 0},     {"actPageBack", 130, 1, 2, 0},
+        {"actPageFirst", 130, 1, 1, 0},    {"actRotateLeft", 130, 1, 1, 270},
+        {"actRotateRight", 130, 1, 1, 0},  {"actRotateRight", 130, 1, 1, 90},
+        {"actRotateLeft", 130, 1, 1, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.action);
+        act(row.action)->trigger();
+        EXPECT_DOUBLE_EQ(window_.GetRequestedZoom(), row.requestedZoom);
+        EXPECT_EQ(window_.GetDisplayMode(), row.mode);
+        EXPECT_EQ(window_.GetCurPage(), row.page);
+        EXPECT_EQ(window_.GetRotation(), row.rotation);
+    }
+    EXPECT_TRUE(act("actZoom100")->isChecked());
+    EXPECT_TRUE(act("actDisplayMode1")->isChecked());
+
+    // The keys the window previews, pressed on the page area.
+    const std::pair<Qt::Key, int> keys[] = {
+        {Qt::Key_PageDown, 2}, {Qt::Key_End, 3}, {Qt::Key_PageUp, 2}, {Qt::Key_Home, 1}};
+    for (const auto& [key, page] : keys) {
+        QTest::keyClick(window_.canvas(), key);
+        EXPECT_EQ(window_.GetCurPage(), page) << key;
+    }
+
+    // Without a document nothing moves and nothing is refused.
+    window_.closeDocument();
+    seam_.clear();
+    for (const char* name : {"actZoomIn", "actDisplayMode2", "actPageNext", "actRotateLeft"})
+        act(name)->trigger();
+    EXPECT_EQ(window_.GetDisplayMode(), 1);
+    EXPECT_EQ(window_.GetRotation(), 0);
+    EXPECT_EQ(window_.GetCurPage(), 0);
+    EXPECT_EQ(window_.GetPageCount(), 0);
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(TfrmMainViewTest, TheToolsFollowTheCursorState) {
+    EXPECT_EQ(window_.GetCursorState(5), 0);
+    ASSERT_TRUE(open());
+    const std::tuple<int, int, const char*> rows[] = {
+        {1, DisplayModelSplash::kToolSelectText, "actSelText"},
+        {2, DisplayModelSplash::kToolSnapshot, "actSnapShot"},
+        {0, DisplayModelSplash::kToolDrag, "actDragging"},
+        {2, DisplayModelSplash::kToolSnapshot, "actSnapShot"},
+        {7, DisplayModelSplash::kToolDrag, "actDragging"},
+    };
+    for (const auto& [state, tool, action] : rows) {
+        SCOPED_TRACE(state);
+        window_.SetCursorState(state);
+        EXPECT_EQ(view()->getToolMode(), tool);
+        EXPECT_TRUE(act(action)->isChecked());
+        EXPECT_EQ(window_.GetCursorState(-1), state == 7 ? 0 : state);
+    }
+}
+
+TEST_F(TfrmMainViewTest, TheSearchDialogFindsDownAndUpAndCounts) {
+    ASSERT_TRUE(open());
+    window_.SetDisplayMode(DisplayModel::kSinglePage);
+    EXPECT_FALSE(act("actFindNext")->isEnabled());
+    act("actFindFirst")->trigger();
+    auto* dialog = window_.canvas()->findChild<TfrmSearch*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle().toStdString(), text(TfrmSearch::kTextCaption));
+    EXPECT_EQ(dialog->btnNext->text().toStdString(), text(TfrmSearch::kTextFindDown));
+    // Shown already: asking again does nothing.
+    EXPECT_EQ(TfrmSearch::showFor(window_.canvas(), &window_), 0);
+
+    // An empty text is refused with the dialog's own box.
+    QTest::mouseClick(dialog->btnNext, Qt::LeftButton);
+    EXPECT_EQ(boxes(), std::vector<std::string>{text(TfrmSearch::kTextEmpty)});
+    EXPECT_EQ(u8(window_.Status()), text(TfrmMain::kTextOpened));
+
+    dialog->edtSearch->setText("BETA");
+    dialog->chkAll->setChecked(true);
+    // Button, hit page afterwards. A change of direction starts a new search
+    // of the whole document, from its far end.
+    const std::pair<QPushButton*, int> rows[] = {
+        {dialog->btnNext, 1}, {dialog->btnNext, 2}, {dialog->btnNext, 3}, {dialog->btnPrev, 3},
+        {dialog->btnPrev, 2}, {dialog->btnPrev, 1}, {dialog->btnNext, 1},
+    };
+    for (const auto& [button, page] : rows) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(view()->getSearchHitPage(), page);
+        EXPECT_EQ(window_.GetCurPage(), page);
+        EXPECT_EQ(dialog->lblText4->text().toStdString(), u8(ResFormatText(276, {3})));
+    }
+    // Find next goes on in the last direction.
+    EXPECT_TRUE(act("actFindNext")->isEnabled());
+    act("actFindNext")->trigger();
+    EXPECT_EQ(view()->getSearchHitPage(), 2);
+
+    // A text that is not there: the canvas's own refusal, and no hits.
+    seam_.clear();
+    dialog->edtSearch->setText("omega");
+    QTest::mouseClick(dialog->btnNext, Qt::LeftButton);
+    EXPECT_EQ(boxes(), std::vector<std::string>{text(TViewCanvas::kTextNotFound)});
+    EXPECT_EQ(dialog->lblText4->text().toStdString(), u8(ResFormatText(276, {0})));
+
+    // Cancel hides it; opened again it holds the last search.
+    QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    act("actFindFirst")->trigger();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->edtSearch->text().toStdString(), "omega");
+    EXPECT_TRUE(dialog->chkAll->isChecked());
+    EXPECT_EQ(window_.canvas()->findChildren<TfrmSearch*>().size(), 1);
+}
+
+TEST_F(TfrmMainViewTest, ScreensScrollByTheViewLessTenPixels) {
+    EXPECT_FALSE(window_.NextScreen());
+    EXPECT_FALSE(window_.PreviousScreen());
+    ASSERT_TRUE(open());
+    window_.SetZoom(400);
+    const double top = view()->getScrollY();
+    const double step = static_cast<int>(view()->getDrawArea().height) - 10;
+    EXPECT_TRUE(window_.NextScreen());
+    EXPECT_DOUBLE_EQ(view()->getScrollY(), top + step);
+    EXPECT_TRUE(window_.NextScreen());
+    EXPECT_DOUBLE_EQ(view()->getScrollY(), top + 2 * step);
+    EXPECT_TRUE(window_.PreviousScreen());
+    EXPECT_DOUBLE_EQ(view()->getScrollY(), top + step);
+}
+
+TEST_F(TfrmMainViewTest, ALockedViewHidesTheBarsAndIgnoresTheMouse) {
+    ASSERT_TRUE(open());
+    window_.SetShowState(false);
+    EXPECT_TRUE(window_.LockScreen());
+    EXPECT_TRUE(window_.canvas()->LockScreen());
+    EXPECT_EQ(window_.GetPageSize(1, 0), -1);
+    for (const char* name : {"dckTop", "pnlState", "pnlHScroll", "scrVScroll", "tabSides"})
+        EXPECT_FALSE(part(name)->isVisible()) << name;
+    EXPECT_TRUE(part("ViewCanvas")->isVisible());
+
+    EXPECT_TRUE(window_.UnlockScreen());
+    EXPECT_FALSE(window_.canvas()->LockScreen());
+    EXPECT_EQ(window_.GetPageSize(1, 0), 300);
+    for (const char* name : {"dckTop", "pnlHScroll", "scrVScroll", "tabSides"})
+        EXPECT_TRUE(part(name)->isVisible()) << name;
+    // The status bar stays as the host left it.
+    EXPECT_FALSE(part("pnlState")->isVisible());
+}
+
+TEST_F(TfrmMainViewTest, FullScreenTakesTheScreenAndEscGivesTheCanvasBack) {
+    for (bool withDocument : {false, true}) {
+        SCOPED_TRACE(withDocument);
+        if (withDocument) ASSERT_TRUE(open());
+        TViewCanvas* canvas = window_.canvas();
+        act("actFullScreen")->trigger();
+        EXPECT_TRUE(window_.GetFullScreen());
+        QWidget* form = window_.fullScreenForm();
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(form->isFullScreen());
+        EXPECT_EQ(form->screen(), window_.screen());
+        EXPECT_EQ(canvas->window(), form);
+        EXPECT_EQ(canvas->messageWindow(), form);
+        EXPECT_EQ(window_.GetDisplayMode(), DisplayModel::kContinuous);
+        EXPECT_EQ(canvas->sdm() != nullptr, withDocument);
+
+        QTest::keyClick(form, Qt::Key_Escape);
+        // Esc waits a moment before it leaves.
+        EXPECT_TRUE(window_.GetFullScreen());
+        QTRY_VERIFY(!window_.GetFullScreen());
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_TRUE(part("pnlCanvas")->isAncestorOf(canvas));
+        EXPECT_EQ(canvas->messageWindow(), &window_);
+        EXPECT_EQ(canvas->sdm() != nullptr, withDocument);
+    }
+    // Esc outside full screen does nothing.
+    QTest::keyClick(window_.fullScreenForm(), Qt::Key_Escape);
+    QTest::qWait(200);
+    EXPECT_FALSE(window_.GetFullScreen());
+}
+
+TEST_F(TfrmMainViewTest, TheViewStateTextGoesRoundInTheCLocale) {
+    // Without a document: no scroll offsets, and nothing to go to.
+    EXPECT_EQ(u8(window_.GetCoordinate()),
+              "Rotation=0\r\nZoomValue=130.000000\r\nCurrPageNo=0\r\nShowMode=3\r\n");
+    EXPECT_FALSE(window_.SetCoordinate(
+        u"Rotation=0\r\nZoomValue=130.0\r\nCurrPageNo=1\r\nShowMode=3\r\nX=0\r\nY=0\r\n"));
+
+    ASSERT_TRUE(open());
+    int loads = 0;
+    window_.WebOpenSeam = [&loads] {
+        ++loads;
+        return true;
+    };
+    window_.RecordID = u"A1";
+    window_.SetRotation(90);
+    window_.SetZoom(130);
+    window_.SetDisplayMode(DisplayModel::kContinuous);
+    view()->goToPage(3, 120, 0);
+    const std::u16string state = window_.GetCoordinate();
+    int x = 0, y = 0;
+    view()->getPageScrollOffset(&x, &y);
+    EXPECT_EQ(u8(state), "RecordID=A1\r\nRotation=90\r\nZoomValue=130.000000\r\nCurrPageNo=" +
+                             std::to_string(window_.GetCurPage()) + "\r\nShowMode=3\r\nX=" +
+                             std::to_string(x) + "\r\nY=" + std::to_string(y) + "\r\n");
+
+    // Another view, then the text puts the first one back, without a load.
+    window_.SetRotation(0);
+    window_.SetZoom(230);
+    window_.SetDisplayMode(DisplayModel::kSinglePage);
+    window_.GotoPage(1);
+    EXPECT_TRUE(window_.SetCoordinate(state));
+    EXPECT_EQ(u8(window_.GetCoordinate()), u8(state));
+    EXPECT_EQ(loads, 0);
+
+    // Refused texts: nothing changes and nothing loads.
+    const std::u16string refused[] = {
+        u"RecordID=B2\r\nRotation=0\r\nZoomValue=130\r\nCurrPageNo=1\r\nShowMode=1\r\nX=0\r\n",
+        u"RecordID=B2\r\nRotation=0\r\nZoomValue=abc\r\nCurrPageNo=1\r\nShowMode=1\r\nX=0\r\nY=0",
+        u"Rotation=0\r\nZoomValue=130,5\r\nCurrPageNo=1\r\nShowMode=1\r\nX=0\r\nY=0",
+        u"Rotation=9x\r\nZoomValue=130\r\nCurrPageNo=1\r\nShowMode=1\r\nX=0\r\nY=0",
+        u"Rotation=0\r\nZoomValue=nan\r\nCurrPageNo=1\r\nShowMode=1\r\nX=0\r\nY=0",
+        u"Rotation=0\r\nZoomValue=1e2\r\nCurrPageNo=1\r\nShowMode=1\r\nX=0\r\nY=0",
+        u"Rotation=0\r\nZoomValue=20\r\nCurrPageNo=1\r\nShowMode=1\r\nX=0\r\nY=0",
+        u"Rotation=0\r\nZoomValue=1601\r\nCurrPageNo=1\r\nShowMode=1\r\nX=0\r\nY=0",
+        u"Rotation=0\r\nZoomValue=130\r\nCurrPageNo=1\r\nShowMode=5\r\nX=0\r\nY=0",
+        u"Rotation=0\r\nZoomValue=130\r\nCurrPageNo=1\r\nShowMode=1\r\nX=0\r\nY=99999999999",
+        u"Rotation=0\r\nZoomValue=130\r\nCurrPageNo=１\r\nShowMode=1\r\nX=0\r\nY=0",
+        u"Rotation=0\r\nZoomValue=130\r\nCurrPageNo=\r\nShowMode=1\r\nX=0\r\nY=0",
+        u"Rotation = 0\r\nZoomValue=130\r\nCurrPageNo=1\r\nShowMode=1\r\nX=0\r\nY=0",
+        u"",
+    };
+    for (const std::u16string& text : refused) {
+        SCOPED_TRACE(u8(text));
+        EXPECT_FALSE(window_.SetCoordinate(text));
+        EXPECT_EQ(u8(window_.GetCoordinate()), u8(state));
+        EXPECT_EQ(u8(window_.RecordID), "A1");
+    }
+    EXPECT_EQ(loads, 0);
+
+    // Another record loads first; lines may end in LF alone and come in any
+    // order, and the first line of a name holds.
+    EXPECT_TRUE(
+        window_.SetCoordinate(u"ShowMode=1\nY=0\nX=0\nCurrPageNo=2\nZoomValue=-2\n"
+                              u"Rotation=180\nRotation=90\nRecordID=B2\n"));
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(u8(window_.RecordID), "B2");
+    EXPECT_EQ(window_.GetRotation(), 180);
+    EXPECT_EQ(window_.GetDisplayMode(), 1);
+    EXPECT_EQ(window_.GetCurPage(), 2);
+    EXPECT_DOUBLE_EQ(window_.GetRequestedZoom(), -2);
+
+    // A record id of any length is written whole.
+    window_.RecordID = std::u16string(5000, u'7');
+    const std::string written = u8(window_.GetCoordinate());
+    EXPECT_EQ(written.substr(0, 9 + 5000 + 2), "RecordID=" + std::string(5000, '7') + "\r\n");
+}
+
+TEST_F(TfrmMainViewTest, ASealPlacementWaitsForAClickOnAPage) {
+    ASSERT_TRUE(open());
+    window_.SetDisplayMode(DisplayModel::kSinglePage);
+    ASSERT_TRUE(window_.canvas()->waitRefreshen());
+    TViewCanvas* canvas = window_.canvas();
+    struct Placed {
+        int kind, page;
+        double x, y;
+    };
+    std::vector<Placed> placed;
+    window_.PlaceSealSeam = [&placed](int kind, int page, double x, double y) {
+        placed.push_back({kind, page, x, y});
+        return 200;
+    };
+    for (const char* name : {"actSignature", "actSignRaycode"}) {
+        act(name)->setCheckable(true);
+        act(name)->setChecked(true);
+    }
+    double x = 100, y = 150;
+    view()->cvtUserToScreen(1, &x, &y);
+    const QPoint onPage(static_cast<int>(x), static_cast<int>(y));
+    const QPoint beside(2, canvas->height() / 2);
+    ASSERT_EQ(view()->getPageNoByPoint(beside.x(), beside.y()), 0);
+
+    canvas->setPendingPlacement(TViewCanvas::kPlaceSeal);
+    EXPECT_EQ(canvas->cursorId(), TViewCanvas::kCursorSeal);
+    // Beside the pages, either button: the placement keeps waiting.
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, beside);
+    QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, beside);
+    EXPECT_EQ(canvas->pendingPlacement(), TViewCanvas::kPlaceSeal);
+    EXPECT_TRUE(placed.empty());
+    // On the page: placed at the point clicked, in page space.
+    seam_.clear();
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, onPage);
+    EXPECT_EQ(canvas->pendingPlacement(), TViewCanvas::kPlaceNone);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].kind, TViewCanvas::kPlaceSeal);
+    EXPECT_EQ(placed[0].page, 1);
+    EXPECT_NEAR(placed[0].x, 100, 1.5);
+    EXPECT_NEAR(placed[0].y, 150, 1.5);
+    EXPECT_EQ(boxes(), std::vector<std::string>{text(200)});
+    EXPECT_FALSE(act("actSignature")->isChecked());
+    EXPECT_FALSE(act("actSignRaycode")->isChecked());
+    EXPECT_NE(canvas->cursorId(), TViewCanvas::kCursorSeal);
+
+    // A right click on the page cancels a waiting postil.
+    act("actSignature")->setChecked(true);
+    act("actSignRaycode")->setChecked(true);
+    canvas->setPendingPlacement(TViewCanvas::kPlacePostil);
+    QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, onPage);
+    EXPECT_EQ(canvas->pendingPlacement(), TViewCanvas::kPlaceNone);
+    EXPECT_EQ(placed.size(), 1u);
+    EXPECT_FALSE(act("actSignature")->isChecked());
+    EXPECT_TRUE(act("actSignRaycode")->isChecked());
+
+    // Until the seal commands set the seam, a click places nothing.
+    window_.PlaceSealSeam = nullptr;
+    seam_.clear();
+    canvas->setPendingPlacement(TViewCanvas::kPlaceSeal);
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, onPage);
+    EXPECT_EQ(canvas->pendingPlacement(), TViewCanvas::kPlaceNone);
+    EXPECT_TRUE(boxes().empty());
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,118 @@
+// The window's side of the engine's reports that go beyond the status bar:
+// the progress window and the render thread's busy brackets.
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <cstdarg>
+
+#include "core/settings/TResManager.h"
+#include "document/TRenderThread.h"
+#include "document/WindowInfo.h"
+#include "ui/dialogs/fScheduleWnd.h"
+#include "ui/window/fMainWnd.h"
+
+namespace quillon {
+
+namespace {
+
+// The progress texts that take arguments, and how many integers each reads.
+// A caller's argument list says only that arguments follow, never how many:
+// a text not listed here is shown as written and nothing is read.
+struct ProgressFormat {
+    int text;
+    int integers;
+};
+constexpr ProgressFormat kProgressFormats[] = {
+    {WindowInfo::kTextPrintProgress, 3},  // copy, page within the copy, pages a copy
+};
+
+int integersOf(int textId) {
+    for (const ProgressFormat& f : kProgressFormats)
+        if (f.text == textId) return f.integers;
+    return 0;
+}
+
+// Lets the progress window paint while the caller keeps this thread busy;
+// the person's input waits, the window being disabled anyway.
+void letProgressPaint() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
+
+int TfrmMain::ShowProgress(int textId, int pos, int max, int hasArgs, ...) {
+    std::vector<ResFormatArg> args;
+    if (hasArgs != 0) {
+        va_list list;
+        va_start(list, hasArgs);
+        for (int k = integersOf(textId); k > 0; --k) args.emplace_back(va_arg(list, int));
+        va_end(list);
+    }
+    try {
+        showProgressText(textId, pos, max, args);
+    } catch (...) {
+        // Progress is a courtesy: a failure to show it never fails the
+        // operation that reports it.
+    }
+    return 0;
+}
+
+void TfrmMain::showProgressText(int textId, int pos, int max,
+                                const std::vector<ResFormatArg>& args) {
+    if (ShowSchedule == 0 || (pos <= 0 && max <= 0)) {
+        closeProgress();
+        return;
+    }
+    const QString text =
+        QString::fromStdU16String(args.empty() ? ResGetText(textId) : ResFormatText(textId, args));
+    if (progress_) {
+        if (!text.isEmpty()) progress_->lblText->setText(text);
+        if (max > 0) progress_->pbSchedule->setMaximum(max);
+        if (pos > 0 && pos <= progress_->pbSchedule->maximum())
+            progress_->pbSchedule->setValue(pos);
+        letProgressPaint();
+        return;
+    }
+    // A control its host has hidden shows no progress.
+    if (!isVisible()) return;
+    // A window of its own, not a child: a child would be disabled with this
+    // window. The window deletes it when it closes it or goes itself.
+    progress_ = new TfrmSchedule(nullptr);
+    progress_->lblText->setText(text);
+    if (max > 0) progress_->pbSchedule->setMaximum(max);
+    if (pos > 0 && pos <= progress_->pbSchedule->maximum()) progress_->pbSchedule->setValue(pos);
+    progress_->show();
+    setEnabled(false);
+    if (!progressCursor_) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        progressCursor_ = true;
+    }
+    letProgressPaint();
+}
+
+void TfrmMain::closeProgress() {
+    // Whether or not the host has hidden the control meanwhile: a window left
+    // disabled would take no input once the host shows it again.
+    const bool shown = progress_ != nullptr;
+    delete progress_.data();
+    progress_ = nullptr;
+    if (progressCursor_) {
+        QApplication::restoreOverrideCursor();
+        progressCursor_ = false;
+    }
+    if (shown) {
+        setEnabled(true);
+        letProgressPaint();
+    }
+}
+
+void TfrmMain::BeginBusy() {
+    if (TRenderThread* t = win_ ? win_->getRenderThread() : nullptr) t->beginBusy();
+}
+
+void TfrmMain::EndBusy() {
+    if (TRenderThread* t = win_ ? win_->getRenderThread() : nullptr) t->endBusy();
+}
+
+}  // namespace quillon
