@@ -255,7 +255,9 @@ TEST_F(TfrmMainViewTest, ALockedViewHidesTheBarsAndIgnoresTheMouse) {
 TEST_F(TfrmMainViewTest, FullScreenTakesTheScreenAndEscGivesTheCanvasBack) {
     for (bool withDocument : {false, true}) {
         SCOPED_TRACE(withDocument);
-        if (withDocument) ASSERT_TRUE(open());
+        if (withDocument) {
+            ASSERT_TRUE(open());
+        }
         TViewCanvas* canvas = window_.canvas();
         act("actFullScreen")->trigger();
         EXPECT_TRUE(window_.GetFullScreen());
