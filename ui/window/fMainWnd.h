@@ -213,6 +213,7 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void buildStatusBar();
     void connectActions();
     void connectFileActions();
+    void actDocInfoExecute();
     QToolBar* makeBar(const char* name, std::initializer_list<const char*> actionNames);
     QMenu* makeMenu(const char* name, std::initializer_list<const char*> actionNames);
     void DoMainMenuPopup(QAction* action, QMenu* menu);

@@ -27,6 +27,7 @@
 #include "document/WindowInfo.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/AtomicFile.h"
+#include "ui/dialogs/fDocInfoWnd.h"
 #include "ui/seam/UiSeam.h"
 #include "ui/window/fMainWnd.h"
 
@@ -80,6 +81,7 @@ void TfrmMain::connectFileActions() {
     on("actClosePDF", [this] {
         if (QuerySaveEdits()) CloseDocument();
     });
+    on("actDocInfo", [this] { actDocInfoExecute(); });
 }
 
 bool TfrmMain::QuerySaveEdits() {
@@ -267,6 +269,14 @@ std::u16string TfrmMain::GetContentText() const {
     if (!doc || !doc->getAllText(&text)) return std::u16string();
     // The engine's text encoding is the system code page.
     return AnsiToWide(std::string_view(text.getCString(), static_cast<size_t>(text.getLength())));
+}
+
+void TfrmMain::actDocInfoExecute() {
+    PDFDoc* doc = IsOpen() ? win_->getDoc() : nullptr;
+    if (!doc) return;
+    TfrmDocInfo dialog(this, doc);
+    dialog.exec();
+    UpdateActions();
 }
 
 }  // namespace quillon
