@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 
 #include "core/base/GString.h"
@@ -57,19 +56,34 @@ class TfrmDocInfoTest : public test::MainWindowFixture {
         return out;
     }
 
-    // The information dictionary of file as qpdf shows it, entry by entry.
+    // The information dictionary of file as qpdf shows it, entry by entry
+    // (every value a string, as this suite writes them).
     static std::map<std::string, std::string> infoEntries(const fs::path& file) {
-        const test::CommandResult trailer =
-            test::runCommand({"qpdf", "--show-object=trailer", file.string()});
-        std::smatch m;
+        const std::string trailer =
+            test::runCommand({"qpdf", "--show-object=trailer", file.string()}).out;
         std::map<std::string, std::string> entries;
-        if (!std::regex_search(trailer.out, m, std::regex(R"(/Info (\d+) 0 R)"))) return entries;
-        const std::string dict = test::qpdfShowObject(file, std::stoi(m[1].str())).out;
-        const std::regex entry(R"(/(\w+) (<[0-9a-fA-F]*>|\([^)]*\)))");
-        for (auto it = std::sregex_iterator(dict.begin(), dict.end(), entry);
-             it != std::sregex_iterator(); ++it)
-            entries[(*it)[1].str()] = (*it)[2].str();
+        const size_t at = trailer.find("/Info ");
+        if (at == std::string::npos) return entries;
+        const std::string dict = test::qpdfShowObject(file, std::stoi(trailer.substr(at + 6))).out;
+        for (size_t k = dict.find('/'); k != std::string::npos; k = dict.find('/', k)) {
+            const size_t blank = dict.find(' ', k);
+            if (blank == std::string::npos || blank + 1 >= dict.size()) break;
+            const char close = dict[blank + 1] == '<' ? '>' : ')';
+            const size_t end = dict.find(close, blank + 1);
+            if (end == std::string::npos) break;
+            entries[dict.substr(k + 1, blank - k - 1)] = dict.substr(blank + 1, end - blank);
+            k = end + 1;
+        }
         return entries;
+    }
+
+    // One line of `pdfinfo -isodates`, its leading blanks taken off.
+    static std::string isoDate(const fs::path& file, const std::string& line) {
+        const std::string out = test::runCommand({"pdfinfo", "-isodates", file.string()}).out;
+        const size_t at = out.find("\n" + line + ":");
+        if (at == std::string::npos) return {};
+        const size_t value = out.find_first_not_of(' ', at + line.size() + 2);
+        return out.substr(value, out.find('\n', value) - value);
     }
 };
 
@@ -89,12 +103,11 @@ TEST_F(TfrmDocInfoTest, ShowsWhatPdfinfoSays) {
         EXPECT_EQ(field(dialog, edit.c_str()), test::pdfinfoField(file, line)) << edit;
     }
     // Dates: pdfinfo's ISO form without the zone, with a blank for the T.
-    const test::CommandResult iso = test::runCommand({"pdfinfo", "-isodates", file.string()});
     for (const auto& [edit, line] : std::map<std::string, std::string>{
              {"edtCreationDate", "CreationDate"}, {"edtModDate", "ModDate"}}) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(iso.out, m, std::regex(line + R"(:\s+(\S{19}))"))) << line;
-        std::string expected = m[1].str();
+        std::string expected = isoDate(file, line);
+        ASSERT_GE(expected.size(), 19u) << line;
+        expected = expected.substr(0, 19);
         expected[10] = ' ';
         EXPECT_EQ(field(dialog, edit.c_str()), expected) << edit;
     }
