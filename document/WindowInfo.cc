@@ -41,6 +41,19 @@ bool WindowInfo::openWith(std::unique_ptr<PdfEngine> engine, bool loaded, const 
     return true;
 }
 
+bool WindowInfo::replaceWith(std::unique_ptr<PdfEngine> engine, bool loaded, const char16_t* title,
+                             int errorCode) {
+    if (!loaded) {
+        if (viewer_) {
+            viewer_->ShowEngineError(errorCode);
+            if (!engine_) viewer_->DocumentClosed(0);
+        }
+        return false;
+    }
+    closeDocument();
+    return openWith(std::move(engine), true, title, errorCode);
+}
+
 void WindowInfo::deleteViews() {
     // The worker holds no view once the queue is empty and no render runs.
     renderThread_->clearQueue();

@@ -49,6 +49,13 @@ class WindowInfo {
     // Opens through the PDF library's engine (defined with the bridge).
     bool openFile(const char16_t* fileName, const char* password);
     bool openStream(VirtualMemStream* stream, const char* password);
+    // The same, but the open document stays until the new one has loaded:
+    // only then is it closed and the new one shown. A file that does not
+    // load (or whose password prompt was cancelled) is reported to the
+    // viewer and leaves the open document as it was; the viewer hears of a
+    // closed document only when none was open.
+    bool replaceWithFile(const char16_t* fileName, const char* password);
+    bool replaceWithStream(VirtualMemStream* stream, const char* password);
     // Takes over an engine that has loaded a document (closing the open
     // one first); false for a null engine.
     bool openEngine(std::unique_ptr<PdfEngine> engine);
@@ -141,6 +148,9 @@ class WindowInfo {
   private:
     bool openWith(std::unique_ptr<PdfEngine> engine, bool loaded, const char16_t* title,
                   int errorCode);
+    // The new engine replaces the open one only when it loaded.
+    bool replaceWith(std::unique_ptr<PdfEngine> engine, bool loaded, const char16_t* title,
+                     int errorCode);
     void deleteViews();
     // Sets the print flag of the page's seals from the seal print check.
     void markPrintedSeals(Page* page);

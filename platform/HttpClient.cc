@@ -74,21 +74,40 @@ bool hasHttpScheme(const std::string& url) {
     return startsWith("http://") || startsWith("https://");
 }
 
+// Where the answer's body goes: the result's text, or a file; at most limit
+// bytes either way.
 struct Sink {
     std::string* body;
+    std::FILE* file;
     size_t limit;
+    size_t written = 0;
     bool overflow = false;
+    bool fileError = false;
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     const size_t n = size * count;  // libcurl guarantees size == 1
-    if (n > sink->limit - sink->body->size()) {
+    if (n > sink->limit - sink->written) {
         sink->overflow = true;
         return 0;  // makes libcurl stop with a write error
     }
-    sink->body->append(data, n);
+    if (sink->file) {
+        if (std::fwrite(data, 1, n, sink->file) != n) {
+            sink->fileError = true;
+            return 0;
+        }
+    } else {
+        sink->body->append(data, n);
+    }
+    sink->written += n;
     return n;
+}
+
+int reportProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    const auto* progress = static_cast<const HttpClient::Progress*>(user);
+    (*progress)(static_cast<int64_t>(now), static_cast<int64_t>(total));
+    return 0;  // go on
 }
 
 struct CurlDeleter {
@@ -101,9 +120,10 @@ struct SlistDeleter {
 };
 
 // One exchange: a POST of body with its content type, or a GET when body is
-// null.
+// null; the answer goes into file when one is given, else into the result.
 HttpResult exchange(const HttpOptions& options, const std::string& url,
-                    const std::string& contentType, const std::string* body) {
+                    const std::string& contentType, const std::string* body,
+                    std::FILE* file = nullptr, const HttpClient::Progress* progress = nullptr) {
     HttpResult result;
     if (!hasHttpScheme(url)) {
         result.error = "only http and https URLs are allowed";
@@ -138,7 +158,7 @@ HttpResult exchange(const HttpOptions& options, const std::string& url,
         return result;
     }
 
-    Sink sink{&result.body, options.maxResponseBytes};
+    Sink sink{&result.body, file, options.maxResponseBytes};
     char errorBuffer[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
     lib->easySetopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -160,11 +180,17 @@ HttpResult exchange(const HttpOptions& options, const std::string& url,
     lib->easySetopt(c, CURLOPT_HTTPHEADER, headers.get());
     lib->easySetopt(c, CURLOPT_WRITEFUNCTION, writeBody);
     lib->easySetopt(c, CURLOPT_WRITEDATA, &sink);
+    if (progress && *progress) {
+        lib->easySetopt(c, CURLOPT_XFERINFOFUNCTION, reportProgress);
+        lib->easySetopt(c, CURLOPT_XFERINFODATA, progress);
+        lib->easySetopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const CURLcode rc = lib->easyPerform(c);
     if (rc != CURLE_OK) {
         result.body.clear();
         result.error = sink.overflow    ? "the answer is too large"
+                       : sink.fileError ? "the answer cannot be written to the file"
                        : errorBuffer[0] ? errorBuffer
                                         : lib->easyStrerror(rc);
         return result;
@@ -185,6 +211,16 @@ HttpResult HttpClient::post(const std::string& url, const std::string& contentTy
 
 HttpResult HttpClient::get(const std::string& url) const {
     return exchange(options_, url, std::string(), nullptr);
+}
+
+HttpResult HttpClient::getToFile(const std::string& url, std::FILE* file,
+                                 const Progress& progress) const {
+    if (!file) {
+        HttpResult result;
+        result.error = "no file to write the answer to";
+        return result;
+    }
+    return exchange(options_, url, std::string(), nullptr, file, &progress);
 }
 
 }  // namespace quillon

@@ -5,6 +5,9 @@
 // whole transfer have time limits.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 
 namespace quillon {
@@ -38,6 +41,13 @@ class HttpClient {
                     const std::string& body) const;
     // Fetches the UTF-8 `url`, under the same rules.
     HttpResult get(const std::string& url) const;
+    // Fetches the UTF-8 `url` into `file` (written from where it stands)
+    // instead of the result's body, under the same rules; maxResponseBytes
+    // caps what is written. progress, when set, hears the bytes received so
+    // far and the announced total (0 while unknown) as they arrive.
+    using Progress = std::function<void(int64_t received, int64_t total)>;
+    HttpResult getToFile(const std::string& url, std::FILE* file,
+                         const Progress& progress = {}) const;
 
   private:
     HttpOptions options_;

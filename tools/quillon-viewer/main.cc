@@ -1,10 +1,14 @@
-// quillon-viewer FILE...: each file in a top-level window of its own holding
+// quillon-viewer [FILE...]: each file in a top-level window of its own holding
 // the control's main window, so that a person can read, scroll, zoom, select
-// and search on a desktop. Boxes, file dialogs and the password box are the toolkit's; texts
-// and settings come from the settings store, which is written back when the
-// program ends.
+// and search on a desktop, open other files, save (also with a password),
+// close and look at a document's properties from the File menu; without a
+// file, one empty window. Boxes, file dialogs and the password box are the
+// toolkit's; texts and settings come from the settings store, which is
+// written back when the program ends. A window with unsaved edits asks
+// before it closes.
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -15,12 +19,43 @@
 #include "ui/seam/UiSeam.h"
 #include "ui/window/fMainWnd.h"
 
+namespace {
+
+// Lets a window close only once the person saved or let go of its edits.
+class AskBeforeClosing final : public QObject {
+  public:
+    explicit AskBeforeClosing(quillon::TfrmMain* window) : QObject(window), window_(window) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Close && !window_->QuerySaveEdits()) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+
+  private:
+    quillon::TfrmMain* window_;
+};
+
+std::unique_ptr<quillon::TfrmMain> makeWindow() {
+    auto window = std::make_unique<quillon::TfrmMain>();
+    window->setAttribute(Qt::WA_QuitOnClose);
+    window->installEventFilter(new AskBeforeClosing(window.get()));
+    window->resize(1117, 900);
+    window->show();
+    return window;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
-    if (args.size() < 2 || args[1] == "--help" || args[1] == "-h") {
-        std::fprintf(stderr, "usage: quillon-viewer FILE...\n");
-        return args.size() < 2 ? 2 : 0;
+    if (args.size() >= 2 && (args[1] == "--help" || args[1] == "-h")) {
+        std::fprintf(stderr, "usage: quillon-viewer [FILE...]\n");
+        return 0;
     }
     quillon::ResAddRef();
     quillon::startEngine();
@@ -30,14 +65,13 @@ int main(int argc, char** argv) {
     {
         std::vector<std::unique_ptr<quillon::TfrmMain>> windows;
         for (qsizetype k = 1; k < args.size(); ++k) {
-            auto window = std::make_unique<quillon::TfrmMain>();
-            window->setAttribute(Qt::WA_QuitOnClose);
-            window->resize(1117, 900);
-            window->show();
+            auto window = makeWindow();
             // A file that cannot be opened has been reported in a box.
             if (!window->openFile(args[k].toStdString())) continue;
             windows.push_back(std::move(window));
         }
+        // Nothing named: one empty window to open a file from.
+        if (args.size() < 2) windows.push_back(makeWindow());
         if (!windows.empty())
             rc = QApplication::exec();
         else

@@ -85,6 +85,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     connectPrinting();
     connectViewActions();
     connectSealPlacement();
+    connectFileActions();
     resize(1117, 690);
 
     UpdateActions();
@@ -385,13 +386,11 @@ void TfrmMain::actAboutSoftExecute() {
 }
 
 bool TfrmMain::openFile(const std::string& path) {
-    closeDocument();
-    const std::u16string name = ResUtf8ToWide(path);
-    return win_->openFile(name.c_str(), nullptr);
+    return OpenFile(ResUtf8ToWide(path), std::u16string());
 }
 
 void TfrmMain::closeDocument() {
-    win_->closeDocument();
+    CloseDocument();
 }
 
 bool TfrmMain::IsOpen() const {

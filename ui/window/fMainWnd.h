@@ -19,6 +19,7 @@
 
 #include "core/pdf/TPDFViewer.h"
 #include "core/settings/WideFormat.h"
+#include "platform/HttpClient.h"
 #include "platform/gfx/SystemClipboard.h"
 #include "ui/actions/MainActions.h"
 #include "ui/canvas/uCanvas.h"
@@ -39,6 +40,7 @@ namespace quillon {
 
 class PDFDoc;
 class PaintTimer;
+class VirtualMemStream;
 class WindowInfo;
 
 class TfrmMain final : public QWidget, public TPDFViewer {
@@ -60,8 +62,9 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // Closes the open document and opens the file (UTF-8 path); false when
-    // it cannot be opened (reported through the status channel).
+    // Opens the file (UTF-8 path) in place of the open document; false when
+    // it cannot be opened (reported through the status channel), and the
+    // open document then stays.
     bool openFile(const std::string& path);
     void closeDocument();
 
@@ -93,6 +96,58 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // True while the open document holds edits that no save has written:
     // the host asks this before it lets the window go.
     bool HasUnsavedEdits() const;
+
+    // ---- Opening, saving and closing (fMainWndFile.cc) --------------------
+    // Text numbers: opening cancelled, no such file, nothing to save as or
+    // save, no right to save, saved, the question about unsaved edits, the
+    // download folder cannot be made, the download's progress.
+    static constexpr int kTextOpenCancelled = 179;
+    static constexpr int kTextNoFile = 180;
+    static constexpr int kTextSaveAsNoDoc = 181;
+    static constexpr int kTextSaveNoDoc = 182;
+    static constexpr int kTextSaveRight = 183;
+    static constexpr int kTextSaved = 184;
+    static constexpr int kTextAskSaveEdits = 190;
+    static constexpr int kTextDownloadFolder = 192;
+    static constexpr int kTextDownloading = 197;
+    // Each opening loads the new document first and switches to it only once
+    // it has loaded: a missing or bad file, or a cancelled password, keeps
+    // the open document. True when a document is open afterwards.
+    bool OpenLocalDialog();
+    bool OpenFile(const std::u16string& fileName, const std::u16string& password);
+    // A whole PDF file in memory (one reference is taken).
+    bool OpenStream(VirtualMemStream* stream);
+    // Downloads the address into a private temporary file, opens it and
+    // removes the copy again; the document then has no file of its own, so
+    // Save asks for a name.
+    bool OpenUrl(const std::string& url);
+    // True when no document is open afterwards. Nothing is saved or asked.
+    bool CloseDocument();
+    bool SaveAsDialog();
+    // Writes the open document to fileName; with a password the file is
+    // written encrypted with it, and the document keeps that password for
+    // its later saves. True when the file was written.
+    bool SaveFile(const std::u16string& fileName, const std::u16string& password);
+    // Over the document's own file when it has one that exists, else as
+    // SaveAsDialog.
+    bool SaveLocal();
+    // Fetches an http or https address into localName (UTF-8; a new private
+    // temporary name when empty, returned). The bytes go to a temporary file
+    // beside the target that replaces it only when the whole answer arrived;
+    // a failed download leaves the target as it was and shows its error.
+    bool DownloadFile(const std::string& url, std::string* localName);
+    // The open document's file name; empty when nothing is open or it has
+    // none.
+    std::u16string GetLocalFileName() const;
+    void SetDocFileName(const std::u16string& name);
+    // The text of every page; empty when nothing is open.
+    std::u16string GetContentText() const;
+    // Asks whether unsaved edits of the open document are to be saved
+    // first; true when the person saved them or let them go, false when
+    // the person cancelled (or the save failed).
+    bool QuerySaveEdits();
+    // Time limits and size cap of downloads.
+    HttpOptions DownloadOptions;
     std::u16string FileName, RecordID, UserName;
     std::string FileType;
     int MaxFileSize = 0;
@@ -232,6 +287,8 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void buildPageArea();
     void buildStatusBar();
     void connectActions();
+    void connectFileActions();
+    void actDocInfoExecute();
     QToolBar* makeBar(const char* name, std::initializer_list<const char*> actionNames);
     QMenu* makeMenu(const char* name, std::initializer_list<const char*> actionNames);
     void DoMainMenuPopup(QAction* action, QMenu* menu);
