@@ -54,6 +54,18 @@ std::string pagesPdf(const std::vector<std::string>& pageExtras) {
     return test::makePdf(objects);
 }
 
+// The slices as text: "page:from-to" each, "s" after the page for a
+// second part.
+std::string sliceText(const std::vector<StraddleSlice>& slices) {
+    std::string text;
+    for (const StraddleSlice& s : slices) {
+        if (!text.empty()) text += ' ';
+        text += std::to_string(s.page) + (s.second ? "s:" : ":") + std::to_string(s.from) + "-" +
+                std::to_string(s.to);
+    }
+    return text;
+}
+
 TEST(StraddleSlicesTest, RatesAreHeldToUsableSlices) {
     struct Case {
         const char* name;
@@ -61,102 +73,29 @@ TEST(StraddleSlicesTest, RatesAreHeldToUsableSlices) {
         int firstRate;
         const char* list;
         int pages, width;
-        std::vector<StraddleSlice> slices;
+        const char* slices;
     } const cases[] = {
-        {"bisect over three pages",
-         true,
-         60,
-         "",
-         3,
-         100,
-         {{1, false, 0, 60}, {2, true, 60, 100}, {2, false, 0, 60}, {3, true, 60, 100}}},
-        {"bisect on one page", true, 60, "", 1, 100, {{1, false, 0, 60}}},
-        {"bisect rate 0 held to 1", true, 0, "", 2, 100, {{1, false, 0, 1}, {2, true, 1, 100}}},
-        {"bisect rate 150 held to 99",
-         true,
-         150,
-         "",
-         2,
-         100,
-         {{1, false, 0, 99}, {2, true, 99, 100}}},
-        {"bisect on a narrow picture keeps a column each",
-         true,
-         99,
-         "",
-         2,
-         2,
-         {{1, false, 0, 1}, {2, true, 1, 2}}},
-        {"list adding up to 100",
-         false,
-         0,
-         "30, 30,40",
-         5,
-         100,
-         {{1, false, 0, 30}, {2, false, 30, 60}, {3, false, 60, 100}}},
-        {"list longer than the document",
-         false,
-         0,
-         "50,25,25",
-         2,
-         100,
-         {{1, false, 0, 50}, {2, false, 50, 75}}},
-        {"zero, negative and other entries",
-         false,
-         0,
-         "0,-5,abc,1.5",
-         4,
-         100,
-         {{1, false, 0, 1}, {2, false, 1, 2}, {3, false, 2, 12}, {4, false, 12, 22}}},
-        {"list beyond the picture ends with it",
-         false,
-         0,
-         "99,99,99",
-         3,
-         100,
-         {{1, false, 0, 99}, {2, false, 99, 100}}},
-        {"rates that round to nothing keep a column",
-         false,
-         0,
-         "1,1",
-         2,
-         50,
-         {{1, false, 0, 1}, {2, false, 1, 2}}},
-        {"odd width covered exactly",
-         false,
-         0,
-         "50,50",
-         2,
-         101,
-         {{1, false, 0, 50}, {2, false, 50, 101}}},
-        {"empty list shares evenly",
-         false,
-         0,
-         " ",
-         3,
-         100,
-         {{1, false, 0, 33}, {2, false, 33, 66}, {3, false, 66, 100}}},
-        {"more pages than columns",
-         false,
-         0,
-         "",
-         5,
-         3,
-         {{1, false, 0, 1}, {2, false, 1, 2}, {3, false, 2, 3}}},
-        {"a picture of one column cannot be cut", false, 0, "50,50", 2, 1, {}},
-        {"no pages", true, 60, "", 0, 100, {}},
+        {"bisect over three pages", true, 60, "", 3, 100, "1:0-60 2s:60-100 2:0-60 3s:60-100"},
+        {"bisect on one page", true, 60, "", 1, 100, "1:0-60"},
+        {"bisect rate 0 held to 1", true, 0, "", 2, 100, "1:0-1 2s:1-100"},
+        {"bisect rate 150 held to 99", true, 150, "", 2, 100, "1:0-99 2s:99-100"},
+        {"bisect on a narrow picture keeps a column each", true, 99, "", 2, 2, "1:0-1 2s:1-2"},
+        {"list adding up to 100", false, 0, "30, 30,40", 5, 100, "1:0-30 2:30-60 3:60-100"},
+        {"list longer than the document", false, 0, "50,25,25", 2, 100, "1:0-50 2:50-75"},
+        {"zero, negative and other entries", false, 0, "0,-5,abc,1.5", 4, 100,
+         "1:0-1 2:1-2 3:2-12 4:12-22"},
+        {"list beyond the picture ends with it", false, 0, "99,99,99", 3, 100, "1:0-99 2:99-100"},
+        {"rates that round to nothing keep a column", false, 0, "1,1", 2, 50, "1:0-1 2:1-2"},
+        {"odd width covered exactly", false, 0, "50,50", 2, 101, "1:0-50 2:50-101"},
+        {"empty list shares evenly", false, 0, " ", 3, 100, "1:0-33 2:33-66 3:66-100"},
+        {"more pages than columns", false, 0, "", 5, 3, "1:0-1 2:1-2 3:2-3"},
+        {"a picture of one column cannot be cut", false, 0, "50,50", 2, 1, ""},
+        {"no pages", true, 60, "", 0, 100, ""},
     };
-    for (const Case& c : cases) {
-        const std::vector<StraddleSlice> got =
-            StraddleSlices(c.bisect, c.firstRate, c.list, c.pages, c.width);
-        ASSERT_EQ(got.size(), c.slices.size()) << c.name;
-        for (size_t i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(got[i].page, c.slices[i].page) << c.name << " slice " << i;
-            EXPECT_EQ(got[i].second, c.slices[i].second) << c.name << " slice " << i;
-            EXPECT_EQ(got[i].from, c.slices[i].from) << c.name << " slice " << i;
-            EXPECT_EQ(got[i].to, c.slices[i].to) << c.name << " slice " << i;
-            EXPECT_GT(got[i].to, got[i].from) << c.name << " slice " << i;
-        }
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(sliceText(StraddleSlices(c.bisect, c.firstRate, c.list, c.pages, c.width)),
+                  c.slices)
+            << c.name;
 }
 
 class StraddleSealTest : public PlaceSealTest {
