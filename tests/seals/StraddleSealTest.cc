@@ -336,6 +336,14 @@ TEST_F(StraddleSealTest, AFailedSliceLeavesTheDocumentAsItWas) {
     const _SealInfo prepared = seals_->FSealInfo;
     // Preparing gave the pages their IDs: this is the document to keep.
     const std::string preparedBytes = test::readFile(d->save("prepared.pdf"));
+    // The objects an update holds, in order (its trailer's ID and dates
+    // follow the clock, so the bytes are not compared whole).
+    auto updateObjects = [&d](const std::string& bytes) {
+        std::vector<std::string> objects;
+        for (const auto& h : test::findObjectHeaders(bytes.substr(d->original.size())))
+            objects.push_back(std::to_string(h.num) + " " + std::to_string(h.gen));
+        return objects;
+    };
     const int entries = doc->getXRef()->getNumEntries();
     const int modCount = doc->getModCount();
     int calls = 0;
@@ -358,7 +366,9 @@ TEST_F(StraddleSealTest, AFailedSliceLeavesTheDocumentAsItWas) {
     EXPECT_TRUE(added.empty());
     EXPECT_EQ(seals_->FSealInfo.ComposeBaseInfo(), prepared.ComposeBaseInfo());
     // Saved, the document is the one that was prepared.
-    EXPECT_TRUE(test::readFile(d->save("unchanged.pdf")) == preparedBytes);
+    const std::string unchanged = test::readFile(d->save("unchanged.pdf"));
+    EXPECT_EQ(unchanged.size(), preparedBytes.size());
+    EXPECT_EQ(updateObjects(unchanged), updateObjects(preparedBytes));
 
     // The same seal placed once the picture step works again.
     seals_->SealPictureStep = nullptr;
