@@ -163,10 +163,18 @@ class TSignature final : public IDispatch {
     // Places the prepared seal on page pageNum (1-based) with the point
     // (x, y) at the seal's anchor (0 centre, 1 to 8 see the placing table):
     // a seal annotation with its appearance, print watermark, record and
-    // ChildList, and the document's seal counters. 0; 16 no engine; 12 the
-    // picture could not be made (nothing is left in the document); -1 no
-    // such page or no prepared seal; 19 a straddle seal.
+    // ChildList, and the document's seal counters. A straddle seal (prepared
+    // with the straddle flag) ignores pageNum and x on upright pages: its
+    // slices lie against the page edges from page 1 on, at height y, as the
+    // straddle settings cut them. 0, or the result of signing the seal
+    // (sign set and AutoCertificate on); 16 no engine; 12 a picture or slice
+    // could not be made (nothing is left in the document); -1 no such page
+    // or no prepared seal.
     int PlaceSeal(PDFDoc* document, int pageNum, int anchor, int sign, double x, double y);
+    // Places the seal picture as a postil (a picture annotation without a
+    // record or counters) centred on (x, y) of page pageNum. 0; -1 no such
+    // page or no seal picture; 12 the picture could not be made.
+    int PlacePostil(PDFDoc* document, int pageNum, double x, double y);
     // Writes the current record into the seal annotation: Info (an indirect
     // dictionary unless it is one already) gets proVersion and a new BaseInfo
     // stream. False for an annotation that is no seal or has no dictionary.
@@ -209,6 +217,10 @@ class TSignature final : public IDispatch {
     std::function<void(int milliseconds)> Sleep;
     // The folder of the PIN cache (the private temporary folder when empty).
     std::string PinCacheFolder;
+    // The picture step of placing a seal: one slice of the seal picture
+    // (the whole picture for a single seal or a postil) dated and turned by
+    // rotation into RGB bytes; DrawSealDate when empty. False fails the seal.
+    std::function<bool(const Picture& slice, int rotation, std::string* rgb)> SealPictureStep;
 
     // ---- Fields -----------------------------------------------------------
     std::int32_t FRefCount = 1;

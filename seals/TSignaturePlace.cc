@@ -30,6 +30,7 @@
 #include "platform/gfx/Picture.h"
 #include "seals/Printmarkunit.h"
 #include "seals/SealPicture.h"
+#include "seals/SealPlacing.h"
 #include "seals/SealTexts.h"
 #include "seals/TSignature.h"
 
@@ -37,7 +38,6 @@ namespace quillon {
 
 namespace {
 
-constexpr const char* kSealSubtype = "Tarnwell:AddSeal";
 constexpr int kProtectionVersion = 10;
 // A key item's size is in centimetres: to inches, at 96 dots per inch, and
 // the seal is drawn at 0.8 of that.
@@ -45,10 +45,6 @@ constexpr double kKeyItemScale = 0.3937007874015748 * 96 * 0.8;
 constexpr double kSpecialSealScale = 0.8;
 constexpr const char16_t* kDefaultWatermarkText = u" 塔威科技 ";
 constexpr int kDefaultWatermarkBright = 30;
-// Near-white pixels of a seal picture are transparent.
-constexpr int kMaskLow = 0xC8C8C8;
-constexpr int kMaskHigh = 0xFFFFFF;
-constexpr int kColorRgb = 2;
 
 std::string toAnsi(const std::string& utf8) {
     return WideToAnsi(Utf8ToWide(utf8));
@@ -62,67 +58,6 @@ double sizeText(const std::string& text) {
     if (ec != std::errc() || end != text.data() + text.size() || !(value > 0 && value < 1e6))
         return 0;
     return value;
-}
-
-// A new indirect stream of bytes as they are, its dictionary carrying
-// strLen: the way every record and signature stream is stored.
-Object* textStream(XRef* xref, std::string_view bytes) {
-    Object* dict = Object::makeDict(nullptr, false, xref);
-    dict->dictSet("strLen", Object::makeInt(nullptr, static_cast<int>(bytes.size()), false, xref));
-    // Null for an empty text: a stream of no bytes cannot be made.
-    Stream* s = xref->makeStream(bytes.data(), static_cast<int>(bytes.size()), &dict, 0);
-    if (!s) {
-        Object::dispose(&dict);
-        return nullptr;
-    }
-    return Object::makeStream(nullptr, s, true, xref);
-}
-
-// The appearance form of a seal picture: BBox the picture's pixel size, its
-// one XObject the image "Icon". rgb are the pixel bytes (deflated already
-// when predeflated). mask: near-white pixels transparent. Null when no
-// stream could be made.
-Object* sealForm(XRef* xref, std::string_view rgb, int width, int height, int rotation, bool mask,
-                 bool predeflated) {
-    if (rgb.empty() || width < 1 || height < 1) return nullptr;
-    Object* imageDict = nullptr;
-    if (predeflated) {
-        imageDict = Object::makeDict(nullptr, false, xref);
-        imageDict->dictSet("Filter", Object::makeName(nullptr, "FlateDecode", false, xref));
-    }
-    XImage image(xref, rgb.data(), static_cast<int>(rgb.size()), width, height, kColorRgb, 8,
-                 mask ? kMaskLow : -1, mask ? kMaskHigh : -1, 3, 0, 0, rotation, !predeflated,
-                 imageDict);
-    if (!image.getStreamObject()->isStream()) return nullptr;
-    XForm form(xref, 1, 0, 0, width, height);
-    if (!form.addXObject(&image, "Icon")) return nullptr;
-    Object* stream = form.getStreamObject();
-    return stream->isStream() ? stream : nullptr;
-}
-
-// Installs the picture form as the annotation's appearance: under "KZP"
-// with the white-background option, else under "AP".
-void installAppearance(Annot* annot, Object* form, bool whiteBackground) {
-    if (whiteBackground)
-        annot->setPrivateAppearance(form);
-    else
-        annot->setNormalAppearance(form);
-}
-
-// The image under the form's "Icon", or the shared null.
-Object* formIcon(Object* form) {
-    return form->streamGetDict()->dictGet("Resources")->dictGet("XObject")->dictGet("Icon");
-}
-
-void rerender(TPDFViewer* viewer, Page* page) {
-    if (!page) return;
-    page->notifyChanged();
-    WindowInfo* window = viewer ? viewer->GetWindowInfo() : nullptr;
-    if (window) window->rerenderPage(page->getNum());
-}
-
-std::u16string listText(int sealIndex, const std::string& keyName) {
-    return u"#" + Utf8ToWide(std::to_string(sealIndex)) + u" " + AnsiToWide(keyName);
 }
 
 // The lower-left corner of a single seal of size w x h whose anchor sits at
@@ -205,7 +140,7 @@ int TSignature::SaveDocSealState(PDFDoc* document) {
 }
 
 bool TSignature::WriteSealInfo(PDFDoc* document, Annot* annotation) {
-    if (!document || !annotation || !annotation->isSubtype(kSealSubtype)) return false;
+    if (!document || !annotation || !annotation->isSubtype(kSealAnnotSubtype)) return false;
     Object* dict = annotation->getDict();
     if (!dict || !dict->isDict()) return false;
     XRef* xref = document->getXRef();
@@ -223,7 +158,7 @@ bool TSignature::WriteSealInfo(PDFDoc* document, Annot* annotation) {
         if (!info || !dict->dictSet("Info", info)) return false;
     }
     info->dictSet("proVersion", Object::makeInt(nullptr, FSealInfo.proVersion, false, xref));
-    Object* baseInfo = textStream(xref, FSealInfo.ComposeBaseInfo());
+    Object* baseInfo = SealTextStream(xref, FSealInfo.ComposeBaseInfo());
     if (baseInfo) info->dictSet("BaseInfo", baseInfo);
     RekeyFingerprintCache(document, modCount);
     return baseInfo != nullptr;
@@ -238,25 +173,25 @@ int TSignature::WriteSealAnnot(PDFDoc* document, int pageNum, int proVersion,
     Page* page = catalog ? catalog->getPage(pageNum) : nullptr;
     if (!page || !page->getAnnots()) return -1;
     XRef* xref = document->getXRef();
-    Annot* annot = page->getAnnots()->createAnnot(kSealSubtype, left, top, right, bottom);
+    Annot* annot = page->getAnnots()->createAnnot(kSealAnnotSubtype, left, top, right, bottom);
     if (!annot) return -1;
-    if (Object* form =
-            sealForm(xref, picture, pictureWidth, pictureHeight, page->getRotate(), true, true))
-        installAppearance(annot, form, WhiteBackgroup != 0);
+    if (Object* form = SealPictureForm(xref, picture, pictureWidth, pictureHeight,
+                                       page->getRotate(), true, true))
+        InstallSealAppearance(annot, form, WhiteBackgroup != 0);
 
     LoadDocSealState(document);
     // The record takes this document's next number; a text that holds no
     // record leaves the annotation without one.
     _SealInfo received;
     if (!received.ParseBaseInfo(baseInfo)) {
-        rerender(FViewer, page);
+        RerenderSealPage(FViewer, page);
         return 0;
     }
     received.sealIndex = sealNum;
     const std::string renumbered = received.ComposeBaseInfo();
     Object* info = annot->getDict()->dictSet("Info", Object::makeDict(nullptr, false, xref));
     info->dictSet("proVersion", Object::makeInt(nullptr, proVersion, false, xref));
-    if (Object* stream = textStream(xref, renumbered)) info->dictSet("BaseInfo", stream);
+    if (Object* stream = SealTextStream(xref, renumbered)) info->dictSet("BaseInfo", stream);
 
     FSealInfo.Clear();
     FSealInfo.ParseBaseInfo(renumbered);
@@ -265,20 +200,22 @@ int TSignature::WriteSealAnnot(PDFDoc* document, int pageNum, int proVersion,
         Object* appearance = annot->getAppearance();
         if (appearance && appearance->isStream()) {
             ObjSlot icon;
-            formIcon(appearance)->fetch(xref, icon.out());
+            SealFormIcon(appearance)->fetch(xref, icon.out());
             if (icon->isStream()) icon->streamGetDict()->dictRemove("Mask");
         }
     }
     WriteSealInfo(document, annot);
     sealNum += 1;
     SaveDocSealState(document);
-    FSealList.push_back({listText(FSealInfo.sealIndex, FSealInfo.KeyName), annot->getDict()});
+    FSealList.push_back({SealListText(FSealInfo.sealIndex, FSealInfo.KeyName), annot->getDict()});
 
     if (!certSignMsg.empty())
-        if (Object* s = textStream(xref, certSignMsg)) annot->getDict()->dictSet("certSignMsg", s);
+        if (Object* s = SealTextStream(xref, certSignMsg))
+            annot->getDict()->dictSet("certSignMsg", s);
     if (!certContext.empty())
-        if (Object* s = textStream(xref, certContext)) annot->getDict()->dictSet("certContext", s);
-    rerender(FViewer, page);
+        if (Object* s = SealTextStream(xref, certContext))
+            annot->getDict()->dictSet("certContext", s);
+    RerenderSealPage(FViewer, page);
     return 0;
 }
 
@@ -361,16 +298,16 @@ int TSignature::PrepareSeal(PDFDoc* document, int choice, int straddle, const st
 }
 
 int TSignature::PlaceSeal(PDFDoc* document, int pageNum, int anchor, int sign, double x, double y) {
-    (void)sign;  // digital signing while placing comes with the certificate code
     if (!FEngineReady) return kTextNoSealModule;
-    if (FSealInfo.typeSign == kSealKindStraddle) return kTextSelectSeal;
+    const bool straddle = FSealInfo.typeSign == kSealKindStraddle;
     Catalog* catalog = document ? document->getCatalog() : nullptr;
-    Page* page = catalog ? catalog->getPage(pageNum) : nullptr;
-    if (!page || !page->getAnnots() || !FSealBitmap || FSealBitmap->isNull() ||
-        !(FSealInfo.Width > 0) || !(FSealInfo.Height > 0))
+    Page* page = catalog && !straddle ? catalog->getPage(pageNum) : nullptr;
+    if (!catalog || (!straddle && (!page || !page->getAnnots())) || !FSealBitmap ||
+        FSealBitmap->isNull() || !(FSealInfo.Width > 0) || !(FSealInfo.Height > 0))
         return -1;
-    XRef* xref = document->getXRef();
-    const _SealInfo whole = FSealInfo;
+
+    const _SealInfo before = FSealInfo;
+    const size_t sealCount = FSealList.size();
 
     // The print watermark: its text drawn into a white picture of the seal's
     // size in points.
@@ -384,73 +321,31 @@ int TSignature::PlaceSeal(PDFDoc* document, int pageNum, int anchor, int sign, d
         if (!WaterMarkBitmapByText(&watermark, text, bright, 0)) watermark = Picture();
     }
 
-    const int pageRotation = page->getRotate();
-    const int r = AutoRotate ? pageRotation : 0;
-    const bool turned = r == 90 || r == 270;
-    const double w = turned ? FSealInfo.Height : FSealInfo.Width;
-    const double h = turned ? FSealInfo.Width : FSealInfo.Height;
-    const int pixelW = turned ? FSealInfo.actHeight : FSealInfo.actWidth;
-    const int pixelH = turned ? FSealInfo.actWidth : FSealInfo.actHeight;
-    double x1 = 0, y1 = 0;
-    anchorCorner(anchor, x, y, w, h, &x1, &y1);
-
-    // The picture is made before anything goes into the document: a seal
-    // whose picture cannot be made is not placed at all.
-    std::string rgb;
-    if (!DrawSealDate(*this, *FSealBitmap, r, &rgb)) {
-        FSealInfo = whole;
-        return kTextSealPictureFailed;
-    }
-    const bool opaque =
-        FSealInfo.typeSign == kSealKindBarcode || FSealInfo.typeSign == kSealKindRaycode;
-    Annots* annots = page->getAnnots();
-    Annot* annot = annots->createAnnot(kSealSubtype, x1, y1, x1 + w, y1 + h);
-    if (!annot) {
-        FSealInfo = whole;
-        return -1;
-    }
-    // An opaque barcode picture would cover the print watermark drawn
-    // beneath it, so it stays keyed when there is a watermark.
-    Object* form =
-        sealForm(xref, rgb, pixelW, pixelH, pageRotation, !opaque || !watermark.isNull(), false);
-    if (!form) {
-        annots->removeAnnot(annot);
-        FSealInfo = whole;
-        return kTextSealPictureFailed;
-    }
-    installAppearance(annot, form, WhiteBackgroup != 0);
-    if (!watermark.isNull()) {
-        std::string wmRgb;
-        Object* wmForm = nullptr;
-        if (BitmapToRGB(watermark, r, &wmRgb)) {
-            const bool turnedWm = r == 90 || r == 270;
-            wmForm = sealForm(xref, wmRgb, turnedWm ? watermark.height() : watermark.width(),
-                              turnedWm ? watermark.width() : watermark.height(), pageRotation, true,
-                              false);
+    std::vector<SealPart> parts;
+    if (straddle) {
+        parts = StraddleSealParts(*this, catalog, x, y);
+        if (parts.empty()) {
+            FSealInfo = before;
+            return kTextSealPictureFailed;
         }
-        if (wmForm) annot->setWatermarkAppearance(wmForm);
+    } else {
+        SealPart part;
+        part.page = page;
+        part.turn = AutoRotate ? page->getRotate() : 0;
+        const bool across = part.turn == 90 || part.turn == 270;
+        part.from = 0;
+        part.to = FSealInfo.actWidth;
+        part.w = across ? FSealInfo.Height : FSealInfo.Width;
+        part.h = across ? FSealInfo.Width : FSealInfo.Height;
+        part.pixelW = across ? FSealInfo.actHeight : FSealInfo.actWidth;
+        part.pixelH = across ? FSealInfo.actWidth : FSealInfo.actHeight;
+        anchorCorner(anchor, x, y, part.w, part.h, &part.x1, &part.y1);
+        parts.push_back(part);
     }
-
-    FSealInfo.Width = static_cast<float>(w);
-    FSealInfo.Height = static_cast<float>(h);
-    FSealInfo.actWidth = pixelW;
-    FSealInfo.actHeight = pixelH;
-    LoadDocSealState(document);
-    FSealInfo.sealIndex = sealNum;
-    WriteSealInfo(document, annot);
-    sealNum += 1;
-    SaveDocSealState(document);
-    annot->getDict()->dictSet("ChildList", Object::makeArray(nullptr, false, xref));
-    FSealList.push_back({listText(FSealInfo.sealIndex, FSealInfo.KeyName), annot->getDict()});
-    rerender(FViewer, page);
-
-    FSealInfo.Width = whole.Width;
-    FSealInfo.Height = whole.Height;
-    FSealInfo.actWidth = whole.actWidth;
-    FSealInfo.actHeight = whole.actHeight;
-    if (OnSealAdded) OnSealAdded(static_cast<int>(FSealList.size()) - 1);
-    FPlacedSeals.push_back(annot->getDict());
-    return 0;
+    const int result = PlaceSealParts(*this, document, parts, watermark, sign);
+    // A seal that was not placed leaves the record as it was prepared.
+    if (FSealList.size() == sealCount) FSealInfo = before;
+    return result;
 }
 
 }  // namespace quillon

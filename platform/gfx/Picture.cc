@@ -142,6 +142,16 @@ Picture Picture::scaled(int width, int height, bool smooth) const {
     return result;
 }
 
+Picture Picture::copied(int x, int y, int width, int height) const {
+    Picture result;
+    const QImage& image = impl_->image;
+    if (image.isNull() || x < 0 || y < 0 || width <= 0 || height <= 0 ||
+        width > image.width() - x || height > image.height() - y)
+        return result;
+    result.impl_->image = image.copy(x, y, width, height).convertToFormat(kFormat);
+    return result;
+}
+
 bool Picture::encodePng(std::string* out) const {
     out->clear();
     if (impl_->image.isNull()) return false;

@@ -57,6 +57,9 @@ class Picture {
     // The picture stretched to width x height, smoothly or by taking the
     // nearest pixel; empty for an empty picture or a size of 0 or less.
     Picture scaled(int width, int height, bool smooth = true) const;
+    // The part of width x height pixels whose top-left corner is (x, y);
+    // empty when that rectangle is empty or not wholly inside the picture.
+    Picture copied(int x, int y, int width, int height) const;
     // The bytes of a PNG file of the picture; false when it cannot be made.
     bool encodePng(std::string* out) const;
 

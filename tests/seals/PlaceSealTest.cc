@@ -23,6 +23,7 @@
 #include "platform/sealkit/KeyFixture.h"
 #include "platform/sealkit/SealKitCodes.h"
 #include "seals/CommaLocale.h"
+#include "seals/PlaceSealFixture.h"
 #include "seals/SealTexts.h"
 #include "seals/TSignature.h"
 #include "support/EditedDoc.h"
@@ -34,81 +35,12 @@ namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kPin = "2468";
-
-// One page of 300 x 300 points with `pageExtra` in its dictionary and
-// `rootExtra` in the catalog.
-std::string onePagePdf(const std::string& pageExtra = {}, const std::string& rootExtra = {}) {
-    return test::makePdf({"<< /Type /Catalog /Pages 2 0 R " + rootExtra + " >>",
-                          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R " +
-                              pageExtra + " >>",
-                          "<< /Length 0 >>\nstream\n\nendstream"});
-}
-
-// The bytes of a stream object of the document.
-std::string streamBytes(Object* stream) {
-    std::string out;
-    if (!stream || !stream->isStream()) return out;
-    stream->streamReset();
-    for (int c; (c = stream->streamGetChar()) != -1;) out.push_back(static_cast<char>(c));
-    return out;
-}
-
-// The record the seal annotation holds, as its BaseInfo text (empty when
-// there is none).
-std::string recordText(Object* annotDict) {
-    ObjSlot info, base;
-    annotDict->dictGet("Info", info.out());
-    if (!info->isDict()) return {};
-    info->dictGet("BaseInfo", base.out());
-    return streamBytes(base.get());
-}
-
-std::string deflate(const std::string& bytes) {
-    uLongf size = compressBound(bytes.size());
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size,
-             reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
-    out.resize(size);
-    return out;
-}
-
-class PlaceSealTest : public ::testing::Test {
-  protected:
-    PlaceSealTest()
-        : config_("XDG_CONFIG_HOME", (temp_ / "config").string()),
-          data_("XDG_DATA_HOME", (temp_ / "data").string()),
-          runtime_("XDG_RUNTIME_DIR", (temp_ / "run").string()) {
-        fs::create_directories(temp_ / "run");
-        fs::permissions(temp_ / "run", fs::perms::owner_all);
-        test::makeTestKey(temp_ / "key", kPin, {"Official", "Contract"});
-        ResAddRef();
-        seals_ = std::make_unique<TSignature>(&viewer_, nullptr, nullptr);
-        seals_->SignatureFileName = Utf8ToWide((temp_ / "key").string());
-        std::vector<KeySealEntry> list;
-        EXPECT_EQ(seals_->ListKeySeals(list, 0), 0);
-    }
-    ~PlaceSealTest() override {
-        seals_.reset();
-        ResRelease();
-    }
-
-    // Every fingerprint of the document, version 10's page list included.
-    std::vector<std::string> fingerprints(PDFDoc* doc) {
-        std::vector<std::string> all;
-        for (int v : TSignature::kFingerprintVersions)
-            all.push_back(seals_->Fingerprint(doc, v, {}, nullptr));
-        for (const auto& e : seals_->PageDigestList(doc)) all.push_back(e.name + "=" + e.digest);
-        return all;
-    }
-
-    test::TempDir temp_;
-    test::ScopedEnv config_, data_, runtime_;
-    test::RecordingViewer viewer_;
-    std::unique_ptr<TSignature> seals_;
-};
+using test::deflate;
+using test::kPin;
+using test::onePagePdf;
+using test::PlaceSealTest;
+using test::recordText;
+using test::streamBytes;
 
 TEST_F(PlaceSealTest, PlacedSealIsWrittenAsTheLayoutSaysAndSurvivesSaving) {
     auto d = test::openEdited(onePagePdf());

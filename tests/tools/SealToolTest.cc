@@ -237,6 +237,53 @@ TEST_F(SealToolTest, PlacesASealAndSavesIncrementally) {
                                          "1"};
     EXPECT_EQ(runCommand(wrongPin).exitCode, 3);
     EXPECT_FALSE(fs::exists(dir_ / "no.pdf"));
+
+    // A straddle seal over three pages: without straddle settings each page
+    // holds a third of the picture against its right edge, the parts naming
+    // the parent on page 1.
+    const fs::path three = dir_ / "three.pdf", straddled = dir_ / "straddled.pdf";
+    ASSERT_EQ(runCommand({"qpdf", "--empty", "--pages", in.string(), in.string(), in.string(), "--",
+                          three.string()})
+                  .exitCode,
+              0);
+    auto straddle = place(three, straddled, {"--at", "0", "300", "--straddle"});
+    ASSERT_EQ(straddle.exitCode, 0) << straddle.err;
+    EXPECT_NE(straddle.out.find("seal: #0 Official\n"), std::string::npos) << straddle.out;
+    EXPECT_NE(straddle.out.find("parts: 3\n"), std::string::npos) << straddle.out;
+    EXPECT_EQ(runCommand({"qpdf", "--check", straddled.string()}).exitCode, 0);
+    const std::string annots = runCommand({toolPath(), "annots", straddled.string()}).out;
+    for (const char* part :
+         {"page 1: Tarnwell:AddSeal", "page 2: Tarnwell:AddSeal", "page 3: Tarnwell:AddSeal"})
+        EXPECT_NE(annots.find(part), std::string::npos) << part << " in " << annots;
+    int parts = 0;
+    for (size_t at = 0; (at = annots.find(" on page 1\n", at)) != std::string::npos; ++at) ++parts;
+    EXPECT_EQ(parts, 2) << annots;
+
+    // A barcode seal takes the key's names; a postil needs no key.
+    auto barcode = place(in, dir_ / "barcode.pdf", {"--at", "100", "100", "--barcode", "No. 42"});
+    ASSERT_EQ(barcode.exitCode, 0) << barcode.err;
+    EXPECT_EQ(barcode.out.rfind("seal: #0 ", 0), 0u) << barcode.out;
+    EXPECT_EQ(runCommand({"qpdf", "--check", (dir_ / "barcode.pdf").string()}).exitCode, 0);
+    auto postil =
+        runCommand({toolPath(), "seal", "place", in.string(), (dir_ / "postil.pdf").string(),
+                    "--page", "1", "--at", "100", "100", "--postil", (dir_ / "seal.png").string()});
+    ASSERT_EQ(postil.exitCode, 0) << postil.err;
+    EXPECT_EQ(postil.out.rfind("postil: ", 0), 0u) << postil.out;
+    EXPECT_EQ(runCommand({"qpdf", "--check", (dir_ / "postil.pdf").string()}).exitCode, 0);
+    EXPECT_NE(runCommand({toolPath(), "annots", (dir_ / "postil.pdf").string()})
+                  .out.find("page 1: Postil "),
+              std::string::npos);
+
+    const Refusal kinds[] = {
+        {{"--at", "1", "1", "--straddle", "--barcode", "x"}, 2},            // two kinds at once
+        {{"--at", "1", "1", "--postil", "x.png", "--straddle"}, 2},         // two kinds at once
+        {{"--at", "1", "1", "--postil", (dir_ / "none.png").string()}, 2},  // no picture
+    };
+    for (const Refusal& r : kinds) {
+        auto refused = place(in, dir_ / "no.pdf", r.more);
+        EXPECT_EQ(refused.exitCode, r.exitCode) << refused.err;
+        EXPECT_FALSE(fs::exists(dir_ / "no.pdf"));
+    }
 }
 
 }  // namespace

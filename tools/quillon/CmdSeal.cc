@@ -5,11 +5,16 @@
 // grayed as a placed seal is grayed.
 //
 // `quillon seal place IN OUT --key DIR --pin PIN --item N --page P --at X Y
-// [--anchor A] [--protect PAGES] [--password P]`: prepares seal N (0-based)
-// of the key in DIR, places it on page P with the point (X, Y) at its anchor
-// (0 its middle), protecting the listed pages ("1-3,5"; the whole document
-// without --protect), and saves the document to OUT as an incremental
-// update. Prints the seal's number, rectangle and fingerprint.
+// [--anchor A] [--protect PAGES] [--straddle | --barcode TEXT | --postil
+// PICTURE] [--password P]`: prepares seal N (0-based) of the key in DIR,
+// places it on page P with the point (X, Y) at its anchor (0 its middle),
+// protecting the listed pages ("1-3,5"; the whole document without
+// --protect), and saves the document to OUT as an incremental update. With --straddle the seal is
+// cut into slices against the page edges from page 1 on, at height Y, as the straddle settings say.
+// --barcode places a QR code of TEXT (with the key's first seal's names)
+// instead of a seal picture; --postil places a picture file as a postil,
+// which needs no key and has no record. Prints the seal's number, rectangle
+// and fingerprint.
 
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +39,7 @@
 #include "seals/Printmarkunit.h"
 #include "seals/SealPicture.h"
 #include "seals/TSignature.h"
+#include "seals/_SealInfo.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/EditSupport.h"
 
@@ -147,10 +153,10 @@ int runSealPicture(const std::vector<std::string>& args) {
 }
 
 struct PlaceRequest {
-    std::string in, out, key, pin, protect;
+    std::string in, out, key, pin, protect, barcode, postil;
     int item = -1, page = 0, anchor = 0;
     double x = 0, y = 0;
-    bool at = false;
+    bool at = false, straddle = false;
 };
 
 bool parsePlace(const std::vector<std::string>& args, PlaceRequest* r) {
@@ -174,13 +180,26 @@ bool parsePlace(const std::vector<std::string>& args, PlaceRequest* r) {
             i += 2;
         } else if (a == "--protect" && left >= 1) {
             r->protect = args[++i];
+        } else if (a == "--straddle") {
+            r->straddle = true;
+        } else if (a == "--barcode" && left >= 1) {
+            r->barcode = args[++i];
+            if (r->barcode.empty()) return false;
+        } else if (a == "--postil" && left >= 1) {
+            r->postil = args[++i];
+            if (r->postil.empty()) return false;
         } else if (!a.empty() && a[0] != '-') {
             names.push_back(a);
         } else {
             return false;
         }
     }
-    if (names.size() != 2 || r->key.empty() || r->item < 0 || r->page < 1 || !r->at) return false;
+    if (names.size() != 2 || r->page < 1 || !r->at) return false;
+    // A postil is a picture alone; a barcode seal is drawn from its text
+    // with the key's first seal's names; neither is cut into slices.
+    const int kinds = !r->postil.empty() + !r->barcode.empty() + r->straddle;
+    if (kinds > 1) return false;
+    if (r->postil.empty() && (r->key.empty() || (r->barcode.empty() && r->item < 0))) return false;
     r->in = names[0];
     r->out = names[1];
     return true;
@@ -208,6 +227,31 @@ bool protectedPages(PDFDoc* doc, const std::string& list, std::string* ids) {
     return true;
 }
 
+void reportRefusal(int result) {
+    const std::u16string text = result > 0 ? ResGetText(result) : std::u16string();
+    std::fprintf(stderr, "quillon seal place: the seal was not placed (%d) %s\n", result,
+                 WideToUtf8(text).c_str());
+}
+
+// --postil: the picture, at its own size, centred on the point.
+int placePostil(EditedInput& input, TSignature& seal, const PlaceRequest& r) {
+    if (!seal.LoadSealImage(Utf8ToWide(r.postil), false)) {
+        std::fprintf(stderr, "quillon seal place: no usable picture in %s\n", r.postil.c_str());
+        return 2;
+    }
+    if (int result = seal.PlacePostil(input.doc(), r.page, r.x, r.y)) {
+        reportRefusal(result);
+        return 3;
+    }
+    if (int saved = input.save("seal place", r.out, false)) return saved;
+    Annots* annots = input.doc()->getCatalog()->getPage(r.page)->getAnnots();
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    annots->getAnnot(annots->getNumAnnots() - 1)->getRect(&x1, &y1, &x2, &y2);
+    std::printf("postil: %dx%d pixels\nrect: %.2f %.2f %.2f %.2f\n", seal.FSealInfo.actWidth,
+                seal.FSealInfo.actHeight, x1, y1, x2, y2);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 int runSealPlace(const std::vector<std::string>& args) {
     EditedInput input;
     std::vector<std::string> rest;
@@ -231,25 +275,32 @@ int runSealPlace(const std::vector<std::string>& args) {
         return 1;
     }
     auto seal = std::make_unique<TSignature>(nullptr, nullptr, nullptr);
+    if (!r.postil.empty()) return placePostil(input, *seal, r);
     seal->SignatureFileName = Utf8ToWide(r.key);
     std::vector<KeySealEntry> list;
     int result = seal->ListKeySeals(list, 0);
-    if (result == 0) result = seal->PrepareSeal(doc, r.item, 0, ids, 0, Utf8ToWide(r.pin));
+    if (!r.barcode.empty() && seal->FImageComponent) seal->FImageComponent->SetText(r.barcode);
+    const int choice = r.barcode.empty() ? r.item : kSealChoiceBarcode;
+    if (result == 0)
+        result = seal->PrepareSeal(doc, choice, r.straddle ? 1 : 0, ids, 0, Utf8ToWide(r.pin));
     if (result == 0) result = seal->PlaceSeal(doc, r.page, r.anchor, 1, r.x, r.y);
     if (result != 0) {
-        const std::u16string text = result > 0 ? ResGetText(result) : std::u16string();
-        std::fprintf(stderr, "quillon seal place: the seal was not placed (%d) %s\n", result,
-                     WideToUtf8(text).c_str());
+        reportRefusal(result);
         return 3;
     }
     if (int saved = input.save("seal place", r.out, false)) return saved;
     const _SealInfo& record = seal->FSealInfo;
-    Annots* annots = doc->getCatalog()->getPage(r.page)->getAnnots();
+    // The seal's annotation (a straddle seal's parent, on page 1) is the
+    // last one its page got.
+    Annots* annots = doc->getCatalog()->getPage(r.straddle ? 1 : r.page)->getAnnots();
+    Annot* annot = annots->getAnnot(annots->getNumAnnots() - 1);
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    annots->getAnnot(annots->getNumAnnots() - 1)->getRect(&x1, &y1, &x2, &y2);
+    annot->getRect(&x1, &y1, &x2, &y2);
     std::printf("seal: #%d %s\nrect: %.2f %.2f %.2f %.2f\nfingerprint: %s\n", record.sealIndex,
                 WideToUtf8(AnsiToWide(record.KeyName)).c_str(), x1, y1, x2, y2,
                 record.strMd5.c_str());
+    if (r.straddle)
+        std::printf("parts: %d\n", 1 + annot->getDict()->dictGet("ChildList")->arrayLength() / 2);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
@@ -261,14 +312,18 @@ int runSeal(const std::vector<std::string>& args) {
     return usageError("seal");
 }
 
-const QuillonCommand command("seal",
-                             "seal picture KEY_OR_FILE OUT.png [--date FORMAT_INDEX] [--size W H] "
-                             "[--gray] [--watermark TEXT]  the picture a seal would place (the "
-                             "first seal of a key folder, a picture file or an http(s) address)\n"
-                             "  quillon seal place IN OUT --key DIR --pin PIN --item N --page P "
-                             "--at X Y [--anchor A] [--protect PAGES] [--password P]  places seal "
-                             "N of a key on a page and saves incrementally",
-                             runSeal);
+const QuillonCommand command(
+    "seal",
+    "seal picture KEY_OR_FILE OUT.png [--date FORMAT_INDEX] [--size W H] "
+    "[--gray] [--watermark TEXT]  the picture a seal would place (the "
+    "first seal of a key folder, a picture file or an http(s) address)\n"
+    "  quillon seal place IN OUT --key DIR --pin PIN --item N --page P "
+    "--at X Y [--anchor A] [--protect PAGES] [--straddle | --barcode TEXT | "
+    "--postil PICTURE] [--password P]  places seal N of a key on a page "
+    "(--straddle: in slices against the page edges from page 1 on; "
+    "--barcode: a QR code of TEXT instead of seal N; --postil: a picture "
+    "without key or record) and saves incrementally",
+    runSeal);
 
 }  // namespace
 }  // namespace quillon::tool

@@ -1,0 +1,102 @@
+#pragma once
+// What the placing suites share: small documents, the bytes of a stream and
+// of a seal's record, and a fixture with a real seal key of two seals in its
+// own settings, data and runtime folders.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/pdf/Object.h"
+#include "core/settings/TResManager.h"
+#include "document/PDFDoc.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/sealkit/KeyFixture.h"
+#include "seals/TSignature.h"
+#include "support/RecordingViewer.h"
+#include "support/TestPdf.h"
+#include "support/TestSupport.h"
+
+namespace quillon::test {
+
+inline constexpr const char* kPin = "2468";
+
+// One page of 300 x 300 points with `pageExtra` in its dictionary and
+// `rootExtra` in the catalog.
+inline std::string onePagePdf(const std::string& pageExtra = {},
+                              const std::string& rootExtra = {}) {
+    return makePdf({"<< /Type /Catalog /Pages 2 0 R " + rootExtra + " >>",
+                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R " +
+                        pageExtra + " >>",
+                    "<< /Length 0 >>\nstream\n\nendstream"});
+}
+
+// The bytes of a stream object of the document.
+inline std::string streamBytes(Object* stream) {
+    std::string out;
+    if (!stream || !stream->isStream()) return out;
+    stream->streamReset();
+    for (int c; (c = stream->streamGetChar()) != -1;) out.push_back(static_cast<char>(c));
+    return out;
+}
+
+// The record the seal annotation holds, as its BaseInfo text (empty when
+// there is none).
+inline std::string recordText(Object* annotDict) {
+    ObjSlot info, base;
+    annotDict->dictGet("Info", info.out());
+    if (!info->isDict()) return {};
+    info->dictGet("BaseInfo", base.out());
+    return streamBytes(base.get());
+}
+
+inline std::string deflate(const std::string& bytes) {
+    uLongf size = compressBound(bytes.size());
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size,
+             reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+    out.resize(size);
+    return out;
+}
+
+class PlaceSealTest : public ::testing::Test {
+  protected:
+    PlaceSealTest()
+        : config_("XDG_CONFIG_HOME", (temp_ / "config").string()),
+          data_("XDG_DATA_HOME", (temp_ / "data").string()),
+          runtime_("XDG_RUNTIME_DIR", (temp_ / "run").string()) {
+        std::filesystem::create_directories(temp_ / "run");
+        std::filesystem::permissions(temp_ / "run", std::filesystem::perms::owner_all);
+        makeTestKey(temp_ / "key", kPin, {"Official", "Contract"});
+        ResAddRef();
+        seals_ = std::make_unique<TSignature>(&viewer_, nullptr, nullptr);
+        seals_->SignatureFileName = Utf8ToWide((temp_ / "key").string());
+        std::vector<KeySealEntry> list;
+        EXPECT_EQ(seals_->ListKeySeals(list, 0), 0);
+    }
+    ~PlaceSealTest() override {
+        seals_.reset();
+        ResRelease();
+    }
+
+    // Every fingerprint of the document, version 10's page list included.
+    std::vector<std::string> fingerprints(PDFDoc* doc) {
+        std::vector<std::string> all;
+        for (int v : TSignature::kFingerprintVersions)
+            all.push_back(seals_->Fingerprint(doc, v, {}, nullptr));
+        for (const auto& e : seals_->PageDigestList(doc)) all.push_back(e.name + "=" + e.digest);
+        return all;
+    }
+
+    TempDir temp_;
+    ScopedEnv config_, data_, runtime_;
+    RecordingViewer viewer_;
+    std::unique_ptr<TSignature> seals_;
+};
+
+}  // namespace quillon::test
