@@ -220,6 +220,25 @@ class TSignature final : public IDispatch {
     // "#<sealIndex> <KeyName>".
     static std::u16string SealListText(int sealIndex, const std::string& keyName);
 
+    // ---- Deleting, graying and checking seals (TSignatureDelete.cc) -------
+    // Takes the seal (a straddle part's parent) off the document with all
+    // its parts, only when it is the newest seal; nothing is removed unless
+    // everything can be. 0, -1, or 16, 21, 20 (not the newest) and the PIN
+    // check's codes.
+    int DeleteSeal(PDFDoc* document, Annot* annotation, bool skipPin,
+                   const std::u16string& password);
+    // The last seal of the list, with the PIN check; 29 without seals.
+    int DeleteLastSeal(PDFDoc* document, const std::u16string& password);
+    // Grays a valid seal and its parts; it protects nothing from then on.
+    // -1 (no seal, grayed, invalid), 18 (sameKey and another key), 23.
+    int DoffSeal(PDFDoc* document, Annot* annotation, bool sameKey);
+    // The seal check dialog for every seal; 29 without seals.
+    int CheckAllSeals(PDFDoc* document);
+    // The seal check dialog for one seal.
+    void ShowSealCheck(PDFDoc* document, Annot* annotation);
+    // The seal dialog in withdraw mode, then DeleteSeal. 0, -1 (no seal), 18.
+    int WithdrawSeal(PDFDoc* document, Annot* annotation);
+
     // ---- Print events (dispatch ids 201 and 202) --------------------------
     // The event's by-reference arguments, rgvarg[0] to rgvarg[2].
     void DocumentPrintBefore(VARIANT* arg0, VARIANT* arg1, VARIANT* arg2);

@@ -24,6 +24,7 @@
 #include "document/Page.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/sealkit/KeyFixture.h"
+#include "seals/SealDocFixture.h"
 #include "seals/TSignature.h"
 #include "support/EditedDoc.h"
 #include "support/FormFixtures.h"
@@ -36,42 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kPin = "2468";
 using Check = TSignature::SealCheck;
-
-// `pages` pages of 300 x 300 points, each with a little content; `more`
-// objects from number 3 + 2 * pages on.
-std::string pagesPdf(int pages, const std::vector<std::string>& more = {},
-                     const std::string& firstPageExtra = {}) {
-    std::string kids;
-    for (int p = 0; p < pages; ++p) kids += std::to_string(3 + 2 * p) + " 0 R ";
-    std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>"};
-    for (int p = 0; p < pages; ++p) {
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents " +
-                          std::to_string(4 + 2 * p) + " 0 R " + (p == 0 ? firstPageExtra : "") +
-                          " >>");
-        const std::string content = "0 0 1 rg 10 10 20 20 re f";
-        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" +
-                          content + "\nendstream");
-    }
-    for (const auto& m : more) objects.push_back(m);
-    return test::makePdf(objects);
-}
-
-std::string streamBytes(Object* stream) {
-    std::string out;
-    if (!stream || !stream->isStream()) return out;
-    stream->streamReset();
-    for (int c; (c = stream->streamGetChar()) != -1;) out.push_back(static_cast<char>(c));
-    return out;
-}
-
-// The content of the form that draws the seal's picture.
-std::string appearanceText(Annot* annot) {
-    return streamBytes(annot->getAppearance());
-}
 
 // A viewer whose busy bracket fails while armed: every fingerprint taken
 // then ends in an exception.
@@ -101,65 +67,10 @@ class FailingBusyViewer final : public TPDFViewer {
     double GetZoomFactor() override { return 1; }
 };
 
-class ReadSealTest : public ::testing::Test {
-  protected:
-    ReadSealTest()
-        : config_("XDG_CONFIG_HOME", (temp_ / "config").string()),
-          data_("XDG_DATA_HOME", (temp_ / "data").string()),
-          runtime_("XDG_RUNTIME_DIR", (temp_ / "run").string()) {
-        fs::create_directories(temp_ / "run");
-        fs::permissions(temp_ / "run", fs::perms::owner_all);
-        test::makeTestKey(temp_ / "key", kPin, {"Official", "Contract"});
-        ResAddRef();
-        seals_ = std::make_unique<TSignature>(&viewer_, nullptr, nullptr);
-        seals_->SignatureFileName = Utf8ToWide((temp_ / "key").string());
-        std::vector<KeySealEntry> list;
-        EXPECT_EQ(seals_->ListKeySeals(list, 0), 0);
-        seals_->OnSealModified = [this](int index, int valid) {
-            modified_.emplace_back(index, valid);
-        };
-    }
-    ~ReadSealTest() override {
-        seals_.reset();
-        ResRelease();
-    }
-
-    // Places seal `item` on page `page` protecting `ids` (whole document
-    // when empty); its annotation.
-    Annot* place(PDFDoc* doc, int page = 1, int item = 0, const std::string& ids = {},
-                 double x = 100, double y = 100) {
-        // Preparing checks the key against the current record's; a record
-        // read before may be another key's.
-        std::vector<KeySealEntry> list;
-        EXPECT_EQ(seals_->ListKeySeals(list, 0), 0);
-        EXPECT_EQ(seals_->PrepareSeal(doc, item, 0, ids, 0, Utf8ToWide(kPin)), 0);
-        EXPECT_EQ(seals_->PlaceSeal(doc, page, 0, 1, x, y), 0);
-        Annots* annots = doc->getCatalog()->getPage(page)->getAnnots();
-        return annots->getAnnot(annots->getNumAnnots() - 1);
-    }
-
-    // Rewrites the seal's record: `edit` changes the record as read.
-    template <typename Edit>
-    void rewrite(PDFDoc* doc, Annot* seal, Edit edit) {
-        ASSERT_TRUE(seals_->ReadSealInfo(doc, seal, false));
-        edit(seals_->FSealInfo);
-        ASSERT_TRUE(seals_->WriteSealInfo(doc, seal));
-    }
-
-    // A text annotation on page 1, which every fingerprint covers.
-    Annot* addNote(PDFDoc* doc) {
-        return doc->getCatalog()->getPage(1)->getAnnots()->createAnnot("Text", 5, 5, 25, 25);
-    }
-
-    test::TempDir temp_;
-    test::ScopedEnv config_, data_, runtime_;
-    test::RecordingViewer viewer_;
-    std::unique_ptr<TSignature> seals_;
-    std::vector<std::pair<int, int>> modified_;
-};
+class ReadSealTest : public test::SealDocTest {};
 
 TEST_F(ReadSealTest, SealAnnotationsAreKnownByTheirSubtype) {
-    auto d = test::openEdited(pagesPdf(1));
+    auto d = test::openEdited(test::pagesPdf(1));
     PDFDoc* doc = d->doc.get();
     Annots* annots = d->catalog()->getPage(1)->getAnnots();
     Annot* note = annots->createAnnot("Text", 0, 0, 10, 10);
@@ -179,7 +90,7 @@ TEST_F(ReadSealTest, SealAnnotationsAreKnownByTheirSubtype) {
 // added on the first read when the record lacks it; a seal-certificate pair
 // marks the record signed.
 TEST_F(ReadSealTest, PlacedSealReadsBackValid) {
-    auto d = test::openEdited(pagesPdf(2));
+    auto d = test::openEdited(test::pagesPdf(2));
     PDFDoc* doc = d->doc.get();
     Annot* seal = place(doc);
     const _SealInfo placed = seals_->FSealInfo;
@@ -222,11 +133,11 @@ TEST_F(ReadSealTest, StrikeLinesComeAndGoWithTheSealsValidity) {
         SCOPED_TRACE(rotation);
         modified_.clear();
         auto d = test::openEdited(
-            pagesPdf(1, {}, rotation ? "/Rotate " + std::to_string(rotation) : ""));
+            test::pagesPdf(1, {}, rotation ? "/Rotate " + std::to_string(rotation) : ""));
         PDFDoc* doc = d->doc.get();
         Annot* seal = place(doc);
         ASSERT_EQ(seals_->RefreshSealList(doc, true), 1);
-        const std::string plain = appearanceText(seal);
+        const std::string plain = test::appearanceText(seal);
         const _SealInfo record = seals_->FSealInfo;
         const int w = record.actWidth, h = record.actHeight;
         EXPECT_EQ(plain, "q " + std::to_string(w) + " 0 0 " + std::to_string(h) +
@@ -253,7 +164,7 @@ TEST_F(ReadSealTest, StrikeLinesComeAndGoWithTheSealsValidity) {
                     " l\r\n S\r\nQ\r\nq " + s(lw) + " w\r\n " + s(e + lw) + " 0 m \r\n " +
                     s(e + lw) + " " + s(h) + " l\r\n S\r\nQ\r\n";
         }
-        EXPECT_EQ(appearanceText(seal), plain + lines);
+        EXPECT_EQ(test::appearanceText(seal), plain + lines);
 
         if (rotation == 0) {
             // Drawn in the saved file: a dark line across the red middle.
@@ -283,7 +194,7 @@ TEST_F(ReadSealTest, StrikeLinesComeAndGoWithTheSealsValidity) {
         ASSERT_TRUE(d->catalog()->getPage(1)->getAnnots()->removeAnnot(note));
         ASSERT_EQ(seals_->RefreshSealList(doc, true), 1);
         EXPECT_EQ(modified_, (std::vector<std::pair<int, int>>{{-1, 1}}));
-        EXPECT_EQ(appearanceText(seal), plain);
+        EXPECT_EQ(test::appearanceText(seal), plain);
         EXPECT_EQ(seals_->FSealInfo.bEffect, 1);
         EXPECT_TRUE(test::qpdfChecksClean(d->save("restored.pdf")));
     }
@@ -325,7 +236,7 @@ TEST_F(ReadSealTest, EveryProtectionVersionVerifies) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.version) + " " + c.digestOf);
-        auto d = test::openEdited(pagesPdf(2, {note}, "/Annots [7 0 R]"));
+        auto d = test::openEdited(test::pagesPdf(2, {note}, "/Annots [7 0 R]"));
         PDFDoc* doc = d->doc.get();
         Annot* seal = place(doc);
         std::string digest;
@@ -365,28 +276,28 @@ TEST_F(ReadSealTest, EveryProtectionVersionVerifies) {
 // A fingerprint that fails while it is taken leaves the seal invalid, and
 // marked so, never read as valid.
 TEST_F(ReadSealTest, AFailedVerificationIsInvalid) {
-    auto d = test::openEdited(pagesPdf(1));
+    auto d = test::openEdited(test::pagesPdf(1));
     PDFDoc* doc = d->doc.get();
     Annot* seal = place(doc);
-    const std::string plain = appearanceText(seal);
+    const std::string plain = test::appearanceText(seal);
     FailingBusyViewer failing;
     TSignature reader(&failing, nullptr, nullptr);
     failing.armed = true;
     ASSERT_TRUE(reader.ReadSealInfo(doc, seal, true));
     EXPECT_EQ(reader.FLastSealCheck, Check::kFailed);
     EXPECT_EQ(reader.FSealInfo.bEffect, 0);
-    EXPECT_NE(appearanceText(seal), plain);
+    EXPECT_NE(test::appearanceText(seal), plain);
     failing.armed = false;
     ASSERT_TRUE(reader.ReadSealInfo(doc, seal, false));
     EXPECT_EQ(reader.FSealInfo.bEffect, 0);
     ASSERT_TRUE(reader.ReadSealInfo(doc, seal, true));
     EXPECT_EQ(reader.FLastSealCheck, Check::kValid);
-    EXPECT_EQ(appearanceText(seal), plain);
+    EXPECT_EQ(test::appearanceText(seal), plain);
 }
 
 // A seal that protects chosen pages stays valid when another page changes.
 TEST_F(ReadSealTest, ChosenPagesAreAllAVersionTenSealProtects) {
-    auto d = test::openEdited(pagesPdf(2));
+    auto d = test::openEdited(test::pagesPdf(2));
     PDFDoc* doc = d->doc.get();
     const GString* id = d->catalog()->getPage(2)->getPageID();
     ASSERT_NE(id, nullptr);
@@ -422,7 +333,7 @@ TEST_F(ReadSealTest, UnreadableRecordsAreNoSeals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto d = test::openEdited(pagesPdf(1));
+        auto d = test::openEdited(test::pagesPdf(1));
         PDFDoc* doc = d->doc.get();
         Annot* seal = place(doc);
         c.damage(doc->getXRef(), seal->getDict());
@@ -447,7 +358,7 @@ TEST_F(ReadSealTest, SealListOrderAndRenumbering) {
         {{5, 3}, {1, 0}, {1, 0}},
     };
     for (const Case& c : cases) {
-        auto d = test::openEdited(pagesPdf(2));
+        auto d = test::openEdited(test::pagesPdf(2));
         PDFDoc* doc = d->doc.get();
         std::vector<Annot*> seals;
         for (size_t i = 0; i < c.stored.size(); ++i) {
@@ -484,7 +395,7 @@ TEST_F(ReadSealTest, SealListOrderAndRenumbering) {
 // Without force the list is rebuilt only for another document; placing
 // clears the placed-seal list on a rebuild.
 TEST_F(ReadSealTest, RefreshWithoutForceKeepsTheList) {
-    auto d = test::openEdited(pagesPdf(1));
+    auto d = test::openEdited(test::pagesPdf(1));
     PDFDoc* doc = d->doc.get();
     place(doc);
     EXPECT_EQ(seals_->FPlacedSeals.size(), 1u);
@@ -498,7 +409,7 @@ TEST_F(ReadSealTest, RefreshWithoutForceKeepsTheList) {
 
 // A part of a straddle seal reads its parent's record.
 TEST_F(ReadSealTest, StraddlePartReadsItsParent) {
-    auto d = test::openEdited(pagesPdf(2));
+    auto d = test::openEdited(test::pagesPdf(2));
     PDFDoc* doc = d->doc.get();
     Annot* seal = place(doc, 1, 1);
     Annot* part =
