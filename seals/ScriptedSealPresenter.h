@@ -17,10 +17,14 @@ class ScriptedSealPresenter final : public SealPresenter {
 
     SealDialogAnswer RunSealDialog(const SealDialogRequest& request) override;
     bool RunSealParamDialog(TSignature& sealObject) override;
+    void RunSealCheckDialog(const SealCheckRequest& request) override {
+        sealChecks.push_back(request);
+    }
 
     // What the dialogs were shown with, in order.
     std::vector<SealDialogRequest> sealDialogs;
     int paramDialogs = 0;
+    std::vector<SealCheckRequest> sealChecks;
 
   private:
     std::deque<SealDialogAnswer> sealAnswers_;

@@ -8,6 +8,7 @@
 
 namespace quillon {
 
+class Annot;
 class PDFDoc;
 class TPDFViewer;
 class TSignature;
@@ -36,6 +37,18 @@ struct SealDialogRequest {
 struct SealDialogAnswer {
     bool ok = false;          // closed with OK
     std::u16string password;  // the password as typed
+    // The user's fingerprint was checked in place of the PIN.
+    bool fingerprintVerified = false;
+};
+
+// What the seal check dialog is opened with: every seal of the document's
+// seal list (seal null), or the one seal whose record the seal object has
+// just read.
+struct SealCheckRequest {
+    PDFDoc* document = nullptr;
+    Annot* seal = nullptr;
+    TPDFViewer* viewer = nullptr;
+    TSignature* sealObject = nullptr;
 };
 
 class SealPresenter {
@@ -47,6 +60,9 @@ class SealPresenter {
     // Shows the seal parameter dialog modally; true when it closed with OK
     // (the dialog has then stored the parameters in the settings).
     virtual bool RunSealParamDialog(TSignature& sealObject) = 0;
+    // Shows the seal check dialog modally; a presenter without one shows
+    // nothing.
+    virtual void RunSealCheckDialog(const SealCheckRequest& request) { (void)request; }
 };
 
 }  // namespace quillon

@@ -16,9 +16,13 @@ inline constexpr int kTextOtherKey = 18;
 inline constexpr int kTextSealPictureFailed = 12;
 // "Please select a valid seal and try again!"
 inline constexpr int kTextSelectSeal = 19;
+// "Seals must be withdrawn in reverse order: the last seal placed is
+// withdrawn first!"
+inline constexpr int kTextDeleteOutOfOrder = 20;
 inline constexpr int kTextLoadSealInfoFailed = 21;  // "Failed to load the seal information!"
 inline constexpr int kTextSealGrayFailed = 23;      // "Failed to gray the seal!"
 inline constexpr int kTextSealModuleFailed = 24;    // "Failed to load the seal module!"
+inline constexpr int kTextNoSeals = 29;             // "There is no seal in the document!"
 // "The seal module does not match the version of the software!"
 inline constexpr int kTextSealModuleVersion = 288;
 inline constexpr int kTextBarcode = 289;  // "2D Barcode"

@@ -45,6 +45,11 @@
 
 namespace quillon::tool {
 
+// Reading, verifying and deleting seals (CmdSealList.cc, CmdSealDelete.cc).
+int runSealList(const std::vector<std::string>& args);
+int runSealVerify(const std::vector<std::string>& args);
+int runSealDelete(const std::vector<std::string>& args);
+
 namespace {
 
 constexpr int kDefaultWatermarkBrightness = 30;
@@ -309,6 +314,12 @@ int runSeal(const std::vector<std::string>& args) {
         return runSealPicture(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty() && args[0] == "place")
         return runSealPlace(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "list")
+        return runSealList(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "verify")
+        return runSealVerify(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "delete")
+        return runSealDelete(std::vector<std::string>(args.begin() + 1, args.end()));
     return usageError("seal");
 }
 
@@ -322,7 +333,13 @@ const QuillonCommand command(
     "--postil PICTURE] [--password P]  places seal N of a key on a page "
     "(--straddle: in slices against the page edges from page 1 on; "
     "--barcode: a QR code of TEXT instead of seal N; --postil: a picture "
-    "without key or record) and saves incrementally",
+    "without key or record) and saves incrementally\n"
+    "  quillon seal list FILE [--password P]  every seal with its kind, "
+    "name, unit, user, time, protected pages and validity\n"
+    "  quillon seal verify FILE [--password P]  each seal's validity; "
+    "exit status 0 only when every seal is valid\n"
+    "  quillon seal delete IN OUT --key DIR --pin PIN [--index N] "
+    "[--password P]  takes the newest seal off and saves incrementally",
     runSeal);
 
 }  // namespace

@@ -1,0 +1,123 @@
+#pragma once
+// Documents to seal for the seal-reading suites: pages with a little
+// content, a key of two seals, a seal object on a recording viewer, and
+// placing seals and rewriting their records.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/pdf/Object.h"
+#include "core/settings/TResManager.h"
+#include "document/Annot.h"
+#include "document/Annots.h"
+#include "document/Catalog.h"
+#include "document/PDFDoc.h"
+#include "document/Page.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/sealkit/KeyFixture.h"
+#include "seals/TSignature.h"
+#include "support/RecordingViewer.h"
+#include "support/TestPdf.h"
+#include "support/TestSupport.h"
+
+namespace quillon::test {
+
+inline constexpr const char* kSealPin = "2468";
+
+// `pages` pages of 300 x 300 points, each with a little content; `more`
+// objects from number 3 + 2 * pages on.
+inline std::string pagesPdf(int pages, const std::vector<std::string>& more = {},
+                            const std::string& firstPageExtra = {}) {
+    std::string kids;
+    for (int p = 0; p < pages; ++p) kids += std::to_string(3 + 2 * p) + " 0 R ";
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>"};
+    for (int p = 0; p < pages; ++p) {
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents " +
+                          std::to_string(4 + 2 * p) + " 0 R " + (p == 0 ? firstPageExtra : "") +
+                          " >>");
+        const std::string content = "0 0 1 rg 10 10 20 20 re f";
+        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" +
+                          content + "\nendstream");
+    }
+    for (const auto& m : more) objects.push_back(m);
+    return test::makePdf(objects);
+}
+
+inline std::string streamBytes(Object* stream) {
+    std::string out;
+    if (!stream || !stream->isStream()) return out;
+    stream->streamReset();
+    for (int c; (c = stream->streamGetChar()) != -1;) out.push_back(static_cast<char>(c));
+    return out;
+}
+
+// The content of the form that draws the seal's picture.
+inline std::string appearanceText(Annot* annot) {
+    return streamBytes(annot->getAppearance());
+}
+
+class SealDocTest : public ::testing::Test {
+  protected:
+    SealDocTest()
+        : config_("XDG_CONFIG_HOME", (temp_ / "config").string()),
+          data_("XDG_DATA_HOME", (temp_ / "data").string()),
+          runtime_("XDG_RUNTIME_DIR", (temp_ / "run").string()) {
+        std::filesystem::create_directories(temp_ / "run");
+        std::filesystem::permissions(temp_ / "run", std::filesystem::perms::owner_all);
+        makeTestKey(temp_ / "key", kSealPin, {"Official", "Contract"});
+        ResAddRef();
+        seals_ = std::make_unique<TSignature>(&viewer_, nullptr, nullptr);
+        seals_->SignatureFileName = Utf8ToWide((temp_ / "key").string());
+        std::vector<KeySealEntry> list;
+        EXPECT_EQ(seals_->ListKeySeals(list, 0), 0);
+        seals_->OnSealModified = [this](int index, int valid) {
+            modified_.emplace_back(index, valid);
+        };
+    }
+    ~SealDocTest() override {
+        seals_.reset();
+        ResRelease();
+    }
+
+    // Places seal `item` on page `page` protecting `ids` (whole document
+    // when empty); its annotation.
+    Annot* place(PDFDoc* doc, int page = 1, int item = 0, const std::string& ids = {},
+                 double x = 100, double y = 100) {
+        // Preparing checks the key against the current record's; a record
+        // read before may be another key's.
+        std::vector<KeySealEntry> list;
+        EXPECT_EQ(seals_->ListKeySeals(list, 0), 0);
+        EXPECT_EQ(seals_->PrepareSeal(doc, item, 0, ids, 0, Utf8ToWide(kSealPin)), 0);
+        EXPECT_EQ(seals_->PlaceSeal(doc, page, 0, 1, x, y), 0);
+        Annots* annots = doc->getCatalog()->getPage(page)->getAnnots();
+        return annots->getAnnot(annots->getNumAnnots() - 1);
+    }
+
+    // Rewrites the seal's record: `edit` changes the record as read.
+    template <typename Edit>
+    void rewrite(PDFDoc* doc, Annot* seal, Edit edit) {
+        ASSERT_TRUE(seals_->ReadSealInfo(doc, seal, false));
+        edit(seals_->FSealInfo);
+        ASSERT_TRUE(seals_->WriteSealInfo(doc, seal));
+    }
+
+    // A text annotation on page 1, which every fingerprint covers.
+    Annot* addNote(PDFDoc* doc) {
+        return doc->getCatalog()->getPage(1)->getAnnots()->createAnnot("Text", 5, 5, 25, 25);
+    }
+
+    TempDir temp_;
+    ScopedEnv config_, data_, runtime_;
+    RecordingViewer viewer_;
+    std::unique_ptr<TSignature> seals_;
+    std::vector<std::pair<int, int>> modified_;
+};
+
+}  // namespace quillon::test

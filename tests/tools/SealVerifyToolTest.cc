@@ -1,0 +1,197 @@
+// `quillon seal list`, `seal verify` and `seal delete`: a document sealed by
+// `quillon seal place`, then changed the ways a document is changed after
+// sealing (by our own commands, by qpdf, and by a small script appending
+// incremental updates), each verified in a new process.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace quillon::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SealVerifyToolTest : public ::testing::Test {
+  protected:
+    SealVerifyToolTest() {
+        auto made = runCommand({toolPath(), "key", "create", key().string(), "--pin", "1234",
+                                "--unit", "Acme", "--user", "Li Lei", "--seal",
+                                "Official=" + picture(), "--seal", "Contract=" + picture()});
+        EXPECT_EQ(made.exitCode, 0) << made.err;
+    }
+    fs::path key() const { return dir_ / "key"; }
+    static std::string picture() {
+        return (sourceDir() / "resources" / "pictures" / "FORMHEADBMP.jpg").string();
+    }
+    // `seal place` of item on page 1 (protecting `protect` when given).
+    CommandResult place(const fs::path& in, const fs::path& out, int item, double x,
+                        const std::string& protect = {}) {
+        std::vector<std::string> args = {toolPath(),
+                                         "seal",
+                                         "place",
+                                         in.string(),
+                                         out.string(),
+                                         "--key",
+                                         key().string(),
+                                         "--pin",
+                                         "1234",
+                                         "--item",
+                                         std::to_string(item),
+                                         "--page",
+                                         "1",
+                                         "--at",
+                                         std::to_string(x),
+                                         "100"};
+        if (!protect.empty()) args.insert(args.end(), {"--protect", protect});
+        return runCommand(args);
+    }
+    CommandResult verify(const fs::path& file) {
+        return runCommand({toolPath(), "seal", "verify", file.string()});
+    }
+    static CommandResult tamper(const std::string& what, const fs::path& in, const fs::path& out) {
+        return runCommand({"python3", (sourceDir() / "tests" / "tools" / "tamper_seal.py").string(),
+                           what, in.string(), out.string()});
+    }
+    // A two-page document sealed on page 1 protecting `protect` (the whole
+    // document when empty).
+    fs::path sealedTwoPages(const std::string& name, const std::string& protect = {}) {
+        const fs::path two = dir_ / (name + "-pages.pdf"), sealed = dir_ / (name + ".pdf");
+        auto grown = runCommand(
+            {toolPath(), "pages", samplePdf().string(), two.string(), "--insert-blank", "2"});
+        EXPECT_EQ(grown.exitCode, 0) << grown.err;
+        auto placed = place(two, sealed, 0, 100, protect);
+        EXPECT_EQ(placed.exitCode, 0) << placed.err;
+        return sealed;
+    }
+    TempDir dir_;
+};
+
+// Each change of the table, made to a sealed and saved document, verified
+// in a new process: valid, or invalid with the reason.
+TEST_F(SealVerifyToolTest, TamperingTable) {
+    struct Case {
+        const char* what;
+        std::string protect;  // the seal's protected pages; empty: the whole document
+        std::function<CommandResult(const fs::path& in, const fs::path& out)> change;
+        int exitCode;
+        const char* says;
+    };
+    auto tool = [](std::vector<std::string> args) {
+        return [args](const fs::path& in, const fs::path& out) {
+            std::vector<std::string> full = {toolPath()};
+            for (const auto& a : args)
+                full.push_back(a == "IN" ? in.string() : a == "OUT" ? out.string() : a);
+            return runCommand(full);
+        };
+    };
+    auto script = [](const char* what) {
+        return [what](const fs::path& in, const fs::path& out) { return tamper(what, in, out); };
+    };
+    auto qpdf = [](std::vector<std::string> args) {
+        return [args](const fs::path& in, const fs::path& out) {
+            std::vector<std::string> full = {"qpdf", in.string()};
+            full.insert(full.end(), args.begin(), args.end());
+            full.push_back(out.string());
+            return runCommand(full);
+        };
+    };
+    const std::string changed = "invalid: the protected content changed";
+    const std::vector<Case> cases = {
+        {"unchanged", {}, tool({"save", "IN", "OUT"}), 0, "#0 Official (page 1): valid"},
+        {"content changed",
+         {},
+         tool({"watermark", "IN", "OUT", "COPY", "--pages", "1"}),
+         1,
+         changed.c_str()},
+        {"content of an unprotected page changed", "1",
+         tool({"watermark", "IN", "OUT", "COPY", "--pages", "2"}), 0, "valid"},
+        {"page added", {}, tool({"pages", "IN", "OUT", "--insert-blank", "3"}), 1, changed.c_str()},
+        {"page added, chosen pages protected", "1",
+         tool({"pages", "IN", "OUT", "--insert-blank", "3"}), 0, "valid"},
+        {"page deleted", {}, tool({"pages", "IN", "OUT", "--delete", "2"}), 1, changed.c_str()},
+        {"page deleted, chosen pages protected", "1", tool({"pages", "IN", "OUT", "--delete", "2"}),
+         0, "valid"},
+        {"pages reordered", {}, qpdf({"--pages", ".", "2,1", "--"}), 1, changed.c_str()},
+        {"text annotation added", {}, script("note"), 1, changed.c_str()},
+        {"record cut short", {}, script("record"), 1, ""},
+        {"record replaced", {}, script("garble"), 1, "invalid: its record cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::to_string(&c - cases.data());
+        const fs::path sealed = sealedTwoPages("sealed" + name, c.protect);
+        const fs::path out = dir_ / ("changed" + name + ".pdf");
+        auto made = c.change(sealed, out);
+        ASSERT_EQ(made.exitCode, 0) << made.err << made.out;
+        auto r = verify(out);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(": valid") != std::string::npos, c.exitCode == 0) << r.out;
+    }
+}
+
+// Another seal added later leaves the first valid; the list shows both in
+// order; deleting goes newest first and the remaining seal stays valid.
+TEST_F(SealVerifyToolTest, ListAndDeleteLastInFirstOut) {
+    const fs::path one = dir_ / "one.pdf", two = dir_ / "two.pdf";
+    ASSERT_EQ(place(samplePdf(), one, 0, 100).exitCode, 0);
+    ASSERT_EQ(place(one, two, 1, 300).exitCode, 0);
+    auto v = verify(two);
+    EXPECT_EQ(v.exitCode, 0) << v.out;
+    EXPECT_NE(v.out.find("#0 Official (page 1): valid\n#1 Contract (page 1): valid\n"),
+              std::string::npos)
+        << v.out;
+
+    auto list = runCommand({toolPath(), "seal", "list", two.string()});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_NE(list.out.find("seals: 2\n"), std::string::npos) << list.out;
+    for (const char* part :
+         {"\n0\t1\tkey\tOfficial\tAcme\tLi Lei\t", "\n1\t1\tkey\tContract\t", "\tvalid\tno\tn/a\n"})
+        EXPECT_NE(list.out.find(part), std::string::npos) << part << " in " << list.out;
+
+    auto del = [&](const fs::path& in, const fs::path& out, std::vector<std::string> more) {
+        std::vector<std::string> args = {toolPath(),     "seal",       "delete",
+                                         in.string(),    out.string(), "--key",
+                                         key().string(), "--pin",      "1234"};
+        args.insert(args.end(), more.begin(), more.end());
+        return runCommand(args);
+    };
+    const fs::path refused = dir_ / "refused.pdf", left = dir_ / "left.pdf",
+                   none = dir_ / "none.pdf";
+    auto outOfOrder = del(two, refused, {"--index", "0"});
+    EXPECT_EQ(outOfOrder.exitCode, 3);
+    EXPECT_NE(outOfOrder.err.find("(20)"), std::string::npos) << outOfOrder.err;
+    EXPECT_EQ(del(two, refused, {"--pin", "9999"}).exitCode, 3);
+    EXPECT_EQ(del(two, refused, {"--index", "7"}).exitCode, 2);
+    EXPECT_FALSE(fs::exists(refused));
+
+    auto deleted = del(two, left, {"--index", "1"});
+    ASSERT_EQ(deleted.exitCode, 0) << deleted.err;
+    EXPECT_NE(deleted.out.find("deleted: #1 Contract\nseals left: 1\n"), std::string::npos)
+        << deleted.out;
+    const std::string before = readFile(two), after = readFile(left);
+    EXPECT_EQ(after.compare(0, before.size(), before), 0) << "not an incremental update";
+    EXPECT_EQ(runCommand({"qpdf", "--check", left.string()}).exitCode, 0);
+    auto remaining = verify(left);
+    EXPECT_EQ(remaining.exitCode, 0) << remaining.out;
+    EXPECT_NE(remaining.out.find("#0 Official (page 1): valid\n"), std::string::npos);
+
+    ASSERT_EQ(del(left, none, {}).exitCode, 0);
+    auto empty = verify(none);
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_NE(empty.out.find("no seals"), std::string::npos) << empty.out;
+    EXPECT_EQ(del(none, refused, {}).exitCode, 3);
+
+    EXPECT_EQ(runCommand({toolPath(), "seal", "verify"}).exitCode, 2);
+    EXPECT_EQ(runCommand({toolPath(), "seal", "list", "a.pdf", "b.pdf"}).exitCode, 2);
+    EXPECT_EQ(runCommand({toolPath(), "seal", "delete", two.string(), left.string()}).exitCode, 2);
+}
+
+}  // namespace
+}  // namespace quillon::test
