@@ -14,6 +14,8 @@ inline constexpr int kTextNoSealModule = 16;
 inline constexpr int kTextOtherKey = 18;
 // "The seal picture is invalid or empty, the seal cannot be placed!"
 inline constexpr int kTextSealPictureFailed = 12;
+// "Please choose the right page for sealing!"
+inline constexpr int kTextBadPage = 17;
 // "Please select a valid seal and try again!"
 inline constexpr int kTextSelectSeal = 19;
 inline constexpr int kTextLoadSealInfoFailed = 21;  // "Failed to load the seal information!"

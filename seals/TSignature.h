@@ -151,6 +151,38 @@ class TSignature final : public IDispatch {
     // ("(1-3,5)").
     std::u16string ProtectAreaText(PDFDoc* document, const _SealInfo& record);
 
+    // ---- Seal positions and series seals (TSignatureSeries.cc) -------------
+    // The most positions one call finds, and the longest texts it takes.
+    static constexpr size_t kMaxSealPositions = 1000;
+    static constexpr size_t kMaxSearchText = 1024;
+    static constexpr size_t kMaxPageListText = 64 * 1024;
+    // Appends to positions one entry "page@x@y" (x, y in the page's own
+    // space, six decimals) per seal position. Modes 0 and 5 search text
+    // forwards from firstPage, 3 and 4 backwards; 0 and 3 take the first hit,
+    // 4 and 5 every hit (the hit's centre). Modes 1 and 2 read "X,Y" (digit
+    // runs) from text as a point on the page as it is shown, rotation
+    // included, in points (1) or in percent of the shown page (2), on pages
+    // firstPage to lastPage (-1: firstPage only); points off the page are
+    // left out. 0; -1 no document or nothing found; 17 firstPage not in
+    // 1..page count, or for modes 1 and 2 a last page below it or beyond the
+    // document.
+    int FindSealPositions(PDFDoc* document, int firstPage, std::vector<std::string>& positions,
+                          const std::u16string& text, int mode, int lastPage);
+    // Reads one entry of FindSealPositions.
+    static bool ParseSealPosition(const std::string& entry, int* page, double* x, double* y);
+    // The IDS text of a page list ("3-1,5": pages 1, 2, 3 and 5): each
+    // listed page's ID and "$"; pages the document does not have are left
+    // out. -1 for a list longer than kMaxPageListText or an IDS text beyond
+    // the record's bound.
+    int SeriesPageIds(PDFDoc* document, const std::u16string& pageList, std::string* ids);
+    // Places the key's seal `choice` (protecting the pages of pageList, the
+    // whole document when empty) with its anchor on every position that
+    // FindSealPositions finds for positionText, mode and the page range.
+    // 0, -1, or the code of finding, preparing or placing.
+    int SeriesSignature(PDFDoc* document, int choice, int anchor, const std::u16string& pageList,
+                        const std::u16string& positionText, int mode, int lastPage, int firstPage,
+                        const std::u16string& password);
+
     // ---- Writing and placing seals (TSignaturePlace.cc) --------------------
     // Fills the current record and seal picture for the seal `choice` (a key
     // item index, or kSealChoiceBarcode; the pen-made kinds answer 19 here)
