@@ -216,6 +216,42 @@ class TSignature final : public IDispatch {
     int LoadDocSealState(PDFDoc* document);
     int SaveDocSealState(PDFDoc* document);
 
+    // ---- Reading and verifying seals (TSignatureRead.cc) -------------------
+    // What the last ReadSealInfo found.
+    enum class SealCheck {
+        kNotRead,     // no seal, or its record could not be read
+        kNotChecked,  // read; not verified (not asked to, or it protects nothing)
+        kValid,       // its fingerprint matches the document
+        kChanged,     // its fingerprint no longer matches
+        kFailed,      // the fingerprint could not be computed or compared
+    };
+    // True for an annotation of the seal subtype (case ignored).
+    static bool IsSealAnnot(Annot* annotation);
+    // True when reading the record with verification checks it against the
+    // document: it protects the document in a version 3 to 10.
+    static bool IsVerifiedSeal(const _SealInfo& record);
+    // The seal an annotation belongs to: a straddle part's parent, else the
+    // annotation itself; null for an annotation that is no seal.
+    static Annot* SealOf(Annot* annotation);
+    // Loads the record of the seal (a straddle part's parent) into FSealInfo;
+    // false when it is no seal or its record cannot be read. With verify, a
+    // protecting seal is checked against its fingerprint; a change of its
+    // validity is marked in the document at once (strike lines, record).
+    // A seal whose fingerprint cannot be computed is invalid.
+    bool ReadSealInfo(PDFDoc* document, Annot* annotation, bool verify);
+    // Draws the seal's picture form again, with two strike lines when not
+    // valid; false when no picture form is found under the appearance.
+    bool RewriteSealAppearance(PDFDoc* document, Annot* annotation, bool valid);
+    // Rebuilds FSealList (sealIndex order, every seal verified, numbers made
+    // 0, 1, 2, ... again) unless it was built for this document and force is
+    // false; the number of seals.
+    int RefreshSealList(PDFDoc* document, bool force);
+    int GetSealCount(PDFDoc* document);
+    // The annotation of seal list entry index; null when there is none.
+    Annot* SealListAnnot(PDFDoc* document, size_t index);
+    // "#<sealIndex> <KeyName>".
+    static std::u16string SealListText(int sealIndex, const std::string& keyName);
+
     // ---- Print events (dispatch ids 201 and 202) --------------------------
     // The event's by-reference arguments, rgvarg[0] to rgvarg[2].
     void DocumentPrintBefore(VARIANT* arg0, VARIANT* arg1, VARIANT* arg2);
@@ -302,6 +338,7 @@ class TSignature final : public IDispatch {
     // Filled by reading the document's seals.
     std::vector<DocumentSealEntry> FSealList;
     CDBpacket* FPacket = nullptr;
+    SealCheck FLastSealCheck = SealCheck::kNotRead;
     // Annotations of seals placed since the last server save; filled by
     // placing seals.
     std::vector<Object*> FPlacedSeals;

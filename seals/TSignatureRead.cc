@@ -1,0 +1,354 @@
+// Reading seals back from the document: the record of a seal annotation,
+// its verification against the fingerprint it stored, the strike lines an
+// invalid seal is drawn with, and the document's seal list.
+//
+// Everything read here comes from the file. A record that cannot be read is
+// no seal; a seal whose fingerprint cannot be computed or compared is
+// invalid: nothing that fails half way ever leaves a seal looking valid.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/pdf/Object.h"
+#include "core/pdf/Stream.h"
+#include "core/pdf/TPDFViewer.h"
+#include "core/pdf/XRef.h"
+#include "document/Annot.h"
+#include "document/Annots.h"
+#include "document/Catalog.h"
+#include "document/PDFDoc.h"
+#include "document/Page.h"
+#include "document/WindowInfo.h"
+#include "platform/AnsiCodePage.h"
+#include "seals/TSignature.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr const char* kSealSubtype = "Tarnwell:AddSeal";
+// A form nested deeper than this is not a seal's appearance.
+constexpr int kMaxFormDepth = 16;
+// Sizes of a seal's appearance are small; anything beyond is cut to this so
+// the content text stays well formed.
+constexpr double kMaxAppearanceSide = 1e6;
+
+int boundedInt(double value) {
+    if (!std::isfinite(value)) return 0;
+    return static_cast<int>(std::clamp(value, -kMaxAppearanceSide, kMaxAppearanceSide));
+}
+
+bool sameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The BaseInfo stream's text with its line ends dropped; false when it is
+// longer than any record or cannot be read.
+bool readBaseInfo(Object* stream, std::string* out) {
+    out->clear();
+    stream->streamReset();
+    for (int c; (c = stream->streamGetChar()) != -1;) {
+        if (c == '\r' || c == '\n') continue;
+        if (out->size() >= _SealInfo::kMaxBaseInfo) return false;
+        out->push_back(static_cast<char>(c));
+    }
+    return true;
+}
+
+void rerenderPage(TPDFViewer* viewer, Page* page) {
+    if (!page) return;
+    page->notifyChanged();
+    WindowInfo* window = viewer ? viewer->GetWindowInfo() : nullptr;
+    if (window) window->rerenderPage(page->getNum());
+}
+
+std::string strikeLines(int lw, bool vertical, int width, int height) {
+    int x0[2], y0[2], x1[2], y1[2];
+    if (vertical) {
+        const int e = width / 2;
+        for (int i = 0; i < 2; ++i) {
+            x0[i] = x1[i] = i == 0 ? e - lw : e + lw;
+            y0[i] = 0;
+            y1[i] = height;
+        }
+    } else {
+        const int e = height / 2;
+        for (int i = 0; i < 2; ++i) {
+            y0[i] = y1[i] = i == 0 ? e - lw : e + lw;
+            x0[i] = 0;
+            x1[i] = width;
+        }
+    }
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  " q %d w\r\n %d %d m \r\n %d %d l\r\n S\r\nQ\r\nq %d w\r\n %d %d m \r\n %d %d "
+                  "l\r\n S\r\nQ\r\n",
+                  lw, x0[0], y0[0], x1[0], y1[0], lw, x0[1], y0[1], x1[1], y1[1]);
+    return text;
+}
+
+}  // namespace
+
+bool TSignature::IsSealAnnot(Annot* annotation) {
+    return annotation && annotation->isSubtype(kSealSubtype);
+}
+
+bool TSignature::IsVerifiedSeal(const _SealInfo& record) {
+    return record.bProtectDoc != 0 && record.proVersion > 2 && record.proVersion <= 10;
+}
+
+Annot* TSignature::SealOf(Annot* annotation) {
+    if (!IsSealAnnot(annotation)) return nullptr;
+    Annot* parent = annotation->getParent();
+    return parent ? parent : annotation;
+}
+
+bool TSignature::ReadSealInfo(PDFDoc* document, Annot* annotation, bool verify) {
+    FSealInfo.Clear();
+    FLastSealCheck = SealCheck::kNotRead;
+    Annot* seal = SealOf(annotation);
+    if (!document || !seal) return false;
+    Object* dict = seal->getDict();
+    if (!dict || !dict->isDict()) return false;
+    // The record first: without it there is no seal.
+    try {
+        ObjSlot info, base;
+        dict->dictGet("Info", info.out());
+        if (!info->isDict()) return false;
+        info->dictGet("BaseInfo", base.out());
+        if (!base->isStream()) return false;
+        std::int32_t version = 0;
+        ObjSlot pro;
+        info->dictGet("proVersion", pro.out());
+        if (pro->isNum()) version = boundedInt(pro->getNum());
+        std::string text;
+        if (!readBaseInfo(base.get(), &text) || text.empty() || !FSealInfo.ParseBaseInfo(text)) {
+            FSealInfo.Clear();
+            return false;
+        }
+        FSealInfo.ApplyProVersion(version);
+        FSealInfo.ratio =
+            FSealInfo.Width > 0 ? static_cast<float>(FSealInfo.actWidth / FSealInfo.Width) : 0.0f;
+        FSealInfo.bCertSign =
+            dict->dictGet("certContext")->isStream() && dict->dictGet("certSignMsg")->isStream()
+                ? 1
+                : 0;
+    } catch (...) {
+        FSealInfo.Clear();
+        return false;
+    }
+    FLastSealCheck = SealCheck::kNotChecked;
+    if (!verify || !IsVerifiedSeal(FSealInfo)) return true;
+
+    // A fingerprint that cannot be computed or compared leaves the seal
+    // invalid.
+    bool valid = false;
+    try {
+        valid = !FSealInfo.strMd5.empty() &&
+                sameText(FSealInfo.strMd5,
+                         Fingerprint(document, FSealInfo.proVersion, FSealInfo.IDS, seal));
+        if (!valid && FSealInfo.proVersion == 7)
+            valid = !FSealInfo.strMd5.empty() &&
+                    sameText(FSealInfo.strMd5, Fingerprint(document, -7, {}, nullptr));
+        FLastSealCheck = valid ? SealCheck::kValid : SealCheck::kChanged;
+    } catch (...) {
+        valid = false;
+        FLastSealCheck = SealCheck::kFailed;
+    }
+    try {
+        if (valid != (FSealInfo.bEffect != 0)) {
+            FSealInfo.bEffect = valid ? 1 : 0;
+            RewriteSealAppearance(document, seal, valid);
+            WriteSealInfo(document, seal);
+            rerenderPage(FViewer, seal->getPage());
+            Annot* part = nullptr;
+            for (int i = 0; seal->getChild(i, &part); ++i) {
+                if (!part) continue;
+                RewriteSealAppearance(document, part, valid);
+                rerenderPage(FViewer, part->getPage());
+            }
+        }
+        if (valid && FSealInfo.proVersion > 6 && FSealInfo.strMd6.empty()) {
+            FSealInfo.SetText(_SealInfo::kStrMd6, FingerprintV6(document));
+            WriteSealInfo(document, seal);
+        }
+    } catch (...) {
+        // Marking the change in the document failed; the seal is still
+        // answered with the validity just found.
+        FSealInfo.bEffect = valid ? 1 : 0;
+    }
+    return true;
+}
+
+bool TSignature::RewriteSealAppearance(PDFDoc* document, Annot* annotation, bool valid) {
+    XRef* xref = document ? document->getXRef() : nullptr;
+    if (!xref || !annotation) return false;
+    const int modCount = document->getModCount();
+    Object* appearDict = nullptr;
+    Object* stream = annotation->getAppearance(&appearDict);
+    if (!stream || !stream->isStream() || !appearDict || !appearDict->isDict()) return false;
+
+    // Down the forms to the picture: the form that draws the image, the
+    // dictionary that names that form, and the image's name.
+    Object* holder = appearDict;
+    Object* form = nullptr;
+    Object* formHolder = nullptr;
+    std::string imageName;
+    std::set<Object*> seen;
+    for (int depth = 0;; ++depth) {
+        if (!stream || !stream->isStream() || depth > kMaxFormDepth || !seen.insert(stream).second)
+            return false;
+        Object* dict = stream->streamGetDict();
+        if (!dict || !dict->isDict()) return false;
+        if (dict->dictGet("Subtype")->isNameNamed("Image")) break;
+        form = stream;
+        formHolder = holder;
+        Object* xobjects = dict->dictGet("Resources")->dictGet("XObject");
+        if (!xobjects->isDict() || xobjects->dictLength() < 1 || !xobjects->dictGetKey(0))
+            return false;
+        holder = xobjects;
+        imageName = xobjects->dictGetKey(0);
+        stream = xobjects->dictGetVal(0);
+    }
+    if (!form || !formHolder->dictGetKey(0)) return false;
+    const std::string holderKey = formHolder->dictGetKey(0);
+
+    Object* formDict = form->streamGetDict();
+    int width = FSealInfo.actWidth, height = FSealInfo.actHeight;
+    Object* bbox = formDict->dictGet("BBox");
+    if (bbox->isArray() && bbox->arrayLength() <= 4 && bbox->arrayGet(2)->isNum() &&
+        bbox->arrayGet(3)->isNum()) {
+        width = boundedInt(bbox->arrayGet(2)->getNum());
+        height = boundedInt(bbox->arrayGet(3)->getNum());
+    }
+    std::string content = "q " + std::to_string(width) + " 0 0 " + std::to_string(height) +
+                          " 0 0 cm\r\n/" + imageName + " Do Q\r\n";
+    if (!valid) {
+        const int lw = boundedInt(static_cast<double>(FSealInfo.ratio) * 10);
+        Page* page = annotation->getPage();
+        const int rotation = page ? page->getRotate() : 0;
+        content += strikeLines(lw, rotation == 90 || rotation == 270, width, height);
+    }
+
+    // A new unfiltered form with the old one's entries; the old one stays
+    // in the file, unreferenced.
+    Object* newDict = Object::makeDict(nullptr, false, xref);
+    for (int i = 0; i < formDict->dictLength(); ++i) {
+        const char* key = formDict->dictGetKey(i);
+        if (!key || std::string_view(key) == "Filter" || std::string_view(key) == "DecodeParms" ||
+            std::string_view(key) == "Length")
+            continue;
+        Object* value = formDict->dictGetValNF(i)->copyTo(xref, nullptr, 0);
+        if (!newDict->dictSet(key, value)) Object::dispose(&value);
+    }
+    Stream* s = xref->makeStream(content.data(), static_cast<int>(content.size()), &newDict, 0);
+    if (!s) {
+        Object::dispose(&newDict);
+        return false;
+    }
+    Object* newForm = Object::makeStream(nullptr, s, true, xref);
+    if (formHolder == appearDict && holderKey == "N") {
+        // The annotation keeps its chosen appearance: install it through the
+        // annotation so that the one it draws is the new one.
+        if (annotation->getDict()->dictGet("AP") == appearDict)
+            annotation->setNormalAppearance(newForm);
+        else
+            annotation->setPrivateAppearance(newForm);
+    } else {
+        formHolder->dictSet(holderKey.c_str(), newForm);
+    }
+    if (OnSealModified) {
+        int index = -1;
+        for (size_t i = 0; i < FSealList.size(); ++i)
+            if (FSealList[i].annotation == annotation->getDict()) index = static_cast<int>(i);
+        OnSealModified(index, valid ? 1 : 0);
+    }
+    RekeyFingerprintCache(document, modCount);
+    return true;
+}
+
+int TSignature::RefreshSealList(PDFDoc* document, bool force) {
+    Catalog* catalog = document ? document->getCatalog() : nullptr;
+    if (!catalog) {
+        FSealList.clear();
+        FSealListDoc = 0;
+        return 0;
+    }
+    const auto tick = static_cast<std::int32_t>(document->getLoadTick());
+    if (FSealListDoc == tick && !force) return static_cast<int>(FSealList.size());
+    FPlacedSeals.clear();
+    FSealList.clear();
+    FSealListDoc = tick;
+
+    // The seals in sealIndex order, each with the number it was read with
+    // and its annotation.
+    std::vector<int> numbers;
+    std::vector<Annot*> annots;
+    for (int p = 1; p <= catalog->getNumPages(); ++p) {
+        Page* page = catalog->getPage(p);
+        Annots* list = page ? page->getAnnots() : nullptr;
+        for (int a = 0; list && a < list->getNumAnnots(); ++a) {
+            Annot* annot = list->getAnnot(a);
+            if (!annot) continue;
+            annot->setSealPrintFlag(false);
+            if (!ReadSealInfo(document, annot, true)) continue;
+            if (FSealInfo.typeSign == kSealKindRaycode)
+                annot->setSealPrintFlag(FSealInfo.bEffect != 0);
+            if (!annot->getDict()->dictGet("Info")->isDict()) continue;  // a straddle part
+            // Behind every entry of a lower number, and behind a run of
+            // equal or higher numbers that an equal one starts.
+            const int n = FSealInfo.sealIndex;
+            size_t at = 0;
+            while (at < numbers.size()) {
+                if (numbers[at] < n) {
+                    ++at;
+                } else if (numbers[at] != n) {
+                    break;
+                } else {
+                    while (at < numbers.size() && numbers[at] >= n) ++at;
+                }
+            }
+            numbers.insert(numbers.begin() + static_cast<std::ptrdiff_t>(at), n);
+            annots.insert(annots.begin() + static_cast<std::ptrdiff_t>(at), annot);
+            FSealList.insert(FSealList.begin() + static_cast<std::ptrdiff_t>(at),
+                             {SealListText(n, FSealInfo.KeyName), annot->getDict()});
+        }
+    }
+
+    LoadDocSealState(document);
+    for (size_t i = 0; i < FSealList.size(); ++i) {
+        if (numbers[i] == static_cast<int>(i)) continue;
+        if (!ReadSealInfo(document, annots[i], true)) continue;
+        FSealInfo.sealIndex = static_cast<std::int32_t>(i);
+        WriteSealInfo(document, annots[i]);
+    }
+    if (static_cast<int>(FSealList.size()) != sealNum) {
+        sealNum = static_cast<std::int32_t>(FSealList.size());
+        SaveDocSealState(document);
+    }
+    return static_cast<int>(FSealList.size());
+}
+
+int TSignature::GetSealCount(PDFDoc* document) {
+    RefreshSealList(document, false);
+    return static_cast<int>(FSealList.size());
+}
+
+Annot* TSignature::SealListAnnot(PDFDoc* document, size_t index) {
+    Catalog* catalog = document ? document->getCatalog() : nullptr;
+    if (!catalog || index >= FSealList.size()) return nullptr;
+    return catalog->findAnnot(FSealList[index].annotation);
+}
+
+std::u16string TSignature::SealListText(int sealIndex, const std::string& keyName) {
+    return u"#" + Utf8ToWide(std::to_string(sealIndex)) + u" " + AnsiToWide(keyName);
+}
+
+}  // namespace quillon
