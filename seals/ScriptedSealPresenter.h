@@ -17,10 +17,20 @@ class ScriptedSealPresenter final : public SealPresenter {
 
     SealDialogAnswer RunSealDialog(const SealDialogRequest& request) override;
     bool RunSealParamDialog(TSignature& sealObject) override;
+    void RunCertCheckDialog(CertificateComponent& component, bool good,
+                            const std::string& certificate) override;
+    void ShowCertificate(CertificateComponent& component, const std::string& certificate) override;
 
     // What the dialogs were shown with, in order.
     std::vector<SealDialogRequest> sealDialogs;
     int paramDialogs = 0;
+    // Each certificate check shown: its verdict and certificate.
+    struct CertCheck {
+        bool good = false;
+        std::string certificate;
+    };
+    std::vector<CertCheck> certChecks;
+    std::vector<std::string> certificatesShown;
 
   private:
     std::deque<SealDialogAnswer> sealAnswers_;

@@ -8,6 +8,7 @@
 
 namespace quillon {
 
+class CertificateComponent;
 class PDFDoc;
 class TPDFViewer;
 class TSignature;
@@ -47,6 +48,18 @@ class SealPresenter {
     // Shows the seal parameter dialog modally; true when it closed with OK
     // (the dialog has then stored the parameters in the settings).
     virtual bool RunSealParamDialog(TSignature& sealObject) = 0;
+    // The certificate check dialog of a seal's signature: component holds
+    // the seal's certificate (DER, also in certificate); good tells whether
+    // the signature verified over the document as it stands. Without a
+    // dialog nothing is shown.
+    virtual void RunCertCheckDialog(CertificateComponent& component, bool good,
+                                    const std::string& certificate) {
+        (void)component, (void)good, (void)certificate;
+    }
+    // Shows a seal's certificate (DER) for reading.
+    virtual void ShowCertificate(CertificateComponent& component, const std::string& certificate) {
+        (void)component, (void)certificate;
+    }
 };
 
 }  // namespace quillon

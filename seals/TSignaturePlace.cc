@@ -361,7 +361,6 @@ int TSignature::PrepareSeal(PDFDoc* document, int choice, int straddle, const st
 }
 
 int TSignature::PlaceSeal(PDFDoc* document, int pageNum, int anchor, int sign, double x, double y) {
-    (void)sign;  // digital signing while placing comes with the certificate code
     if (!FEngineReady) return kTextNoSealModule;
     if (FSealInfo.typeSign == kSealKindStraddle) return kTextSelectSeal;
     Catalog* catalog = document ? document->getCatalog() : nullptr;
@@ -448,9 +447,10 @@ int TSignature::PlaceSeal(PDFDoc* document, int pageNum, int anchor, int sign, d
     FSealInfo.Height = whole.Height;
     FSealInfo.actWidth = whole.actWidth;
     FSealInfo.actHeight = whole.actHeight;
+    const int signResult = sign && AutoCertificate ? SignPlacedSeal(document, annot) : 0;
     if (OnSealAdded) OnSealAdded(static_cast<int>(FSealList.size()) - 1);
     FPlacedSeals.push_back(annot->getDict());
-    return 0;
+    return signResult;
 }
 
 }  // namespace quillon

@@ -14,8 +14,10 @@
 
 #include "core/base/Geometry.h"
 #include "core/pdf/TPDFViewer.h"
+#include "document/Annot.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
+#include "document/WindowInfo.h"
 #include "seals/SealTexts.h"
 #include "seals/TSignature.h"
 
@@ -232,6 +234,35 @@ int TSignature::SeriesSignature(PDFDoc* document, int choice, int anchor,
     }
     if (FViewer) FViewer->RequestRepaint(false);
     return result;
+}
+
+int TSignature::MoveSeal(PDFDoc* document, int number, const std::u16string& positionText, int mode,
+                         const std::u16string& password) {
+    if (!document) return -1;
+    const int count = GetSealCount(document);
+    if (number < 1 || number > count) return kTextNoSuchSeal;
+    Annot* annotation = SealListAnnot(document, static_cast<size_t>(number - 1));
+    if (!annotation) return kTextNoSuchSeal;
+    const int pageNum = annotation->getPageNum();
+    std::vector<std::string> positions;
+    FindSealPositions(document, pageNum, positions, positionText, mode, pageNum);
+    int page = 0;
+    double x = 0, y = 0;
+    if (positions.empty() || !ParseSealPosition(positions.front(), &page, &x, &y)) return -1;
+    if (ReadSealInfo(document, annotation, true)) {
+        if (int result = VerifyPin(password, true, false)) return result;
+    }
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    annotation->getRect(&x1, &y1, &x2, &y2);
+    const double w = x2 - x1, h = y2 - y1;
+    annotation->setRect(x - w / 2, y - h / 2, x + w / 2, y + h / 2);
+    if (Page* p = annotation->getPage()) {
+        p->notifyChanged();
+        if (WindowInfo* window = FViewer ? FViewer->GetWindowInfo() : nullptr)
+            window->rerenderPage(p->getNum());
+    }
+    if (FViewer) FViewer->RequestRepaint(false);
+    return 0;
 }
 
 }  // namespace quillon

@@ -36,6 +36,7 @@
 #include "seals/TSignature.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/EditSupport.h"
+#include "tools/quillon/SealSignCommands.h"
 
 namespace quillon::tool {
 
@@ -258,6 +259,12 @@ int runSeal(const std::vector<std::string>& args) {
         return runSealPicture(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty() && args[0] == "place")
         return runSealPlace(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "sign")
+        return runSealSign(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "series")
+        return runSealSeries(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "move")
+        return runSealMove(std::vector<std::string>(args.begin() + 1, args.end()));
     return usageError("seal");
 }
 
@@ -267,7 +274,16 @@ const QuillonCommand command("seal",
                              "first seal of a key folder, a picture file or an http(s) address)\n"
                              "  quillon seal place IN OUT --key DIR --pin PIN --item N --page P "
                              "--at X Y [--anchor A] [--protect PAGES] [--password P]  places seal "
-                             "N of a key on a page and saves incrementally",
+                             "N of a key on a page and saves incrementally\n"
+                             "  quillon seal sign IN OUT --key DIR --pin PIN --index N "
+                             "[--password P]  signs seal N (from 0) with the key's certificate\n"
+                             "  quillon seal series IN OUT --key DIR --pin PIN --item N --pages "
+                             "FIRST[-LAST] (--at X Y | --percent X Y | --find TEXT [--mode "
+                             "0|3|4|5]) [--protect PAGES] [--anchor A] [--password P]  places seal "
+                             "N on every position found on those pages\n"
+                             "  quillon seal move IN OUT --key DIR --pin PIN --index N (--at X Y | "
+                             "--percent X Y | --find TEXT) [--password P]  centres seal N (from 0) "
+                             "on the position found on its page",
                              runSeal);
 
 }  // namespace
