@@ -18,4 +18,13 @@ bool ScriptedSealPresenter::RunSealParamDialog(TSignature&) {
     return ok;
 }
 
+void ScriptedSealPresenter::RunCertCheckDialog(CertificateComponent&, bool good,
+                                               const std::string& certificate) {
+    certChecks.push_back({good, certificate});
+}
+
+void ScriptedSealPresenter::ShowCertificate(CertificateComponent&, const std::string& certificate) {
+    certificatesShown.push_back(certificate);
+}
+
 }  // namespace quillon

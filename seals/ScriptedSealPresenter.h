@@ -20,11 +20,21 @@ class ScriptedSealPresenter final : public SealPresenter {
     void RunSealCheckDialog(const SealCheckRequest& request) override {
         sealChecks.push_back(request);
     }
+    void RunCertCheckDialog(CertificateComponent& component, bool good,
+                            const std::string& certificate) override;
+    void ShowCertificate(CertificateComponent& component, const std::string& certificate) override;
 
     // What the dialogs were shown with, in order.
     std::vector<SealDialogRequest> sealDialogs;
     int paramDialogs = 0;
     std::vector<SealCheckRequest> sealChecks;
+    // Each certificate check shown: its verdict and certificate.
+    struct CertCheck {
+        bool good = false;
+        std::string certificate;
+    };
+    std::vector<CertCheck> certChecks;
+    std::vector<std::string> certificatesShown;
 
   private:
     std::deque<SealDialogAnswer> sealAnswers_;

@@ -9,6 +9,7 @@
 namespace quillon {
 
 class Annot;
+class CertificateComponent;
 class PDFDoc;
 class TPDFViewer;
 class TSignature;
@@ -63,6 +64,18 @@ class SealPresenter {
     // Shows the seal check dialog modally; a presenter without one shows
     // nothing.
     virtual void RunSealCheckDialog(const SealCheckRequest& request) { (void)request; }
+    // The certificate check dialog of a seal's signature: component holds
+    // the seal's certificate (DER, also in certificate); good tells whether
+    // the signature verified over the document as it stands. Without a
+    // dialog nothing is shown.
+    virtual void RunCertCheckDialog(CertificateComponent& component, bool good,
+                                    const std::string& certificate) {
+        (void)component, (void)good, (void)certificate;
+    }
+    // Shows a seal's certificate (DER) for reading.
+    virtual void ShowCertificate(CertificateComponent& component, const std::string& certificate) {
+        (void)component, (void)certificate;
+    }
 };
 
 }  // namespace quillon

@@ -14,6 +14,8 @@ inline constexpr int kTextNoSealModule = 16;
 inline constexpr int kTextOtherKey = 18;
 // "The seal picture is invalid or empty, the seal cannot be placed!"
 inline constexpr int kTextSealPictureFailed = 12;
+// "Please choose the right page for sealing!"
+inline constexpr int kTextBadPage = 17;
 // "Please select a valid seal and try again!"
 inline constexpr int kTextSelectSeal = 19;
 // "Seals must be withdrawn in reverse order: the last seal placed is
@@ -27,6 +29,20 @@ inline constexpr int kTextNoSeals = 29;             // "There is no seal in the 
 inline constexpr int kTextSealModuleVersion = 288;
 inline constexpr int kTextBarcode = 289;  // "2D Barcode"
 inline constexpr int kTextRaycode = 311;  // "Optical Anti-counterfeit"
+
+// "Failed to load the digital signature information!"
+inline constexpr int kTextSignatureUnloadable = 22;
+// "Failed to load the digital signature data from the key!"
+inline constexpr int kTextSignDataFailed = 25;
+// "An invalid seal exists, printing is not allowed!"
+inline constexpr int kTextInvalidSeal = 26;
+// "The digital certificate has expired or is not valid yet!"
+inline constexpr int kTextCertificateTime = 27;
+// "The seal is digitally signed already!"
+inline constexpr int kTextAlreadySigned = 28;
+inline constexpr int kTextNoSuchSeal = 29;         // "The document holds no seal!"
+inline constexpr int kTextSigned = 290;            // "Digital signature done"
+inline constexpr int kTextSignModuleFailed = 291;  // "Calling the digital signature module failed"
 
 // The protected pages of a seal: "Document content", "All pages", "Chosen
 // pages".

@@ -151,6 +151,94 @@ class TSignature final : public IDispatch {
     // ("(1-3,5)").
     std::u16string ProtectAreaText(PDFDoc* document, const _SealInfo& record);
 
+    // ---- Digital signatures of seals (TSignatureCert.cc) --------------------
+    // The largest signature or certificate read from a seal annotation.
+    static constexpr size_t kMaxSignatureBytes = 1024 * 1024;
+    // Answers of CheckDigitalSign.
+    static constexpr int kDigitalSignNone = -1;         // no seal, or not signed
+    static constexpr int kDigitalSignGood = 0;          // verifies over the document
+    static constexpr int kDigitalSignBad = 1;           // does not verify
+    static constexpr int kDigitalSignUnloadable = 2;    // signature or certificate missing
+    static constexpr int kDigitalSignModuleFailed = 3;  // the certificate does not decode
+    // Signs the seal of annotation (a straddle part's parent) with the
+    // certificate of the key in use, the PIN given to the certificate
+    // component when there is one: certSignMsg over strMd5, certSignMsg6
+    // over strMd6, certContext the certificate, each signature carrying the
+    // seal's content identifier. 0; -1 not a seal; 16 no component; 18 the
+    // seal was made with another key; 25 the key's certificate or signing
+    // failed; 26 the seal is not valid; 27 the certificate has expired or is
+    // not valid yet; 28 signed already. Nothing is written unless 0.
+    int DigitalSign(PDFDoc* document, Annot* annotation, const std::u16string* pin);
+    // A seal just placed, signed with the typed password (AutoCertificate);
+    // the current record stays the placed seal's.
+    int SignPlacedSeal(PDFDoc* document, Annot* annotation);
+    // DigitalSign of seal-list entry index (from 0) with the PIN: 29 for an
+    // index outside the list, -1 when the entry is no seal.
+    int CertificateSign(PDFDoc* document, int index, const std::u16string& pin);
+    // Signs without a PIN and shows the result (text 290 when signed); -1
+    // when the annotation is no seal, else 0.
+    int DigitalSignAndReport(PDFDoc* document, Annot* annotation);
+    // Whether the seal's signature verifies: cryptographically, made with the
+    // certificate stored beside it, for this seal, over the text the
+    // document's fingerprint is now. certificate receives the stored
+    // certificate. One of kDigitalSign*.
+    int CheckDigitalSign(PDFDoc* document, Annot* annotation, std::string* certificate);
+    // Checks the signature and shows the result in the certificate check
+    // dialog (messages 22 and 291 when it cannot); -1 when the seal is not
+    // signed, else 0.
+    int VerifyDigitalSign(PDFDoc* document, Annot* annotation);
+    // Shows the seal's certificate; -1 when the seal is not signed, else 0.
+    int ViewCertificate(PDFDoc* document, Annot* annotation);
+    // The bytes of a string, or of a stream's data; empty beyond
+    // kMaxSignatureBytes.
+    static std::string SealObjectBytes(Object* value);
+    // What a seal's signatures are bound to.
+    static std::string SealContentIdentifier(const _SealInfo& record);
+
+    // ---- Seal positions and series seals (TSignatureSeries.cc) -------------
+    // The most positions one call finds, and the longest texts it takes.
+    static constexpr size_t kMaxSealPositions = 1000;
+    static constexpr size_t kMaxSearchText = 1024;
+    static constexpr size_t kMaxPageListText = 64 * 1024;
+    // Appends to positions one entry "page@x@y" (x, y in the page's own
+    // space, six decimals) per seal position. Modes 0 and 5 search text
+    // forwards from firstPage, 3 and 4 backwards; 0 and 3 take the first hit,
+    // 4 and 5 every hit (the hit's centre). Modes 1 and 2 read "X,Y" (digit
+    // runs) from text as a point on the page as it is shown, rotation
+    // included, in points (1) or in percent of the shown page (2), on pages
+    // firstPage to lastPage (-1: firstPage only); points off the page are
+    // left out. 0; -1 no document or nothing found; 17 firstPage not in
+    // 1..page count, or for modes 1 and 2 a last page below it or beyond the
+    // document.
+    int FindSealPositions(PDFDoc* document, int firstPage, std::vector<std::string>& positions,
+                          const std::u16string& text, int mode, int lastPage);
+    // Reads one entry of FindSealPositions.
+    static bool ParseSealPosition(const std::string& entry, int* page, double* x, double* y);
+    // The IDS text of a page list ("3-1,5": pages 1, 2, 3 and 5): each
+    // listed page's ID and "$"; pages the document does not have are left
+    // out. -1 for a list longer than kMaxPageListText or an IDS text beyond
+    // the record's bound.
+    int SeriesPageIds(PDFDoc* document, const std::u16string& pageList, std::string* ids);
+    // Places the key's seal `choice` (protecting the pages of pageList, the
+    // whole document when empty) with its anchor on every position that
+    // FindSealPositions finds for positionText, mode and the page range.
+    // 0, -1, or the code of finding, preparing or placing.
+    int SeriesSignature(PDFDoc* document, int choice, int anchor, const std::u16string& pageList,
+                        const std::u16string& positionText, int mode, int lastPage, int firstPage,
+                        const std::u16string& password);
+    // Moves seal number `number` (from 1, in the seal list) so that its
+    // rectangle, of the same size, is centred on the first position
+    // FindSealPositions finds for positionText and mode on the seal's own
+    // page; the seal stays on its page, straddle parts stay where they are.
+    // 0; 29 no such seal; -1 no position; or the PIN check's code.
+    int MoveSeal(PDFDoc* document, int number, const std::u16string& positionText, int mode,
+                 const std::u16string& password);
+    // The seal list as XML (TSignatureSeriesXml.cc): under the root
+    // Ravazuzad_OVI one element Item-i per seal (every seal for index -1,
+    // else seal-list entry index) with its record's fields; every text
+    // escaped. Without a document the XML declaration alone.
+    std::string SealListXml(PDFDoc* document, int index);
+
     // ---- Writing and placing seals (TSignaturePlace.cc) --------------------
     // Fills the current record and seal picture for the seal `choice` (a key
     // item index, or kSealChoiceBarcode; the pen-made kinds answer 19 here)

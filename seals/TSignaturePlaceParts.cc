@@ -41,13 +41,10 @@ SliceKey sliceKey(const SealPart& part) {
     return {part.from, part.to, part.turn, part.page->getRotate()};
 }
 
-// Signing the seal while it is placed. The certificate code is not part of
-// this build yet: until TSignature::DigitalSign exists, call it here with
-// (document, parent, FPassword) and return its result; meanwhile the seal is
-// placed unsigned.
+// Signing the seal while it is placed, with the password the seal was
+// prepared with; the parts copy the parent's signature streams afterwards.
 int signPlacedSeal(TSignature& seal, PDFDoc* document, Annot* parent) {
-    (void)seal, (void)document, (void)parent;
-    return 0;
+    return seal.SignPlacedSeal(document, parent);
 }
 
 }  // namespace

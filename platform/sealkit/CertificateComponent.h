@@ -37,6 +37,12 @@ class CertificateComponent {
     // The certificate later verifications and signatures are held to (DER or
     // PEM); false when it does not decode.
     virtual bool UseCertificate(const std::string& certificate) = 0;
+    // Ties later signatures to one signed object: a signature made after this
+    // carries the identifier as a signed content-identifier attribute, and a
+    // verification after this holds only a signature carrying exactly this
+    // identifier (so a signature cannot be copied onto another object that
+    // happens to sign the same text). Empty: none made or asked for.
+    virtual void SetContentIdentifier(const std::string& id) = 0;
     // Signs the bytes with the opened key; false when no key is open or the
     // used certificate is not the key's.
     virtual bool Sign(const std::string& text) = 0;

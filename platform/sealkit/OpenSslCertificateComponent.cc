@@ -127,6 +127,21 @@ int verifyAgainstRoots(X509* cert, const std::vector<X509Ptr>& roots) {
     return error;
 }
 
+// The one content identifier among a signer's signed attributes; empty
+// when there is none, or more than one.
+std::string signedContentIdentifier(CMS_SignerInfo* si) {
+    const int nid = NID_id_smime_aa_contentIdentifier;
+    const int at = CMS_signed_get_attr_by_NID(si, nid, -1);
+    if (at < 0 || CMS_signed_get_attr_by_NID(si, nid, at) >= 0) return {};
+    X509_ATTRIBUTE* attr = CMS_signed_get_attr(si, at);
+    if (!attr || X509_ATTRIBUTE_count(attr) != 1) return {};
+    ASN1_TYPE* value = X509_ATTRIBUTE_get0_type(attr, 0);
+    if (!value || value->type != V_ASN1_OCTET_STRING) return {};
+    const ASN1_OCTET_STRING* id = value->value.octet_string;
+    return std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(id)),
+                       static_cast<size_t>(ASN1_STRING_length(id)));
+}
+
 }  // namespace
 
 OpenSslCertificateComponent::OpenSslCertificateComponent(std::string keyLocation,
@@ -182,8 +197,18 @@ bool OpenSslCertificateComponent::Sign(const std::string& text) {
     if (used_ && X509_cmp(used_.get(), signer) != 0) return false;
     BioPtr data = memoryBio(text);
     if (!data) return false;
-    CmsPtr cms(CMS_sign(signer, key_.get(), nullptr, data.get(), CMS_BINARY));
+    // Built in steps, so that the content identifier is among the signed
+    // attributes before the signature is made.
+    const unsigned flags = CMS_BINARY | CMS_PARTIAL;
+    CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, data.get(), flags));
     if (!cms) return false;
+    CMS_SignerInfo* si = CMS_add1_signer(cms.get(), signer, key_.get(), nullptr, flags);
+    if (!si) return false;
+    if (!contentId_.empty() &&
+        CMS_signed_add1_attr_by_NID(si, NID_id_smime_aa_contentIdentifier, V_ASN1_OCTET_STRING,
+                                    contentId_.data(), static_cast<int>(contentId_.size())) != 1)
+        return false;
+    if (CMS_final(cms.get(), data.get(), nullptr, CMS_BINARY) != 1) return false;
     unsigned char* der = nullptr;
     int n = i2d_CMS_ContentInfo(cms.get(), &der);
     if (n > 0) message_.assign(reinterpret_cast<char*>(der), static_cast<size_t>(n));
@@ -236,6 +261,7 @@ bool OpenSslCertificateComponent::Verify(const std::string& message, std::string
     // above, so OpenSSL is not asked to build one.
     const unsigned flags = CMS_BINARY | CMS_NOINTERN | CMS_NO_SIGNER_CERT_VERIFY;
     if (CMS_verify(cms.get(), certs.get(), nullptr, nullptr, out.get(), flags) != 1) return false;
+    if (!contentId_.empty() && signedContentIdentifier(si) != contentId_) return false;
     char* data = nullptr;
     long n = BIO_get_mem_data(out.get(), &data);
     if (n > 0) signedText->assign(data, static_cast<size_t>(n));

@@ -32,6 +32,7 @@ class OpenSslCertificateComponent final : public CertificateComponent {
     bool OpenCertificate() override;
     std::string Certificate() override;
     bool UseCertificate(const std::string& certificate) override;
+    void SetContentIdentifier(const std::string& id) override { contentId_ = id; }
     bool Sign(const std::string& text) override;
     std::string SignedMessage() override { return message_; }
     bool Verify(const std::string& message, std::string* signedText) override;
@@ -52,6 +53,7 @@ class OpenSslCertificateComponent final : public CertificateComponent {
     std::shared_ptr<X509> used_;
     std::shared_ptr<X509> checked_;
     std::string message_;
+    std::string contentId_;
 };
 
 }  // namespace quillon

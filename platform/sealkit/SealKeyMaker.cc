@@ -59,8 +59,9 @@ CertPtr selfSigned(EVP_PKEY* key, const SealKeyRequest& r) {
     ok = ok && bn && BN_rand(bn, 64, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) == 1 &&
          BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert.get())) != nullptr;
     BN_free(bn);
-    ok = ok && X509_gmtime_adj(X509_getm_notBefore(cert.get()), 0) &&
-         X509_gmtime_adj(X509_getm_notAfter(cert.get()), 60L * 60 * 24 * r.days);
+    constexpr long kDay = 60L * 60 * 24;
+    ok = ok && X509_gmtime_adj(X509_getm_notBefore(cert.get()), kDay * r.startDays) &&
+         X509_gmtime_adj(X509_getm_notAfter(cert.get()), kDay * (r.startDays + r.days));
     X509_NAME* name = X509_get_subject_name(cert.get());
     const auto* unit = reinterpret_cast<const unsigned char*>(r.unit.c_str());
     const auto* user = reinterpret_cast<const unsigned char*>(r.user.c_str());
@@ -97,6 +98,8 @@ std::string SealKeyMaker::make(const SealKeyRequest& r, std::string* error) {
         return fail("a key holds 1 to 64 seals");
     }
     if (r.days < 1 || r.days > 36500) return fail("the certificate is valid for 1 to 36500 days");
+    if (r.startDays < -36500 || r.startDays > 36500)
+        return fail("the certificate starts within 36500 days of now");
     for (const auto& [name, picture] : r.seals) {
         if (!cleanText(name)) return fail("seal names must be short plain texts");
     }

@@ -17,6 +17,10 @@ struct SealKeyRequest {
     // Seal name and picture file (PNG, GIF or JPEG).
     std::vector<std::pair<std::string, std::string>> seals;
     int days = 3 * 365;  // validity of the certificate
+    // The certificate's validity starts this many days from now (before now
+    // when negative), for keys whose certificate has run out or is not valid
+    // yet.
+    int startDays = 0;
 };
 
 class SealKeyMaker {

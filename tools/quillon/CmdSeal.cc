@@ -42,6 +42,7 @@
 #include "seals/_SealInfo.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/EditSupport.h"
+#include "tools/quillon/SealSignCommands.h"
 
 namespace quillon::tool {
 
@@ -320,6 +321,12 @@ int runSeal(const std::vector<std::string>& args) {
         return runSealVerify(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty() && args[0] == "delete")
         return runSealDelete(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "sign")
+        return runSealSign(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "series")
+        return runSealSeries(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "move")
+        return runSealMove(std::vector<std::string>(args.begin() + 1, args.end()));
     return usageError("seal");
 }
 
@@ -339,7 +346,16 @@ const QuillonCommand command(
     "  quillon seal verify FILE [--password P]  each seal's validity; "
     "exit status 0 only when every seal is valid\n"
     "  quillon seal delete IN OUT --key DIR --pin PIN [--index N] "
-    "[--password P]  takes the newest seal off and saves incrementally",
+    "[--password P]  takes the newest seal off and saves incrementally\n"
+    "  quillon seal sign IN OUT --key DIR --pin PIN --index N "
+    "[--password P]  signs seal N (from 0) with the key's certificate\n"
+    "  quillon seal series IN OUT --key DIR --pin PIN --item N --pages "
+    "FIRST[-LAST] (--at X Y | --percent X Y | --find TEXT [--mode "
+    "0|3|4|5]) [--protect PAGES] [--anchor A] [--password P]  places seal "
+    "N on every position found on those pages\n"
+    "  quillon seal move IN OUT --key DIR --pin PIN --index N (--at X Y | "
+    "--percent X Y | --find TEXT) [--password P]  centres seal N (from 0) "
+    "on the position found on its page",
     runSeal);
 
 }  // namespace

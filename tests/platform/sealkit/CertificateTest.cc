@@ -265,5 +265,38 @@ TEST_F(CertificateTest, ARevocationListCountsOnlyWhenItsIssuerSignedIt) {
     EXPECT_FALSE(c.RevocationCheck((temp_ / "missing.crl").string()));
 }
 
+// A signature made for one object verifies only where that object's
+// identifier is asked for; the openssl command still reads its content.
+TEST_F(CertificateTest, ContentIdentifierTiesASignatureToItsObject) {
+    OpenSslCertificateComponent c = opened();
+    c.SetContentIdentifier("seal:0:KEY:1");
+    ASSERT_TRUE(c.Sign("FINGERPRINT"));
+    const std::string message = c.SignedMessage();
+    const test::CommandResult run = opensslVerify(message);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "FINGERPRINT");
+
+    struct Case {
+        const char* asked;
+        bool verifies;
+    };
+    const Case cases[] = {{"seal:0:KEY:1", true}, {"seal:1:KEY:1", false}, {"", true}};
+    for (const Case& k : cases) {
+        OpenSslCertificateComponent v(key_.string(), roots_);
+        ASSERT_TRUE(v.UseCertificate(certificate()));
+        v.SetContentIdentifier(k.asked);
+        std::string text;
+        EXPECT_EQ(v.Verify(message, &text), k.verifies) << k.asked;
+        EXPECT_EQ(text, k.verifies ? "FINGERPRINT" : "") << k.asked;
+    }
+    // A signature made without one is no signature for an identified object.
+    c.SetContentIdentifier("");
+    ASSERT_TRUE(c.Sign("FINGERPRINT"));
+    OpenSslCertificateComponent v(key_.string(), roots_);
+    v.SetContentIdentifier("seal:0:KEY:1");
+    std::string text;
+    EXPECT_FALSE(v.Verify(c.SignedMessage(), &text));
+}
+
 }  // namespace
 }  // namespace quillon

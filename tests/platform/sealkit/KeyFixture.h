@@ -33,13 +33,14 @@ inline void writeSealPicture(const std::filesystem::path& path, int w, int h) {
 // A key with one seal per name in folder; its serial.
 inline std::string makeTestKey(const std::filesystem::path& folder, const std::string& pin,
                                std::initializer_list<const char*> seals = {"Official"},
-                               int days = 30) {
+                               int days = 30, int startDays = 0) {
     SealKeyRequest request;
     request.folder = folder.string();
     request.pin = pin;
     request.unit = "Test Unit";
     request.user = "Test User";
     request.days = days;
+    request.startDays = startDays;
     int i = 0;
     for (const char* name : seals) {
         auto picture =
