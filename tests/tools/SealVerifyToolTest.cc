@@ -152,7 +152,7 @@ TEST_F(SealVerifyToolTest, ListAndDeleteLastInFirstOut) {
     ASSERT_EQ(list.exitCode, 0) << list.err;
     EXPECT_NE(list.out.find("seals: 2\n"), std::string::npos) << list.out;
     for (const char* part :
-         {"\n0\t1\tkey\tOfficial\tAcme\tLi Lei\t", "\n1\t1\tkey\tContract\t", "\tvalid\tno\tn/a\n"})
+         {"\n0\t1\tkey\tOfficial\tAcme\tLi Lei\t", "\n1\t1\tkey\tContract\t", "\tvalid\tno\t-\n"})
         EXPECT_NE(list.out.find(part), std::string::npos) << part << " in " << list.out;
 
     auto del = [&](const fs::path& in, const fs::path& out, std::vector<std::string> more) {
@@ -191,6 +191,28 @@ TEST_F(SealVerifyToolTest, ListAndDeleteLastInFirstOut) {
     EXPECT_EQ(runCommand({toolPath(), "seal", "verify"}).exitCode, 2);
     EXPECT_EQ(runCommand({toolPath(), "seal", "list", "a.pdf", "b.pdf"}).exitCode, 2);
     EXPECT_EQ(runCommand({toolPath(), "seal", "delete", two.string(), left.string()}).exitCode, 2);
+}
+
+// A signed seal: the list says its signature verifies, verify counts it,
+// and the XML list a host reads carries the certificate.
+TEST_F(SealVerifyToolTest, SignedSealIsListedWithItsSignature) {
+    const fs::path sealed = dir_ / "sealed.pdf", signedFile = dir_ / "signed.pdf";
+    ASSERT_EQ(place(samplePdf(), sealed, 0, 100).exitCode, 0);
+    auto signedSeal = runCommand({toolPath(), "seal", "sign", sealed.string(), signedFile.string(),
+                                  "--key", key().string(), "--pin", "1234", "--index", "0"});
+    ASSERT_EQ(signedSeal.exitCode, 0) << signedSeal.err;
+
+    auto list = runCommand({toolPath(), "seal", "list", signedFile.string()});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_NE(list.out.find("\tvalid\tyes\tverifies\n"), std::string::npos) << list.out;
+    EXPECT_EQ(verify(signedFile).exitCode, 0);
+
+    auto xml = runCommand({toolPath(), "seal", "list", signedFile.string(), "--xml"});
+    ASSERT_EQ(xml.exitCode, 0) << xml.err;
+    for (const char* part : {"<Item-0>", "<SignatureName>Official</SignatureName>",
+                             "<SignatureCert>True</SignatureCert>", "<SignatureCertContext>",
+                             "<SignatureResult>True</SignatureResult>"})
+        EXPECT_NE(xml.out.find(part), std::string::npos) << part << " in " << xml.out;
 }
 
 }  // namespace

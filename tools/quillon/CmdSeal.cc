@@ -233,22 +233,14 @@ bool protectedPages(PDFDoc* doc, const std::string& list, std::string* ids) {
     return true;
 }
 
-void reportRefusal(int result) {
-    const std::u16string text = result > 0 ? ResGetText(result) : std::u16string();
-    std::fprintf(stderr, "quillon seal place: the seal was not placed (%d) %s\n", result,
-                 WideToUtf8(text).c_str());
-}
-
 // --postil: the picture, at its own size, centred on the point.
 int placePostil(EditedInput& input, TSignature& seal, const PlaceRequest& r) {
     if (!seal.LoadSealImage(Utf8ToWide(r.postil), false)) {
         std::fprintf(stderr, "quillon seal place: no usable picture in %s\n", r.postil.c_str());
         return 2;
     }
-    if (int result = seal.PlacePostil(input.doc(), r.page, r.x, r.y)) {
-        reportRefusal(result);
-        return 3;
-    }
+    if (int result = seal.PlacePostil(input.doc(), r.page, r.x, r.y))
+        return sealRefused("seal place", "the seal was not placed", result);
     if (int saved = input.save("seal place", r.out, false)) return saved;
     Annots* annots = input.doc()->getCatalog()->getPage(r.page)->getAnnots();
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -290,10 +282,7 @@ int runSealPlace(const std::vector<std::string>& args) {
     if (result == 0)
         result = seal->PrepareSeal(doc, choice, r.straddle ? 1 : 0, ids, 0, Utf8ToWide(r.pin));
     if (result == 0) result = seal->PlaceSeal(doc, r.page, r.anchor, 1, r.x, r.y);
-    if (result != 0) {
-        reportRefusal(result);
-        return 3;
-    }
+    if (result != 0) return sealRefused("seal place", "the seal was not placed", result);
     if (int saved = input.save("seal place", r.out, false)) return saved;
     const _SealInfo& record = seal->FSealInfo;
     // The seal's annotation (a straddle seal's parent, on page 1) is the
@@ -341,10 +330,11 @@ const QuillonCommand command(
     "(--straddle: in slices against the page edges from page 1 on; "
     "--barcode: a QR code of TEXT instead of seal N; --postil: a picture "
     "without key or record) and saves incrementally\n"
-    "  quillon seal list FILE [--password P]  every seal with its kind, "
-    "name, unit, user, time, protected pages and validity\n"
+    "  quillon seal list FILE [--xml] [--password P]  every seal with its "
+    "kind, name, unit, user, time, protected pages, validity and signature "
+    "(--xml: the seal-list XML)\n"
     "  quillon seal verify FILE [--password P]  each seal's validity; "
-    "exit status 0 only when every seal is valid\n"
+    "exit status 0 only when every seal is valid and every signature verifies\n"
     "  quillon seal delete IN OUT --key DIR --pin PIN [--index N] "
     "[--password P]  takes the newest seal off and saves incrementally\n"
     "  quillon seal sign IN OUT --key DIR --pin PIN --index N "

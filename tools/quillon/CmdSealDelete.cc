@@ -14,6 +14,7 @@
 #include "seals/TSignature.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/EditSupport.h"
+#include "tools/quillon/SealSignCommands.h"
 
 namespace quillon::tool {
 
@@ -72,14 +73,7 @@ int runSealDelete(const std::vector<std::string>& args) {
                                                   Utf8ToWide(r.pin))
                               : seals->DeleteLastSeal(doc, Utf8ToWide(r.pin));
     }
-    if (result != 0) {
-        ResAddRef();
-        const std::u16string text = result > 0 ? ResGetText(result) : std::u16string();
-        ResRelease();
-        std::fprintf(stderr, "quillon seal delete: the seal was not deleted (%d) %s\n", result,
-                     WideToUtf8(text).c_str());
-        return 3;
-    }
+    if (result != 0) return sealRefused("seal delete", "the seal was not deleted", result);
     if (int saved = input.save("seal delete", r.out, false)) return saved;
     std::printf("deleted: #%d %s\nseals left: %zu\n", deleted,
                 WideToUtf8(AnsiToWide(seals->FSealInfo.KeyName)).c_str(), seals->FSealList.size());

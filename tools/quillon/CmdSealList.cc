@@ -1,11 +1,13 @@
-// `quillon seal list FILE [--password P]`: every seal of the document in
-// the order of its numbers, one line each (tab-separated): index, kind,
-// name, unit, user, time, protected pages, validity, signed, signature
-// check. Seal annotations whose record cannot be read follow, as invalid.
+// `quillon seal list FILE [--xml] [--password P]`: every seal of the
+// document in the order of its numbers, one line each (tab-separated):
+// index, kind, name, unit, user, time, protected pages, validity, signed,
+// signature check. Seal annotations whose record cannot be read follow, as
+// invalid. With --xml the seal-list XML a host reads instead.
 //
 // `quillon seal verify FILE [--password P]`: each seal's validity with the
 // reason; exit status 0 only when every seal verifies against the document
-// as it is now, 1 otherwise (a document without seals too).
+// as it is now and every signed seal's signature verifies too, 1 otherwise
+// (a document without seals too).
 
 #include <cstdio>
 #include <string>
@@ -33,6 +35,7 @@ struct SealLine {
     bool read = false;
     _SealInfo record;
     TSignature::SealCheck check = TSignature::SealCheck::kNotRead;
+    int signature = TSignature::kDigitalSignNone;  // for signed seals
 };
 
 const char* kindName(int typeSign) {
@@ -63,8 +66,28 @@ std::string column(const std::string& ansi) {
     return text;
 }
 
+bool signatureHolds(const SealLine& s) {
+    return !s.record.bCertSign || s.signature == TSignature::kDigitalSignGood;
+}
+
 bool valid(const SealLine& s) {
-    return s.read && s.check == TSignature::SealCheck::kValid;
+    return s.read && s.check == TSignature::SealCheck::kValid && signatureHolds(s);
+}
+
+const char* signatureText(const SealLine& s) {
+    if (!s.read || !s.record.bCertSign) return "-";
+    switch (s.signature) {
+        case TSignature::kDigitalSignGood:
+            return "verifies";
+        case TSignature::kDigitalSignBad:
+            return "does not verify";
+        case TSignature::kDigitalSignUnloadable:
+            return "cannot be loaded";
+        case TSignature::kDigitalSignModuleFailed:
+            return "certificate does not decode";
+        default:
+            return "not checked";
+    }
 }
 
 // Why a seal is or is not valid.
@@ -73,6 +96,8 @@ std::string reason(const SealLine& s) {
     if (!s.read) return "invalid: its record cannot be read";
     switch (s.check) {
         case Check::kValid:
+            if (!signatureHolds(s))
+                return std::string("invalid: the signature ") + signatureText(s);
             return "valid";
         case Check::kChanged:
             return "invalid: the protected content changed";
@@ -99,6 +124,8 @@ std::vector<SealLine> readSeals(PDFDoc* doc, TSignature& seals) {
         line.read = annot && seals.ReadSealInfo(doc, annot, true);
         line.record = seals.FSealInfo;
         line.check = seals.FLastSealCheck;
+        if (line.read && line.record.bCertSign)
+            line.signature = seals.CheckDigitalSign(doc, annot, nullptr);
         lines.push_back(line);
     }
     Catalog* catalog = doc->getCatalog();
@@ -126,11 +153,21 @@ struct LanguageTexts {
 
 // The one file the command names, its password taken into input; false
 // for any other words.
-bool fileArgument(const std::vector<std::string>& args, EditedInput* input, std::string* file) {
+bool fileArgument(const std::vector<std::string>& args, EditedInput* input, std::string* file,
+                  bool* xml = nullptr) {
     std::vector<std::string> rest;
-    if (!input->takePassword(args, &rest) || rest.size() != 1 || rest[0].empty() ||
-        rest[0][0] == '-')
-        return false;
+    if (!input->takePassword(args, &rest)) return false;
+    if (xml) {
+        *xml = false;
+        for (auto it = rest.begin(); it != rest.end();)
+            if (*it == "--xml") {
+                *xml = true;
+                it = rest.erase(it);
+            } else {
+                ++it;
+            }
+    }
+    if (rest.size() != 1 || rest[0].empty() || rest[0][0] == '-') return false;
     *file = rest[0];
     return true;
 }
@@ -140,25 +177,30 @@ bool fileArgument(const std::vector<std::string>& args, EditedInput* input, std:
 int runSealList(const std::vector<std::string>& args) {
     EditedInput input;
     std::string file;
-    if (!fileArgument(args, &input, &file)) return usageError("seal");
+    bool xml = false;
+    if (!fileArgument(args, &input, &file, &xml)) return usageError("seal");
     if (!input.open("seal list", file)) return 1;
     LanguageTexts texts;
     PDFDoc* doc = input.doc();
     TSignature seals(nullptr, nullptr, nullptr);
+    if (xml) {
+        std::fputs(seals.SealListXml(doc, -1).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     const std::vector<SealLine> lines = readSeals(doc, seals);
     std::printf("seals: %zu\n", lines.size());
     std::printf("index\tpage\tkind\tname\tunit\tuser\ttime\tprotects\tvalid\tsigned\tsignature\n");
     for (const SealLine& s : lines) {
         if (!s.read) {
-            std::printf("-\t%d\t-\t-\t-\t-\t-\t-\t%s\t-\tn/a\n", s.page, reason(s).c_str());
+            std::printf("-\t%d\t-\t-\t-\t-\t-\t-\t%s\t-\t-\n", s.page, reason(s).c_str());
             continue;
         }
         const _SealInfo& r = s.record;
-        std::printf("%d\t%d\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\tn/a\n", s.index, s.page,
+        std::printf("%d\t%d\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", s.index, s.page,
                     kindName(r.typeSign), column(r.KeyName).c_str(), column(r.CompName).c_str(),
                     column(r.UserName).c_str(), column(r.CreateTime).c_str(),
                     WideToUtf8(seals.ProtectAreaText(doc, r)).c_str(), reason(s).c_str(),
-                    r.bCertSign ? "yes" : "no");
+                    r.bCertSign ? "yes" : "no", signatureText(s));
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
