@@ -385,5 +385,29 @@ TEST_F(StraddleSealTest, AFailedSliceLeavesTheDocumentAsItWas) {
               4);
 }
 
+// Signed while placed: the parent carries the signature, and every part
+// names the same signature streams, so a part checked reads its parent's.
+TEST_F(StraddleSealTest, SigningWhilePlacingGivesEveryPartTheParentsSignature) {
+    auto d = test::openEdited(pagesPdf({"", "", ""}));
+    PDFDoc* doc = d->doc.get();
+    prepare(doc);
+    seals_->AutoCertificate = 1;
+    seals_->FPassword = Utf8ToWide(kPin);
+    ASSERT_EQ(seals_->PlaceSeal(doc, 1, 0, 1, 0, 100), 0);
+    Annot* parent = d->catalog()->getPage(1)->getAnnots()->getAnnot(0);
+    const Object* message = parent->getDict()->dictGetNF("certSignMsg");
+    ASSERT_TRUE(message->isRef());
+    for (int p = 2; p <= 3; ++p) {
+        Annot* part = d->catalog()->getPage(p)->getAnnots()->getAnnot(0);
+        EXPECT_EQ(part->getDict()->dictGetNF("certSignMsg")->getRefNum(), message->getRefNum())
+            << p;
+        EXPECT_EQ(part->getDict()->dictGetNF("certContext")->getRefNum(),
+                  parent->getDict()->dictGetNF("certContext")->getRefNum())
+            << p;
+        EXPECT_EQ(seals_->CheckDigitalSign(doc, part, nullptr), TSignature::kDigitalSignGood) << p;
+    }
+    EXPECT_TRUE(test::qpdfChecksClean(d->save("signed-straddle.pdf")));
+}
+
 }  // namespace
 }  // namespace quillon
