@@ -16,6 +16,7 @@
 #include "document/PDFDoc.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/sealkit/KeyFixture.h"
+#include "seals/SealKeyFixture.h"
 #include "seals/TSignature.h"
 #include "support/RecordingViewer.h"
 #include "support/TestPdf.h"
@@ -23,7 +24,7 @@
 
 namespace quillon::test {
 
-inline constexpr const char* kPin = "2468";
+inline constexpr const char* kPin = kSealPin;
 
 // One page of 300 x 300 points with `pageExtra` in its dictionary and
 // `rootExtra` in the catalog.
@@ -64,26 +65,8 @@ inline std::string deflate(const std::string& bytes) {
     return out;
 }
 
-class PlaceSealTest : public ::testing::Test {
+class PlaceSealTest : public SealKeyTest {
   protected:
-    PlaceSealTest()
-        : config_("XDG_CONFIG_HOME", (temp_ / "config").string()),
-          data_("XDG_DATA_HOME", (temp_ / "data").string()),
-          runtime_("XDG_RUNTIME_DIR", (temp_ / "run").string()) {
-        std::filesystem::create_directories(temp_ / "run");
-        std::filesystem::permissions(temp_ / "run", std::filesystem::perms::owner_all);
-        makeTestKey(temp_ / "key", kPin, {"Official", "Contract"});
-        ResAddRef();
-        seals_ = std::make_unique<TSignature>(&viewer_, nullptr, nullptr);
-        seals_->SignatureFileName = Utf8ToWide((temp_ / "key").string());
-        std::vector<KeySealEntry> list;
-        EXPECT_EQ(seals_->ListKeySeals(list, 0), 0);
-    }
-    ~PlaceSealTest() override {
-        seals_.reset();
-        ResRelease();
-    }
-
     // Every fingerprint of the document, version 10's page list included.
     std::vector<std::string> fingerprints(PDFDoc* doc) {
         std::vector<std::string> all;
@@ -92,11 +75,6 @@ class PlaceSealTest : public ::testing::Test {
         for (const auto& e : seals_->PageDigestList(doc)) all.push_back(e.name + "=" + e.digest);
         return all;
     }
-
-    TempDir temp_;
-    ScopedEnv config_, data_, runtime_;
-    RecordingViewer viewer_;
-    std::unique_ptr<TSignature> seals_;
 };
 
 }  // namespace quillon::test

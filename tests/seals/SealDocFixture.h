@@ -20,14 +20,13 @@
 #include "document/Page.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/sealkit/KeyFixture.h"
+#include "seals/SealKeyFixture.h"
 #include "seals/TSignature.h"
 #include "support/RecordingViewer.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
 namespace quillon::test {
-
-inline constexpr const char* kSealPin = "2468";
 
 // `pages` pages of 300 x 300 points, each with a little content; `more`
 // objects from number 3 + 2 * pages on.
@@ -63,29 +62,13 @@ inline std::string appearanceText(Annot* annot) {
     return streamBytes(annot->getAppearance());
 }
 
-class SealDocTest : public ::testing::Test {
+class SealDocTest : public SealKeyTest {
   protected:
-    SealDocTest()
-        : config_("XDG_CONFIG_HOME", (temp_ / "config").string()),
-          data_("XDG_DATA_HOME", (temp_ / "data").string()),
-          runtime_("XDG_RUNTIME_DIR", (temp_ / "run").string()) {
-        std::filesystem::create_directories(temp_ / "run");
-        std::filesystem::permissions(temp_ / "run", std::filesystem::perms::owner_all);
-        makeTestKey(temp_ / "key", kSealPin, {"Official", "Contract"});
-        ResAddRef();
-        seals_ = std::make_unique<TSignature>(&viewer_, nullptr, nullptr);
-        seals_->SignatureFileName = Utf8ToWide((temp_ / "key").string());
-        std::vector<KeySealEntry> list;
-        EXPECT_EQ(seals_->ListKeySeals(list, 0), 0);
+    SealDocTest() {
         seals_->OnSealModified = [this](int index, int valid) {
             modified_.emplace_back(index, valid);
         };
     }
-    ~SealDocTest() override {
-        seals_.reset();
-        ResRelease();
-    }
-
     // Places seal `item` on page `page` protecting `ids` (whole document
     // when empty); its annotation.
     Annot* place(PDFDoc* doc, int page = 1, int item = 0, const std::string& ids = {},
@@ -113,10 +96,6 @@ class SealDocTest : public ::testing::Test {
         return doc->getCatalog()->getPage(1)->getAnnots()->createAnnot("Text", 5, 5, 25, 25);
     }
 
-    TempDir temp_;
-    ScopedEnv config_, data_, runtime_;
-    RecordingViewer viewer_;
-    std::unique_ptr<TSignature> seals_;
     std::vector<std::pair<int, int>> modified_;
 };
 

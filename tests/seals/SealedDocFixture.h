@@ -14,6 +14,7 @@
 #include "core/settings/TResManager.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/sealkit/KeyFixture.h"
+#include "seals/SealKeyFixture.h"
 #include "seals/TSignature.h"
 #include "support/EditedDoc.h"
 #include "support/RecordingViewer.h"
@@ -21,8 +22,6 @@
 #include "support/TestSupport.h"
 
 namespace quillon::test {
-
-inline constexpr const char* kSealPin = "2468";
 
 // Where the word SEAL starts on the pages that carry it (page, x, y in the
 // page's own space); page 1 has it twice.
@@ -60,26 +59,8 @@ inline std::string fivePagePdf() {
     return makePdf(objects);
 }
 
-class SealedDocTest : public ::testing::Test {
+class SealedDocTest : public SealKeyTest {
   protected:
-    SealedDocTest()
-        : config_("XDG_CONFIG_HOME", (temp_ / "config").string()),
-          data_("XDG_DATA_HOME", (temp_ / "data").string()),
-          runtime_("XDG_RUNTIME_DIR", (temp_ / "run").string()) {
-        std::filesystem::create_directories(temp_ / "run");
-        std::filesystem::permissions(temp_ / "run", std::filesystem::perms::owner_all);
-        makeTestKey(temp_ / "key", kSealPin, {"Official", "Contract"});
-        ResAddRef();
-        seals_ = std::make_unique<TSignature>(&viewer_, nullptr, nullptr);
-        seals_->SignatureFileName = Utf8ToWide((temp_ / "key").string());
-        std::vector<KeySealEntry> list;
-        EXPECT_EQ(seals_->ListKeySeals(list, 0), 0);
-    }
-    ~SealedDocTest() override {
-        seals_.reset();
-        ResRelease();
-    }
-
     // Places seal `item` of the key at (x, y) on page `page`; the result.
     int place(PDFDoc* doc, int page, double x, double y, int item = 0,
               const std::string& ids = {}) {
@@ -87,11 +68,6 @@ class SealedDocTest : public ::testing::Test {
         if (r != 0) return r;
         return seals_->PlaceSeal(doc, page, 0, 1, x, y);
     }
-
-    TempDir temp_;
-    ScopedEnv config_, data_, runtime_;
-    RecordingViewer viewer_;
-    std::unique_ptr<TSignature> seals_;
 };
 
 }  // namespace quillon::test
