@@ -6,8 +6,9 @@ hashlib.
 
 The file must have been written by qpdf without object streams (so its
 dictionary keys are sorted, as qpdf prints them, and its objects can be
-found at their offsets). For an encrypted file, qpdf writes every string as
-hexadecimal, which the reader keeps.
+found at their offsets). For an encrypted file, each decrypted string keeps
+the form (hexadecimal or literal) its enciphered bytes have in the file, as
+the reader keeps it; qpdf chooses that form string by string.
 
 usage: fingerprint_oracle.py FILE [--password P] [--names N1,N2,...]
 prints one line "VERSION:DIGEST" for each of 3, 5, 6, 7, -7 and 8, then
@@ -169,16 +170,22 @@ class Reader:
                 out.append(c)
 
 
-def all_hex(v):
+def stored_forms(v, stored):
+    """The decrypted value v with each string in the form (hexadecimal or
+    literal) of the enciphered string at the same place in stored."""
     k = v[0]
     if k == "str":
-        return ("str", v[1], True)
+        return ("str", v[1], stored[2] if stored and stored[0] == "str" else True)
     if k == "array":
-        return ("array", [all_hex(e) for e in v[1]])
+        items = stored[1] if stored and stored[0] == "array" else []
+        return ("array", [stored_forms(e, items[i] if i < len(items) else None)
+                          for i, e in enumerate(v[1])])
     if k == "dict":
-        return ("dict", [(key, all_hex(e)) for key, e in v[1]])
+        entries = dict(stored[1]) if stored and stored[0] == "dict" else {}
+        return ("dict", [(key, stored_forms(e, entries.get(key))) for key, e in v[1]])
     if k == "stream":
-        return ("stream", all_hex(v[1]), v[2])
+        return ("stream", stored_forms(v[1], stored[1] if stored and stored[0] == "stream"
+                                       else None), v[2])
     return v
 
 
@@ -493,9 +500,9 @@ def main():
             objs = read_objects(open(plain.name, "rb").read())
             if page_refs(plain.name, "") != page_refs(path, password):
                 sys.exit("qpdf numbered the decrypted objects differently")
-        # The file holds every string as hexadecimal (qpdf writes encrypted
-        # strings so), and the reader keeps that form.
-        objs = {n: all_hex(v) for n, v in objs.items()}
+        # A decrypted string keeps the form its enciphered bytes have in
+        # the file.
+        objs = {n: stored_forms(v, stored.get(n)) for n, v in objs.items()}
         # The decrypted copy moves a stream's "Length" to the end; the reader
         # keeps the keys where the file has them.
         for n, v in objs.items():
