@@ -28,6 +28,9 @@ class Page;
 class XRef;
 struct PrintOptions;
 
+// The subtype of every seal annotation (matched without regard to case).
+inline constexpr const char* kSealAnnotSubtype = "Tarnwell:AddSeal";
+
 // The annotation flags ("F") that drawing looks at.
 enum AnnotFlag {
     annotFlagHidden = 2,

@@ -18,6 +18,7 @@
 #include "core/base/GString.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
+#include "document/Annot.h"
 #include "document/Catalog.h"
 #include "document/Page.h"
 
@@ -74,7 +75,7 @@ int clampedCount(double v) {
 
 bool Catalog::isSealAnnot(Object* annot) {
     Object* subtype = annot->dictGet("Subtype");
-    return subtype->isName() && strcasecmp(subtype->getName(), "Tarnwell:AddSeal") == 0;
+    return subtype->isName() && strcasecmp(subtype->getName(), kSealAnnotSubtype) == 0;
 }
 
 int Catalog::findTreeSlot(Page* page, TreeSlot* slot) const {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "document/Annot.h"
+
 namespace quillon {
 
 class Annot;
@@ -19,9 +21,6 @@ class Picture;
 class TPDFViewer;
 class TSignature;
 class XRef;
-
-// The subtype of every seal annotation.
-inline constexpr const char* kSealAnnotSubtype = "Tarnwell:AddSeal";
 
 // A new indirect stream of the bytes as they are, its dictionary carrying
 // strLen: the way every record and signature stream is stored. Null for an

@@ -34,7 +34,6 @@ namespace quillon {
 
 namespace {
 
-constexpr const char* kSealSubtype = "Tarnwell:AddSeal";
 // Stream data is read in blocks of this size, never whole.
 constexpr int kBlock = 256;
 // The cache slot of version 10 in kFingerprintVersions.
@@ -120,7 +119,7 @@ std::vector<Annot*> nonSealAnnots(Page* page) {
     const int n = annots ? annots->getNumAnnots() : 0;
     for (int i = 0; i < n; ++i) {
         Annot* a = annots->getAnnot(i);
-        if (a && !a->isSubtype(kSealSubtype)) out.push_back(a);
+        if (a && !a->isSubtype(kSealAnnotSubtype)) out.push_back(a);
     }
     return out;
 }

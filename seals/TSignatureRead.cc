@@ -30,7 +30,6 @@ namespace quillon {
 
 namespace {
 
-constexpr const char* kSealSubtype = "Tarnwell:AddSeal";
 // A form nested deeper than this is not a seal's appearance.
 constexpr int kMaxFormDepth = 16;
 // Sizes of a seal's appearance are small; anything beyond is cut to this so
@@ -97,7 +96,7 @@ std::string strikeLines(int lw, bool vertical, int width, int height) {
 }  // namespace
 
 bool TSignature::IsSealAnnot(Annot* annotation) {
-    return annotation && annotation->isSubtype(kSealSubtype);
+    return annotation && annotation->isSubtype(kSealAnnotSubtype);
 }
 
 bool TSignature::IsVerifiedSeal(const _SealInfo& record) {

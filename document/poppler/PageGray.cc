@@ -31,6 +31,7 @@
 #include "core/pdf/VirtualMemStream.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/ObjectText.h"
+#include "document/Annot.h"
 #include "document/Page.h"
 #include "document/poppler/GfxResources.h"
 #include "document/poppler/ImageStream.h"
@@ -48,8 +49,6 @@ constexpr int kMaxFormDepth = 32;
 // Nested "q" deeper than this no longer saves the colour spaces (the
 // interpreter itself caps its state stack too).
 constexpr size_t kMaxSavedStates = 256;
-// The subtype of the annotations that hold seals; a seal keeps its colours.
-const char kSealSubtype[] = "Tarnwell:AddSeal";
 // The entries that say how a stream's stored bytes are encoded. A stream
 // whose bytes are encoded anew drops them all; the new encoding is set by
 // the stream builder.
@@ -569,12 +568,13 @@ bool Page::convertToGray() {
         contents_ = Retained<Object>(dict->dictGet("Contents"));
     }
 
-    // The appearances of the annotations, seals excepted; an appearance with
-    // states (a check box) has a stream per state.
+    // The appearances of the annotations, seals excepted (a seal keeps its
+    // colours); an appearance with states (a check box) has a stream per
+    // state.
     Object* annots = dict->dictGet("Annots");
     for (int i = 0; i < annots->arrayLength(); ++i) {
         Object* annot = annots->arrayGet(i);
-        if (!annot->isDict() || annot->dictGet("Subtype")->isNameNamed(kSealSubtype)) continue;
+        if (!annot->isDict() || annot->dictGet("Subtype")->isNameNamed(kSealAnnotSubtype)) continue;
         Object* ap = annot->dictGet("AP");
         if (!ap->isDict()) continue;
         Object* normal = ap->dictGet("N");

@@ -33,9 +33,6 @@ namespace {
 double t2(double v) {
     return std::isfinite(v) ? std::trunc(v * 100) / 100 : 0;
 }
-
-// The subtype of the seal annotations.
-constexpr const char* kSealSubtype = "Tarnwell:AddSeal";
 // How deep a seal's appearance may nest forms before its picture.
 constexpr int kMaxSealNesting = 32;
 
@@ -229,7 +226,7 @@ void WindowInfo::markPrintedSeals(Page* page) {
     if (!annots) return;
     for (int k = 0; k < annots->getNumAnnots(); ++k) {
         Annot* annot = annots->getAnnot(k);
-        if (annot && annot->isSubtype(kSealSubtype))
+        if (annot && annot->isSubtype(kSealAnnotSubtype))
             annot->setSealPrintFlag(sealPrintCheck_(annot->getDict()));
     }
 }
@@ -241,7 +238,7 @@ void WindowInfo::printSeals(PrinterContext* printer, int pageNum, Page* page, in
     const int r = normalizeRotation(page->getRotate() + rot);
     for (int k = 0; k < annots->getNumAnnots(); ++k) {
         Annot* annot = annots->getAnnot(k);
-        if (!annot || !annot->isSubtype(kSealSubtype) || !annot->getSealPrintFlag()) continue;
+        if (!annot || !annot->isSubtype(kSealAnnotSubtype) || !annot->getSealPrintFlag()) continue;
         Object* image = sealImageOf(annot->getAppearance(), page->getXRef());
         if (!image) continue;
         std::unique_ptr<ImageStream> reader(Stream::makeImageStream(image->getStream(), nullptr));
