@@ -12,13 +12,13 @@
 
 #include "core/base/GString.h"
 #include "core/pdf/Object.h"
-#include "core/pdf/Stream.h"
 #include "core/pdf/TPDFViewer.h"
 #include "core/pdf/XRef.h"
 #include "core/settings/TResManager.h"
 #include "document/Annot.h"
 #include "document/PDFDoc.h"
 #include "platform/AnsiCodePage.h"
+#include "seals/SealPlacing.h"
 #include "seals/SealTexts.h"
 #include "seals/TSignature.h"
 
@@ -114,15 +114,8 @@ int TSignature::DigitalSign(PDFDoc* document, Annot* annotation, const std::u16s
     XRef* xref = document->getXRef();
     const int modCount = document->getModCount();
     auto store = [&](const char* key, const std::string& bytes) {
-        Object* streamDict = Object::makeDict(nullptr, false, xref);
-        streamDict->dictSet("strLen",
-                            Object::makeInt(nullptr, static_cast<int>(bytes.size()), false, xref));
-        Stream* s = xref->makeStream(bytes.data(), static_cast<int>(bytes.size()), &streamDict, 0);
-        if (!s) {
-            Object::dispose(&streamDict);
-            return false;
-        }
-        return dict->dictSet(key, Object::makeStream(nullptr, s, true, xref)) != nullptr;
+        Object* stream = SealTextStream(xref, bytes);
+        return stream && dict->dictSet(key, stream) != nullptr;
     };
     if (!store(kSignatureKey, signature) || !store(kCertificateKey, certificate))
         return kTextSignDataFailed;
