@@ -1,6 +1,5 @@
 // Graying a placed seal's image.
 
-#include <cstring>
 #include <set>
 #include <string>
 
@@ -8,6 +7,7 @@
 #include "core/pdf/Stream.h"
 #include "core/pdf/TPDFViewer.h"
 #include "core/pdf/XRef.h"
+#include "core/pdf/edit/StreamDict.h"
 #include "document/Annot.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
@@ -23,17 +23,6 @@ namespace {
 
 // A form nested deeper than this is not a seal's appearance.
 constexpr int kMaxFormDepth = 16;
-
-// Entries that describe how the old bytes were stored; the gray bytes are
-// stored anew.
-constexpr const char* kStorageKeys[] = {"Length",  "Filter",       "DecodeParms", "F",
-                                        "FFilter", "FDecodeParms", "DL"};
-
-bool isStorageKey(const char* key) {
-    for (const char* k : kStorageKeys)
-        if (std::strcmp(k, key) == 0) return true;
-    return false;
-}
 
 // The pixel bytes of an 8-bit RGB image no larger than a seal picture may
 // be; false for any other image.
@@ -57,14 +46,7 @@ bool readRgbImage(Object* image, std::string* out) {
 
 // A new indirect FlateDecode image of bytes with the old image's entries.
 Object* grayImage(XRef* xref, Object* image, const std::string& bytes) {
-    Object* old = image->streamGetDict();
-    Object* dict = Object::makeDict(nullptr, false, xref);
-    for (int i = 0; i < old->dictLength(); ++i) {
-        const char* key = old->dictGetKey(i);
-        if (!key || isStorageKey(key)) continue;
-        Object* value = old->dictGetValNF(i)->copyTo(xref, nullptr, 0);
-        if (!dict->dictSet(key, value)) Object::dispose(&value);
-    }
+    Object* dict = dictForNewBytes(xref, image->streamGetDict());
     Stream* s = xref->makeStream(bytes.data(), static_cast<int>(bytes.size()), &dict, streamFlate);
     if (!s) {
         Object::dispose(&dict);

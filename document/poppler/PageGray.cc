@@ -31,6 +31,7 @@
 #include "core/pdf/VirtualMemStream.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/ObjectText.h"
+#include "core/pdf/edit/StreamDict.h"
 #include "document/Annot.h"
 #include "document/Page.h"
 #include "document/poppler/GfxResources.h"
@@ -49,11 +50,6 @@ constexpr int kMaxFormDepth = 32;
 // Nested "q" deeper than this no longer saves the colour spaces (the
 // interpreter itself caps its state stack too).
 constexpr size_t kMaxSavedStates = 256;
-// The entries that say how a stream's stored bytes are encoded. A stream
-// whose bytes are encoded anew drops them all; the new encoding is set by
-// the stream builder.
-const char* const kEncodingKeys[] = {"Length",  "Filter",       "DecodeParms", "F",
-                                     "FFilter", "FDecodeParms", "DL"};
 
 using ColorSpacePtr = std::shared_ptr<::GfxColorSpace>;
 
@@ -79,24 +75,6 @@ ColorSpacePtr parseColorSpace(Object* cs) {
     const ::PDFRectangle box(0, 0, 1, 1);
     ::GfxState state(72.0, 72.0, &box, 0, true);
     return ColorSpacePtr(::GfxColorSpace::parse(nullptr, &lib, nullptr, &state));
-}
-
-// A copy of the stream dictionary without the entries that describe how its
-// bytes are stored, and without those in `also`; owned by nobody yet.
-Object* dictForNewBytes(XRef* xref, Object* dict, std::initializer_list<const char*> also = {}) {
-    Object* fresh = Object::makeDict(nullptr, false, xref);
-    if (!dict || !dict->isDict()) return fresh;
-    for (int i = 0; i < dict->dictLength(); ++i) {
-        const char* key = dict->dictGetKey(i);
-        if (!key) continue;
-        bool skip = false;
-        for (const char* k : kEncodingKeys) skip = skip || std::strcmp(k, key) == 0;
-        for (const char* k : also) skip = skip || std::strcmp(k, key) == 0;
-        if (skip) continue;
-        Object* v = dict->dictGetValNF(i)->copyTo(xref, nullptr, 0);
-        if (!fresh->dictSet(key, v)) Object::dispose(&v);
-    }
-    return fresh;
 }
 
 // A new indirect FlateDecode stream object of bytes with dict (taken over);
