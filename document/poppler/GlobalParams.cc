@@ -266,10 +266,11 @@ std::string matchFontFile(const char* family, const char* style) {
 
 // The version of the tables we carry. The cache folder is the user's, shared
 // by every process of the engine, and builds that carry other tables may run
-// at the same time: each keeps its files in a folder named after its tables,
-// so none reads another's.
+// at the same time: each keeps its files in a folder named after its tables
+// and the form of its stamp, so none reads another's and none fills again
+// what another has just filled.
 std::string carriedDataVersion() {
-    uint64_t h = 0;
+    uint64_t h = kStampFormat;
     for (const CMapResource& r : cmapResources())
         h = contentDigest({reinterpret_cast<const char*>(r.data), r.size}, h);
     h = contentDigest(packedCidToUnicodeData(kPackedCMapCollection), h);
