@@ -72,6 +72,77 @@ bool convert(const char* to, const char* from, Source kind, const char* in, size
     return clean;
 }
 
+// UTF-8 and UTF-16 are converted here rather than through iconv: opening a
+// converter loads a module and its cache (a dozen page faults and as many
+// system calls), and the tool converts the name of its input at every start.
+// What comes out is what iconv made, replacement for replacement: a byte
+// that cannot start a character, or a character that is not well formed,
+// gives one replacement and the next byte is tried; input that ends inside a
+// character gives one replacement and ends.
+
+enum class Utf8Step { Valid, Illegal, Incomplete };
+
+// The character at in[at]: its code point and length when Valid.
+Utf8Step decodeUtf8Step(std::string_view in, size_t at, char32_t* codePoint, size_t* length) {
+    const unsigned char lead = static_cast<unsigned char>(in[at]);
+    if (lead < 0x80) {
+        *codePoint = lead;
+        *length = 1;
+        return Utf8Step::Valid;
+    }
+    // The length a lead byte announces, the old five- and six-byte forms
+    // included: they are never valid, but a cut one still counts as cut.
+    size_t need;
+    char32_t value;
+    if (lead >= 0xC0 && lead < 0xE0) {
+        need = 2, value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        need = 3, value = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead < 0xF8) {
+        need = 4, value = lead & 0x07;
+    } else if (lead >= 0xF8 && lead < 0xFC) {
+        need = 5, value = 0;
+    } else if (lead >= 0xFC && lead < 0xFE) {
+        need = 6, value = 0;
+    } else {
+        return Utf8Step::Illegal;  // a continuation byte, 0xFE or 0xFF
+    }
+    const size_t left = in.size() - at;
+    size_t i = 1;
+    for (; i < need && i < left; ++i) {
+        const unsigned char c = static_cast<unsigned char>(in[at + i]);
+        if ((c & 0xC0) != 0x80) break;
+        value = (value << 6) | (c & 0x3F);
+    }
+    if (i < need) return i == left ? Utf8Step::Incomplete : Utf8Step::Illegal;
+    // Longer than needed, a surrogate, or beyond Unicode.
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (need > 4 || value < kLeast[need] || (value >= 0xD800 && value <= 0xDFFF) ||
+        value > 0x10FFFF)
+        return Utf8Step::Illegal;
+    *codePoint = value;
+    *length = need;
+    return Utf8Step::Valid;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
 std::u16string toWide(const std::string& bytes) {
     std::u16string text(bytes.size() / 2, u'\0');
     if (!text.empty()) std::memcpy(text.data(), bytes.data(), text.size() * 2);
@@ -99,17 +170,52 @@ std::u16string AnsiToWide(std::string_view bytes) {
 }
 
 std::u16string Utf8ToWide(std::string_view bytes, bool* clean) {
-    std::string out;
-    const bool ok = convert(kWideCharset, "UTF-8", Source::Narrow, bytes.data(), bytes.size(),
-                            wideReplacement(u'\uFFFD'), out);
+    std::u16string out;
+    out.reserve(bytes.size());
+    bool ok = true;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        char32_t cp = 0;
+        size_t length = 0;
+        const Utf8Step step = decodeUtf8Step(bytes, at, &cp, &length);
+        if (step == Utf8Step::Valid) {
+            if (cp < 0x10000) {
+                out.push_back(static_cast<char16_t>(cp));
+            } else {
+                cp -= 0x10000;
+                out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+                out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            }
+            at += length;
+            continue;
+        }
+        ok = false;
+        out.push_back(u'\uFFFD');
+        if (step == Utf8Step::Incomplete) break;
+        ++at;
+    }
     if (clean) *clean = ok;
-    return toWide(out);
+    return out;
 }
 
 std::string WideToUtf8(std::u16string_view text) {
     std::string out;
-    convert("UTF-8", kWideCharset, Source::Wide, reinterpret_cast<const char*>(text.data()),
-            text.size() * 2, "\xEF\xBF\xBD", out);
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            appendUtf8(out, unit);
+            continue;
+        }
+        const bool high = unit < 0xDC00;
+        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            appendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                                (text[i + 1] - 0xDC00));
+            ++i;
+            continue;
+        }
+        out += "\xEF\xBF\xBD";  // a lone surrogate
+    }
     return out;
 }
 

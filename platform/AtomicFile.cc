@@ -67,8 +67,8 @@ void syncFolder(const std::string& folder) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(const std::string& target, mode_t newFileMode)
-    : target_(resolveTarget(target)) {
+AtomicFile::AtomicFile(const std::string& target, mode_t newFileMode, Durability durability)
+    : target_(resolveTarget(target)), durability_(durability) {
     std::string folder, name;
     splitPath(target_, &folder, &name);
     if (name.empty()) return;
@@ -111,7 +111,8 @@ int AtomicFile::duplicateDescriptor() const {
 
 bool AtomicFile::commit() {
     if (fd_ < 0 || temp_.empty()) return false;
-    bool ok = fsync(fd_) == 0;
+    const bool synced = durability_ == Durability::Synced;
+    bool ok = !synced || fsync(fd_) == 0;
     // Closing reports write errors that were still pending.
     ok = close(fd_) == 0 && ok;
     fd_ = -1;
@@ -122,9 +123,11 @@ bool AtomicFile::commit() {
         return false;
     }
     temp_.clear();
-    std::string folder, name;
-    splitPath(target_, &folder, &name);
-    syncFolder(folder);
+    if (synced) {
+        std::string folder, name;
+        splitPath(target_, &folder, &name);
+        syncFolder(folder);
+    }
     return true;
 }
 

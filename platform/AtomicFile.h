@@ -3,7 +3,8 @@
 // the whole new one, never a part. The new bytes go to a temporary file made
 // exclusively beside the target; only once they are on disk is the temporary
 // file renamed over the target, and the folder is synced so the new name
-// survives a crash as well. Whatever fails before the rename leaves the target
+// survives a crash as well (unless the file is one that is made again at
+// will: see Durability). Whatever fails before the rename leaves the target
 // as it was and no temporary file behind.
 //
 // A symbolic link as target is followed: the link stays and its destination
@@ -20,11 +21,24 @@ namespace quillon {
 
 class AtomicFile {
   public:
+    // What commit waits for besides the replacement itself.
+    enum class Durability {
+        // The new bytes and the new name are on disk before commit returns,
+        // so a crash right after keeps them: documents, keys, settings.
+        Synced,
+        // Readers still see the old file or the whole new one, but a crash
+        // soon after may leave the old file, or an empty one: for output
+        // that is simply made again, such as a rendered picture, where the
+        // two syncs would cost more than making it.
+        Unsynced,
+    };
+
     // Makes the temporary file beside target; isOpen() tells whether that
     // worked (it does not when the folder is missing or not writable, or
     // the target is not a regular file).
     // newFileMode is for a target that does not exist yet.
-    explicit AtomicFile(const std::string& target, mode_t newFileMode = 0666);
+    explicit AtomicFile(const std::string& target, mode_t newFileMode = 0666,
+                        Durability durability = Durability::Synced);
     // Removes the temporary file unless it was committed.
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
@@ -39,7 +53,8 @@ class AtomicFile {
     // through it. -1 when not open or out of descriptors.
     int duplicateDescriptor() const;
 
-    // Flushes the temporary file to disk and renames it over the target.
+    // Flushes the temporary file to disk (when Synced) and renames it over
+    // the target.
     // False when that did not happen (the target is then untouched and the
     // temporary file removed), and for a second call. Once renamed the file
     // is in place: a folder that cannot be synced afterwards does not make
@@ -50,6 +65,7 @@ class AtomicFile {
     std::string target_;  // after following a symbolic link
     std::string temp_;    // empty once renamed or removed
     int fd_ = -1;
+    Durability durability_;
 };
 
 // The one-call form: replaces target by bytes. False when target was left as

@@ -21,6 +21,8 @@ namespace quillon::resources {
     extern const std::size_t cmap_##id##_size;
 QUILLON_PACKED_CMAPS(QUILLON_DECLARE_CMAP)
 #undef QUILLON_DECLARE_CMAP
+// Generated beside the packed resources (cmake/DigestFiles.cmake).
+extern const char carried_data_digest[];
 }  // namespace quillon::resources
 
 namespace quillon {
@@ -142,6 +144,10 @@ bool appendBlocks(std::string* out, const std::vector<Item>& items, const char* 
 }
 
 }  // namespace
+
+std::string_view carriedDataDigest() {
+    return resources::carried_data_digest;
+}
 
 std::span<const CMapResource> cmapResources() {
     return kResources;

@@ -37,6 +37,14 @@ struct CMapResource {
     std::size_t size;
 };
 
+// A digest of the carried data that the engine unpacks into its data folder
+// (every packed CMap and the collection's CID-to-Unicode table), taken when
+// they were packed: 64 hexadecimal digits, the SHA-256 of one line
+// "<resource>.z <SHA-256 of its packed bytes>\n" for each, CMaps first in
+// the order of cmapResources(). Builds that carry the same data have the same
+// digest.
+std::string_view carriedDataDigest();
+
 // Every packed CMap, in a fixed order.
 std::span<const CMapResource> cmapResources();
 

@@ -266,13 +266,13 @@ std::string matchFontFile(const char* family, const char* style) {
 
 // The version of the tables we carry. The cache folder is the user's, shared
 // by every process of the engine, and builds that carry other tables may run
-// at the same time: each keeps its files in a folder named after its tables,
-// so none reads another's.
+// at the same time: each keeps its files in a folder named after its tables
+// and the form of its stamp, so none reads another's and none fills again
+// what another has just filled.
+// The tables' digest was taken when they were packed, so no process reads
+// them all to name the folder.
 std::string carriedDataVersion() {
-    uint64_t h = 0;
-    for (const CMapResource& r : cmapResources())
-        h = contentDigest({reinterpret_cast<const char*>(r.data), r.size}, h);
-    h = contentDigest(packedCidToUnicodeData(kPackedCMapCollection), h);
+    const uint64_t h = contentDigest(carriedDataDigest(), kStampFormat);
     char version[24];
     std::snprintf(version, sizeof version, "%016llx", static_cast<unsigned long long>(h));
     return version;
@@ -308,8 +308,10 @@ void linkInstalledCollections(const std::filesystem::path& dataDir) {
             if (name == kPackedCMapCollection || !isDataFileName(name)) continue;
             if (folders && !e.is_directory(ec)) continue;
             const fs::path link = dataDir / kind / name;
+            // Reading the link answers whether it is one too: one look at
+            // each collection on every start.
             std::error_code lec;
-            if (fs::is_symlink(link, lec) && fs::read_symlink(link, lec) == e.path()) continue;
+            if (fs::read_symlink(link, lec) == e.path() && !lec) continue;
             fs::remove_all(link, lec);
             if (folders)
                 fs::create_directory_symlink(e.path(), link, lec);

@@ -53,20 +53,27 @@ bool writeAll(int fd, const std::string& bytes) {
 }
 
 TEST(AtomicFile, CommitReplacesTheTargetAndLeavesNothingElse) {
-    TempDir dir;
-    const fs::path target = dir / "settings.xml";
-    writeText(target, "old contents that are longer than the new ones");
-    AtomicFile file(target);
-    ASSERT_TRUE(file.isOpen());
-    ASSERT_TRUE(writeAll(file.descriptor(), "new"));
-    // Nothing is visible under the target's name before the commit.
-    EXPECT_EQ(readFile(target), "old contents that are longer than the new ones");
-    ASSERT_TRUE(file.commit());
-    EXPECT_EQ(readFile(target), "new");
-    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"settings.xml"});
-    // A file commits once.
-    EXPECT_FALSE(file.commit());
-    EXPECT_EQ(readFile(target), "new");
+    // Whether or not it waits for the disk, a commit replaces the file whole.
+    for (AtomicFile::Durability durability :
+         {AtomicFile::Durability::Synced, AtomicFile::Durability::Unsynced}) {
+        SCOPED_TRACE(durability == AtomicFile::Durability::Synced ? "synced" : "unsynced");
+        TempDir dir;
+        const fs::path target = dir / "settings.xml";
+        writeText(target, "old contents that are longer than the new ones");
+        ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+        AtomicFile file(target, 0666, durability);
+        ASSERT_TRUE(file.isOpen());
+        ASSERT_TRUE(writeAll(file.descriptor(), "new"));
+        // Nothing is visible under the target's name before the commit.
+        EXPECT_EQ(readFile(target), "old contents that are longer than the new ones");
+        ASSERT_TRUE(file.commit());
+        EXPECT_EQ(readFile(target), "new");
+        EXPECT_EQ(modeOf(target), 0640u);
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"settings.xml"});
+        // A file commits once.
+        EXPECT_FALSE(file.commit());
+        EXPECT_EQ(readFile(target), "new");
+    }
 }
 
 TEST(AtomicFile, MakesATargetThatDidNotExist) {

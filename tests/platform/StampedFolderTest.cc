@@ -1,9 +1,12 @@
 // A folder of made files reused while its stamp and files agree, and made
 // again, whole, when they do not.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -33,6 +36,25 @@ struct Folder {
     }
 };
 
+// Runs change on path and then puts its access and modification times back,
+// as a copy tool or an archive does: only the change time still tells.
+void keepingTimes(const fs::path& path, const std::function<void()>& change) {
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    change();
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Writes bytes over the start of path in place: the same inode, the same
+// size when bytes is no longer than the file.
+void overwriteInPlace(const fs::path& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
 TEST(StampedFolder, MadeOnceThenReused) {
     Folder f;
     ASSERT_TRUE(fillStampedFolder(f.dir.path().string(), "v1", f.files()));
@@ -44,6 +66,9 @@ TEST(StampedFolder, MadeOnceThenReused) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const ino_t inode = st.st_ino;
 
+    ASSERT_EQ(stat((f.dir / ".stamp").c_str(), &st), 0);
+    const ino_t stampInode = st.st_ino;
+
     // A later process finds it whole and writes nothing.
     f.made = 0;
     EXPECT_TRUE(stampedFolderIsValid(f.dir.path().string(), "v1", f.files()));
@@ -51,6 +76,11 @@ TEST(StampedFolder, MadeOnceThenReused) {
     EXPECT_EQ(f.made, 0);
     ASSERT_EQ(stat((f.dir / "a").c_str(), &st), 0);
     EXPECT_EQ(st.st_ino, inode);
+    ASSERT_EQ(stat((f.dir / ".stamp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, stampInode);
+    // Reading a file leaves its status, and so the stamp, as it was.
+    EXPECT_EQ(test::readFile(f.dir / "sub/dir/b").size(), 100000u);
+    EXPECT_TRUE(stampedFolderIsValid(f.dir.path().string(), "v1", f.files()));
 }
 
 TEST(StampedFolder, DamageIsMadeGoodAgain) {
@@ -73,6 +103,55 @@ TEST(StampedFolder, DamageIsMadeGoodAgain) {
              fs::create_directories(d / "a" / "x");
          }},
         {"another version's files", [](const fs::path&) {}, "v2"},
+        // Changes that keep a file's size and modification time.
+        {"a file changed in place, its size and time stamp kept",
+         [](const fs::path& d) {
+             keepingTimes(d / "a", [&] { overwriteInPlace(d / "a", "FIRST"); });
+         }},
+        {"a file cut and grown back to its size, its time stamp kept",
+         [](const fs::path& d) {
+             keepingTimes(d / "sub/dir/b", [&] {
+                 fs::resize_file(d / "sub/dir/b", 10);
+                 fs::resize_file(d / "sub/dir/b", 100000);
+             });
+         }},
+        {"a file replaced by a copy with its time stamp",
+         [](const fs::path& d) {
+             fs::copy_file(d / "a", d / "copy");
+             struct stat st {};
+             ASSERT_EQ(stat((d / "a").c_str(), &st), 0);
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(utimensat(AT_FDCWD, (d / "copy").c_str(), times, 0), 0);
+             fs::rename(d / "copy", d / "a");
+         }},
+        {"a file touched", [](const fs::path& d) { keepingTimes(d / "empty", [] {}); }},
+        {"a file's permissions changed",
+         [](const fs::path& d) { ASSERT_EQ(chmod((d / "a").c_str(), 0644), 0); }},
+        // The first stamps held a digest a file and no status: each process
+        // read every file to check them.
+        {"a stamp of the first format",
+         [](const fs::path& d) {
+             std::string stamp = "quillon-data-stamp 1 v1\n";
+             for (const char* name : {"a", "sub/dir/b", "empty"}) {
+                 const std::string bytes = test::readFile(d / name);
+                 char tail[64];
+                 std::snprintf(tail, sizeof tail, " %zu %016llx\n", bytes.size(),
+                               static_cast<unsigned long long>(contentDigest(bytes)));
+                 stamp += name + std::string(tail);
+             }
+             test::writeFile(d / ".stamp", stamp);
+         }},
+        {"a stamp line's digest missing",
+         [](const fs::path& d) {
+             std::string stamp = test::readFile(d / ".stamp");
+             const size_t end = stamp.find('\n', stamp.find('\n') + 1);
+             stamp.erase(end - 17, 17);
+             test::writeFile(d / ".stamp", stamp);
+         }},
+        {"a stamp with a line too many",
+         [](const fs::path& d) {
+             test::writeFile(d / ".stamp", test::readFile(d / ".stamp") + "x 0 0 0.0 0.0 0\n");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -129,7 +129,9 @@ int runRender(const std::vector<std::string>& args) {
                         out, range))
             return 1;
     }
-    return 0;
+    // Every picture is written and closed: the document is not taken apart
+    // object by object on the way out.
+    return finishCommand(0);
 }
 
 const QuillonCommand kRender(

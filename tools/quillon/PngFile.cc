@@ -44,7 +44,10 @@ void ignoreWarning(png_structp, png_const_charp) {}
 
 bool writePngFile(const RenderedBitmap& bitmap, const std::string& path) {
     if (bitmap.getWidth() <= 0 || bitmap.getHeight() <= 0 || !bitmap.getData()) return false;
-    AtomicFile file(path);
+    // A picture is replaced whole, but not synced: rendering it again is
+    // cheaper than waiting for the disk twice, which would take longer than
+    // drawing a simple page.
+    AtomicFile file(path, 0666, AtomicFile::Durability::Unsynced);
     if (!file.isOpen()) return false;
     const int fd = file.duplicateDescriptor();
     if (fd < 0) return false;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <openssl/sha.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "core/cmaps/CMapResources.h"
 #include "core/cmaps/PSTokenizer.h"
+#include "core/cmaps/TextMapResources.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -80,6 +82,31 @@ TEST(CMapResources, CarriesEveryCMapOfTheCollection) {
         ASSERT_TRUE(records.has_value());
         EXPECT_FALSE(records->empty());
     }
+}
+
+std::string sha256Hex(std::string_view bytes) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    std::string hex;
+    for (unsigned char b : digest) {
+        hex += "0123456789abcdef"[b >> 4];
+        hex += "0123456789abcdef"[b & 15];
+    }
+    return hex;
+}
+
+TEST(CMapResources, CarriedDataDigestCoversEveryResourceUnpacked) {
+    // The digest the build took, against one taken here of the bytes the
+    // module carries: a CMap or table added, dropped or packed otherwise
+    // changes it, and with it the data folder the engine uses.
+    std::string lines;
+    for (const CMapResource& r : cmapResources())
+        lines += std::string(r.resourceName) + ".z " +
+                 sha256Hex({reinterpret_cast<const char*>(r.data), r.size}) + "\n";
+    const std::string_view table = packedCidToUnicodeData(kPackedCMapCollection);
+    ASSERT_FALSE(table.empty());
+    lines += "CID_ADOBE_GB1.z " + sha256Hex(table) + "\n";
+    EXPECT_EQ(carriedDataDigest(), sha256Hex(lines));
 }
 
 TEST(CMapResources, LookupTurnsDashesIntoUnderscoresAndIgnoresCase) {
