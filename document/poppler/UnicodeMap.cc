@@ -10,6 +10,16 @@ namespace quillon {
 UnicodeMap::UnicodeMap(std::string name, std::vector<Range> ranges, std::vector<Extra> extras)
     : name_(std::move(name)), ranges_(std::move(ranges)), extras_(std::move(extras)) {
     for (const Range& r : ranges_) maxBytes_ = std::max(maxBytes_, r.nBytes);
+    // An ASCII character with an extra entry longer than the table holds is
+    // searched each time.
+    bool longExtra[128] = {};
+    for (const Extra& e : extras_)
+        if (e.u < 128 && e.bytes.size() > sizeof(AsciiBytes::bytes)) longExtra[e.u] = true;
+    for (uint32_t u = 0; u < 128; ++u) {
+        if (longExtra[u]) continue;
+        AsciiBytes& a = ascii_[u];
+        a.count = static_cast<uint8_t>(searchUnicode(u, a.bytes, sizeof a.bytes));
+    }
 }
 
 UnicodeMap::UnicodeMap(std::string name, EncodeFn fn) : name_(std::move(name)), fn_(fn) {}
@@ -17,6 +27,17 @@ UnicodeMap::UnicodeMap(std::string name, EncodeFn fn) : name_(std::move(name)), 
 int UnicodeMap::mapUnicode(uint32_t u, char* buf, int size) const {
     if (!buf || size <= 0) return 0;
     if (fn_) return fn_(u, buf, size);
+    if (u < 128 && ascii_[u].count != kUncached) {
+        const AsciiBytes& a = ascii_[u];
+        if (a.count > size) return 0;
+        std::memcpy(buf, a.bytes, a.count);
+        return a.count;
+    }
+    return searchUnicode(u, buf, size);
+}
+
+int UnicodeMap::searchUnicode(uint32_t u, char* buf, int size) const {
+    if (!buf || size <= 0) return 0;
     // Binary search over the sorted ranges.
     auto it = std::upper_bound(ranges_.begin(), ranges_.end(), u,
                                [](uint32_t v, const Range& r) { return v < r.start; });
