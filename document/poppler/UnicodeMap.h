@@ -46,6 +46,9 @@ class UnicodeMap {
     // the character of its own value. Nothing when there are no bytes or no
     // output.
     void decodeToUTF16BE(const char* bytes, int count, GString* out) const;
+    // The same characters as 16-bit units, without the marker; out is
+    // emptied first.
+    void decodeToUtf16(const char* bytes, int count, std::u16string* out) const;
 
   private:
     // mapUnicode through the ranges and extra entries.

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/base/GString.h"
+#include "document/poppler/EncodedText.h"
 #include "document/poppler/UnicodeMap.h"
 
 namespace quillon {
@@ -52,6 +54,40 @@ TEST(UnicodeMapTest, CharactersAreWrittenAsTheRangesAndExtrasSay) {
     char buf[8];
     EXPECT_EQ(map.mapUnicode('0', nullptr, 8), 0);
     EXPECT_EQ(map.mapUnicode('0', buf, 0), 0);
+}
+
+// Text in an encoding read back: as UTF-16 units, as UTF-16BE with its
+// marker, and as UTF-8, where a surrogate pair is one character.
+TEST(UnicodeMapTest, EncodedTextReadsBackAsUtf16AndUtf8) {
+    const UnicodeMap map(
+        "Test", {{0x20, 0x7E, 0x20, 1}, {0xE9, 0xE9, 0xE9, 1}, {0x4E00, 0x4E01, 0x8140, 2}},
+        {{0xD83D, "\x90\x01"}, {0xDE00, "\x90\x02"}});
+    const struct {
+        std::string bytes;
+        std::u16string units;
+        std::string utf8;
+    } cases[] = {
+        {"Az", u"Az", "Az"},
+        {"\xE9", u"\u00E9", "\xC3\xA9"},
+        {"\x81\x40\x81\x41", u"\u4E00\u4E01", "\xE4\xB8\x80\xE4\xB8\x81"},
+        {"\x90\x01\x90\x02!", {0xD83D, 0xDE00, u'!'}, "\xF0\x9F\x98\x80!"},
+        {"\x90\x01", {0xD83D}, ""},                         // a lone surrogate is no character
+        {"\xFF\x81", u"\u00FF\u0081", "\xC3\xBF\xC2\x81"},  // unknown bytes as themselves
+        {std::string("a\0b", 3), {u'a', 0, u'b'}, std::string("a\0b", 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        std::u16string units = u"stale";
+        map.decodeToUtf16(c.bytes.data(), static_cast<int>(c.bytes.size()), &units);
+        EXPECT_EQ(units, c.units);
+        std::string be = "\xFE\xFF";
+        for (char16_t u : c.units) be += {static_cast<char>(u >> 8), static_cast<char>(u & 0xFF)};
+        GString utf16;
+        map.decodeToUTF16BE(c.bytes.data(), static_cast<int>(c.bytes.size()), &utf16);
+        EXPECT_EQ(std::string(utf16.getCString(), static_cast<size_t>(utf16.getLength())), be);
+        GString text(c.bytes.data(), static_cast<int>(c.bytes.size()), 0);
+        EXPECT_EQ(encodedTextToUtf8(&text, map), c.utf8);
+    }
 }
 
 }  // namespace
