@@ -263,9 +263,13 @@ void PageBudget::walk(Object* value, int depth, Walk& w) {
     uint64_t key = 0;
     if (value->isRef()) {
         num = value->getRefNum();
-        key = (uint64_t{static_cast<uint32_t>(num)} << 32) |
-              static_cast<uint32_t>(value->getRefGen());
-        if (reach_) {
+        // Only objects of the table the lists belong to are remembered: a
+        // reference into another table is walked every time.
+        const XRefEntry* entry = value->getRefEntry();
+        if (!entry || !entry->owner || entry->owner == w.xref)
+            key = (uint64_t{static_cast<uint32_t>(num)} << 32) |
+                  static_cast<uint32_t>(value->getRefGen());
+        if (reach_ && key != 0) {
             auto known = reach_->streams_.find(key);
             if (known != reach_->streams_.end()) {
                 applyReach(key, known->second, w);
