@@ -71,7 +71,7 @@ std::shared_ptr<PopplerDocument> bridgeForPage(Page* page) {
     return d ? d->doc : nullptr;
 }
 
-std::unique_ptr<TextPage> makeTextPage(PopplerDocument* bridge, Page* page) {
+std::unique_ptr<TextPage> makeTextPage(PopplerDocument* bridge, Page* page, bool textOnly) {
     if (!bridge || !page) return nullptr;
     ::TextOutputDev dev(nullptr, nullptr, false, 0, false);
     if (!dev.isOk()) return nullptr;
@@ -80,7 +80,8 @@ std::unique_ptr<TextPage> makeTextPage(PopplerDocument* bridge, Page* page) {
     options.rotate = (360 - page->getRotate()) % 360;
     if (!drawPage(bridge, page, &dev, options)) return nullptr;
     ::TextPage* tp = dev.takeText();
-    auto result = std::make_unique<TextPage>(tp);
+    auto result = textOnly ? std::make_unique<TextPage>(tp, TextPage::TextOnly{})
+                           : std::make_unique<TextPage>(tp);
     if (tp) tp->decRefCnt();
     return result;
 }
@@ -108,7 +109,7 @@ bool exportDocumentText(Catalog* catalog, GString* out, const UnicodeMap* map) {
         if (page) {
             std::lock_guard<Page> hold(*page);
             if (PageBridgeData* d = bridgeDataOf(page)) {
-                if (!d->text) passing = makeTextPage(d->doc.get(), page);
+                if (!d->text) passing = makeTextPage(d->doc.get(), page, true);
                 tp = d->text ? d->text.get() : passing.get();
             }
         }

@@ -22,8 +22,9 @@ std::shared_ptr<PopplerDocument> bridgeForPage(Page* page);
 
 // The text layout of page: laid out at 72 dpi in the page's unrotated space,
 // through the crop box. Null when the library cannot read the document. The
-// caller holds the page's lock.
-std::unique_ptr<TextPage> makeTextPage(PopplerDocument* bridge, Page* page);
+// caller holds the page's lock. textOnly: read once for its text, without
+// columns (TextPage::TextOnly).
+std::unique_ptr<TextPage> makeTextPage(PopplerDocument* bridge, Page* page, bool textOnly = false);
 // The page's text layout with our text operations, made on first use.
 TextPage* textPageFor(Page* page);
 

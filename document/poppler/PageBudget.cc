@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base/CheckedInt.h"
@@ -117,8 +118,8 @@ void loadDecodeLimits() {
     setDecodeLimits(limits);
 }
 
-PageBudget::PageBudget(AbortCheckFn abortCheck, void* abortData)
-    : callerCheck_(abortCheck), callerData_(abortData) {
+PageBudget::PageBudget(AbortCheckFn abortCheck, void* abortData, Reach* reach)
+    : callerCheck_(abortCheck), callerData_(abortData), reach_(reach) {
     loadDecodeLimits();
     const DecodeLimits limits = decodeLimits();
     bytesLeft_ = limits.maxPageBytes;
@@ -207,30 +208,153 @@ void PageBudget::settleUnread() {
     unread_.clear();
 }
 
-void PageBudget::walk(Object* value, XRef* xref, int depth,
-                      std::unordered_set<const Object*>& seen) {
-    if (!value || spent() || aborted_ || depth > kMaxDepth || ++visits_ > kMaxVisits) return;
-    const int num = value->isRef() ? value->getRefNum() : 0;
-    value = value->fetch(xref);
-    if (!value || !seen.insert(value).second) return;
+// One call's walk: every object met, numbered in the order it was first met
+// (charging a remembered list numbers it too); the streams charged, in that
+// order; and the indirect objects whose walk is under way, each with where
+// its part of that trail starts. An object met again that was first met
+// before such a walk started lies outside it: that walk cannot tell all its
+// object reaches, so it is not remembered.
+struct PageBudget::Walk {
+    struct Open {
+        uint64_t key;
+        uint32_t first;
+        size_t trailStart;
+        bool whole;
+    };
+
+    XRef* xref = nullptr;
+    std::unordered_map<const Object*, uint32_t> seen;
+    // Remembered lists charged, by key, with the order they were last given
+    // to the walks under way.
+    std::unordered_map<uint64_t, uint32_t> applied;
+    uint32_t next = 0;
+    std::vector<Charged> trail;
+    std::vector<Open> open;
+
+    void metBefore(uint32_t order) {
+        for (auto it = open.rbegin(); it != open.rend() && it->first > order; ++it)
+            it->whole = false;
+    }
+    // A bound stopped the walk: nothing under way saw all it reaches.
+    void cutShort() {
+        for (Open& o : open) o.whole = false;
+    }
+    // Whether the innermost walk under way started after order.
+    bool newerThan(uint32_t order) const { return !open.empty() && open.back().first > order; }
+};
+
+void PageBudget::walk(Object* value, int depth, Walk& w) {
+    if (!value || spent() || aborted_) return;
+    switch (value->getType()) {
+        case objRef:
+        case objArray:
+        case objDict:
+        case objStream:
+            break;
+        default:
+            // Numbers, names and strings reach nothing.
+            return;
+    }
+    if (depth > kMaxDepth || ++visits_ > kMaxVisits) {
+        w.cutShort();
+        return;
+    }
+    int num = 0;
+    uint64_t key = 0;
+    if (value->isRef()) {
+        num = value->getRefNum();
+        // Only objects of the table the lists belong to are remembered: a
+        // reference into another table is walked every time.
+        const XRefEntry* entry = value->getRefEntry();
+        if (!entry || !entry->owner || entry->owner == w.xref)
+            key = (uint64_t{static_cast<uint32_t>(num)} << 32) |
+                  static_cast<uint32_t>(value->getRefGen());
+        if (reach_ && key != 0) {
+            auto known = reach_->streams_.find(key);
+            if (known != reach_->streams_.end()) {
+                applyReach(key, known->second, w);
+                return;
+            }
+        }
+    }
+    value = value->fetch(w.xref);
+    if (!value) return;
+    auto [at, fresh] = w.seen.try_emplace(value, w.next);
+    if (!fresh) {
+        w.metBefore(at->second);
+        return;
+    }
+    const uint32_t order = w.next++;
+    const bool remember = reach_ && key != 0;
+    if (remember) w.open.push_back({key, order, w.trail.size(), true});
+    walkInside(value, num, depth, w);
+    if (!remember) return;
+    const Walk::Open done = w.open.back();
+    w.open.pop_back();
+    if (!done.whole || spent() || aborted_) return;
+    // Each stream once, in the order the walk charged them.
+    std::vector<Charged> streams;
+    std::unordered_set<const Object*> listed;
+    for (size_t i = done.trailStart; i < w.trail.size(); ++i)
+        if (listed.insert(w.trail[i].stream).second) streams.push_back(w.trail[i]);
+    reach_->streams_.emplace(key, std::move(streams));
+}
+
+void PageBudget::walkInside(Object* value, int num, int depth, Walk& w) {
     if (value->isArray()) {
-        for (int i = 0; i < value->arrayLength(); ++i)
-            walk(value->arrayGetNF(i), xref, depth + 1, seen);
+        for (int i = 0; i < value->arrayLength(); ++i) walk(value->arrayGetNF(i), depth + 1, w);
         return;
     }
     Object* dict = value->isStream() ? value->streamGetDict() : value;
-    if (value->isStream() && !isImage(dict) && !chargeStream(value, num)) return;
+    if (value->isStream() && !isImage(dict)) {
+        w.trail.push_back({value, num});
+        if (!chargeStream(value, num)) return;
+    }
     if (!dict || !dict->isDict()) return;
     for (int i = 0; i < dict->dictLength(); ++i) {
         const char* key = dict->dictGetKey(i);
         if (!key || leadsAway(key)) continue;
-        walk(dict->dictGetValNF(i), xref, depth + 1, seen);
+        walk(dict->dictGetValNF(i), depth + 1, w);
+    }
+}
+
+void PageBudget::applyReach(uint64_t key, const std::vector<Charged>& streams, Walk& w) {
+    auto [at, fresh] = w.applied.try_emplace(key, w.next);
+    if (!fresh) {
+        // Charged already by this walk; only the walks under way that
+        // started since need its streams listed.
+        if (!w.newerThan(at->second)) return;
+        at->second = w.next;
+    }
+    ++w.next;
+    // The list stands for the objects a walk would have met.
+    visits_ += static_cast<int64_t>(streams.size());
+    if (visits_ > kMaxVisits) {
+        w.cutShort();
+        return;
+    }
+    for (const Charged& c : streams) {
+        auto [seen, first] = w.seen.try_emplace(c.stream, w.next);
+        if (first) {
+            ++w.next;
+            w.trail.push_back(c);
+            if (!chargeStream(c.stream, c.num)) return;
+        } else if (w.newerThan(seen->second)) {
+            w.trail.push_back(c);
+        }
     }
 }
 
 bool PageBudget::chargeStreams(Object* value, XRef* xref) {
-    std::unordered_set<const Object*> seen;
-    walk(value, xref, 0, seen);
+    if (reach_ && (reach_->xref_ != xref || reach_->serial_ != xref->getChangeSerial())) {
+        // An edit may have changed what any object reaches.
+        reach_->streams_.clear();
+        reach_->xref_ = xref;
+        reach_->serial_ = xref->getChangeSerial();
+    }
+    Walk w;
+    w.xref = xref;
+    walk(value, 0, w);
     return !spent() && !aborted_;
 }
 

@@ -11,10 +11,18 @@
 // to the library's interpreter, which calls it every few operations. A page
 // over its budget is refused or stopped, in bounded time and memory, with a
 // reason its caller can show.
+//
+// A page's resources are mostly shared with other pages (fonts, forms,
+// images): what each indirect object reaches is remembered per document
+// (Reach), so a later page charges the streams of a shared object from that
+// list instead of walking the object again. The list is only kept when its
+// walk saw the whole of what the object reaches, and every list is dropped
+// when the document is edited, so each page is still charged every stream
+// it reaches.
 
 #include <cstdint>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "document/PdfEngine.h"
@@ -25,10 +33,32 @@ class Object;
 class XRef;
 
 class PageBudget {
+    // A stream charged, with the number it was reached by (0 when direct).
+    struct Charged {
+        Object* stream;
+        int num;
+    };
+
   public:
+    // The non-image streams each indirect object of one document reaches,
+    // found while charging its pages. Valid for one table at one change
+    // serial: charging forgets everything when either differs.
+    class Reach {
+      public:
+        size_t size() const { return streams_.size(); }
+
+      private:
+        friend class PageBudget;
+        const XRef* xref_ = nullptr;
+        uint64_t serial_ = 0;
+        // By number and generation.
+        std::unordered_map<uint64_t, std::vector<Charged>> streams_;
+    };
+
     // The caller's abort check (may be null) is polled as well. Reads the
-    // limits with loadDecodeLimits.
-    PageBudget(AbortCheckFn abortCheck, void* abortData);
+    // limits with loadDecodeLimits. reach (may be null) is the document's,
+    // used and filled under the lock of its XRef.
+    PageBudget(AbortCheckFn abortCheck, void* abortData, Reach* reach = nullptr);
 
     // Measures every stream that value reaches (resources, contents, an
     // appearance) and charges their decoded bytes. Call under the lock of
@@ -63,7 +93,11 @@ class PageBudget {
     // Measures the streams charged unread and charges what they really
     // decode to instead.
     void settleUnread();
-    void walk(Object* value, XRef* xref, int depth, std::unordered_set<const Object*>& seen);
+    struct Walk;
+    void walk(Object* value, int depth, Walk& w);
+    void walkInside(Object* value, int num, int depth, Walk& w);
+    // Charges the streams an object reached on an earlier walk.
+    void applyReach(uint64_t key, const std::vector<Charged>& streams, Walk& w);
 
     AbortCheckFn callerCheck_;
     void* callerData_;
@@ -73,6 +107,7 @@ class PageBudget {
     bool aborted_ = false;
     std::string refusal_;
     std::vector<char> buffer_;
+    Reach* reach_;
     // Read under the lock the caller holds while charging; never touched
     // after the last charge.
     std::vector<Unread> unread_;

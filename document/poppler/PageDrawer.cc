@@ -125,7 +125,7 @@ bool drawPage(PopplerDocument* bridge, Page* page, ::OutputDev* out,
     std::lock_guard<PopplerDocument> g(*bridge);
     if (!bridge->refresh()) return false;
     ::PDFDoc* doc = bridge->doc();
-    PageBudget budget(options.abortCheck, options.abortData);
+    PageBudget budget(options.abortCheck, options.abortData, bridge->budgetReach());
     LibraryPage lp = readPage(doc->getXRef(), page, options.printOptions, &budget);
     if (budget.spent()) {
         setLastPageRefusal(budget.refusal());

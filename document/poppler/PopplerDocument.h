@@ -23,6 +23,7 @@
 
 #include "core/base/Mutex.h"
 #include "document/poppler/GlobalParams.h"
+#include "document/poppler/PageBudget.h"
 
 class OutputDev;
 class PDFDoc;  // the library's
@@ -61,6 +62,9 @@ class PopplerDocument {
     // A device that is going away is forgotten, so a new one at the same
     // address is started afresh.
     void forgetDevice(::OutputDev* out);
+    // What the document's objects reach, for charging its pages; used under
+    // lock() and the XRef's lock.
+    PageBudget::Reach* budgetReach() { return &reach_; }
     // The engine settings this document holds a reference on.
     GlobalParams* params() const { return params_.get(); }
 
@@ -96,6 +100,7 @@ class PopplerDocument {
     int opens_ = 0;
     uint64_t handedOver_ = 0;
     std::map<::OutputDev*, uint64_t> startedDevices_;
+    PageBudget::Reach reach_;
 };
 
 }  // namespace quillon

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "core/base/BidiClass.h"
 #include "core/base/GString.h"
@@ -151,6 +152,21 @@ double midpoint(const TextLineInfo& l, int k) {
 
 TextPage::TextPage(::TextPage* libraryPage, const UnicodeMap* columnMap) : page_(libraryPage) {
     if (!page_) return;
+    readLayout();
+    if (columnMap) {
+        assignLibraryColumns(columnMap);
+    } else {
+        GlobalParamsRef params;
+        UnicodeMapRef map = params->textUnicodeMap();
+        assignLibraryColumns(map.get());
+    }
+}
+
+TextPage::TextPage(::TextPage* libraryPage, TextOnly) : page_(libraryPage) {
+    if (page_) readLayout();
+}
+
+void TextPage::readLayout() {
     page_->incRefCnt();
     int rotCount[4] = {0, 0, 0, 0};
     int lrCount = 0;
@@ -162,6 +178,12 @@ TextPage::TextPage(::TextPage* libraryPage, const UnicodeMap* columnMap) : page_
                 TextLineInfo li;
                 li.ly0 = li.xMin = li.yMin = std::numeric_limits<double>::max();
                 li.ly1 = li.xMax = li.yMax = std::numeric_limits<double>::lowest();
+                // Room for every character and the space after each word.
+                size_t most = 0;
+                for (const TextWord* w = line->getWords(); w; w = w->getNext())
+                    most += static_cast<size_t>(std::max(w->getLength(), 0)) + 1;
+                li.edges.reserve(most + 1);
+                li.chars.reserve(most);
                 bool first = true;
                 double lineEnd = 0;
                 // Each character's start along the line; a space the library
@@ -186,9 +208,10 @@ TextPage::TextPage(::TextPage* libraryPage, const UnicodeMap* columnMap) : page_
                         const uint32_t c = *w->getChar(i);
                         li.chars.push_back(c);
                         // The page's direction is the one of most letters.
-                        if (isLeftToRight(c))
+                        const BidiClass cls = bidiClassOf(c);
+                        if (cls == BidiClass::LeftToRight)
                             ++lrCount;
-                        else if (isRightToLeft(c))
+                        else if (cls == BidiClass::RightToLeft)
                             --lrCount;
                     }
                     lineEnd = w->getEdge(n);
@@ -212,13 +235,6 @@ TextPage::TextPage(::TextPage* libraryPage, const UnicodeMap* columnMap) : page_
     }
     primaryRot_ = static_cast<int>(std::max_element(rotCount, rotCount + 4) - rotCount);
     primaryLR_ = lrCount >= 0;
-    if (columnMap) {
-        assignLibraryColumns(columnMap);
-    } else {
-        GlobalParamsRef params;
-        UnicodeMapRef map = params->textUnicodeMap();
-        assignLibraryColumns(map.get());
-    }
 }
 
 TextPage::~TextPage() {
@@ -328,14 +344,15 @@ void TextPage::assignLibraryColumns(const UnicodeMap* columnMap) {
 
 void TextPage::appendAllText(GString* out, const UnicodeMap* map) const {
     if (!out || !map) return;
+    // Each line is gathered first and appended whole.
+    std::string line;
     char buf[8];
     for (const TextBlockInfo& b : blocks_) {
         for (const TextLineInfo& l : b.lines) {
-            for (uint32_t c : l.chars) {
-                const int n = map->mapUnicode(c, buf, sizeof buf);
-                out->append(buf, n);
-            }
-            out->append("\r\n");
+            line.clear();
+            for (uint32_t c : l.chars) line.append(buf, map->mapUnicode(c, buf, sizeof buf));
+            line += "\r\n";
+            out->append(line.data(), static_cast<int>(line.size()));
         }
     }
 }

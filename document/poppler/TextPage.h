@@ -71,6 +71,11 @@ class TextPage {
     // a map that writes Unicode, else one a byte; null: the map of the
     // settings' text encoding. Text is then written through the same map.
     explicit TextPage(::TextPage* libraryPage, const UnicodeMap* columnMap = nullptr);
+    // A page read once for its characters (appendAllText, the boxes of its
+    // blocks and lines, its primary rotation and direction): no columns are
+    // worked out, so every line's cols stays empty.
+    struct TextOnly {};
+    TextPage(::TextPage* libraryPage, TextOnly);
     ~TextPage();
     TextPage(const TextPage&) = delete;
     TextPage& operator=(const TextPage&) = delete;
@@ -106,6 +111,8 @@ class TextPage {
     bool isOneRotation() const { return oneRot_; }
 
   private:
+    // The blocks and lines from the library's layout.
+    void readLayout();
     void assignLibraryColumns(const UnicodeMap* columnMap);
     void computeCoords(TextFragment* f, bool oneRot) const;
     // Writes len characters as one piece of a line; the columns written.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/base/GString.h"
 
@@ -10,6 +11,16 @@ namespace quillon {
 UnicodeMap::UnicodeMap(std::string name, std::vector<Range> ranges, std::vector<Extra> extras)
     : name_(std::move(name)), ranges_(std::move(ranges)), extras_(std::move(extras)) {
     for (const Range& r : ranges_) maxBytes_ = std::max(maxBytes_, r.nBytes);
+    // An ASCII character with an extra entry longer than the table holds is
+    // searched each time.
+    bool longExtra[128] = {};
+    for (const Extra& e : extras_)
+        if (e.u < 128 && e.bytes.size() > sizeof(AsciiBytes::bytes)) longExtra[e.u] = true;
+    for (uint32_t u = 0; u < 128; ++u) {
+        if (longExtra[u]) continue;
+        AsciiBytes& a = ascii_[u];
+        a.count = static_cast<uint8_t>(searchUnicode(u, a.bytes, sizeof a.bytes));
+    }
 }
 
 UnicodeMap::UnicodeMap(std::string name, EncodeFn fn) : name_(std::move(name)), fn_(fn) {}
@@ -17,6 +28,17 @@ UnicodeMap::UnicodeMap(std::string name, EncodeFn fn) : name_(std::move(name)), 
 int UnicodeMap::mapUnicode(uint32_t u, char* buf, int size) const {
     if (!buf || size <= 0) return 0;
     if (fn_) return fn_(u, buf, size);
+    if (u < 128 && ascii_[u].count != kUncached) {
+        const AsciiBytes& a = ascii_[u];
+        if (a.count > size) return 0;
+        std::memcpy(buf, a.bytes, a.count);
+        return a.count;
+    }
+    return searchUnicode(u, buf, size);
+}
+
+int UnicodeMap::searchUnicode(uint32_t u, char* buf, int size) const {
+    if (!buf || size <= 0) return 0;
     // Binary search over the sorted ranges.
     auto it = std::upper_bound(ranges_.begin(), ranges_.end(), u,
                                [](uint32_t v, const Range& r) { return v < r.start; });
@@ -44,7 +66,9 @@ void UnicodeMap::buildDecodeIndex() const {
     // filled from the last range to the first so that the first range of a
     // code wins; longer codes keep their ranges, searched in order.
     oneByte_.assign(0x100, kNoCode);
-    twoBytes_.assign(0x10000, kNoCode);
+    // A map of single bytes needs no table of 64 K codes.
+    if (std::any_of(ranges_.begin(), ranges_.end(), [](const Range& r) { return r.nBytes == 2; }))
+        twoBytes_.assign(0x10000, kNoCode);
     for (auto r = ranges_.rbegin(); r != ranges_.rend(); ++r) {
         if (r->nBytes == 0 || r->nBytes > 2 || r->end < r->start) continue;
         std::vector<uint32_t>& table = r->nBytes == 1 ? oneByte_ : twoBytes_;
@@ -71,14 +95,29 @@ void UnicodeMap::decodeToUTF16BE(const char* bytes, int count, GString* out) con
     if (!bytes || !out) return;
     if (count == 0) count = static_cast<int>(std::strlen(bytes));
     if (count <= 0) return;
-    std::call_once(decodeOnce_, [this] { buildDecodeIndex(); });
+    std::u16string units;
+    decodeToUtf16(bytes, count, &units);
+    std::string be;
+    be.reserve(2 + 2 * units.size());
+    be += "\xFE\xFF";
+    for (char16_t u : units) {
+        be += static_cast<char>(u >> 8);
+        be += static_cast<char>(u & 0xFF);
+    }
     out->clear();
-    out->append('\xFE');
-    out->append('\xFF');
-    auto put = [out](uint32_t u) {
-        out->append(static_cast<char>((u >> 8) & 0xFF));
-        out->append(static_cast<char>(u & 0xFF));
-    };
+    out->append(be.data(), static_cast<int>(be.size()));
+}
+
+void UnicodeMap::decodeToUtf16(const char* bytes, int count, std::u16string* out) const {
+    if (!bytes || !out) return;
+    if (count == 0) count = static_cast<int>(std::strlen(bytes));
+    out->clear();
+    if (count <= 0) return;
+    std::call_once(decodeOnce_, [this] { buildDecodeIndex(); });
+    out->reserve(static_cast<size_t>(count));
+    // A character past the first plane keeps its low 16 bits, as in the
+    // library's UTF-16 text.
+    auto put = [out](uint32_t u) { out->push_back(static_cast<char16_t>(u & 0xFFFF)); };
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     int i = 0;
     while (i < count) {

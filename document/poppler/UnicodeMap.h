@@ -46,8 +46,13 @@ class UnicodeMap {
     // the character of its own value. Nothing when there are no bytes or no
     // output.
     void decodeToUTF16BE(const char* bytes, int count, GString* out) const;
+    // The same characters as 16-bit units, without the marker; out is
+    // emptied first.
+    void decodeToUtf16(const char* bytes, int count, std::u16string* out) const;
 
   private:
+    // mapUnicode through the ranges and extra entries.
+    int searchUnicode(uint32_t u, char* buf, int size) const;
     // First range (in order) whose code range holds the code, per byte count.
     void buildDecodeIndex() const;
     // The Unicode value of a code of nBytes bytes; kNoCode when none.
@@ -59,6 +64,14 @@ class UnicodeMap {
     std::vector<Extra> extras_;
     EncodeFn fn_ = nullptr;
     unsigned maxBytes_ = 0;
+    // The bytes of each ASCII character through the ranges, looked up once:
+    // most text is ASCII. kUncached: searched every time.
+    static constexpr uint8_t kUncached = 0xFF;
+    struct AsciiBytes {
+        uint8_t count = kUncached;
+        char bytes[4] = {};
+    };
+    AsciiBytes ascii_[128];
     mutable std::once_flag decodeOnce_;
     // By code: Unicode value or kNoCode; built on the first decode.
     mutable std::vector<uint32_t> oneByte_, twoBytes_;

@@ -135,5 +135,70 @@ TEST_F(PageBudgetTest, EarlierStreamsChargedUnreadAreSettledLater) {
     EXPECT_EQ(budget.refusal(), "the streams of the page decode to more than 1 MB");
 }
 
+// Pages that share one heavy font through their own resources, charged with
+// what the document's objects were found to reach on earlier pages. Each page
+// is still charged the font's program every time it draws it, an edit that
+// makes the font heavier is charged from the next page on, and every page
+// gets the verdict it gets without anything remembered.
+TEST_F(PageBudgetTest, PagesSharingAHeavyResourceAreEachChargedForIt) {
+    constexpr int kPages = 40;
+    constexpr int kFirstPage = 7;
+    // 1 catalog; 2 font; 3 descriptor; 4 its 400 kB program; 5 a 700 kB
+    // program; 6 a form that draws the font and names its own resources
+    // after the page's (a loop back); 7... each page's resources.
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog >>",
+        "<< /Type /Font /Subtype /TrueType /FontDescriptor 3 0 R /Widths [1 2 3] >>",
+        "<< /Type /FontDescriptor /FontFile2 4 0 R >>",
+        streamObject(" /Filter /FlateDecode", deflated(std::string(400 * 1024, '\0'))),
+        streamObject(" /Filter /FlateDecode", deflated(std::string(700 * 1024, '\0'))),
+        streamObject(" /Subtype /Form /Resources " + std::to_string(kFirstPage) +
+                         " 0 R /Filter /FlateDecode",
+                     deflated("BT /F1 9 Tf (a) Tj ET"))};
+    for (int i = 0; i < kPages; ++i)
+        objects.push_back(
+            "<< /Font << /F1 2 0 R >> /XObject << /X1 6 0 R >> /Shared [2 0 R 6 0 R] >>");
+    auto xref = test::openXRef(test::makePdf(objects));
+    ASSERT_TRUE(xref);
+    std::lock_guard<XRef> hold(*xref);
+    PageBudget::Reach reach;
+    // Each page as the drawer charges it: its resources, then the form
+    // drawn `draws` times. Whether it stays within the budget, with the
+    // reach remembered and without.
+    auto charge = [&](int page, int draws, PageBudget::Reach* r) {
+        PageBudget budget(nullptr, nullptr, r);
+        Object* resources = xref->fetch(kFirstPage + page);
+        bool within = budget.chargeStreams(resources, xref.get());
+        for (int k = 0; k < draws && within; ++k)
+            within = budget.chargeStreams(resources->dictGetNF("XObject"), xref.get());
+        return within;
+    };
+    const struct {
+        const char* what;
+        int draws;
+        bool within;
+    } cases[] = {
+        {"the font once", 0, true},
+        {"the font twice", 1, true},
+        {"the font three times", 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int page = 0; page < kPages; ++page) {
+            EXPECT_EQ(charge(page, c.draws, &reach), c.within) << "page " << page + 1;
+            EXPECT_EQ(charge(page, c.draws, nullptr), c.within) << "page " << page + 1;
+        }
+    }
+    // The shared objects are remembered; the pages' resources reach back to
+    // themselves through the form, so each is walked anew.
+    EXPECT_GE(reach.size(), 4u);
+    // The descriptor now names the 700 kB program as well: 1.1 MB a page.
+    xref->fetch(3)->dictSet("FontFile3", Object::makeRef(nullptr, 5, 0, xref.get()));
+    for (int page = 0; page < kPages; ++page) {
+        EXPECT_FALSE(charge(page, 0, &reach)) << "page " << page + 1;
+        EXPECT_FALSE(charge(page, 0, nullptr)) << "page " << page + 1;
+    }
+}
+
 }  // namespace
 }  // namespace quillon
