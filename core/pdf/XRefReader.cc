@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -98,6 +99,94 @@ class RawTokens {
 
 bool intAtLeast(Object* o, int min) {
     return o->isInt() && o->getInt() >= min;
+}
+
+// ---- Classic tables laid out the usual way -------------------------------------
+//
+// Nearly every table is "xref", subsection headers and lines of
+// "nnnnnnnnnn ggggg n" up to "trailer". Such a table is read straight from
+// the bytes; parsing it token by token costs thousands of instructions a
+// line. Anything else (a comment, a sign, a real number, a number the lexer
+// would not read as an int, a token glued to the next) ends the plain reading
+// and the tolerant parser reads the section from its start, so both readings
+// agree on every table the plain one accepts.
+
+struct PlainTableLine {
+    int offset;
+    int gen;
+    bool inUse;
+};
+
+struct PlainTable {
+    std::vector<std::pair<int, int>> subsections;  // (first number, count)
+    std::vector<PlainTableLine> lines;             // every subsection's, in order
+    int64_t trailerAt = 0;                         // where "trailer" begins
+};
+
+bool isWhite(unsigned char c) {
+    return specialChars[c] == 1;
+}
+
+void skipWhite(const unsigned char* buf, int64_t& pos, int64_t end) {
+    while (pos < end && isWhite(buf[pos])) ++pos;
+}
+
+// Digits the lexer reads as one int: no sign, no point, at most INT_MAX, and
+// white space after them.
+bool plainInt(const unsigned char* buf, int64_t& pos, int64_t end, int& v) {
+    skipWhite(buf, pos, end);
+    if (pos >= end || buf[pos] < '0' || buf[pos] > '9') return false;
+    int64_t x = 0;
+    while (pos < end && buf[pos] >= '0' && buf[pos] <= '9') {
+        x = x * 10 + (buf[pos] - '0');
+        if (x > INT_MAX) return false;
+        ++pos;
+    }
+    if (pos >= end || !isWhite(buf[pos])) return false;
+    v = static_cast<int>(x);
+    return true;
+}
+
+// The keyword `word` (any case) at pos, ending where the lexer ends it.
+bool keywordAt(const unsigned char* buf, int64_t pos, int64_t end, const char* word) {
+    const auto n = static_cast<int64_t>(std::strlen(word));
+    if (end - pos < n || strncasecmp(reinterpret_cast<const char*>(buf + pos), word, n) != 0)
+        return false;
+    return pos + n == end || specialChars[buf[pos + n]] != 0;
+}
+
+// The section from pos (absolute) on, up to "trailer"; false for anything
+// not laid out the usual way.
+bool scanPlainTable(const unsigned char* buf, int64_t pos, int64_t end, PlainTable* out) {
+    skipWhite(buf, pos, end);
+    if (!keywordAt(buf, pos, end, "xref")) return false;
+    pos += 4;
+    for (;;) {
+        skipWhite(buf, pos, end);
+        if (keywordAt(buf, pos, end, "trailer")) {
+            out->trailerAt = pos;
+            return true;
+        }
+        int first = 0, count = 0, endNum = 0;
+        if (!plainInt(buf, pos, end, first) || !plainInt(buf, pos, end, count) ||
+            !checkedAdd(first, count, &endNum))
+            return false;
+        out->subsections.emplace_back(first, count);
+        // A line takes at least six bytes: a count beyond them reserves
+        // nothing it cannot fill.
+        out->lines.reserve(out->lines.size() +
+                           static_cast<size_t>(std::min<int64_t>(count, (end - pos) / 6)));
+        for (int i = 0; i < count; ++i) {
+            PlainTableLine l{};
+            if (!plainInt(buf, pos, end, l.offset) || !plainInt(buf, pos, end, l.gen)) return false;
+            skipWhite(buf, pos, end);
+            if (end - pos < 2 || (buf[pos] != 'n' && buf[pos] != 'f') || !isWhite(buf[pos + 1]))
+                return false;
+            l.inUse = buf[pos] == 'n';
+            ++pos;
+            out->lines.push_back(l);
+        }
+    }
 }
 
 }  // namespace
@@ -238,43 +327,72 @@ void XRef::takePrev(Object* dict, int64_t sectionOffset, int64_t* prev) {
 }
 
 bool XRef::readTable(int64_t offset, int64_t* prev) {
-    BaseStream* window = str_->makeSubStream(start_ + offset, false, 0, nullptr);
-    if (!window) return false;
-    Parser parser(this, new Lexer(this, static_cast<Stream*>(window)), false, false);
-    ObjSlot tok;
-    parser.getObj(tok.out());  // "xref"
     // Objects this table lists as free; a hybrid file's stream may place
     // them in object streams.
     std::vector<int> freedHere;
-    for (;;) {
-        parser.getObj(tok.out());
-        if (tok->isCmd() && strcasecmp(tok->getCmd(), "trailer") == 0) break;
-        if (!tok->isInt()) return false;
-        const int firstNum = tok->getInt();
-        parser.getObj(tok.out());
-        if (!tok->isInt()) return false;
-        const int count = tok->getInt();
+    // Both readings take a subsection and its lines with the same rules, in
+    // the order of the file.
+    auto startSubsection = [&](int firstNum, int count) {
         int endNum = 0;
         if (firstNum < 0 || count < 0 || !checkedAdd(firstNum, count, &endNum)) return false;
         if (endNum > 1) getEntry(endNum - 1);
-        for (int i = 0; i < count; ++i) {
+        return true;
+    };
+    auto takeLine = [&](int num, int type, int entryOffset, int gen) {
+        // Numbers beyond what the file can hold are not kept.
+        const XRefEntry* before = findEntry(num);
+        const bool fresh = !before || before->offset == -1;
+        if (setSectionEntry(num, type, entryOffset, gen) && fresh && type == 0)
+            freedHere.push_back(num);
+    };
+
+    const unsigned char* data = str_->getStartPointer();
+    PlainTable plain;
+    const bool isPlain =
+        data && scanPlainTable(data - start_, start_ + offset, start_ + str_->getLength(), &plain);
+    // The trailer is parsed either way: from "trailer" on for a plain table,
+    // else after the last line the parser took.
+    BaseStream* window =
+        str_->makeSubStream(isPlain ? plain.trailerAt : start_ + offset, false, 0, nullptr);
+    if (!window) return false;
+    Parser parser(this, new Lexer(this, static_cast<Stream*>(window)), false, false);
+    ObjSlot tok;
+    if (isPlain) {
+        parser.getObj(tok.out());  // "trailer"
+        size_t next = 0;
+        for (const auto& [firstNum, count] : plain.subsections) {
+            startSubsection(firstNum, count);
+            for (int i = 0; i < count; ++i, ++next) {
+                const PlainTableLine& l = plain.lines[next];
+                takeLine(firstNum + i, l.inUse ? 1 : 0, l.offset, l.gen);
+            }
+        }
+    } else {
+        parser.getObj(tok.out());  // "xref"
+        for (;;) {
+            parser.getObj(tok.out());
+            if (tok->isCmd() && strcasecmp(tok->getCmd(), "trailer") == 0) break;
+            if (!tok->isInt()) return false;
+            const int firstNum = tok->getInt();
             parser.getObj(tok.out());
             if (!tok->isInt()) return false;
-            const int entryOffset = tok->getInt();
-            parser.getObj(tok.out());
-            if (!tok->isInt()) return false;
-            const int gen = tok->getInt();
-            parser.getObj(tok.out());
-            int type = 0;
-            if (tok->isCmdNamed("n"))
-                type = 1;
-            else if (!tok->isCmdNamed("f"))
-                return false;
-            // Numbers beyond what the file can hold are not kept.
-            const XRefEntry* before = findEntry(firstNum + i);
-            const bool fresh = !before || before->offset == -1;
-            if (setSectionEntry(firstNum + i, type, entryOffset, gen) && fresh && type == 0)
-                freedHere.push_back(firstNum + i);
+            const int count = tok->getInt();
+            if (!startSubsection(firstNum, count)) return false;
+            for (int i = 0; i < count; ++i) {
+                parser.getObj(tok.out());
+                if (!tok->isInt()) return false;
+                const int entryOffset = tok->getInt();
+                parser.getObj(tok.out());
+                if (!tok->isInt()) return false;
+                const int gen = tok->getInt();
+                parser.getObj(tok.out());
+                int type = 0;
+                if (tok->isCmdNamed("n"))
+                    type = 1;
+                else if (!tok->isCmdNamed("f"))
+                    return false;
+                takeLine(firstNum + i, type, entryOffset, gen);
+            }
         }
     }
     ObjSlot dict;
