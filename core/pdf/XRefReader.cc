@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,48 @@ bool scanPlainTable(const unsigned char* buf, int64_t pos, int64_t end, PlainTab
             out->lines.push_back(l);
         }
     }
+}
+
+// An object stream's offset table in the plain form: up to n pairs of
+// digits separated by white space, ending at the end of the bytes or at a
+// pair whose offset goes back (as the lexer's reading ends there). False for
+// anything the lexer reads otherwise.
+bool readPlainPairs(const unsigned char* buf, int64_t end, int n,
+                    std::vector<std::pair<int, int64_t>>* members) {
+    if (!buf) return false;
+    int64_t pos = 0;
+    auto number = [&](int& v) {
+        skipWhite(buf, pos, end);
+        if (pos >= end) return false;
+        if (buf[pos] < '0' || buf[pos] > '9') return false;
+        int64_t x = 0;
+        while (pos < end && buf[pos] >= '0' && buf[pos] <= '9') {
+            x = x * 10 + (buf[pos] - '0');
+            if (x > INT_MAX) return false;
+            ++pos;
+        }
+        if (pos < end && !isWhite(buf[pos])) return false;
+        v = static_cast<int>(x);
+        return true;
+    };
+    for (int i = 0; i < n; ++i) {
+        int num = 0, offset = 0;
+        const int64_t at = pos;
+        if (!number(num)) {
+            // Only white space up to the end: the lexer's reading ends there
+            // as well; anything else is the lexer's to read.
+            pos = at;
+            skipWhite(buf, pos, end);
+            return pos >= end;
+        }
+        if (!number(offset)) {
+            skipWhite(buf, pos, end);
+            return pos >= end;
+        }
+        if (!members->empty() && offset < members->back().second) return true;
+        members->emplace_back(num, offset);
+    }
+    return true;
 }
 
 }  // namespace
@@ -580,46 +623,67 @@ std::unique_ptr<XRef::ObjStmIndex> XRef::readObjStmIndex(int stmNum, Object* stm
     const int n = nObj->getInt();
     const int64_t first = firstObj->getInt();
 
-    // The whole decoded stream, within a bound.
-    std::vector<unsigned char> bytes;
+    // The whole decoded stream, within a bound, read into the buffer the
+    // members are parsed from (and a nested object stream reads its data
+    // from, for as long as the table keeps it).
     Stream* s = stm->getStream();
     if (!s) return nullptr;
-    s->reset();
-    char chunk[4096];
+    // The bytes are decoded through a copy of the stream, dropped once read:
+    // the object stream stays in the table and in the cache without the
+    // decoders' state (tens of kilobytes each, a window of Flate's among it).
+    Retained<Stream> copy(s->copy(this));
+    Stream* reader = copy ? copy.get() : s;
+    reader->reset();
+    size_t capacity = 0;
+    int64_t size = 0;
+    std::unique_ptr<unsigned char, decltype(&std::free)> bytes(nullptr, &std::free);
     for (;;) {
+        if (static_cast<size_t>(size) == capacity) {
+            // Grown by half again each time, within the bound and one
+            // block beyond it (the block that finds it broken).
+            const size_t grown = std::max<size_t>(capacity + capacity / 2, 16384);
+            auto* p = static_cast<unsigned char*>(std::realloc(bytes.get(), grown));
+            if (!p) return nullptr;
+            bytes.release();
+            bytes.reset(p);
+            capacity = grown;
+        }
         int got = 0;
-        s->readBlock(chunk, static_cast<int>(sizeof chunk), &got);
+        const int want =
+            static_cast<int>(std::min<size_t>(capacity - static_cast<size_t>(size), 1 << 20));
+        reader->readBlock(reinterpret_cast<char*>(bytes.get()) + size, want, &got);
         if (got <= 0) break;
-        if (static_cast<int64_t>(bytes.size()) + got > kMaxObjStmBytes) return nullptr;
-        bytes.insert(bytes.end(), chunk, chunk + got);
+        size += got;
+        if (size > kMaxObjStmBytes) return nullptr;
     }
-    const int64_t size = static_cast<int64_t>(bytes.size());
+    reader->close();
+    copy.reset();
     if (first > size) return nullptr;
-    // The members are read from a buffer of their own, which the table
-    // keeps when an object stream nested in this one reads its data there.
-    auto* owned = static_cast<unsigned char*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
-    if (!owned) return nullptr;
-    if (!bytes.empty()) std::memcpy(owned, bytes.data(), bytes.size());
 
     auto index = std::make_unique<ObjStmIndex>();
     index->num = stmNum;
     index->stream = Retained<Object>(stm);
-    index->data = Retained<BaseStream>(new MemStream(owned, 0, size, nullptr, true));
+    index->data = Retained<BaseStream>(new MemStream(bytes.release(), 0, size, nullptr, true));
     index->first = first;
     index->size = size;
 
     // The (number, offset) pairs; they can be no more than the bytes before
-    // "First" allow.
-    BaseStream* head = index->data->makeSubStream(0, true, first, nullptr);
-    if (!head) return nullptr;
-    Lexer lexer(this, static_cast<Stream*>(head));
-    ObjSlot a, b;
-    for (int i = 0; i < n; ++i) {
-        lexer.getObj(a.out());
-        lexer.getObj(b.out());
-        if (!intAtLeast(a.get(), 0) || !intAtLeast(b.get(), 0)) break;
-        if (!index->members.empty() && b->getInt() < index->members.back().second) break;
-        index->members.emplace_back(a->getInt(), b->getInt());
+    // "First" allow. Plain digits separated by white space are read
+    // directly; anything else is left to the lexer.
+    const unsigned char* head = index->data->getStartPointer();
+    if (!readPlainPairs(head, first, n, &index->members)) {
+        index->members.clear();
+        BaseStream* window = index->data->makeSubStream(0, true, first, nullptr);
+        if (!window) return nullptr;
+        Lexer lexer(this, static_cast<Stream*>(window));
+        ObjSlot a, b;
+        for (int i = 0; i < n; ++i) {
+            lexer.getObj(a.out());
+            lexer.getObj(b.out());
+            if (!intAtLeast(a.get(), 0) || !intAtLeast(b.get(), 0)) break;
+            if (!index->members.empty() && b->getInt() < index->members.back().second) break;
+            index->members.emplace_back(a->getInt(), b->getInt());
+        }
     }
     index->members.shrink_to_fit();
     return index;

@@ -421,6 +421,52 @@ TEST(XRefReadTest, DamagedObjectStreamsLoadWhatTheirOffsetTablesAllow) {
     }
 }
 
+TEST(XRefReadTest, OffsetTablesReadAsTheLexerReadsThem) {
+    // Each offset table is read once as written and once behind a comment,
+    // which leaves it to the lexer: members 3, 4 and 5 (indexes 0 to 2) must
+    // load alike, and as expected.
+    const std::string data = "(a)\n(b)\n(c)\n";
+    const struct {
+        const char* what;
+        std::string head;
+        std::array<const char*, 3> expected;
+    } cases[] = {
+        {"single blanks", "3 0 4 4 5 8 ", {"(a)", "(b)", "(c)"}},
+        {"line ends, tabs and leading zeros",
+         "\r\n3\t0\n0004 004\r5   08\n",
+         {"(a)", "(b)", "(c)"}},
+        {"no white space before the data", "3 0 4 4 5 8", {"(a)", "(b)", "(c)"}},
+        {"a comment", "3 0 4 4 % note\n5 8 ", {"(a)", "(b)", "(c)"}},
+        {"a pair cut short", "3 0 4 4 5 ", {"(a)", "(b)", "null"}},
+        {"a signed offset", "3 0 4 +4 5 8 ", {"(a)", "null", "null"}},
+        {"a real offset", "3 0 4 4.0 5 8 ", {"(a)", "null", "null"}},
+        {"a real offset in the last pair", "3 0 4 4 5 8.0 ", {"(a)", "(b)", "null"}},
+        {"an offset past INT_MAX", "3 0 4 2147483648 5 8 ", {"(a)", "null", "null"}},
+        {"a number glued to a delimiter", "3 0 4 4[5 8] ", {"(a)", "(b)", "null"}},
+        {"offsets going back", "3 0 4 8 5 4 ", {"(a)", "(c)", "null"}},
+    };
+    for (const auto& c : cases) {
+        for (const std::string prefix : {"", "%lexer\n"}) {
+            SCOPED_TRACE(std::string(c.what) + (prefix.empty() ? "" : ", behind a comment"));
+            const std::string head = prefix + c.head;
+            auto xref = test::openXRef(
+                streamFile({{1, "<</Type /Catalog>>"},
+                            {2, rawObjStm("3", std::to_string(head.size()), head, data)}},
+                           {{1, 1, -1, 0},
+                            {2, 1, -1, 0},
+                            {3, 2, 2, 0},
+                            {4, 2, 2, 1},
+                            {5, 2, 2, 2},
+                            {99, 1, -1, 0}},
+                           ""));
+            ASSERT_TRUE(xref->isOk());
+            for (int num = 3; num <= 5; ++num)
+                EXPECT_EQ(objectToText(xref->fetch(num)), c.expected[static_cast<size_t>(num - 3)])
+                    << num;
+        }
+    }
+}
+
 TEST(XRefReadTest, MembersComeFromTheNewestVersionOfTheirObjectStream) {
     const std::string base =
         streamFile({{1, "<</Type /Catalog>>"}, {2, objStm({{3, "(old 3)"}, {4, "(old 4)"}})}},
