@@ -523,11 +523,27 @@ bool XRef::readXRefStream(int64_t offset, int64_t* prev) {
     }
 
     obj->streamReset();
+    // The decoded data is taken a block at a time: a byte at a time through
+    // the decoders costs a hundred instructions or more.
+    Stream* data = obj->getStream();
+    unsigned char block[4096];
+    int have = 0, at = 0;
+    auto nextByte = [&]() -> int {
+        if (at == have) {
+            at = have = 0;
+            if (data) data->readBlock(reinterpret_cast<char*>(block), sizeof block, &have);
+            if (have <= 0) {
+                have = 0;
+                return -1;
+            }
+        }
+        return block[at++];
+    };
     // A field of up to eight bytes, big-endian; false at the end of the data.
     auto field = [&](int width, uint64_t& v) {
         v = 0;
         for (int k = 0; k < width; ++k) {
-            const int c = obj->streamGetChar();
+            const int c = nextByte();
             if (c < 0) return false;
             v = (v << 8) | static_cast<uint64_t>(c);
         }
