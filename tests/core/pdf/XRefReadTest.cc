@@ -360,6 +360,20 @@ std::string withUpdate(const std::string& base, const std::vector<Obj>& objs) {
     return out;
 }
 
+// A file whose object stream 2 (the text `stream`) holds members 3, 4 and 5
+// at indexes 0 to 2; 6 claims an index the stream does not have.
+std::string objStmFile(const std::string& stream) {
+    return streamFile({{1, "<</Type /Catalog>>"}, {2, stream}},
+                      {{1, 1, -1, 0},
+                       {2, 1, -1, 0},
+                       {3, 2, 2, 0},
+                       {4, 2, 2, 1},
+                       {5, 2, 2, 2},
+                       {6, 2, 2, 7},
+                       {99, 1, -1, 0}},
+                      "");
+}
+
 TEST(XRefReadTest, DamagedObjectStreamsLoadWhatTheirOffsetTablesAllow) {
     // Object stream 2 with members 3, 4 and 5 at indexes 0 to 2; 6 claims an
     // index the stream does not have. "null" is what a member reads as when
@@ -391,15 +405,7 @@ TEST(XRefReadTest, DamagedObjectStreamsLoadWhatTheirOffsetTablesAllow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto xref = test::openXRef(streamFile({{1, "<</Type /Catalog>>"}, {2, c.stream}},
-                                              {{1, 1, -1, 0},
-                                               {2, 1, -1, 0},
-                                               {3, 2, 2, 0},
-                                               {4, 2, 2, 1},
-                                               {5, 2, 2, 2},
-                                               {6, 2, 2, 7},
-                                               {99, 1, -1, 0}},
-                                              ""));
+        auto xref = test::openXRef(objStmFile(c.stream));
         ASSERT_TRUE(xref->isOk());
         // Asked for last to first, then again: the answers do not depend on
         // the order or on what was loaded before.
@@ -449,16 +455,8 @@ TEST(XRefReadTest, OffsetTablesReadAsTheLexerReadsThem) {
         for (const std::string prefix : {"", "%lexer\n"}) {
             SCOPED_TRACE(std::string(c.what) + (prefix.empty() ? "" : ", behind a comment"));
             const std::string head = prefix + c.head;
-            auto xref = test::openXRef(
-                streamFile({{1, "<</Type /Catalog>>"},
-                            {2, rawObjStm("3", std::to_string(head.size()), head, data)}},
-                           {{1, 1, -1, 0},
-                            {2, 1, -1, 0},
-                            {3, 2, 2, 0},
-                            {4, 2, 2, 1},
-                            {5, 2, 2, 2},
-                            {99, 1, -1, 0}},
-                           ""));
+            auto xref =
+                test::openXRef(objStmFile(rawObjStm("3", std::to_string(head.size()), head, data)));
             ASSERT_TRUE(xref->isOk());
             for (int num = 3; num <= 5; ++num)
                 EXPECT_EQ(objectToText(xref->fetch(num)), c.expected[static_cast<size_t>(num - 3)])
