@@ -4,6 +4,10 @@
 // stream. Every line reports our time per run, qpdf's ("qpdf_ms") and our time
 // as a multiple of qpdf's ("x_qpdf"; below 1 means faster).
 //
+// Opening alone (the cross-reference data read, nothing loaded) is timed
+// without a peer, for a plain table, a cross-reference stream and the plain
+// table left to the tolerant parser.
+//
 // Reading: open the document and load every object, against `qpdf --check`
 // (which also parses the page contents). Rewriting: open and write the whole
 // document anew, against `qpdf IN OUT`. qpdf runs as a child process, so its
@@ -73,12 +77,27 @@ bool run(const std::vector<std::string>& argv) {
     return test::runCommand(argv).exitCode == 0;
 }
 
+// A copy of a file whose last table gets a comment after its "xref"; empty
+// when the file has none.
+fs::path withCommentAfterXRef(const fs::path& from, const fs::path& to) {
+    std::string bytes = test::readFile(from);
+    const size_t at = bytes.rfind("\nxref\n");
+    if (at == std::string::npos) return {};
+    bytes.insert(at + 5, " %read by the parser");
+    test::writeFile(to, bytes);
+    return to;
+}
+
 // The generated documents, made once in a private folder removed at exit.
 struct Files {
     test::TempDir dir;
     fs::path docs[2] = {dir / "text300.pdf", dir / "text300-objstm.pdf"};  // classic, objstm
     bool ok = run({"python3", "-c", kMakeTextPdf, docs[0].string(), std::to_string(kPages)}) &&
               run({"qpdf", "--object-streams=generate", docs[0].string(), docs[1].string()});
+    // The classic table with a comment after "xref": the same entries, left
+    // to the tolerant parser (the table ends the file, so no offset moves).
+    fs::path parsedTable =
+        ok ? withCommentAfterXRef(docs[0], dir / "text300-parsed-table.pdf") : fs::path();
 };
 
 const Files& files() {
@@ -187,9 +206,30 @@ void BM_FullRewrite(benchmark::State& state) {
     compareWithQpdf(state, total, {"qpdf", path.string(), qpdfOut.string()});
 }
 
+// Opening alone: the cross-reference data read, no object loaded. Argument 0:
+// the classic table; 1: the cross-reference stream; 2: the classic table
+// left to the tolerant parser (what every table cost before the plain ones
+// were read from the bytes).
+void BM_OpenTable(benchmark::State& state) {
+    if (!prepare(state)) return;
+    const fs::path& path = state.range(0) == 2 ? files().parsedTable : files().docs[state.range(0)];
+    if (path.empty()) {
+        state.SkipWithError("no table to comment");
+        return;
+    }
+    int entries = 0;
+    for (auto _ : state) {
+        const std::unique_ptr<XRef> doc = test::openXRefFile(path);
+        entries = doc->isOk() ? doc->getNumEntries() : 0;
+        benchmark::DoNotOptimize(entries);
+    }
+    state.counters["entries"] = entries;
+}
+
 // Argument 0: classic table; 1: object streams.
 BENCHMARK(BM_OpenReadAll)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRewrite)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTable)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quillon

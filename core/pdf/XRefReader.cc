@@ -9,9 +9,11 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,136 @@ class RawTokens {
 
 bool intAtLeast(Object* o, int min) {
     return o->isInt() && o->getInt() >= min;
+}
+
+// ---- Classic tables laid out the usual way -------------------------------------
+//
+// Nearly every table is "xref", subsection headers and lines of
+// "nnnnnnnnnn ggggg n" up to "trailer". Such a table is read straight from
+// the bytes; parsing it token by token costs thousands of instructions a
+// line. Anything else (a comment, a sign, a real number, a number the lexer
+// would not read as an int, a token glued to the next) ends the plain reading
+// and the tolerant parser reads the section from its start, so both readings
+// agree on every table the plain one accepts.
+
+struct PlainTableLine {
+    int offset;
+    int gen;
+    bool inUse;
+};
+
+struct PlainTable {
+    std::vector<std::pair<int, int>> subsections;  // (first number, count)
+    std::vector<PlainTableLine> lines;             // every subsection's, in order
+    int64_t trailerAt = 0;                         // where "trailer" begins
+};
+
+bool isWhite(unsigned char c) {
+    return specialChars[c] == 1;
+}
+
+void skipWhite(const unsigned char* buf, int64_t& pos, int64_t end) {
+    while (pos < end && isWhite(buf[pos])) ++pos;
+}
+
+// Digits the lexer reads as one int: no sign, no point, at most INT_MAX, and
+// white space after them.
+bool plainInt(const unsigned char* buf, int64_t& pos, int64_t end, int& v) {
+    skipWhite(buf, pos, end);
+    if (pos >= end || buf[pos] < '0' || buf[pos] > '9') return false;
+    int64_t x = 0;
+    while (pos < end && buf[pos] >= '0' && buf[pos] <= '9') {
+        x = x * 10 + (buf[pos] - '0');
+        if (x > INT_MAX) return false;
+        ++pos;
+    }
+    if (pos >= end || !isWhite(buf[pos])) return false;
+    v = static_cast<int>(x);
+    return true;
+}
+
+// The keyword `word` (any case) at pos, ending where the lexer ends it.
+bool keywordAt(const unsigned char* buf, int64_t pos, int64_t end, const char* word) {
+    const auto n = static_cast<int64_t>(std::strlen(word));
+    if (end - pos < n || strncasecmp(reinterpret_cast<const char*>(buf + pos), word, n) != 0)
+        return false;
+    return pos + n == end || specialChars[buf[pos + n]] != 0;
+}
+
+// The section from pos (absolute) on, up to "trailer"; false for anything
+// not laid out the usual way.
+bool scanPlainTable(const unsigned char* buf, int64_t pos, int64_t end, PlainTable* out) {
+    skipWhite(buf, pos, end);
+    if (!keywordAt(buf, pos, end, "xref")) return false;
+    pos += 4;
+    for (;;) {
+        skipWhite(buf, pos, end);
+        if (keywordAt(buf, pos, end, "trailer")) {
+            out->trailerAt = pos;
+            return true;
+        }
+        int first = 0, count = 0, endNum = 0;
+        if (!plainInt(buf, pos, end, first) || !plainInt(buf, pos, end, count) ||
+            !checkedAdd(first, count, &endNum))
+            return false;
+        out->subsections.emplace_back(first, count);
+        // A line takes at least six bytes: a count beyond them reserves
+        // nothing it cannot fill.
+        out->lines.reserve(out->lines.size() +
+                           static_cast<size_t>(std::min<int64_t>(count, (end - pos) / 6)));
+        for (int i = 0; i < count; ++i) {
+            PlainTableLine l{};
+            if (!plainInt(buf, pos, end, l.offset) || !plainInt(buf, pos, end, l.gen)) return false;
+            skipWhite(buf, pos, end);
+            if (end - pos < 2 || (buf[pos] != 'n' && buf[pos] != 'f') || !isWhite(buf[pos + 1]))
+                return false;
+            l.inUse = buf[pos] == 'n';
+            ++pos;
+            out->lines.push_back(l);
+        }
+    }
+}
+
+// An object stream's offset table in the plain form: up to n pairs of
+// digits separated by white space, ending at the end of the bytes or at a
+// pair whose offset goes back (as the lexer's reading ends there). False for
+// anything the lexer reads otherwise.
+bool readPlainPairs(const unsigned char* buf, int64_t end, int n,
+                    std::vector<std::pair<int, int64_t>>* members) {
+    if (!buf) return false;
+    int64_t pos = 0;
+    auto number = [&](int& v) {
+        skipWhite(buf, pos, end);
+        if (pos >= end) return false;
+        if (buf[pos] < '0' || buf[pos] > '9') return false;
+        int64_t x = 0;
+        while (pos < end && buf[pos] >= '0' && buf[pos] <= '9') {
+            x = x * 10 + (buf[pos] - '0');
+            if (x > INT_MAX) return false;
+            ++pos;
+        }
+        if (pos < end && !isWhite(buf[pos])) return false;
+        v = static_cast<int>(x);
+        return true;
+    };
+    for (int i = 0; i < n; ++i) {
+        int num = 0, offset = 0;
+        const int64_t at = pos;
+        if (!number(num)) {
+            // Only white space up to the end: the lexer's reading ends there
+            // as well; anything else is the lexer's to read.
+            pos = at;
+            skipWhite(buf, pos, end);
+            return pos >= end;
+        }
+        if (!number(offset)) {
+            skipWhite(buf, pos, end);
+            return pos >= end;
+        }
+        if (!members->empty() && offset < members->back().second) return true;
+        members->emplace_back(num, offset);
+    }
+    return true;
 }
 
 }  // namespace
@@ -238,43 +370,72 @@ void XRef::takePrev(Object* dict, int64_t sectionOffset, int64_t* prev) {
 }
 
 bool XRef::readTable(int64_t offset, int64_t* prev) {
-    BaseStream* window = str_->makeSubStream(start_ + offset, false, 0, nullptr);
-    if (!window) return false;
-    Parser parser(this, new Lexer(this, static_cast<Stream*>(window)), false, false);
-    ObjSlot tok;
-    parser.getObj(tok.out());  // "xref"
     // Objects this table lists as free; a hybrid file's stream may place
     // them in object streams.
     std::vector<int> freedHere;
-    for (;;) {
-        parser.getObj(tok.out());
-        if (tok->isCmd() && strcasecmp(tok->getCmd(), "trailer") == 0) break;
-        if (!tok->isInt()) return false;
-        const int firstNum = tok->getInt();
-        parser.getObj(tok.out());
-        if (!tok->isInt()) return false;
-        const int count = tok->getInt();
+    // Both readings take a subsection and its lines with the same rules, in
+    // the order of the file.
+    auto startSubsection = [&](int firstNum, int count) {
         int endNum = 0;
         if (firstNum < 0 || count < 0 || !checkedAdd(firstNum, count, &endNum)) return false;
         if (endNum > 1) getEntry(endNum - 1);
-        for (int i = 0; i < count; ++i) {
+        return true;
+    };
+    auto takeLine = [&](int num, int type, int entryOffset, int gen) {
+        // Numbers beyond what the file can hold are not kept.
+        const XRefEntry* before = findEntry(num);
+        const bool fresh = !before || before->offset == -1;
+        if (setSectionEntry(num, type, entryOffset, gen) && fresh && type == 0)
+            freedHere.push_back(num);
+    };
+
+    const unsigned char* data = str_->getStartPointer();
+    PlainTable plain;
+    const bool isPlain =
+        data && scanPlainTable(data - start_, start_ + offset, start_ + str_->getLength(), &plain);
+    // The trailer is parsed either way: from "trailer" on for a plain table,
+    // else after the last line the parser took.
+    BaseStream* window =
+        str_->makeSubStream(isPlain ? plain.trailerAt : start_ + offset, false, 0, nullptr);
+    if (!window) return false;
+    Parser parser(this, new Lexer(this, static_cast<Stream*>(window)), false, false);
+    ObjSlot tok;
+    if (isPlain) {
+        parser.getObj(tok.out());  // "trailer"
+        size_t next = 0;
+        for (const auto& [firstNum, count] : plain.subsections) {
+            startSubsection(firstNum, count);
+            for (int i = 0; i < count; ++i, ++next) {
+                const PlainTableLine& l = plain.lines[next];
+                takeLine(firstNum + i, l.inUse ? 1 : 0, l.offset, l.gen);
+            }
+        }
+    } else {
+        parser.getObj(tok.out());  // "xref"
+        for (;;) {
+            parser.getObj(tok.out());
+            if (tok->isCmd() && strcasecmp(tok->getCmd(), "trailer") == 0) break;
+            if (!tok->isInt()) return false;
+            const int firstNum = tok->getInt();
             parser.getObj(tok.out());
             if (!tok->isInt()) return false;
-            const int entryOffset = tok->getInt();
-            parser.getObj(tok.out());
-            if (!tok->isInt()) return false;
-            const int gen = tok->getInt();
-            parser.getObj(tok.out());
-            int type = 0;
-            if (tok->isCmdNamed("n"))
-                type = 1;
-            else if (!tok->isCmdNamed("f"))
-                return false;
-            // Numbers beyond what the file can hold are not kept.
-            const XRefEntry* before = findEntry(firstNum + i);
-            const bool fresh = !before || before->offset == -1;
-            if (setSectionEntry(firstNum + i, type, entryOffset, gen) && fresh && type == 0)
-                freedHere.push_back(firstNum + i);
+            const int count = tok->getInt();
+            if (!startSubsection(firstNum, count)) return false;
+            for (int i = 0; i < count; ++i) {
+                parser.getObj(tok.out());
+                if (!tok->isInt()) return false;
+                const int entryOffset = tok->getInt();
+                parser.getObj(tok.out());
+                if (!tok->isInt()) return false;
+                const int gen = tok->getInt();
+                parser.getObj(tok.out());
+                int type = 0;
+                if (tok->isCmdNamed("n"))
+                    type = 1;
+                else if (!tok->isCmdNamed("f"))
+                    return false;
+                takeLine(firstNum + i, type, entryOffset, gen);
+            }
         }
     }
     ObjSlot dict;
@@ -362,11 +523,27 @@ bool XRef::readXRefStream(int64_t offset, int64_t* prev) {
     }
 
     obj->streamReset();
+    // The decoded data is taken a block at a time: a byte at a time through
+    // the decoders costs a hundred instructions or more.
+    Stream* data = obj->getStream();
+    unsigned char block[4096];
+    int have = 0, at = 0;
+    auto nextByte = [&]() -> int {
+        if (at == have) {
+            at = have = 0;
+            if (data) data->readBlock(reinterpret_cast<char*>(block), sizeof block, &have);
+            if (have <= 0) {
+                have = 0;
+                return -1;
+            }
+        }
+        return block[at++];
+    };
     // A field of up to eight bytes, big-endian; false at the end of the data.
     auto field = [&](int width, uint64_t& v) {
         v = 0;
         for (int k = 0; k < width; ++k) {
-            const int c = obj->streamGetChar();
+            const int c = nextByte();
             if (c < 0) return false;
             v = (v << 8) | static_cast<uint64_t>(c);
         }
@@ -462,46 +639,67 @@ std::unique_ptr<XRef::ObjStmIndex> XRef::readObjStmIndex(int stmNum, Object* stm
     const int n = nObj->getInt();
     const int64_t first = firstObj->getInt();
 
-    // The whole decoded stream, within a bound.
-    std::vector<unsigned char> bytes;
+    // The whole decoded stream, within a bound, read into the buffer the
+    // members are parsed from (and a nested object stream reads its data
+    // from, for as long as the table keeps it).
     Stream* s = stm->getStream();
     if (!s) return nullptr;
-    s->reset();
-    char chunk[4096];
+    // The bytes are decoded through a copy of the stream, dropped once read:
+    // the object stream stays in the table and in the cache without the
+    // decoders' state (tens of kilobytes each, a window of Flate's among it).
+    Retained<Stream> copy(s->copy(this));
+    Stream* reader = copy ? copy.get() : s;
+    reader->reset();
+    size_t capacity = 0;
+    int64_t size = 0;
+    std::unique_ptr<unsigned char, decltype(&std::free)> bytes(nullptr, &std::free);
     for (;;) {
+        if (static_cast<size_t>(size) == capacity) {
+            // Grown by half again each time, within the bound and one
+            // block beyond it (the block that finds it broken).
+            const size_t grown = std::max<size_t>(capacity + capacity / 2, 16384);
+            auto* p = static_cast<unsigned char*>(std::realloc(bytes.get(), grown));
+            if (!p) return nullptr;
+            bytes.release();
+            bytes.reset(p);
+            capacity = grown;
+        }
         int got = 0;
-        s->readBlock(chunk, static_cast<int>(sizeof chunk), &got);
+        const int want =
+            static_cast<int>(std::min<size_t>(capacity - static_cast<size_t>(size), 1 << 20));
+        reader->readBlock(reinterpret_cast<char*>(bytes.get()) + size, want, &got);
         if (got <= 0) break;
-        if (static_cast<int64_t>(bytes.size()) + got > kMaxObjStmBytes) return nullptr;
-        bytes.insert(bytes.end(), chunk, chunk + got);
+        size += got;
+        if (size > kMaxObjStmBytes) return nullptr;
     }
-    const int64_t size = static_cast<int64_t>(bytes.size());
+    reader->close();
+    copy.reset();
     if (first > size) return nullptr;
-    // The members are read from a buffer of their own, which the table
-    // keeps when an object stream nested in this one reads its data there.
-    auto* owned = static_cast<unsigned char*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
-    if (!owned) return nullptr;
-    if (!bytes.empty()) std::memcpy(owned, bytes.data(), bytes.size());
 
     auto index = std::make_unique<ObjStmIndex>();
     index->num = stmNum;
     index->stream = Retained<Object>(stm);
-    index->data = Retained<BaseStream>(new MemStream(owned, 0, size, nullptr, true));
+    index->data = Retained<BaseStream>(new MemStream(bytes.release(), 0, size, nullptr, true));
     index->first = first;
     index->size = size;
 
     // The (number, offset) pairs; they can be no more than the bytes before
-    // "First" allow.
-    BaseStream* head = index->data->makeSubStream(0, true, first, nullptr);
-    if (!head) return nullptr;
-    Lexer lexer(this, static_cast<Stream*>(head));
-    ObjSlot a, b;
-    for (int i = 0; i < n; ++i) {
-        lexer.getObj(a.out());
-        lexer.getObj(b.out());
-        if (!intAtLeast(a.get(), 0) || !intAtLeast(b.get(), 0)) break;
-        if (!index->members.empty() && b->getInt() < index->members.back().second) break;
-        index->members.emplace_back(a->getInt(), b->getInt());
+    // "First" allow. Plain digits separated by white space are read
+    // directly; anything else is left to the lexer.
+    const unsigned char* head = index->data->getStartPointer();
+    if (!readPlainPairs(head, first, n, &index->members)) {
+        index->members.clear();
+        BaseStream* window = index->data->makeSubStream(0, true, first, nullptr);
+        if (!window) return nullptr;
+        Lexer lexer(this, static_cast<Stream*>(window));
+        ObjSlot a, b;
+        for (int i = 0; i < n; ++i) {
+            lexer.getObj(a.out());
+            lexer.getObj(b.out());
+            if (!intAtLeast(a.get(), 0) || !intAtLeast(b.get(), 0)) break;
+            if (!index->members.empty() && b->getInt() < index->members.back().second) break;
+            index->members.emplace_back(a->getInt(), b->getInt());
+        }
     }
     index->members.shrink_to_fit();
     return index;

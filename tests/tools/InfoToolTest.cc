@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FormFixtures.h"
 #include "support/Oracles.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
@@ -53,7 +54,17 @@ TEST(InfoToolTest, DescribesEveryLayoutAsTheOraclesDo) {
         std::string revisions;
         std::string trailerKeys;  // empty: not checked
     };
+    // Opening a form that asks for its appearances makes new objects, and a
+    // file may carry bytes before its header: neither changes what the data
+    // on disk says.
+    test::TempDir dir;
+    const fs::path form = dir / "form-needs-appearances.pdf";
+    test::writeFile(form, test::formPdf(true, {"(eighteen)"}));
+    const fs::path junk = dir / "bytes-before-header.pdf";
+    test::writeFile(junk, "bytes before the header\n" + test::readFile(test::samplePdf()));
     const std::vector<Case> cases = {
+        {form, "0", "Size Root"},
+        {junk, "0", "Size Root"},
         {test::samplePdf(), "0", "Size Root"},
         {fixtures() / "xref-objstm-flate.pdf", "0", ""},
         {fixtures() / "xref-linearized-objstm.pdf", "1", ""},

@@ -94,9 +94,40 @@ void printOutline(const OutlineItem* item, int depth) {
     }
 }
 
+// What the cross-reference data says; false (with the message) when there
+// is nothing to describe.
+bool describeTable(XRef& xref, const std::string& version, const std::string& path) {
+    // An encrypted file is still described; only damaged data is refused.
+    if (!xref.isOk() && xref.getErrorCode() != XRef::kErrorPassword) {
+        std::fprintf(stderr, "quillon info: the cross-reference data of %s is damaged\n",
+                     path.c_str());
+        return false;
+    }
+    if (xref.getTrailerDict()->isNone()) {
+        std::fprintf(stderr, "quillon info: no cross-reference data found in %s\n", path.c_str());
+        return false;
+    }
+    int objects = 0;
+    for (int i = 1; i < xref.getNumEntries(); ++i) {
+        const XRefEntry* e = xref.findEntry(i);
+        if (e && (e->type == 1 || e->type == 2)) ++objects;
+    }
+    std::string keys;
+    Object* trailer = xref.getTrailerDict();
+    for (int i = 0; i < trailer->dictLength(); ++i) {
+        if (!keys.empty()) keys += ' ';
+        keys += trailer->dictGetKey(i);
+    }
+    std::printf("version: %s\n", version.empty() ? "unknown" : version.c_str());
+    std::printf("objects: %d\n", objects);
+    std::printf("revisions: %d\n", xref.getNumRevisions());
+    std::printf("encrypted: %s\n", xref.getEncryptDict()->isDict() ? "yes" : "no");
+    std::printf("trailer keys: %s\n", keys.c_str());
+    return true;
+}
+
 // The document as it opens: pages, outline, named destinations.
-int describeDocument(const std::string& path, const GString* password) {
-    PDFDoc doc(new GWideString(Utf8ToWide(path).c_str()), nullptr, password);
+int describeDocument(PDFDoc& doc, const std::string& path) {
     if (!doc.isOk()) {
         // What the cross-reference data says was described above even so; a
         // refused (or missing) password still fails the command.
@@ -144,39 +175,24 @@ int runInfo(const std::vector<std::string>& args) {
     if (!stream) return 1;
     std::string version;
     moveToHeader(stream.get(), &version);
-    {
-        XRef xref(stream.get(), nullptr, password.get());
-        // An encrypted file is still described; only damaged data is refused.
-        if (!xref.isOk() && xref.getErrorCode() != XRef::kErrorPassword) {
-            std::fprintf(stderr, "quillon info: the cross-reference data of %s is damaged\n",
-                         path.c_str());
-            return 1;
-        }
-        if (xref.getTrailerDict()->isNone()) {
-            std::fprintf(stderr, "quillon info: no cross-reference data found in %s\n",
-                         path.c_str());
-            return 1;
-        }
-        int objects = 0;
-        for (int i = 1; i < xref.getNumEntries(); ++i) {
-            const XRefEntry* e = xref.findEntry(i);
-            if (e && (e->type == 1 || e->type == 2)) ++objects;
-        }
-        std::string keys;
-        Object* trailer = xref.getTrailerDict();
-        for (int i = 0; i < trailer->dictLength(); ++i) {
-            if (!keys.empty()) keys += ' ';
-            keys += trailer->dictGetKey(i);
-        }
-        std::printf("version: %s\n", version.empty() ? "unknown" : version.c_str());
-        std::printf("objects: %d\n", objects);
-        std::printf("revisions: %d\n", xref.getNumRevisions());
-        std::printf("encrypted: %s\n", xref.getEncryptDict()->isDict() ? "yes" : "no");
-        std::printf("trailer keys: %s\n", keys.c_str());
+    PDFDoc doc(new GWideString(Utf8ToWide(path).c_str()), nullptr, password.get());
+    // The document read the cross-reference data already, from the same
+    // bytes with the same password: its table says what a second reading
+    // would, as long as it starts at the same header and nothing was edited
+    // while the document opened (a form's appearances made on opening are
+    // new objects). Otherwise the data is read once more, as it is on disk.
+    XRef* table = doc.getXRef();
+    std::unique_ptr<XRef> own;
+    if (!table || table->getStreamStart() != stream->getStart() || table->getModCount() != 0 ||
+        table->getChangeSerial() != 0) {
+        own = std::make_unique<XRef>(stream.get(), nullptr, password.get());
+        table = own.get();
     }
+    if (!describeTable(*table, version, path)) return 1;
+    own.reset();
     stream.reset();
     std::fflush(stdout);
-    return describeDocument(path, password.get());
+    return describeDocument(doc, path);
 }
 
 const QuillonCommand kInfo("info",

@@ -8,6 +8,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -359,6 +360,20 @@ std::string withUpdate(const std::string& base, const std::vector<Obj>& objs) {
     return out;
 }
 
+// A file whose object stream 2 (the text `stream`) holds members 3, 4 and 5
+// at indexes 0 to 2; 6 claims an index the stream does not have.
+std::string objStmFile(const std::string& stream) {
+    return streamFile({{1, "<</Type /Catalog>>"}, {2, stream}},
+                      {{1, 1, -1, 0},
+                       {2, 1, -1, 0},
+                       {3, 2, 2, 0},
+                       {4, 2, 2, 1},
+                       {5, 2, 2, 2},
+                       {6, 2, 2, 7},
+                       {99, 1, -1, 0}},
+                      "");
+}
+
 TEST(XRefReadTest, DamagedObjectStreamsLoadWhatTheirOffsetTablesAllow) {
     // Object stream 2 with members 3, 4 and 5 at indexes 0 to 2; 6 claims an
     // index the stream does not have. "null" is what a member reads as when
@@ -390,15 +405,7 @@ TEST(XRefReadTest, DamagedObjectStreamsLoadWhatTheirOffsetTablesAllow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto xref = test::openXRef(streamFile({{1, "<</Type /Catalog>>"}, {2, c.stream}},
-                                              {{1, 1, -1, 0},
-                                               {2, 1, -1, 0},
-                                               {3, 2, 2, 0},
-                                               {4, 2, 2, 1},
-                                               {5, 2, 2, 2},
-                                               {6, 2, 2, 7},
-                                               {99, 1, -1, 0}},
-                                              ""));
+        auto xref = test::openXRef(objStmFile(c.stream));
         ASSERT_TRUE(xref->isOk());
         // Asked for last to first, then again: the answers do not depend on
         // the order or on what was loaded before.
@@ -417,6 +424,44 @@ TEST(XRefReadTest, DamagedObjectStreamsLoadWhatTheirOffsetTablesAllow) {
         ASSERT_TRUE(xref->isOk());
         EXPECT_TRUE(xref->fetch(3)->isNull());
         EXPECT_TRUE(xref->fetch(2)->isNull());
+    }
+}
+
+TEST(XRefReadTest, OffsetTablesReadAsTheLexerReadsThem) {
+    // Each offset table is read once as written and once behind a comment,
+    // which leaves it to the lexer: members 3, 4 and 5 (indexes 0 to 2) must
+    // load alike, and as expected.
+    const std::string data = "(a)\n(b)\n(c)\n";
+    const struct {
+        const char* what;
+        std::string head;
+        std::array<const char*, 3> expected;
+    } cases[] = {
+        {"single blanks", "3 0 4 4 5 8 ", {"(a)", "(b)", "(c)"}},
+        {"line ends, tabs and leading zeros",
+         "\r\n3\t0\n0004 004\r5   08\n",
+         {"(a)", "(b)", "(c)"}},
+        {"no white space before the data", "3 0 4 4 5 8", {"(a)", "(b)", "(c)"}},
+        {"a comment", "3 0 4 4 % note\n5 8 ", {"(a)", "(b)", "(c)"}},
+        {"a pair cut short", "3 0 4 4 5 ", {"(a)", "(b)", "null"}},
+        {"a signed offset", "3 0 4 +4 5 8 ", {"(a)", "null", "null"}},
+        {"a real offset", "3 0 4 4.0 5 8 ", {"(a)", "null", "null"}},
+        {"a real offset in the last pair", "3 0 4 4 5 8.0 ", {"(a)", "(b)", "null"}},
+        {"an offset past INT_MAX", "3 0 4 2147483648 5 8 ", {"(a)", "null", "null"}},
+        {"a number glued to a delimiter", "3 0 4 4[5 8] ", {"(a)", "(b)", "null"}},
+        {"offsets going back", "3 0 4 8 5 4 ", {"(a)", "(c)", "null"}},
+    };
+    for (const auto& c : cases) {
+        for (const std::string prefix : {"", "%lexer\n"}) {
+            SCOPED_TRACE(std::string(c.what) + (prefix.empty() ? "" : ", behind a comment"));
+            const std::string head = prefix + c.head;
+            auto xref =
+                test::openXRef(objStmFile(rawObjStm("3", std::to_string(head.size()), head, data)));
+            ASSERT_TRUE(xref->isOk());
+            for (int num = 3; num <= 5; ++num)
+                EXPECT_EQ(objectToText(xref->fetch(num)), c.expected[static_cast<size_t>(num - 3)])
+                    << num;
+        }
     }
 }
 
@@ -502,6 +547,139 @@ TEST(XRefReadTest, WideEntryFieldsAreReadWhenTheirValuesFit) {
         EXPECT_TRUE(xref->fetch(1)->isDictOfType("Catalog"));
         EXPECT_EQ(objectToText(xref->fetch(2)), "(two)");
         EXPECT_EQ(objectToText(xref->fetch(3)), c.expected);
+    }
+}
+
+// What a table holds after reading: the outcome, every entry and the trailer.
+std::string tableAsRead(XRef& xref) {
+    std::ostringstream s;
+    s << "ok " << xref.isOk() << " code " << xref.getErrorCode() << " stream "
+      << xref.hadXRefStream() << " sections " << xref.getSectionOffsets().size() << " entries "
+      << xref.getNumEntries() << '\n';
+    for (int num = 1; num < xref.getNumEntries(); ++num) {
+        if (const XRefEntry* e = xref.findEntry(num))
+            s << num << ' ' << e->type << ' ' << e->offset << ' ' << e->gen << '\n';
+    }
+    s << objectToText(xref.getTrailerDict()) << '\n';
+    return s.str();
+}
+
+TEST(XRefReadTest, PlainTablesReadAsTheParserReadsThem) {
+    // Each newest table (and an older one it names through Prev as PREV) is
+    // read once as written and once with a comment after "xref", which leaves
+    // the section to the tolerant parser: both must give the same table.
+    // STM stands for the offset of a cross-reference stream that places
+    // objects 3 and 4.
+    struct Case {
+        const char* name;
+        std::string newest;
+        std::string older;
+        bool ok;
+    };
+    const std::string lines3 = "0000000000 65535 f \n0000000009 00000 n \n0000000050 00000 n \n";
+    const std::string trailer3 = "trailer\n<</Size 3 /Root 1 0 R>>";
+    const std::vector<Case> cases = {
+        {"CR LF line ends",
+         "xref\r\n0 3\r\n0000000000 65535 f\r\n0000000009 00000 n\r\n0000000050 00000 n\r\n"
+         "trailer\r\n<</Size 3 /Root 1 0 R>>",
+         "", true},
+        {"LF line ends (19-byte lines)",
+         "xref\n0 3\n0000000000 65535 f\n0000000009 00000 n\n0000000050 00000 n\n" + trailer3, "",
+         true},
+        {"space CR line ends",
+         "xref\r0 3\r0000000000 65535 f \r0000000009 00000 n \r0000000050 00000 n \r" + trailer3,
+         "", true},
+        {"space LF line ends", "xref\n0 3\n" + lines3 + trailer3, "", true},
+        {"extra blanks, tabs and empty lines",
+         "xref \n\n 0  3\t\n0000000000 65535 f\n  0000000009\t00000   n  \n\f0000000050 00000 n\n\n"
+         "trailer   <</Size 3 /Root 1 0 R>>",
+         "", true},
+        {"subsections out of order",
+         "xref\n0 1\n0000000000 65535 f \n5 2\n0000000100 00000 n \n0000000120 00002 n \n"
+         "1 2\n0000000009 00000 n \n0000000050 00000 n \ntrailer\n<</Size 7 /Root 1 0 R>>",
+         "", true},
+        {"a free list, generation 65535 in use, short and long digit runs",
+         "xref\n0 5\n0000000003 65535 f \n9 0 n \n0000000000 00007 f \n2147483647 65535 n \n"
+         "000000000000000000050 00000 n \ntrailer\n<</Size 5 /Root 1 0 R>>",
+         "", true},
+        {"an empty subsection", "xref\n7 0\n0 3\n" + lines3 + trailer3, "", true},
+        {"upper-case keywords, trailer glued to its dictionary",
+         "XREF\n0 3\n" + lines3 + "TRAILER<</Size 3 /Root 1 0 R>>", "", true},
+        {"a comment between lines",
+         "xref\n0 3\n0000000000 65535 f \n0000000009 00000 n % a note\n0000000050 00000 n \n" +
+             trailer3,
+         "", true},
+        {"a negative offset",
+         "xref\n0 3\n0000000000 65535 f \n-0000000009 00000 n \n0000000050 00000 n \n" + trailer3,
+         "", true},
+        {"a sign on a count", "xref\n0 +3\n" + lines3 + trailer3, "", false},
+        {"an offset past INT_MAX",
+         "xref\n0 3\n0000000000 65535 f \n2147483648 00000 n \n0000000050 00000 n \n" + trailer3,
+         "", false},
+        {"a real offset",
+         "xref\n0 3\n0000000000 65535 f \n0000000009.5 00000 n \n0000000050 00000 n \n" + trailer3,
+         "", false},
+        {"a missing count", "xref\n0\n" + lines3 + trailer3, "", false},
+        {"fewer lines than counted", "xref\n0 4\n" + lines3 + trailer3, "", false},
+        {"a type other than n and f",
+         "xref\n0 3\n0000000000 65535 f \n0000000009 00000 x \n0000000050 00000 n \n" + trailer3,
+         "", false},
+        {"a type glued to its generation (two tokens even so)",
+         "xref\n0 3\n0000000000 65535 f \n0000000009 00000n \n0000000050 00000 n \n" + trailer3, "",
+         true},
+        {"a type glued to the trailer",
+         "xref\n0 3\n0000000000 65535 f \n0000000009 00000 n \n0000000050 00000 ntrailer\n"
+         "<</Size 3 /Root 1 0 R>>",
+         "", false},
+        {"a subsection whose end overflows", "xref\n2147483647 2\n" + lines3 + trailer3, "", false},
+        {"numbers past what the file can hold",
+         "xref\n0 1\n0000000000 65535 f \n3000000 2\n0000000009 00000 n \n0000000050 00000 n \n" +
+             trailer3,
+         "", true},
+        {"no trailer dictionary", "xref\n0 3\n" + lines3 + "trailer\n[1 2]", "", false},
+        {"no trailer at all", "xref\n0 3\n" + lines3, "", false},
+        {"an update that frees one object and adds another",
+         "xref\n0 1\n0000000000 65535 f \n2 2\n0000000000 00001 f \n0000000070 00000 n \n"
+         "trailer\n<</Size 4 /Root 1 0 R /Prev PREV>>",
+         "xref\n0 3\n" + lines3 + trailer3, true},
+        {"a hybrid file: its stream places the lines freed here",
+         "xref\n0 5\n" + lines3 +
+             "0000000000 00001 f \n0000000000 00001 f \n"
+             "trailer\n<</Size 5 /Root 1 0 R /XRefStm STM>>",
+         "", true},
+        {"a hybrid update over an older table",
+         "xref\n0 1\n0000000000 65535 f \n3 2\n0000000000 00001 f \n0000000000 00001 f \n"
+         "trailer\n<</Size 5 /Root 1 0 R /Prev PREV /XRefStm STM>>",
+         "xref\n0 5\n" + lines3 + "0000000080 00000 n \n0000000000 00001 f \n" +
+             "trailer\n<</Size 5 /Root 1 0 R>>",
+         true},
+    };
+    // Object 3 in object stream 4 at index 0, object 4 at offset 9.
+    const std::string stm =
+        "5 0 obj\n<</Type /XRef /Size 6 /W [1 2 1] /Index [3 2] /Length 8>>stream\n" +
+        std::string("\x02\x00\x04\x00\x01\x00\x09\x00", 8) + "\nendstream\nendobj\n";
+    auto fileOf = [&](const Case& c, bool parserOnly) {
+        auto viaParser = [&](std::string table) {
+            return parserOnly && !table.empty() ? table.insert(4, " %read by the parser\n") : table;
+        };
+        std::string out = "%PDF-1.5\n1 0 obj\n<</Type /Catalog>>\nendobj\n";
+        const std::string stmAt = std::to_string(out.size());
+        out += stm;
+        const std::string olderAt = std::to_string(out.size());
+        out += viaParser(c.older) + "\n";
+        std::string newest = viaParser(c.newest);
+        for (auto [key, value] : {std::pair{"PREV", olderAt}, std::pair{"STM", stmAt}})
+            if (const size_t at = newest.find(key); at != std::string::npos)
+                newest.replace(at, std::strlen(key), value);
+        const size_t at = out.size();
+        return out + newest + "\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto plain = test::openXRef(fileOf(c, false));
+        auto parsed = test::openXRef(fileOf(c, true));
+        EXPECT_EQ(plain->isOk(), c.ok);
+        EXPECT_EQ(tableAsRead(*plain), tableAsRead(*parsed));
     }
 }
 
