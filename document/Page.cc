@@ -20,6 +20,50 @@ namespace {
 // comes back to a node already seen, ends the inherited lookup.
 constexpr int kMaxParentHops = 1024;
 
+// A page dictionary and its ancestors through "Parent", nearest first, walked
+// once for every inherited key of the page. The usual chain (a page under a
+// few Pages nodes) is kept in place, without a heap allocation.
+class ParentChain {
+  public:
+    explicit ParentChain(Object* page) {
+        for (Object* node = page; node && node->isDict() && count_ < kMaxParentHops;
+             node = node->dictGet("Parent")) {
+            if (contains(node)) break;
+            if (count_ < kInPlace)
+                inPlace_[count_] = node;
+            else
+                more_.push_back(node);
+            ++count_;
+        }
+    }
+
+    // The value of key on the nearest node where it has the wanted kind;
+    // null when there is none.
+    Object* find(const char* key, ObjType wanted) const {
+        for (int i = 0; i < count_; ++i) {
+            Object* value = at(i)->dictGet(key);
+            if (value->getType() == wanted) return value;
+        }
+        return nullptr;
+    }
+
+  private:
+    static constexpr int kInPlace = 8;
+
+    Object* at(int i) const {
+        return i < kInPlace ? inPlace_[i] : more_[static_cast<size_t>(i - kInPlace)];
+    }
+    bool contains(const Object* node) const {
+        for (int i = 0; i < count_; ++i)
+            if (at(i) == node) return true;
+        return false;
+    }
+
+    Object* inPlace_[kInPlace] = {};
+    std::vector<Object*> more_;
+    int count_ = 0;
+};
+
 const char* const kGuidFormat = "{%08X-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X}";
 
 // A new random (version 4) GUID in its registry text form; false when the
@@ -69,17 +113,7 @@ Page::~Page() {
 // ---- Attributes ------------------------------------------------------------
 
 Object* Page::lookupInherited(const char* key, ObjType wanted) const {
-    Object* dict = pageDict_.get();
-    std::vector<const Object*> seen;
-    for (int hop = 0; dict && dict->isDict() && hop < kMaxParentHops; ++hop) {
-        Object* value = dict->dictGet(key);
-        if (value->getType() == wanted) return value;
-        for (const Object* s : seen)
-            if (s == dict) return nullptr;
-        seen.push_back(dict);
-        dict = dict->dictGet("Parent");
-    }
-    return nullptr;
+    return ParentChain(pageDict_.get()).find(key, wanted);
 }
 
 bool Page::readBox(Object* array, PDFRectangle* box) {
@@ -109,26 +143,27 @@ void Page::initAttrs() {
     mediaBox_ = PDFRectangle{0, 0, 612, 792};
     rotate_ = 0;
 
-    readBox(lookupInherited("MediaBox", objArray), &mediaBox_);
+    const ParentChain chain(pageDict_.get());
+    readBox(chain.find("MediaBox", objArray), &mediaBox_);
 
     // Without a readable CropBox the page shows its whole media box.
     cropBox_ = mediaBox_;
-    if (Object* crop = lookupInherited("CropBox", objArray)) {
+    if (Object* crop = chain.find("CropBox", objArray)) {
         haveCropBox_ = true;
         readBox(crop, &cropBox_);
     }
 
     bleedBox_ = trimBox_ = artBox_ = cropBox_;
-    readBox(lookupInherited("BleedBox", objArray), &bleedBox_);
-    readBox(lookupInherited("TrimBox", objArray), &trimBox_);
-    readBox(lookupInherited("ArtBox", objArray), &artBox_);
+    readBox(chain.find("BleedBox", objArray), &bleedBox_);
+    readBox(chain.find("TrimBox", objArray), &trimBox_);
+    readBox(chain.find("ArtBox", objArray), &artBox_);
 
     clipBox(&cropBox_);
     clipBox(&bleedBox_);
     clipBox(&trimBox_);
     clipBox(&artBox_);
 
-    if (Object* rotate = lookupInherited("Rotate", objInt)) {
+    if (Object* rotate = chain.find("Rotate", objInt)) {
         rotate_ = rotate->getInt() % 360;
         if (rotate_ < 0) rotate_ += 360;
     }
@@ -140,9 +175,35 @@ void Page::initAttrs() {
     metadata_ = Retained<Object>(dict->dictGet("Metadata"));
     pieceInfo_ = Retained<Object>(dict->dictGet("PieceInfo"));
     separationInfo_ = Retained<Object>(dict->dictGet("SeparationInfo"));
+}
+
+void Page::readContentsAndResources() const {
+    if (contentsRead_.load(std::memory_order_acquire)) return;
+    // The render thread and the main thread may ask at once. Reading fetches
+    // under the table's lock anyway, and a thread holding it may ask (page
+    // lock first, table second), so the table's lock guards the first read.
+    XRef* table = xref_ ? xref_ : pageDict_->getXRef();
+    std::unique_lock<XRef> holdTable;
+    std::unique_lock<std::mutex> holdOwn;
+    if (table)
+        holdTable = std::unique_lock<XRef>(*table);
+    else
+        holdOwn = std::unique_lock<std::mutex>(firstReadMutex_);
+    if (contentsRead_.load(std::memory_order_relaxed)) return;
     Object* resources = lookupInherited("Resources", objDict);
     resources_ = Retained<Object>(resources ? resources : Object::setNull(nullptr));
-    contents_ = Retained<Object>(dict->dictGet("Contents"));
+    contents_ = Retained<Object>(pageDict_->dictGet("Contents"));
+    contentsRead_.store(true, std::memory_order_release);
+}
+
+Object* Page::getResourceDict() const {
+    readContentsAndResources();
+    return resources_.get();
+}
+
+Object* Page::getContents() const {
+    readContentsAndResources();
+    return contents_.get();
 }
 
 void Page::getDefaultCTM(double* ctm, double hDPI, double vDPI, int rotate, bool useMediaBox,
