@@ -20,49 +20,74 @@ namespace {
 // comes back to a node already seen, ends the inherited lookup.
 constexpr int kMaxParentHops = 1024;
 
-// A page dictionary and its ancestors through "Parent", nearest first, walked
-// once for every inherited key of the page. The usual chain (a page under a
-// few Pages nodes) is kept in place, without a heap allocation.
-class ParentChain {
-  public:
-    explicit ParentChain(Object* page) {
-        for (Object* node = page; node && node->isDict() && count_ < kMaxParentHops;
-             node = node->dictGet("Parent")) {
-            if (contains(node)) break;
-            if (count_ < kInPlace)
-                inPlace_[count_] = node;
-            else
-                more_.push_back(node);
-            ++count_;
-        }
-    }
-
-    // The value of key on the nearest node where it has the wanted kind;
-    // null when there is none.
-    Object* find(const char* key, ObjType wanted) const {
-        for (int i = 0; i < count_; ++i) {
-            Object* value = at(i)->dictGet(key);
-            if (value->getType() == wanted) return value;
-        }
-        return nullptr;
-    }
-
-  private:
-    static constexpr int kInPlace = 8;
-
-    Object* at(int i) const {
-        return i < kInPlace ? inPlace_[i] : more_[static_cast<size_t>(i - kInPlace)];
-    }
-    bool contains(const Object* node) const {
-        for (int i = 0; i < count_; ++i)
-            if (at(i) == node) return true;
-        return false;
-    }
-
-    Object* inPlace_[kInPlace] = {};
-    std::vector<Object*> more_;
-    int count_ = 0;
+// An entry a page reads: on the page alone, or inherited (the value on the
+// page or its nearest ancestor through "Parent" where it has the wanted kind;
+// objNone takes the page's own value of any kind).
+struct AttrKey {
+    const char* name;
+    ObjType wanted;
+    bool inherited;
 };
+
+// Looks every key up along one walk of the Parent chain, reading each node's
+// entries once, as looking each key up on its own (the first entry of a name
+// in a dictionary counts) would give. found[i] is null for a key not found;
+// count is at most 32.
+// The chain comes from the file: it ends after kMaxParentHops nodes or where
+// it comes back to a node already walked; the usual short chain is kept in
+// place, without a heap allocation.
+void findAttrs(Object* page, const AttrKey* keys, int count, Object** found) {
+    constexpr int kInPlace = 8;
+    Object* inPlace[kInPlace];
+    std::vector<Object*> more;
+    int walked = 0;
+    auto seen = [&](const Object* node) {
+        for (int i = 0; i < walked; ++i)
+            if ((i < kInPlace ? inPlace[i] : more[static_cast<size_t>(i - kInPlace)]) == node)
+                return true;
+        return false;
+    };
+    int missing = 0;
+    for (int k = 0; k < count; ++k) {
+        found[k] = nullptr;
+        if (keys[k].inherited) ++missing;
+    }
+    for (Object* node = page; node && node->isDict() && walked < kMaxParentHops;) {
+        if (seen(node)) break;
+        if (walked < kInPlace)
+            inPlace[walked] = node;
+        else
+            more.push_back(node);
+        const bool onPage = walked++ == 0;
+        Object* parent = nullptr;
+        bool parentMet = false;
+        uint32_t met = 0;  // keys whose first entry on this node was read
+        const int length = node->dictLength();
+        for (int i = 0; i < length; ++i) {
+            const char* name = node->dictGetKey(i);
+            if (!name) continue;
+            if (!parentMet && std::strcmp(name, "Parent") == 0) {
+                parentMet = true;
+                parent = node->dictGetVal(i);
+                continue;
+            }
+            for (int k = 0; k < count; ++k) {
+                const AttrKey& key = keys[k];
+                if (key.name[0] != name[0] || std::strcmp(key.name, name) != 0) continue;
+                if ((met >> k) & 1 || found[k] || (!onPage && !key.inherited)) break;
+                met |= uint32_t{1} << k;
+                Object* value = node->dictGetVal(i);
+                if (key.wanted == objNone || value->getType() == key.wanted) {
+                    found[k] = value;
+                    if (key.inherited) --missing;
+                }
+                break;
+            }
+        }
+        if (missing == 0) break;
+        node = parent;
+    }
+}
 
 const char* const kGuidFormat = "{%08X-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X}";
 
@@ -113,7 +138,10 @@ Page::~Page() {
 // ---- Attributes ------------------------------------------------------------
 
 Object* Page::lookupInherited(const char* key, ObjType wanted) const {
-    return ParentChain(pageDict_.get()).find(key, wanted);
+    const AttrKey wantedKey{key, wanted, true};
+    Object* found = nullptr;
+    findAttrs(pageDict_.get(), &wantedKey, 1, &found);
+    return found;
 }
 
 bool Page::readBox(Object* array, PDFRectangle* box) {
@@ -143,38 +171,66 @@ void Page::initAttrs() {
     mediaBox_ = PDFRectangle{0, 0, 612, 792};
     rotate_ = 0;
 
-    const ParentChain chain(pageDict_.get());
-    readBox(chain.find("MediaBox", objArray), &mediaBox_);
+    enum {
+        kMedia,
+        kCrop,
+        kBleed,
+        kTrim,
+        kArt,
+        kRotate,
+        kLastModified,
+        kBoxColorInfo,
+        kGroup,
+        kMetadata,
+        kPieceInfo,
+        kSeparationInfo,
+        kKeys
+    };
+    static const AttrKey kKeyList[kKeys] = {
+        {"MediaBox", objArray, true},     {"CropBox", objArray, true},
+        {"BleedBox", objArray, true},     {"TrimBox", objArray, true},
+        {"ArtBox", objArray, true},       {"Rotate", objInt, true},
+        {"LastModified", objNone, false}, {"BoxColorInfo", objNone, false},
+        {"Group", objNone, false},        {"Metadata", objNone, false},
+        {"PieceInfo", objNone, false},    {"SeparationInfo", objNone, false},
+    };
+    Object* found[kKeys];
+    findAttrs(pageDict_.get(), kKeyList, kKeys, found);
+
+    readBox(found[kMedia], &mediaBox_);
 
     // Without a readable CropBox the page shows its whole media box.
     cropBox_ = mediaBox_;
-    if (Object* crop = chain.find("CropBox", objArray)) {
+    if (Object* crop = found[kCrop]) {
         haveCropBox_ = true;
         readBox(crop, &cropBox_);
     }
 
     bleedBox_ = trimBox_ = artBox_ = cropBox_;
-    readBox(chain.find("BleedBox", objArray), &bleedBox_);
-    readBox(chain.find("TrimBox", objArray), &trimBox_);
-    readBox(chain.find("ArtBox", objArray), &artBox_);
+    readBox(found[kBleed], &bleedBox_);
+    readBox(found[kTrim], &trimBox_);
+    readBox(found[kArt], &artBox_);
 
     clipBox(&cropBox_);
     clipBox(&bleedBox_);
     clipBox(&trimBox_);
     clipBox(&artBox_);
 
-    if (Object* rotate = chain.find("Rotate", objInt)) {
+    if (Object* rotate = found[kRotate]) {
         rotate_ = rotate->getInt() % 360;
         if (rotate_ < 0) rotate_ += 360;
     }
 
-    Object* dict = pageDict_.get();
-    lastModified_ = Retained<Object>(dict->dictGet("LastModified"));
-    boxColorInfo_ = Retained<Object>(dict->dictGet("BoxColorInfo"));
-    group_ = Retained<Object>(dict->dictGet("Group"));
-    metadata_ = Retained<Object>(dict->dictGet("Metadata"));
-    pieceInfo_ = Retained<Object>(dict->dictGet("PieceInfo"));
-    separationInfo_ = Retained<Object>(dict->dictGet("SeparationInfo"));
+    // The page's own entries, the shared null when absent.
+    auto own = [&](int k) {
+        return Retained<Object>(found[k] ? found[k] : Object::setNull(nullptr));
+    };
+    lastModified_ = own(kLastModified);
+    boxColorInfo_ = own(kBoxColorInfo);
+    group_ = own(kGroup);
+    metadata_ = own(kMetadata);
+    pieceInfo_ = own(kPieceInfo);
+    separationInfo_ = own(kSeparationInfo);
 }
 
 void Page::readContentsAndResources() const {
