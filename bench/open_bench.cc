@@ -180,6 +180,12 @@ const fs::path& fileFor(int variant, int size) {
     return variant == 0 ? files().classic[size] : files().objstm[size];
 }
 
+// The file BM_Open, BM_OpenAndFirstUse and BM_FullRewrite work on: their
+// arguments are (objstm, size).
+std::string argumentFile(const benchmark::State& state) {
+    return fileFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))).string();
+}
+
 int openOnce(const std::string& path, int pages) {
     startEngine();
     const auto doc = test::openPdfDoc(path);
@@ -188,8 +194,7 @@ int openOnce(const std::string& path, int pages) {
 
 void BM_Open(benchmark::State& state) {
     startEngine();
-    const std::string path =
-        fileFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))).string();
+    const std::string path = argumentFile(state);
     const int pages = kSizes[state.range(1)];
     for (auto _ : state) {
         const auto doc = test::openPdfDoc(path);
@@ -210,8 +215,7 @@ BENCHMARK(BM_Open)
 
 void BM_OpenAndFirstUse(benchmark::State& state) {
     startEngine();
-    const std::string path =
-        fileFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))).string();
+    const std::string path = argumentFile(state);
     const int pages = kSizes[state.range(1)];
     for (auto _ : state) {
         const auto doc = test::openPdfDoc(path);
@@ -231,8 +235,7 @@ BENCHMARK(BM_OpenAndFirstUse)
 
 void BM_FullRewrite(benchmark::State& state) {
     startEngine();
-    const std::string path =
-        fileFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))).string();
+    const std::string path = argumentFile(state);
     const fs::path out = files().dir / "rewritten.pdf";
     int64_t size = 0;
     for (auto _ : state) {
