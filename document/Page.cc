@@ -240,11 +240,11 @@ void Page::readContentsAndResources() const {
     // lock first, table second), so the table's lock guards the first read.
     XRef* table = xref_ ? xref_ : pageDict_->getXRef();
     std::unique_lock<XRef> holdTable;
-    std::unique_lock<std::mutex> holdOwn;
+    std::unique_lock<Mutex> holdOwn;
     if (table)
         holdTable = std::unique_lock<XRef>(*table);
     else
-        holdOwn = std::unique_lock<std::mutex>(firstReadMutex_);
+        holdOwn = std::unique_lock<Mutex>(mutex_);
     if (contentsRead_.load(std::memory_order_relaxed)) return;
     Object* resources = lookupInherited("Resources", objDict);
     resources_ = Retained<Object>(resources ? resources : Object::setNull(nullptr));

@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -216,8 +215,6 @@ class Page {
     // Set once readContentsAndResources has filled contents_ and resources_;
     // after that only the page's editors replace them (under the page lock).
     mutable std::atomic<bool> contentsRead_{false};
-    // Serialises the first read of a page whose document has no table.
-    mutable std::mutex firstReadMutex_;
     mutable Retained<Object> contents_;
     Retained<Object> pageDict_;
     Retained<Object> pageRef_;
@@ -239,7 +236,9 @@ class Page {
     mutable Retained<Object> resources_;
     // The ID of a page that has no dictionary to keep it in.
     std::unique_ptr<GString> detachedId_;
-    Mutex mutex_;
+    // Also guards the first read of contents and resources of a page whose
+    // document has no table.
+    mutable Mutex mutex_;
 };
 
 }  // namespace quillon
