@@ -4,7 +4,11 @@
 // classic cross-reference table, and the same document rewritten by qpdf with
 // object streams; the time per page should not grow with the page count.
 //
-// BM_Open opens and closes the document in this process. BM_FullRewrite
+// BM_Open opens and closes the document in this process (the pages' contents
+// and resources and the outline are read on first use, not at open).
+// BM_OpenAndFirstUse opens it and asks for what a viewer showing the first
+// page with its bookmarks asks for: that page's contents and resources and
+// the outline. BM_FullRewrite
 // opens it and writes it anew (as `quillon save --full` does) into a file.
 // BM_Process runs a program once per iteration as a child process and reports
 // its wall time and its peak resident memory ("maxrss_kB", from wait4): our
@@ -31,6 +35,7 @@
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/DocumentSaver.h"
 #include "document/PDFDoc.h"
+#include "document/Page.h"
 #include "document/poppler/EngineStartup.h"
 #include "support/PdfDocFile.h"
 #include "support/TestPdf.h"
@@ -175,6 +180,12 @@ const fs::path& fileFor(int variant, int size) {
     return variant == 0 ? files().classic[size] : files().objstm[size];
 }
 
+// The file BM_Open, BM_OpenAndFirstUse and BM_FullRewrite work on: their
+// arguments are (objstm, size).
+std::string argumentFile(const benchmark::State& state) {
+    return fileFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))).string();
+}
+
 int openOnce(const std::string& path, int pages) {
     startEngine();
     const auto doc = test::openPdfDoc(path);
@@ -183,8 +194,7 @@ int openOnce(const std::string& path, int pages) {
 
 void BM_Open(benchmark::State& state) {
     startEngine();
-    const std::string path =
-        fileFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))).string();
+    const std::string path = argumentFile(state);
     const int pages = kSizes[state.range(1)];
     for (auto _ : state) {
         const auto doc = test::openPdfDoc(path);
@@ -203,10 +213,29 @@ BENCHMARK(BM_Open)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+void BM_OpenAndFirstUse(benchmark::State& state) {
+    startEngine();
+    const std::string path = argumentFile(state);
+    const int pages = kSizes[state.range(1)];
+    for (auto _ : state) {
+        const auto doc = test::openPdfDoc(path);
+        Page* first = doc->isOk() ? doc->getPage(1) : nullptr;
+        if (!first || doc->getNumPages() != pages || !first->getContents()->isStream() ||
+            !first->getResourceDict()->isDict() || !doc->getOutline()) {
+            state.SkipWithError("the document did not open whole");
+            break;
+        }
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_OpenAndFirstUse)
+    ->ArgNames({"objstm", "size"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 void BM_FullRewrite(benchmark::State& state) {
     startEngine();
-    const std::string path =
-        fileFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))).string();
+    const std::string path = argumentFile(state);
     const fs::path out = files().dir / "rewritten.pdf";
     int64_t size = 0;
     for (auto _ : state) {

@@ -10,10 +10,12 @@
 // so a tree of any depth is read whole; the name tree remembers its nodes
 // and stops at a depth limit.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/pdf/Object.h"
@@ -137,6 +139,13 @@ class Catalog {
     // True for an annotation dictionary that is a seal.
     static bool isSealAnnot(Object* annot);
 
+    // Run at the start of every page-tree edit above: the document reads
+    // what it reads on first use (its outline, whose page numbers must be
+    // those of the tree as opened) before the tree changes.
+    void setBeforePageTreeEdit(std::function<void()> hook) {
+        beforePageTreeEdit_ = std::move(hook);
+    }
+
   private:
     // Where a new page goes next to an anchor page: the Kids array that
     // holds the anchor's reference, the index of that reference, and the
@@ -199,6 +208,7 @@ class Catalog {
     Retained<Object> outlines_;
     bool ok_ = true;
     int lastEditError_ = editOk;
+    std::function<void()> beforePageTreeEdit_;
 };
 
 }  // namespace quillon

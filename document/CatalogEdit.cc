@@ -161,6 +161,7 @@ void Catalog::renumberFrom(int index) {
 
 int Catalog::importPages(Catalog* source, int position, int first, int last) {
     lastEditError_ = editOk;
+    if (beforePageTreeEdit_) beforePageTreeEdit_();
     if (!ok_ || !source || source == this || !source->isOk()) return 0;
     // Straddle seals span the pages of their document; moved apart they
     // would no longer verify.
@@ -201,6 +202,7 @@ int Catalog::importPages(Catalog* source, int position, int first, int last) {
 
 int Catalog::deletePages(int first, int last) {
     lastEditError_ = editOk;
+    if (beforePageTreeEdit_) beforePageTreeEdit_();
     if (!ok_) return 0;
     first = std::max(first, 1);
     last = std::min(last, getNumPages());
@@ -288,6 +290,7 @@ Object* Catalog::makeBlankPageDict(int width, int height) {
 
 Page* Catalog::insertPage(int source, int position, int width, int height) {
     lastEditError_ = editOk;
+    if (beforePageTreeEdit_) beforePageTreeEdit_();
     if (!ok_) return nullptr;
     TreeSlot slot;
     bool after = false;
@@ -312,6 +315,7 @@ Page* Catalog::insertPage(int source, int position, int width, int height) {
 
 int Catalog::addImagePage(int position, Object* imageStream, double scale) {
     lastEditError_ = editOk;
+    if (beforePageTreeEdit_) beforePageTreeEdit_();
     if (!imageStream || !imageStream->isStream() || !(scale > 0)) return 0;
     Object* dict = imageStream->streamGetDict();
     Object* w = dict->dictGet("Width");

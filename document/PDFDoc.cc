@@ -218,8 +218,10 @@ void PDFDoc::setup(BaseStream* stream, const GString* password) {
     }
 
     docInfo_ = std::make_unique<PDFDocInfo>(xref_.get());
+    // The outline is read when first asked for (a document with a large
+    // outline opens without it); the viewer still sees the step it knows.
     xref_->reportProgress(kTextProgressReadOutline, 99, 100);
-    outline_ = std::make_unique<Outline>(catalog_->getOutlines(), xref_.get(), catalog_.get());
+    catalog_->setBeforePageTreeEdit([this] { getOutline(); });
     xref_->reportProgress(kTextProgressReadOutline, 100, 100);
     // The identity of this opening for the seal object's caches: a number no
     // other document of the process gets, where a clock's tick repeats for
@@ -251,6 +253,19 @@ PDFDoc::~PDFDoc() {
 }
 
 // ---- Plain accessors ------------------------------------------------------------
+
+Outline* PDFDoc::getOutline() const {
+    if (outlineRead_.load(std::memory_order_acquire)) return outline_.get();
+    if (!ok_) return nullptr;
+    // Reading fetches under the table's lock, and a thread holding it may
+    // ask, so that lock guards the one read.
+    std::lock_guard<XRef> hold(*xref_);
+    if (!outlineRead_.load(std::memory_order_relaxed)) {
+        outline_ = std::make_unique<Outline>(catalog_->getOutlines(), xref_.get(), catalog_.get());
+        outlineRead_.store(true, std::memory_order_release);
+    }
+    return outline_.get();
+}
 
 const char16_t* PDFDoc::getFileName() const {
     return fileName_ ? fileName_->getCString() : nullptr;

@@ -10,6 +10,7 @@
 // Built into quillon_document (it opens the catalog, pages and outline of
 // document/), so only code above core/ may use it.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -111,7 +112,10 @@ class PDFDoc {
     XRef* getXRef() const { return xref_.get(); }
     Catalog* getCatalog() const { return catalog_.get(); }
     PDFDocInfo* getDocInfo() const { return docInfo_.get(); }
-    Outline* getOutline() const { return outline_.get(); }
+    // Read on first use (once, whichever thread asks first) and before the
+    // first page-tree edit, so its page numbers are those of the document as
+    // opened; null when the document did not open.
+    Outline* getOutline() const;
     TPDFViewer* getViewer() const { return viewer_; }
     // The wide name; null without one.
     const char16_t* getFileName() const;
@@ -196,7 +200,9 @@ class PDFDoc {
     std::unique_ptr<XRef> xref_;
     std::unique_ptr<PDFDocInfo> docInfo_;
     std::unique_ptr<Catalog> catalog_;
-    std::unique_ptr<Outline> outline_;
+    // Made by getOutline; outlineRead_ is set once it is there.
+    mutable std::unique_ptr<Outline> outline_;
+    mutable std::atomic<bool> outlineRead_{false};
     std::vector<Retained<Stream>> streams_;
     bool ok_ = false;
     int errCode_ = errNone;

@@ -20,6 +20,75 @@ namespace {
 // comes back to a node already seen, ends the inherited lookup.
 constexpr int kMaxParentHops = 1024;
 
+// An entry a page reads: on the page alone, or inherited (the value on the
+// page or its nearest ancestor through "Parent" where it has the wanted kind;
+// objNone takes the page's own value of any kind).
+struct AttrKey {
+    const char* name;
+    ObjType wanted;
+    bool inherited;
+};
+
+// Looks every key up along one walk of the Parent chain, reading each node's
+// entries once, as looking each key up on its own (the first entry of a name
+// in a dictionary counts) would give. found[i] is null for a key not found;
+// count is at most 32.
+// The chain comes from the file: it ends after kMaxParentHops nodes or where
+// it comes back to a node already walked; the usual short chain is kept in
+// place, without a heap allocation.
+void findAttrs(Object* page, const AttrKey* keys, int count, Object** found) {
+    constexpr int kInPlace = 8;
+    Object* inPlace[kInPlace];
+    std::vector<Object*> more;
+    int walked = 0;
+    auto seen = [&](const Object* node) {
+        for (int i = 0; i < walked; ++i)
+            if ((i < kInPlace ? inPlace[i] : more[static_cast<size_t>(i - kInPlace)]) == node)
+                return true;
+        return false;
+    };
+    int missing = 0;
+    for (int k = 0; k < count; ++k) {
+        found[k] = nullptr;
+        if (keys[k].inherited) ++missing;
+    }
+    for (Object* node = page; node && node->isDict() && walked < kMaxParentHops;) {
+        if (seen(node)) break;
+        if (walked < kInPlace)
+            inPlace[walked] = node;
+        else
+            more.push_back(node);
+        const bool onPage = walked++ == 0;
+        Object* parent = nullptr;
+        bool parentMet = false;
+        uint32_t met = 0;  // keys whose first entry on this node was read
+        const int length = node->dictLength();
+        for (int i = 0; i < length; ++i) {
+            const char* name = node->dictGetKey(i);
+            if (!name) continue;
+            if (!parentMet && std::strcmp(name, "Parent") == 0) {
+                parentMet = true;
+                parent = node->dictGetVal(i);
+                continue;
+            }
+            for (int k = 0; k < count; ++k) {
+                const AttrKey& key = keys[k];
+                if (key.name[0] != name[0] || std::strcmp(key.name, name) != 0) continue;
+                if ((met >> k) & 1 || found[k] || (!onPage && !key.inherited)) break;
+                met |= uint32_t{1} << k;
+                Object* value = node->dictGetVal(i);
+                if (key.wanted == objNone || value->getType() == key.wanted) {
+                    found[k] = value;
+                    if (key.inherited) --missing;
+                }
+                break;
+            }
+        }
+        if (missing == 0) break;
+        node = parent;
+    }
+}
+
 const char* const kGuidFormat = "{%08X-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X}";
 
 // A new random (version 4) GUID in its registry text form; false when the
@@ -69,17 +138,10 @@ Page::~Page() {
 // ---- Attributes ------------------------------------------------------------
 
 Object* Page::lookupInherited(const char* key, ObjType wanted) const {
-    Object* dict = pageDict_.get();
-    std::vector<const Object*> seen;
-    for (int hop = 0; dict && dict->isDict() && hop < kMaxParentHops; ++hop) {
-        Object* value = dict->dictGet(key);
-        if (value->getType() == wanted) return value;
-        for (const Object* s : seen)
-            if (s == dict) return nullptr;
-        seen.push_back(dict);
-        dict = dict->dictGet("Parent");
-    }
-    return nullptr;
+    const AttrKey wantedKey{key, wanted, true};
+    Object* found = nullptr;
+    findAttrs(pageDict_.get(), &wantedKey, 1, &found);
+    return found;
 }
 
 bool Page::readBox(Object* array, PDFRectangle* box) {
@@ -109,40 +171,95 @@ void Page::initAttrs() {
     mediaBox_ = PDFRectangle{0, 0, 612, 792};
     rotate_ = 0;
 
-    readBox(lookupInherited("MediaBox", objArray), &mediaBox_);
+    enum {
+        kMedia,
+        kCrop,
+        kBleed,
+        kTrim,
+        kArt,
+        kRotate,
+        kLastModified,
+        kBoxColorInfo,
+        kGroup,
+        kMetadata,
+        kPieceInfo,
+        kSeparationInfo,
+        kKeys
+    };
+    static const AttrKey kKeyList[kKeys] = {
+        {"MediaBox", objArray, true},     {"CropBox", objArray, true},
+        {"BleedBox", objArray, true},     {"TrimBox", objArray, true},
+        {"ArtBox", objArray, true},       {"Rotate", objInt, true},
+        {"LastModified", objNone, false}, {"BoxColorInfo", objNone, false},
+        {"Group", objNone, false},        {"Metadata", objNone, false},
+        {"PieceInfo", objNone, false},    {"SeparationInfo", objNone, false},
+    };
+    Object* found[kKeys];
+    findAttrs(pageDict_.get(), kKeyList, kKeys, found);
+
+    readBox(found[kMedia], &mediaBox_);
 
     // Without a readable CropBox the page shows its whole media box.
     cropBox_ = mediaBox_;
-    if (Object* crop = lookupInherited("CropBox", objArray)) {
+    if (Object* crop = found[kCrop]) {
         haveCropBox_ = true;
         readBox(crop, &cropBox_);
     }
 
     bleedBox_ = trimBox_ = artBox_ = cropBox_;
-    readBox(lookupInherited("BleedBox", objArray), &bleedBox_);
-    readBox(lookupInherited("TrimBox", objArray), &trimBox_);
-    readBox(lookupInherited("ArtBox", objArray), &artBox_);
+    readBox(found[kBleed], &bleedBox_);
+    readBox(found[kTrim], &trimBox_);
+    readBox(found[kArt], &artBox_);
 
     clipBox(&cropBox_);
     clipBox(&bleedBox_);
     clipBox(&trimBox_);
     clipBox(&artBox_);
 
-    if (Object* rotate = lookupInherited("Rotate", objInt)) {
+    if (Object* rotate = found[kRotate]) {
         rotate_ = rotate->getInt() % 360;
         if (rotate_ < 0) rotate_ += 360;
     }
 
-    Object* dict = pageDict_.get();
-    lastModified_ = Retained<Object>(dict->dictGet("LastModified"));
-    boxColorInfo_ = Retained<Object>(dict->dictGet("BoxColorInfo"));
-    group_ = Retained<Object>(dict->dictGet("Group"));
-    metadata_ = Retained<Object>(dict->dictGet("Metadata"));
-    pieceInfo_ = Retained<Object>(dict->dictGet("PieceInfo"));
-    separationInfo_ = Retained<Object>(dict->dictGet("SeparationInfo"));
+    // The page's own entries, the shared null when absent.
+    auto own = [&](int k) {
+        return Retained<Object>(found[k] ? found[k] : Object::setNull(nullptr));
+    };
+    lastModified_ = own(kLastModified);
+    boxColorInfo_ = own(kBoxColorInfo);
+    group_ = own(kGroup);
+    metadata_ = own(kMetadata);
+    pieceInfo_ = own(kPieceInfo);
+    separationInfo_ = own(kSeparationInfo);
+}
+
+void Page::readContentsAndResources() const {
+    if (contentsRead_.load(std::memory_order_acquire)) return;
+    // The render thread and the main thread may ask at once. Reading fetches
+    // under the table's lock anyway, and a thread holding it may ask (page
+    // lock first, table second), so the table's lock guards the first read.
+    XRef* table = xref_ ? xref_ : pageDict_->getXRef();
+    std::unique_lock<XRef> holdTable;
+    std::unique_lock<Mutex> holdOwn;
+    if (table)
+        holdTable = std::unique_lock<XRef>(*table);
+    else
+        holdOwn = std::unique_lock<Mutex>(mutex_);
+    if (contentsRead_.load(std::memory_order_relaxed)) return;
     Object* resources = lookupInherited("Resources", objDict);
     resources_ = Retained<Object>(resources ? resources : Object::setNull(nullptr));
-    contents_ = Retained<Object>(dict->dictGet("Contents"));
+    contents_ = Retained<Object>(pageDict_->dictGet("Contents"));
+    contentsRead_.store(true, std::memory_order_release);
+}
+
+Object* Page::getResourceDict() const {
+    readContentsAndResources();
+    return resources_.get();
+}
+
+Object* Page::getContents() const {
+    readContentsAndResources();
+    return contents_.get();
 }
 
 void Page::getDefaultCTM(double* ctm, double hDPI, double vDPI, int rotate, bool useMediaBox,

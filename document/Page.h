@@ -7,6 +7,7 @@
 // page's number equal to its position in the page list. A page holds on to
 // objects of its document, so it is deleted before the document's XRef.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,9 +89,9 @@ class Page {
     Object* getPieceInfo() const { return pieceInfo_.get(); }
     Object* getSeparationInfo() const { return separationInfo_.get(); }
     // Resources (inherited): a dictionary, or the shared null.
-    Object* getResourceDict() const { return resources_.get(); }
+    Object* getResourceDict() const;
     // Contents: a stream, an array of streams, or the shared null.
-    Object* getContents() const { return contents_.get(); }
+    Object* getContents() const;
 
     // The six numbers of the default transformation from user space to a
     // device of hDPI x vDPI dots per inch, for the media box or the crop box,
@@ -181,6 +182,11 @@ class Page {
 
   private:
     void initAttrs();
+    // Reads Contents and the inherited Resources the first time either is
+    // asked for: a document opens without fetching every page's content
+    // stream (and the object streams that hold them). Code that replaces
+    // them calls this first, so what was read stays what the getters give.
+    void readContentsAndResources() const;
     // The content editors' helpers (PageEdit.cc). The page's (inherited)
     // Resources, a new dictionary of the page's own when it has none; null
     // when the page has no dictionary.
@@ -206,7 +212,10 @@ class Page {
     int num_;
     // Made by getAnnots on first use.
     std::unique_ptr<Annots> annots_;
-    Retained<Object> contents_;
+    // Set once readContentsAndResources has filled contents_ and resources_;
+    // after that only the page's editors replace them (under the page lock).
+    mutable std::atomic<bool> contentsRead_{false};
+    mutable Retained<Object> contents_;
     Retained<Object> pageDict_;
     Retained<Object> pageRef_;
     Catalog* catalog_;
@@ -224,10 +233,12 @@ class Page {
     Retained<Object> metadata_;
     Retained<Object> pieceInfo_;
     Retained<Object> separationInfo_;
-    Retained<Object> resources_;
+    mutable Retained<Object> resources_;
     // The ID of a page that has no dictionary to keep it in.
     std::unique_ptr<GString> detachedId_;
-    Mutex mutex_;
+    // Also guards the first read of contents and resources of a page whose
+    // document has no table.
+    mutable Mutex mutex_;
 };
 
 }  // namespace quillon

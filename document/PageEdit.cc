@@ -49,7 +49,7 @@ bool hasKey(Object* dict, const char* key) {
 Object* Page::editableResources() {
     Object* dict = pageDict_.get();
     if (!dict->isDict()) return nullptr;
-    Object* res = resources_.get();
+    Object* res = getResourceDict();
     if (res->isDict()) return res;
     res = dict->dictSet("Resources", Object::makeDict(nullptr));
     if (!res) return nullptr;
@@ -90,6 +90,7 @@ bool Page::addContent(Object* content, bool atFront) {
 bool Page::addContentLocked(Object* content, bool atFront) {
     Object* dict = pageDict_.get();
     if (!content || !content->isStream() || !dict->isDict()) return false;
+    readContentsAndResources();
     Object* contents = dict->dictGet("Contents");
     Object* array = nullptr;
     if (contents->isArray()) {

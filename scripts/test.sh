@@ -40,7 +40,8 @@ if [ "${CI:-}" = "true" ] && command -v clang++ >/dev/null 2>&1; then
     done
 fi
 
-# The suites that run threads (rendering while other threads edit; the render
+# The suites that run threads (rendering while other threads edit; what a page
+# reads on first use, asked by two threads at once; the render
 # thread with its views' caches; the page canvas it asks to repaint), once
 # more under ThreadSanitizer in CI: only their binaries (and what they link)
 # are built, in build/tsan, and only their tests run.
@@ -52,7 +53,7 @@ if [ "${CI:-}" = "true" ]; then
     tsan_suppressions="$PWD/tests/tsan.supp"
     (cd build/tsan && TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$tsan_suppressions} \
         ctest --output-on-failure \
-        -R '^(RenderWhileEditing|RenderThreadTest|DisplayModelLayoutTest|WorkerRender|DisplayModelSplashTest|DisplayFontsOnce|TViewCanvasTest)[.]' \
+        -R '^(RenderWhileEditing|PageFirstUse|RenderThreadTest|DisplayModelLayoutTest|WorkerRender|DisplayModelSplashTest|DisplayFontsOnce|TViewCanvasTest)[.]' \
         --timeout 600)
 fi
 

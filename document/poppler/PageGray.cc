@@ -533,6 +533,7 @@ bool Page::convertToGray() {
     std::lock_guard<Page> hold(*this);
     Object* dict = pageDict_.get();
     if (!dict->isDict()) return false;
+    readContentsAndResources();
     Object* contents = dict->dictGet("Contents");
     if ((contents->isStream() || contents->isArray()) && !contentReadable(contents)) return false;
 

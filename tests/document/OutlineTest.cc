@@ -228,6 +228,48 @@ TEST(Outline, ItemsLeadToResolvedDestinationsAsQpdfSeesThem) {
     EXPECT_EQ(bare.getItems()->getKid(0)->getDest(), nullptr);
 }
 
+TEST(Outline, ReadOnFirstUseWithThePagesOfTheDocumentAsOpened) {
+    // Items to pages 2 and 3 of three; page 1 goes before the outline is
+    // asked for. The outline is read before that edit, so its page numbers
+    // are those of the file (as qpdf reads them), not of the edited tree.
+    const std::map<int, std::string> objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 7 0 R 8 0 R] /Count 3 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] >>"},
+        {4, "<< /Type /Outlines /First 5 0 R /Last 6 0 R /Count 2 >>"},
+        {5, "<< /Title (second) /Parent 4 0 R /Next 6 0 R /Dest [7 0 R /Fit] >>"},
+        {6, "<< /Title (third) /Parent 4 0 R /Dest [8 0 R /Fit] >>"},
+        {7, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] >>"},
+        {8, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] >>"},
+    };
+    test::TempDir dir;
+    const std::filesystem::path file = dir / "outline.pdf";
+    test::writeFile(file, test::makeNumberedPdf(objects));
+    const test::QpdfOutline theirs = test::qpdfOutline(file);
+    ASSERT_EQ(theirs.run.exitCode, 0) << theirs.run.err;
+    ASSERT_EQ(theirs.items.size(), 2u);
+
+    auto doc = test::openPdfDoc(file);
+    ASSERT_TRUE(doc->isOk()) << doc->getErrorCode();
+    ASSERT_NE(doc->getXRef()->findEntry(5), nullptr);
+    EXPECT_EQ(doc->getXRef()->findEntry(5)->obj, nullptr) << "items are not read at open";
+    ASSERT_EQ(doc->getCatalog()->deletePages(1, 1), 1);
+    ASSERT_EQ(doc->getNumPages(), 2);
+
+    Outline* outline = doc->getOutline();
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(doc->getOutline(), outline) << "read once";
+    const OutlineItem* root = outline->getItems();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getLength(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(theirs.items[static_cast<size_t>(i)].title);
+        const LinkDest* dest = root->getKid(i)->getDest();
+        ASSERT_NE(dest, nullptr);
+        EXPECT_EQ(dest->getPageNum(), theirs.items[static_cast<size_t>(i)].page);
+    }
+}
+
 // ---- Titles -------------------------------------------------------------------
 
 TEST(Outline, TitlesDecodeToUtf16) {

@@ -219,6 +219,14 @@ const BoxCase kBoxCases[] = {
      {5, 5, 200, 200},
      true,
      0},
+    {"wrong-typed entries below hide nothing",
+     "/MediaBox [0 0 500 700] /Rotate 90",
+     "/MediaBox (x) /Rotate (y)",
+     "/CropBox /None /Rotate null",
+     {0, 0, 500, 700},
+     {0, 0, 500, 700},
+     false,
+     90},
     // Parent links that loop: the lookup ends, the defaults hold.
     {"Parent chain that loops", "", "", "", {0, 0, 612, 792}, {0, 0, 612, 792}, false, 0, "4 0 R"},
     {"root whose Parent is the page",
@@ -347,6 +355,117 @@ TEST(PageAttributes, ResourcesInheritContentsAndOwnEntriesDoNot) {
     EXPECT_TRUE(c.getRef()->isRef());
     EXPECT_EQ(c.getRef()->getRefNum(), 5);
     EXPECT_EQ(c.getDict(), doc.xref->fetch(5));
+}
+
+// ---- Inherited resources ----------------------------------------------------
+
+// One page below two Pages nodes, as for the boxes; each level may carry
+// Resources. Each level's fonts name a base font of their own, so the one a
+// page is given tells which level it came from.
+struct ResourcesCase {
+    const char* name;
+    const char* root;  // extra entries of the root Pages node (object 2)
+    const char* mid;   // of the middle Pages node (object 3)
+    const char* page;  // of the page (object 4)
+    const char* font;  // base font of the resources the page gets; "" for none
+    const char* midParent = "2 0 R";
+    // pdffonts lists the fonts of the resources a page gets; it is asked only
+    // about trees it reads as we do.
+    bool asPdffonts = true;
+};
+
+#define QF_RES(base) \
+    "/Resources << /Font << /F << /Type /Font /Subtype /Type1 /BaseFont /" base " >> >> >>"
+const ResourcesCase kResourcesCases[] = {
+    {"own Resources", QF_RES("Helvetica"), "", QF_RES("Courier"), "Courier"},
+    {"on the grandparent only", QF_RES("Helvetica"), "", "", "Helvetica"},
+    {"the parent's over the grandparent's", QF_RES("Helvetica"), QF_RES("Times-Roman"), "",
+     "Times-Roman"},
+    {"an array on the page hides nothing", QF_RES("Helvetica"), "", "/Resources [1 2]",
+     "Helvetica"},
+    {"a reference to an array hides nothing", QF_RES("Helvetica"), "", "/Resources 5 0 R",
+     "Helvetica"},
+    {"none anywhere", "", "", "", ""},
+    {"Parent loop without resources", QF_RES("Helvetica"), "", "", "", "4 0 R", false},
+    {"Parent loop, resources on the way", QF_RES("Helvetica"), QF_RES("Times-Roman"), "",
+     "Times-Roman", "4 0 R", false},
+    {"Parent that is missing", QF_RES("Helvetica"), "", "", "", "9 0 R", false},
+    {"Parent that is no dictionary", QF_RES("Helvetica"), "", "", "", "5 0 R", false},
+};
+#undef QF_RES
+
+// The base fonts pdffonts lists for page 1.
+std::vector<std::string> pdffontsNames(const std::filesystem::path& file) {
+    const test::CommandResult r =
+        test::runCommand({"pdffonts", "-f", "1", "-l", "1", file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> names;
+    bool rows = false;
+    size_t at = 0;
+    while (at < r.out.size()) {
+        size_t end = r.out.find('\n', at);
+        if (end == std::string::npos) end = r.out.size();
+        const std::string line = r.out.substr(at, end - at);
+        at = end + 1;
+        if (rows && !line.empty()) names.push_back(line.substr(0, line.find(' ')));
+        if (line.rfind("---", 0) == 0) rows = true;
+    }
+    return names;
+}
+
+TEST(PageAttributes, ResourcesComeFromTheNearestLevelThatHasADictionary) {
+    for (const ResourcesCase& c : kResourcesCases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = test::makeNumberedPdf({
+            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+            {2, std::string("<< /Type /Pages /Kids [3 0 R] /Count 1 ") + c.root + " >>"},
+            {3, std::string("<< /Type /Pages /Kids [4 0 R] /Count 1 /Parent ") + c.midParent + " " +
+                    c.mid + " >>"},
+            {4,
+             std::string("<< /Type /Page /Parent 3 0 R /MediaBox [0 0 100 100] ") + c.page + " >>"},
+            {5, "[0 0 300 300]"},
+        });
+        Doc doc(pdf);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        Object* res = doc.pages[0]->getResourceDict();
+        Object* base = res->dictGet("Font")->dictGet("F")->dictGet("BaseFont");
+        EXPECT_EQ(res->isDict(), *c.font != 0);
+        EXPECT_EQ(base->isName() ? std::string(base->getName()) : std::string(), c.font);
+        if (c.asPdffonts) {
+            test::TempDir dir;
+            test::writeFile(dir / "p.pdf", pdf);
+            const std::vector<std::string> theirs = pdffontsNames(dir / "p.pdf");
+            EXPECT_EQ(theirs.empty() ? std::string() : theirs[0], c.font);
+        }
+    }
+}
+
+TEST(PageAttributes, ContentsAndResourcesAreReadOnFirstUseAndKeptFromThen) {
+    const std::string pdf = test::makeNumberedPdf({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources 6 0 R >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
+        {4, "<< /Length 3 >>\nstream\nq Q\nendstream"},
+        {5, "<< /Length 3 >>\nstream\nq Q\nendstream"},
+        {6, "<< /ProcSet [/PDF] >>"},
+    });
+    Doc doc(pdf);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    Page& p = *doc.pages[0];
+    // Opening a page reads neither its content stream nor its resources.
+    EXPECT_EQ(doc.xref->findEntry(4)->obj, nullptr);
+    EXPECT_EQ(doc.xref->findEntry(6)->obj, nullptr);
+    Object* contents = p.getContents();
+    EXPECT_EQ(contents, doc.xref->fetch(4));
+    EXPECT_EQ(p.getResourceDict(), doc.xref->fetch(6));
+
+    // What was read stays what the page gives, as it did when pages were
+    // read whole at open, even when the dictionary's entries change under it.
+    Object* dict = p.getDict();
+    dict->dictSet("Contents", Object::makeRef(nullptr, 5, 0, doc.xref.get()));
+    dict->dictSet("Resources", Object::makeDict(nullptr));
+    EXPECT_EQ(p.getContents(), contents);
+    EXPECT_EQ(p.getResourceDict(), doc.xref->fetch(6));
 }
 
 TEST(PageAttributes, DictionaryGivenOrMissing) {
