@@ -28,45 +28,49 @@ from make_fixtures import write_pdf  # noqa: E402  (the fixtures' own PDF writer
 
 
 def run_once(argv):
-    """Wall seconds and peak memory (MB) of one run; stdout is discarded."""
+    """Wall seconds of one run; stdout is discarded."""
     start = time.monotonic()
-    proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(proc.pid, 0)
+    proc = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE)
     wall = time.monotonic() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    err = proc.stderr.read().decode(errors="replace")
-    proc.stderr.close()
     if proc.returncode != 0:
-        raise RuntimeError(f"{' '.join(argv)} failed ({proc.returncode}): {err.strip()}")
-    return wall, usage.ru_maxrss / 1024.0
+        err = proc.stderr.decode(errors="replace").strip()
+        raise RuntimeError(f"{' '.join(argv)} failed ({proc.returncode}): {err}")
+    return wall
+
+
+def peak_mb(argv):
+    """Peak memory (MB) of one run of argv alone. A process forked from this
+    script counts the script's own memory from before it replaced itself by
+    the program, so the program is started by GNU time, a small process,
+    which reports the peak of its child."""
+    with tempfile.NamedTemporaryFile(mode="r", suffix=".kb") as report:
+        subprocess.run(["/usr/bin/time", "-q", "-f", "%M", "-o", report.name] + argv,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True)
+        return int(report.read().split()[-1]) / 1024.0
 
 
 def run_job(argvs, runs):
     """argvs: one command line (or a list of them, run one after another) per
-    side. Returns per side (median seconds, peak MB) and the median ratio of
-    each side to the first peer."""
+    side. Returns per side the median seconds and the peak MB, and the median
+    ratio of each side to the first peer."""
+    def lines(side):
+        return side if isinstance(side[0], list) else [side]
+
     def one(side):
-        lines = side if isinstance(side[0], list) else [side]
-        wall, peak = 0.0, 0.0
-        for argv in lines:
-            w, p = run_once(argv)
-            wall += w
-            peak = max(peak, p)
-        return wall, peak
+        return sum(run_once(argv) for argv in lines(side))
 
     for side in argvs:  # warm the page cache and our data cache
         one(side)
     times = [[] for _ in argvs]
-    peaks = [0.0 for _ in argvs]
     for _ in range(runs):
         for i, side in enumerate(argvs):
-            w, p = one(side)
-            times[i].append(w)
-            peaks[i] = max(peaks[i], p)
+            times[i].append(one(side))
     medians = [statistics.median(t) for t in times]
     ratios = [statistics.median(a / b for a, b in zip(times[0], times[i]))
               for i in range(1, len(argvs))]
+    peaks = [max(peak_mb(argv) for argv in lines(side)) for side in argvs]
     return medians, peaks, ratios
 
 
@@ -104,7 +108,7 @@ def main():
     ap.add_argument("--only", default=None, help="run only jobs whose name holds this text")
     args = ap.parse_args()
 
-    for needed in ("pdftoppm", "pdftotext", "pdfinfo", "qpdf"):
+    for needed in ("pdftoppm", "pdftotext", "pdfinfo", "qpdf", "/usr/bin/time"):
         if not shutil.which(needed):
             sys.exit(f"process_bench: {needed} is needed")
     mutool = shutil.which("mutool")

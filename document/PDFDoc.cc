@@ -1,7 +1,9 @@
 #include "document/PDFDoc.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -135,20 +137,43 @@ int PDFDoc::openFileCopy(BaseStream** out) {
     // of a (possibly confidential) document behind.
     FileHandle temp = createTempFile(nullptr, true);
     if (!temp) return errTempCopy;
-    // The copy is read and written in blocks rather than through a mapping of
-    // the source: a source that shrinks meanwhile then ends the copy short
-    // instead of faulting on a mapped page that no longer exists.
-    std::unique_ptr<char[]> block(new char[kCopyBlock]);
+    // The copy is read and written rather than taken through a mapping of the
+    // source: a source that shrinks meanwhile then ends the copy short
+    // instead of faulting on a mapped page that no longer exists. The kernel
+    // copies file to file where it can (no buffer of ours to fill page by
+    // page); blocks through memory carry on where it cannot.
     int64_t copied = 0;
+    bool inBlocks = false;
+    const int from = fileDescriptor(source_);
+    const int to = fileDescriptor(temp);
     while (copied < size) {
-        const int64_t want = std::min(kCopyBlock, size - copied);
-        const int64_t got = readFile(source_, block.get(), want);
-        if (got <= 0) break;
-        if (writeFile(temp, block.get(), got) != got) {
-            closeFile(temp);
-            return errTempCopy;
+        const ssize_t n =
+            copy_file_range(from, nullptr, to, nullptr,
+                            static_cast<size_t>(std::min(kCopyBlock * 64, size - copied)), 0);
+        if (n > 0) {
+            copied += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            // 0: the source ended early; an error: this pair of files cannot
+            // be copied in the kernel (both offsets stand after what was
+            // copied, so the blocks go on from there).
+            inBlocks = n < 0;
+            break;
         }
-        copied += got;
+    }
+    if (inBlocks) {
+        std::unique_ptr<char[]> block(new char[kCopyBlock]);
+        while (copied < size) {
+            const int64_t want = std::min(kCopyBlock, size - copied);
+            const int64_t got = readFile(source_, block.get(), want);
+            if (got <= 0) break;
+            if (writeFile(temp, block.get(), got) != got) {
+                closeFile(temp);
+                return errTempCopy;
+            }
+            copied += got;
+        }
     }
     if (copied != size) {
         closeFile(temp);

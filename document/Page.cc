@@ -89,11 +89,13 @@ void findAttrs(Object* page, const AttrKey* keys, int count, Object** found) {
     }
 }
 
-const char* const kGuidFormat = "{%08X-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X}";
-
-// A new random (version 4) GUID in its registry text form; false when the
-// system has no random bytes to give.
+// A new random (version 4) GUID in its registry text form,
+// "{XXXXXXXX-XXXX-xxxx-XXXX-XXXXXXXXXXXX}" (the third group in lower case);
+// false when the system has no random bytes to give. Written by hand: every
+// page without an ID takes one, and printf's format parsing was half of it.
 bool makeGuidText(char* out, size_t outSize) {
+    constexpr size_t kGuidTextSize = 39;  // with the closing NUL
+    if (outSize < kGuidTextSize) return false;
     unsigned char b[16];
     size_t have = 0;
     while (have < sizeof b) {
@@ -103,12 +105,18 @@ bool makeGuidText(char* out, size_t outSize) {
     }
     b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
     b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-    const uint32_t data1 =
-        (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | uint32_t{b[3]};
-    const unsigned data2 = (unsigned{b[4]} << 8) | b[5];
-    const unsigned data3 = (unsigned{b[6]} << 8) | b[7];
-    std::snprintf(out, outSize, kGuidFormat, data1, data2, data3, b[8], b[9], b[10], b[11], b[12],
-                  b[13], b[14], b[15]);
+    static constexpr char kUpper[] = "0123456789ABCDEF";
+    static constexpr char kLower[] = "0123456789abcdef";
+    char* p = out;
+    *p++ = '{';
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) *p++ = '-';
+        const char* digits = (i == 6 || i == 7) ? kLower : kUpper;
+        *p++ = digits[b[i] >> 4];
+        *p++ = digits[b[i] & 0x0F];
+    }
+    *p++ = '}';
+    *p = '\0';
     return true;
 }
 

@@ -10,6 +10,8 @@ PACKAGES=(
   locales
   # test and benchmark frameworks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # the whole-process benchmark: peak memory through GNU time, mutool as a peer
+  time mupdf-tools
   # PDF library and its oracles
   libpoppler-private-dev libpoppler-dev poppler-utils poppler-data qpdf
   libfreetype-dev libfontconfig-dev zlib1g-dev
