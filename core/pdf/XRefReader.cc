@@ -133,7 +133,7 @@ void skipWhite(const unsigned char* buf, int64_t& pos, int64_t end) {
 }
 
 // Digits the lexer reads as one int: no sign, no point, at most INT_MAX, and
-// white space after them.
+// white space or the end of the bytes after them.
 bool plainInt(const unsigned char* buf, int64_t& pos, int64_t end, int& v) {
     skipWhite(buf, pos, end);
     if (pos >= end || buf[pos] < '0' || buf[pos] > '9') return false;
@@ -143,7 +143,7 @@ bool plainInt(const unsigned char* buf, int64_t& pos, int64_t end, int& v) {
         if (x > INT_MAX) return false;
         ++pos;
     }
-    if (pos >= end || !isWhite(buf[pos])) return false;
+    if (pos < end && !isWhite(buf[pos])) return false;
     v = static_cast<int>(x);
     return true;
 }
@@ -198,31 +198,17 @@ bool readPlainPairs(const unsigned char* buf, int64_t end, int n,
                     std::vector<std::pair<int, int64_t>>* members) {
     if (!buf) return false;
     int64_t pos = 0;
-    auto number = [&](int& v) {
-        skipWhite(buf, pos, end);
-        if (pos >= end) return false;
-        if (buf[pos] < '0' || buf[pos] > '9') return false;
-        int64_t x = 0;
-        while (pos < end && buf[pos] >= '0' && buf[pos] <= '9') {
-            x = x * 10 + (buf[pos] - '0');
-            if (x > INT_MAX) return false;
-            ++pos;
-        }
-        if (pos < end && !isWhite(buf[pos])) return false;
-        v = static_cast<int>(x);
-        return true;
-    };
     for (int i = 0; i < n; ++i) {
         int num = 0, offset = 0;
         const int64_t at = pos;
-        if (!number(num)) {
+        if (!plainInt(buf, pos, end, num)) {
             // Only white space up to the end: the lexer's reading ends there
             // as well; anything else is the lexer's to read.
             pos = at;
             skipWhite(buf, pos, end);
             return pos >= end;
         }
-        if (!number(offset)) {
+        if (!plainInt(buf, pos, end, offset)) {
             skipWhite(buf, pos, end);
             return pos >= end;
         }
