@@ -111,15 +111,22 @@ ObjSlot::ObjSlot() : p_(Object::setNone(nullptr)) {}
 
 // ---- Reference counting --------------------------------------------------------
 
+// A shared object's count changes only under its document's lock, but
+// isLive reads it without the lock to learn whether an edit must take it:
+// the count is therefore read and written as a relaxed atomic (plain moves),
+// never a locked read-modify-write.
 int Object::incRef() {
-    if (refCount_ == -1) return 1;
-    return ++refCount_;
+    const int n = __atomic_load_n(&refCount_, __ATOMIC_RELAXED);
+    if (n == -1) return 1;
+    __atomic_store_n(&refCount_, n + 1, __ATOMIC_RELAXED);
+    return n + 1;
 }
 
 int Object::decRef() {
-    if (refCount_ == -1) return 1;
-    if (refCount_ > 0) --refCount_;
-    return refCount_;
+    int n = __atomic_load_n(&refCount_, __ATOMIC_RELAXED);
+    if (n == -1) return 1;
+    if (n > 0) __atomic_store_n(&refCount_, --n, __ATOMIC_RELAXED);
+    return n;
 }
 
 // Holds the document's lock while one of its live objects is edited: another

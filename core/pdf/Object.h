@@ -315,7 +315,9 @@ class Object {
     // entry's reference.
     void replaceEntryValue(ListEntry* entry, Object* value);
     void trackEdit();
-    bool isLive() const { return xref_ != nullptr && refCount_ != 0; }
+    bool isLive() const {
+        return xref_ != nullptr && __atomic_load_n(&refCount_, __ATOMIC_RELAXED) != 0;
+    }
     // The document whose lock an edit of this object holds; null when the
     // object is not live (nobody else can reach it yet).
     XRef* editedDocument() const;
