@@ -1,0 +1,86 @@
+#pragma once
+// The Flate stage of a decoder chain, inflated by zlib. The library's own
+// Flate decoder works a code at a time through its bit reader; zlib's is
+// several times faster, and object streams, page contents and embedded fonts
+// are nearly all Flate data. The stage behaves as the library's: the same
+// header checks, no checksum check, the data decoded up to a missing part and
+// then the end. Where zlib finds the data damaged, the library's decoder reads
+// on past the damage (it decodes what it can, often bytes of no use, but a
+// page may still draw from them): so from there the stage hands over to the
+// library's decoder, read afresh and past what was already delivered. Data
+// with a predictor stays with the library's decoder, whose predictor is not
+// ours to reuse.
+
+// clang-format off
+#include <Object.h>
+#include <Stream.h>
+// clang-format on
+
+#include <zlib.h>
+
+#include <memory>
+
+namespace quillon {
+
+class ZlibFlateStream final : public ::Stream {
+  public:
+    // Takes over str, as the library's filters do.
+    explicit ZlibFlateStream(::Stream* str);
+    ~ZlibFlateStream() override;
+    ZlibFlateStream(const ZlibFlateStream&) = delete;
+    ZlibFlateStream& operator=(const ZlibFlateStream&) = delete;
+
+    ::StreamKind getKind() const override { return strFlate; }
+    void reset() override { start(false); }
+    void unfilteredReset() override { start(true); }
+    int getChar() override;
+    int lookChar() override;
+    int getRawChar() override;
+    void getRawChars(int nChars, int* buffer) override;
+    GooString* getPSFilter(int psLevel, const char* indent) override;
+    bool isBinary(bool last = true) const override;
+
+    // As every stage of the library's passes these to the stage below.
+    void close() override { str_->close(); }
+    Goffset getPos() override { return str_->getPos(); }
+    // A decoded stream cannot be positioned.
+    void setPos(Goffset, int) override {}
+    ::BaseStream* getBaseStream() override { return str_->getBaseStream(); }
+    ::Stream* getUndecodedStream() override { return str_->getUndecodedStream(); }
+    ::Dict* getDict() override { return str_->getDict(); }
+    ::Object* getDictObject() override { return str_->getDictObject(); }
+    ::Stream* getNextStream() const override { return str_; }
+    int getUnfilteredChar() override { return str_->getUnfilteredChar(); }
+
+  private:
+    bool hasGetChars() override { return true; }
+    int getChars(int nChars, unsigned char* buffer) override;
+
+    // Reads the two header bytes and starts inflating after them.
+    void start(bool unfiltered);
+    // Inflates the next block of output; false at the end of the data.
+    bool fill();
+    // After damaged data: the library's decoder over a copy of the input,
+    // past the bytes zlib delivered.
+    bool fillFromLibrary();
+    int rawChars(int nChars, unsigned char* buffer);
+
+    static constexpr int kInSize = 16384;
+    static constexpr int kOutSize = 16384;
+
+    ::Stream* str_;
+    std::unique_ptr<::Stream> library_;
+    // Where zlib found damage: the bytes it had delivered up to there.
+    uLong handOverAt_ = 0;
+    bool handOver_ = false;
+    z_stream z_{};
+    bool zReady_ = false;
+    bool ended_ = true;
+    bool inputEnded_ = false;
+    int pos_ = 0;
+    int len_ = 0;
+    unsigned char in_[kInSize];
+    unsigned char out_[kOutSize];
+};
+
+}  // namespace quillon
