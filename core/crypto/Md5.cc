@@ -23,6 +23,8 @@ constexpr uint32_t kMd5K[64] = {
     0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+// The state every digest starts from.
+constexpr uint32_t kMd5Start[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
 constexpr int kMd5R[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
 // Step I of the 64: the round's function, message word and shift are fixed
@@ -72,10 +74,7 @@ void md5Transform(uint32_t state[4], const unsigned char block[64]) {
 
 void md5Init(Md5Context* ctx) {
     ctx->count[0] = ctx->count[1] = 0;
-    ctx->state[0] = 0x67452301;
-    ctx->state[1] = 0xefcdab89;
-    ctx->state[2] = 0x98badcfe;
-    ctx->state[3] = 0x10325476;
+    std::memcpy(ctx->state, kMd5Start, sizeof kMd5Start);
     std::memset(ctx->buffer, 0, sizeof ctx->buffer);
     std::memset(ctx->digest, 0, sizeof ctx->digest);
 }
@@ -115,11 +114,24 @@ bool md5Final(Md5Context* ctx, unsigned char* out, size_t outSize) {
 
 void md5Digest(const unsigned char* data, size_t length, unsigned char* out, size_t outSize) {
     if (!out) return;
-    Md5Context ctx;
-    md5Init(&ctx);
-    md5Update(&ctx, data, length);
     unsigned char digest[16];
-    md5Final(&ctx, digest, sizeof digest);
+    if (length < 56) {
+        // A short text and its padding fill one block: hashed at once,
+        // without a context (page IDs and keys hash texts this short).
+        unsigned char block[64] = {};
+        if (length) std::memcpy(block, data, length);
+        block[length] = 0x80;
+        storeLE(block + 56, static_cast<uint32_t>(length << 3));
+        uint32_t state[4];
+        std::memcpy(state, kMd5Start, sizeof kMd5Start);
+        md5Transform(state, block);
+        for (int i = 0; i < 4; ++i) storeLE(digest + 4 * i, state[i]);
+    } else {
+        Md5Context ctx;
+        md5Init(&ctx);
+        md5Update(&ctx, data, length);
+        md5Final(&ctx, digest, sizeof digest);
+    }
     if (outSize == 16) {
         std::memcpy(out, digest, 16);
     } else if (outSize >= 25) {
