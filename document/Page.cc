@@ -1,5 +1,6 @@
 #include "document/Page.h"
 
+#include <pthread.h>
 #include <sys/random.h>
 
 #include <cstdint>
@@ -89,6 +90,49 @@ void findAttrs(Object* page, const AttrKey* keys, int count, Object** found) {
     }
 }
 
+// Fills out with n bytes of the system's random source; false when it has
+// none to give.
+bool readRandomBytes(unsigned char* out, size_t n) {
+    size_t have = 0;
+    while (have < n) {
+        const ssize_t got = getrandom(out + have, n - have, 0);
+        if (got <= 0) return false;
+        have += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// The system's random bytes for new page IDs, read a block at a time: one
+// read serves sixteen IDs instead of a system call each. Every byte is handed
+// out once and wiped as it goes. Each thread has its own block (documents
+// open on several threads make IDs at once), and a forked child drops the
+// block it inherited, so that two processes never hand out the same bytes.
+struct RandomBlock {
+    unsigned char bytes[256];
+    size_t used = sizeof bytes;
+};
+thread_local RandomBlock tRandomBlock;
+
+void dropRandomBlock() {
+    std::memset(tRandomBlock.bytes, 0, sizeof tRandomBlock.bytes);
+    tRandomBlock.used = sizeof tRandomBlock.bytes;
+}
+
+bool takeRandomBytes(unsigned char* out, size_t n) {
+    // Without the fork handler every ID reads the system on its own.
+    static const bool forkSafe = pthread_atfork(nullptr, nullptr, dropRandomBlock) == 0;
+    RandomBlock& block = tRandomBlock;
+    if (!forkSafe || n > sizeof block.bytes) return readRandomBytes(out, n);
+    if (sizeof block.bytes - block.used < n) {
+        if (!readRandomBytes(block.bytes, sizeof block.bytes)) return false;
+        block.used = 0;
+    }
+    std::memcpy(out, block.bytes + block.used, n);
+    std::memset(block.bytes + block.used, 0, n);
+    block.used += n;
+    return true;
+}
+
 // A new random (version 4) GUID in its registry text form,
 // "{XXXXXXXX-XXXX-xxxx-XXXX-XXXXXXXXXXXX}" (the third group in lower case);
 // false when the system has no random bytes to give. Written by hand: every
@@ -97,12 +141,7 @@ bool makeGuidText(char* out, size_t outSize) {
     constexpr size_t kGuidTextSize = 39;  // with the closing NUL
     if (outSize < kGuidTextSize) return false;
     unsigned char b[16];
-    size_t have = 0;
-    while (have < sizeof b) {
-        const ssize_t n = getrandom(b + have, sizeof b - have, 0);
-        if (n <= 0) return false;
-        have += static_cast<size_t>(n);
-    }
+    if (!takeRandomBytes(b, sizeof b)) return false;
     b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
     b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
     static constexpr char kUpper[] = "0123456789ABCDEF";
