@@ -49,9 +49,18 @@ void findAttrs(Object* page, const AttrKey* keys, int count, Object** found) {
         return false;
     };
     int missing = 0;
-    for (int k = 0; k < count; ++k) {
+    // The keys by the first letter of their names, so that an entry is
+    // compared with the keys that begin as it does, not with every key.
+    constexpr uint8_t kNoKey = 0xff;
+    uint8_t firstWith[64];
+    uint8_t nextWith[32];
+    std::memset(firstWith, kNoKey, sizeof firstWith);
+    for (int k = count - 1; k >= 0; --k) {
         found[k] = nullptr;
         if (keys[k].inherited) ++missing;
+        uint8_t& first = firstWith[keys[k].name[0] & 63];
+        nextWith[k] = first;
+        first = static_cast<uint8_t>(k);
     }
     for (Object* node = page; node && node->isDict() && walked < kMaxParentHops;) {
         if (seen(node)) break;
@@ -67,14 +76,17 @@ void findAttrs(Object* page, const AttrKey* keys, int count, Object** found) {
         for (int i = 0; i < length; ++i) {
             const char* name = node->dictGetKey(i);
             if (!name) continue;
-            if (!parentMet && std::strcmp(name, "Parent") == 0) {
+            if (!parentMet && name[0] == 'P' && std::strcmp(name, "Parent") == 0) {
                 parentMet = true;
                 parent = node->dictGetVal(i);
                 continue;
             }
-            for (int k = 0; k < count; ++k) {
+            for (int k = firstWith[name[0] & 63]; k != kNoKey; k = nextWith[k]) {
                 const AttrKey& key = keys[k];
-                if (key.name[0] != name[0] || std::strcmp(key.name, name) != 0) continue;
+                // Equal first letters leave name[1] readable.
+                if (key.name[0] != name[0] || key.name[1] != name[1] ||
+                    std::strcmp(key.name, name) != 0)
+                    continue;
                 if ((met >> k) & 1 || found[k] || (!onPage && !key.inherited)) break;
                 met |= uint32_t{1} << k;
                 Object* value = node->dictGetVal(i);
