@@ -265,31 +265,39 @@ void Page::initAttrs() {
         readBox(crop, &cropBox_);
     }
 
-    bleedBox_ = trimBox_ = artBox_ = cropBox_;
-    readBox(found[kBleed], &bleedBox_);
-    readBox(found[kTrim], &trimBox_);
-    readBox(found[kArt], &artBox_);
-
     clipBox(&cropBox_);
-    clipBox(&bleedBox_);
-    clipBox(&trimBox_);
-    clipBox(&artBox_);
 
     if (Object* rotate = found[kRotate]) {
         rotate_ = rotate->getInt() % 360;
         if (rotate_ < 0) rotate_ += 360;
     }
 
+    // Without a box of its own, the bleed, trim and art boxes are the
+    // (clipped) crop box; without its own entries a page keeps nothing more.
+    bool rare = false;
+    for (int k : {kBleed, kTrim, kArt, kLastModified, kBoxColorInfo, kGroup, kMetadata, kPieceInfo,
+                  kSeparationInfo})
+        rare = rare || found[k];
+    if (!rare) return;
+    rare_ = std::make_unique<RareAttrs>();
+    rare_->bleedBox = rare_->trimBox = rare_->artBox = cropBox_;
+    readBox(found[kBleed], &rare_->bleedBox);
+    readBox(found[kTrim], &rare_->trimBox);
+    readBox(found[kArt], &rare_->artBox);
+    clipBox(&rare_->bleedBox);
+    clipBox(&rare_->trimBox);
+    clipBox(&rare_->artBox);
+
     // The page's own entries, the shared null when absent.
     auto own = [&](int k) {
         return Retained<Object>(found[k] ? found[k] : Object::setNull(nullptr));
     };
-    lastModified_ = own(kLastModified);
-    boxColorInfo_ = own(kBoxColorInfo);
-    group_ = own(kGroup);
-    metadata_ = own(kMetadata);
-    pieceInfo_ = own(kPieceInfo);
-    separationInfo_ = own(kSeparationInfo);
+    rare_->lastModified = own(kLastModified);
+    rare_->boxColorInfo = own(kBoxColorInfo);
+    rare_->group = own(kGroup);
+    rare_->metadata = own(kMetadata);
+    rare_->pieceInfo = own(kPieceInfo);
+    rare_->separationInfo = own(kSeparationInfo);
 }
 
 void Page::readContentsAndResources() const {
