@@ -1,5 +1,6 @@
 #include "document/Page.h"
 
+#include <pthread.h>
 #include <sys/random.h>
 
 #include <cstdint>
@@ -48,9 +49,18 @@ void findAttrs(Object* page, const AttrKey* keys, int count, Object** found) {
         return false;
     };
     int missing = 0;
-    for (int k = 0; k < count; ++k) {
+    // The keys by the first letter of their names, so that an entry is
+    // compared with the keys that begin as it does, not with every key.
+    constexpr uint8_t kNoKey = 0xff;
+    uint8_t firstWith[64];
+    uint8_t nextWith[32];
+    std::memset(firstWith, kNoKey, sizeof firstWith);
+    for (int k = count - 1; k >= 0; --k) {
         found[k] = nullptr;
         if (keys[k].inherited) ++missing;
+        uint8_t& first = firstWith[keys[k].name[0] & 63];
+        nextWith[k] = first;
+        first = static_cast<uint8_t>(k);
     }
     for (Object* node = page; node && node->isDict() && walked < kMaxParentHops;) {
         if (seen(node)) break;
@@ -66,14 +76,17 @@ void findAttrs(Object* page, const AttrKey* keys, int count, Object** found) {
         for (int i = 0; i < length; ++i) {
             const char* name = node->dictGetKey(i);
             if (!name) continue;
-            if (!parentMet && std::strcmp(name, "Parent") == 0) {
+            if (!parentMet && name[0] == 'P' && std::strcmp(name, "Parent") == 0) {
                 parentMet = true;
                 parent = node->dictGetVal(i);
                 continue;
             }
-            for (int k = 0; k < count; ++k) {
+            for (int k = firstWith[name[0] & 63]; k != kNoKey; k = nextWith[k]) {
                 const AttrKey& key = keys[k];
-                if (key.name[0] != name[0] || std::strcmp(key.name, name) != 0) continue;
+                // Equal first letters leave name[1] readable.
+                if (key.name[0] != name[0] || key.name[1] != name[1] ||
+                    std::strcmp(key.name, name) != 0)
+                    continue;
                 if ((met >> k) & 1 || found[k] || (!onPage && !key.inherited)) break;
                 met |= uint32_t{1} << k;
                 Object* value = node->dictGetVal(i);
@@ -89,6 +102,49 @@ void findAttrs(Object* page, const AttrKey* keys, int count, Object** found) {
     }
 }
 
+// Fills out with n bytes of the system's random source; false when it has
+// none to give.
+bool readRandomBytes(unsigned char* out, size_t n) {
+    size_t have = 0;
+    while (have < n) {
+        const ssize_t got = getrandom(out + have, n - have, 0);
+        if (got <= 0) return false;
+        have += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// The system's random bytes for new page IDs, read a block at a time: one
+// read serves sixteen IDs instead of a system call each. Every byte is handed
+// out once and wiped as it goes. Each thread has its own block (documents
+// open on several threads make IDs at once), and a forked child drops the
+// block it inherited, so that two processes never hand out the same bytes.
+struct RandomBlock {
+    unsigned char bytes[256];
+    size_t used = sizeof bytes;
+};
+thread_local RandomBlock tRandomBlock;
+
+void dropRandomBlock() {
+    std::memset(tRandomBlock.bytes, 0, sizeof tRandomBlock.bytes);
+    tRandomBlock.used = sizeof tRandomBlock.bytes;
+}
+
+bool takeRandomBytes(unsigned char* out, size_t n) {
+    // Without the fork handler every ID reads the system on its own.
+    static const bool forkSafe = pthread_atfork(nullptr, nullptr, dropRandomBlock) == 0;
+    RandomBlock& block = tRandomBlock;
+    if (!forkSafe || n > sizeof block.bytes) return readRandomBytes(out, n);
+    if (sizeof block.bytes - block.used < n) {
+        if (!readRandomBytes(block.bytes, sizeof block.bytes)) return false;
+        block.used = 0;
+    }
+    std::memcpy(out, block.bytes + block.used, n);
+    std::memset(block.bytes + block.used, 0, n);
+    block.used += n;
+    return true;
+}
+
 // A new random (version 4) GUID in its registry text form,
 // "{XXXXXXXX-XXXX-xxxx-XXXX-XXXXXXXXXXXX}" (the third group in lower case);
 // false when the system has no random bytes to give. Written by hand: every
@@ -97,12 +153,7 @@ bool makeGuidText(char* out, size_t outSize) {
     constexpr size_t kGuidTextSize = 39;  // with the closing NUL
     if (outSize < kGuidTextSize) return false;
     unsigned char b[16];
-    size_t have = 0;
-    while (have < sizeof b) {
-        const ssize_t n = getrandom(b + have, sizeof b - have, 0);
-        if (n <= 0) return false;
-        have += static_cast<size_t>(n);
-    }
+    if (!takeRandomBytes(b, sizeof b)) return false;
     b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
     b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
     static constexpr char kUpper[] = "0123456789ABCDEF";
@@ -214,31 +265,39 @@ void Page::initAttrs() {
         readBox(crop, &cropBox_);
     }
 
-    bleedBox_ = trimBox_ = artBox_ = cropBox_;
-    readBox(found[kBleed], &bleedBox_);
-    readBox(found[kTrim], &trimBox_);
-    readBox(found[kArt], &artBox_);
-
     clipBox(&cropBox_);
-    clipBox(&bleedBox_);
-    clipBox(&trimBox_);
-    clipBox(&artBox_);
 
     if (Object* rotate = found[kRotate]) {
         rotate_ = rotate->getInt() % 360;
         if (rotate_ < 0) rotate_ += 360;
     }
 
+    // Without a box of its own, the bleed, trim and art boxes are the
+    // (clipped) crop box; without its own entries a page keeps nothing more.
+    bool rare = false;
+    for (int k : {kBleed, kTrim, kArt, kLastModified, kBoxColorInfo, kGroup, kMetadata, kPieceInfo,
+                  kSeparationInfo})
+        rare = rare || found[k];
+    if (!rare) return;
+    rare_ = std::make_unique<RareAttrs>();
+    rare_->bleedBox = rare_->trimBox = rare_->artBox = cropBox_;
+    readBox(found[kBleed], &rare_->bleedBox);
+    readBox(found[kTrim], &rare_->trimBox);
+    readBox(found[kArt], &rare_->artBox);
+    clipBox(&rare_->bleedBox);
+    clipBox(&rare_->trimBox);
+    clipBox(&rare_->artBox);
+
     // The page's own entries, the shared null when absent.
     auto own = [&](int k) {
         return Retained<Object>(found[k] ? found[k] : Object::setNull(nullptr));
     };
-    lastModified_ = own(kLastModified);
-    boxColorInfo_ = own(kBoxColorInfo);
-    group_ = own(kGroup);
-    metadata_ = own(kMetadata);
-    pieceInfo_ = own(kPieceInfo);
-    separationInfo_ = own(kSeparationInfo);
+    rare_->lastModified = own(kLastModified);
+    rare_->boxColorInfo = own(kBoxColorInfo);
+    rare_->group = own(kGroup);
+    rare_->metadata = own(kMetadata);
+    rare_->pieceInfo = own(kPieceInfo);
+    rare_->separationInfo = own(kSeparationInfo);
 }
 
 void Page::readContentsAndResources() const {

@@ -72,9 +72,9 @@ class Page {
     const PDFRectangle* getCropBox() const { return &cropBox_; }
     // True when the page or one of its ancestors has a CropBox array.
     bool isCropped() const { return haveCropBox_; }
-    const PDFRectangle* getBleedBox() const { return &bleedBox_; }
-    const PDFRectangle* getTrimBox() const { return &trimBox_; }
-    const PDFRectangle* getArtBox() const { return &artBox_; }
+    const PDFRectangle* getBleedBox() const { return rare_ ? &rare_->bleedBox : &cropBox_; }
+    const PDFRectangle* getTrimBox() const { return rare_ ? &rare_->trimBox : &cropBox_; }
+    const PDFRectangle* getArtBox() const { return rare_ ? &rare_->artBox : &cropBox_; }
     double getMediaWidth() const { return mediaBox_.x2 - mediaBox_.x1; }
     double getMediaHeight() const { return mediaBox_.y2 - mediaBox_.y1; }
     double getCropWidth() const { return cropBox_.x2 - cropBox_.x1; }
@@ -82,12 +82,12 @@ class Page {
     // 0..359 (0, 90, 180 or 270 in any sane file).
     int getRotate() const { return rotate_; }
     // The page dictionary's own entries, the shared null when absent.
-    Object* getLastModified() const { return lastModified_.get(); }
-    Object* getBoxColorInfo() const { return boxColorInfo_.get(); }
-    Object* getGroup() const { return group_.get(); }
-    Object* getMetadata() const { return metadata_.get(); }
-    Object* getPieceInfo() const { return pieceInfo_.get(); }
-    Object* getSeparationInfo() const { return separationInfo_.get(); }
+    Object* getLastModified() const { return rareEntry(&RareAttrs::lastModified); }
+    Object* getBoxColorInfo() const { return rareEntry(&RareAttrs::boxColorInfo); }
+    Object* getGroup() const { return rareEntry(&RareAttrs::group); }
+    Object* getMetadata() const { return rareEntry(&RareAttrs::metadata); }
+    Object* getPieceInfo() const { return rareEntry(&RareAttrs::pieceInfo); }
+    Object* getSeparationInfo() const { return rareEntry(&RareAttrs::separationInfo); }
     // Resources (inherited): a dictionary, or the shared null.
     Object* getResourceDict() const;
     // Contents: a stream, an array of streams, or the shared null.
@@ -181,6 +181,25 @@ class Page {
     void setLibraryData(std::unique_ptr<PageLibraryData> data);
 
   private:
+    // What few pages have: boxes of their own besides the crop box, and the
+    // entries kept for the page's own use. A page holds them only when it has
+    // any (the other boxes are then the crop box, the entries the shared
+    // null), which keeps the page small: a document holds one per page.
+    struct RareAttrs {
+        PDFRectangle bleedBox;
+        PDFRectangle trimBox;
+        PDFRectangle artBox;
+        Retained<Object> lastModified;
+        Retained<Object> boxColorInfo;
+        Retained<Object> group;
+        Retained<Object> metadata;
+        Retained<Object> pieceInfo;
+        Retained<Object> separationInfo;
+    };
+    Object* rareEntry(Retained<Object> RareAttrs::*entry) const {
+        return rare_ ? (rare_.get()->*entry).get() : Object::setNull(nullptr);
+    }
+
     void initAttrs();
     // Reads Contents and the inherited Resources the first time either is
     // asked for: a document opens without fetching every page's content
@@ -223,16 +242,8 @@ class Page {
     PDFRectangle mediaBox_;
     PDFRectangle cropBox_;
     bool haveCropBox_ = false;
-    PDFRectangle bleedBox_;
-    PDFRectangle trimBox_;
-    PDFRectangle artBox_;
     int rotate_ = 0;
-    Retained<Object> lastModified_;
-    Retained<Object> boxColorInfo_;
-    Retained<Object> group_;
-    Retained<Object> metadata_;
-    Retained<Object> pieceInfo_;
-    Retained<Object> separationInfo_;
+    std::unique_ptr<RareAttrs> rare_;
     mutable Retained<Object> resources_;
     // The ID of a page that has no dictionary to keep it in.
     std::unique_ptr<GString> detachedId_;

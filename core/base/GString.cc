@@ -345,8 +345,13 @@ GString::GString(const DateRec* date) {
 }
 
 GString::GString(const char* bytes, int length, int hexFlag) : hexFlag_(hexFlag) {
-    resize(0);
-    if (bytes && length > 0) append(bytes, length);
+    // The buffer of the final size at once, not an empty one grown by the
+    // first append: every string a file gives is made this way.
+    if (!bytes || length < 0) length = 0;
+    resize(checkedSum(0, length));
+    if (length > 0) std::memcpy(buffer_, bytes, static_cast<size_t>(length));
+    length_ = length;
+    buffer_[length_] = '\0';
 }
 
 GString::GString(const GString* source, int start, int length) {

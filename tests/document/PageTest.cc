@@ -3,6 +3,8 @@
 // its survival of a save and a reopen; the default matrix; the viewer hook.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/GString.h"
@@ -560,6 +563,66 @@ TEST(PageId, EveryPageGetsItsOwnId) {
     std::set<std::string> ids;
     for (auto& p : doc.pages) ids.insert(p->getPageID()->getCString());
     EXPECT_EQ(ids.size(), 50u);
+}
+
+TEST(PageId, ThreadsAndForkedProcessesNeverShareRandomBytes) {
+    // The random bytes behind new IDs are read a block at a time. Pages asked
+    // on several threads at once, and a child forked while the block is half
+    // used, must still each get IDs no one else gets.
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 40;
+    std::map<int, std::string> objects = {{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
+    std::string kids;
+    constexpr int kPages = kThreads * kPerThread + 3;
+    for (int n = 3; n < 3 + kPages; ++n) {
+        objects[n] = "<< /Type /Page /Parent 2 0 R >>";
+        kids += std::to_string(n) + " 0 R ";
+    }
+    objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
+    Doc doc(test::makeNumberedPdf(objects));
+    ASSERT_EQ(doc.pages.size(), static_cast<size_t>(kPages));
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&doc, t] {
+            for (int i = 0; i < kPerThread; ++i) doc.pages[t * kPerThread + i]->getPageID();
+        });
+    }
+    for (auto& t : threads) t.join();
+    std::set<std::string> ids;
+    for (int i = 0; i < kThreads * kPerThread; ++i)
+        ids.insert(doc.pages[i]->getPageID()->getCString());
+    EXPECT_EQ(ids.size(), static_cast<size_t>(kThreads * kPerThread));
+
+    // This thread's block is in use now; the child's next ID and ours differ.
+    Page& before = *doc.pages[kPages - 3];
+    Page& inChild = *doc.pages[kPages - 2];
+    Page& inParent = *doc.pages[kPages - 1];
+    ASSERT_NE(before.getPageID(), nullptr);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const GString* id = inChild.getPageID();
+        const ssize_t n = id ? write(pipeEnds[1], id->getCString(), 24) : 0;
+        _exit(n == 24 ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    char childId[24];
+    ssize_t got = 0;
+    while (got < 24) {
+        const ssize_t n =
+            read(pipeEnds[0], childId + got, sizeof childId - static_cast<size_t>(got));
+        if (n <= 0) break;
+        got += n;
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(got, 24);
+    EXPECT_NE(std::string(childId, 24), std::string(inParent.getPageID()->getCString(), 24));
 }
 
 TEST(PageId, SetStoresALiteralString) {

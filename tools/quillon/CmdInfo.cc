@@ -4,12 +4,15 @@
 // the document as it opens: the pages with their boxes, rotation and IDs, the
 // outline as an indented tree and the named destinations.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "core/base/FixedText.h"
 #include "core/base/GString.h"
 #include "core/base/GWideString.h"
 #include "core/pdf/Object.h"
@@ -28,6 +31,10 @@ namespace {
 // Named destinations listed at most.
 constexpr size_t kMaxListedDests = 100000;
 
+// The page lines are written in blocks of about this many bytes: few writes,
+// and a buffer small enough not to add to the memory a large document needs.
+constexpr size_t kPageLinesBlock = 16 * 1024;
+
 // One line of output per item: control characters (line breaks in titles)
 // become blanks.
 std::string printable(std::u16string_view text) {
@@ -43,37 +50,69 @@ std::string pdfText(const GString* s) {
     return printable(std::u16string_view(wide.getCString(), static_cast<size_t>(wide.getLength())));
 }
 
-// Printable ASCII as it is, anything else as <hex>.
-std::string idText(const GString* id) {
-    if (!id) return "none";
-    std::string plain;
+// Printable ASCII as it is, anything else as <hex>; appended to out.
+void appendIdText(std::string& out, const GString* id) {
+    if (!id) {
+        out += "none";
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(id->getCString());
+    const auto length = static_cast<size_t>(id->getLength());
     bool ascii = true;
-    for (int i = 0; i < id->getLength(); ++i) {
-        const auto c = static_cast<unsigned char>(id->getChar(i));
-        if (c < 0x21 || c > 0x7e) ascii = false;
-        plain += static_cast<char>(c);
+    for (size_t i = 0; i < length && ascii; ++i) ascii = bytes[i] >= 0x21 && bytes[i] <= 0x7e;
+    if (ascii) {
+        out.append(reinterpret_cast<const char*>(bytes), length);
+        return;
     }
-    if (ascii) return plain;
-    std::string hex = "<";
-    char b[3];
-    for (unsigned char c : plain) {
-        std::snprintf(b, sizeof b, "%02x", c);
-        hex += b;
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out += '<';
+    for (size_t i = 0; i < length; ++i) {
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 0x0f];
     }
-    return hex + ">";
+    out += '>';
 }
 
-// Each number as "%.2f" writes it (both round the exact value), without
-// going through printf's format parsing for every box of every page.
-std::string boxText(const PDFRectangle* r) {
-    std::string text;
-    for (const double v : {r->x1, r->y1, r->x2, r->y2}) {
-        char b[400];
-        const auto done = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 2);
-        if (!text.empty()) text += ' ';
-        text.append(b, done.ptr);
+// Each number as "%.2f" writes it, without going through printf's format
+// parsing for every box of every page; at most kBoxChars characters.
+constexpr size_t kBoxChars = 4 * (kFixed2MaxChars + 1);
+char* writeBox(const PDFRectangle* r, char* out) {
+    out = writeFixed2(r->x1, out);
+    for (const double v : {r->y1, r->x2, r->y2}) {
+        *out++ = ' ';
+        out = writeFixed2(v, out);
     }
-    return text;
+    return out;
+}
+
+// The four lines of one page, appended to out.
+void appendPageLines(std::string& out, int n, Page* page) {
+    char number[16];
+    const std::string_view num(
+        number, static_cast<size_t>(std::to_chars(number, number + sizeof number, n).ptr - number));
+    // All but the ID has a bounded length and is written in place: two
+    // boxes, four labels with their line ends, the rotation.
+    char text[2 * kBoxChars + 4 * (sizeof "\npage  rotate: " + sizeof number) + sizeof number];
+    char* end = text;
+    auto put = [&end](std::string_view part) { end = std::copy(part.begin(), part.end(), end); };
+    auto label = [&](std::string_view what) {
+        put("page ");
+        put(num);
+        put(what);
+    };
+    label(" media: ");
+    end = writeBox(page->getMediaBox(), end);
+    put("\n");
+    label(" crop: ");
+    end = writeBox(page->getCropBox(), end);
+    put("\n");
+    label(" rotate: ");
+    end = std::to_chars(end, end + sizeof number, page->getRotate()).ptr;
+    put("\n");
+    label(" id: ");
+    out.append(text, end);
+    appendIdText(out, page->getPageID());
+    out += '\n';
 }
 
 // The page an outline item leads to; 0 when it names none of this document.
@@ -137,13 +176,18 @@ int describeDocument(PDFDoc& doc, const std::string& path) {
     }
     Catalog* catalog = doc.getCatalog();
     std::printf("pages: %d\n", doc.getNumPages());
+    // Four lines a page: gathered and written in large blocks, not a
+    // formatted write each.
+    std::string lines;
+    lines.reserve(2 * kPageLinesBlock);
     for (int n = 1; n <= doc.getNumPages(); ++n) {
-        Page* page = doc.getPage(n);
-        std::printf("page %d media: %s\n", n, boxText(page->getMediaBox()).c_str());
-        std::printf("page %d crop: %s\n", n, boxText(page->getCropBox()).c_str());
-        std::printf("page %d rotate: %d\n", n, page->getRotate());
-        std::printf("page %d id: %s\n", n, idText(page->getPageID()).c_str());
+        appendPageLines(lines, n, doc.getPage(n));
+        if (lines.size() >= kPageLinesBlock) {
+            std::fwrite(lines.data(), 1, lines.size(), stdout);
+            lines.clear();
+        }
     }
+    std::fwrite(lines.data(), 1, lines.size(), stdout);
     const OutlineItem* root = doc.getOutline() ? doc.getOutline()->getItems() : nullptr;
     std::printf("outline: %d\n", root ? root->getLength() : 0);
     if (root) printOutline(root, 1);

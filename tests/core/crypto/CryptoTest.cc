@@ -254,6 +254,11 @@ TEST(Digests, Md5AndSha1MatchOpenSslOverLengths) {
         const Bytes in = randomBytes(rng, n);
         EXPECT_EQ(ourMd5(in, rng), opensslDigest("MD5", in));
         EXPECT_EQ(ourSha1(sha, in, rng), opensslDigest("SHA1", in));
+        // md5Digest hashes a text that fits one block with its padding on its
+        // own path; 55, 56 and 57 are either side of that.
+        Bytes digest(16);
+        md5Digest(in.data(), in.size(), digest.data(), digest.size());
+        EXPECT_EQ(digest, opensslDigest("MD5", in));
 
         // One call over the whole text hashes the caller's blocks in place.
         CSHA1 once;
