@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/base/CharClass.h"
 #include "core/base/GString.h"
 #include "core/pdf/MemStream.h"
 #include "core/pdf/Stream.h"
@@ -168,10 +167,6 @@ void Lexer::setPos(int64_t pos, int dir) {
     attach();
 }
 
-bool Lexer::isSpace(int c) {
-    return c >= 0 && c <= 255 && specialChars[c] == 1;
-}
-
 Stream* Lexer::getStream() {
     // Its holder may read or move it: the Lexer reads through it from now
     // on, until setPos says where to go on.
@@ -285,6 +280,17 @@ void Lexer::makeNumber(int c, Token* tok) {
     if (c >= '0' && c <= '9') iv = c - '0';
     if (c == '.') real = true;
     if (!real) {
+        // Digits read in place first; the loop below goes on from where
+        // this stops, with the same rules.
+        if (mem_) {
+            const unsigned char* p = ptr_;
+            while (p < end_ && *p >= '0' && *p <= '9' && iv <= INT_MAX) iv = iv * 10 + (*p++ - '0');
+            ptr_ = p;
+            if (iv > INT_MAX) {
+                real = true;
+                rv = static_cast<double>(iv);
+            }
+        }
         while ((c = lookChar()) >= '0' && c <= '9') {
             getCurChar();
             if (!real) {
@@ -423,6 +429,14 @@ void Lexer::makeHexString(Token* tok) {
 
 void Lexer::makeName(Token* tok) {
     int n = 0;
+    // Plain bytes read in place first; the loop below goes on from where
+    // this stops (a '#', the end of the buffer or of the room).
+    if (mem_) {
+        const unsigned char* p = ptr_;
+        while (p < end_ && n < kMaxTokenLength && specialChars[*p] == 0 && *p != '#')
+            tok->text[n++] = static_cast<char>(*p++);
+        ptr_ = p;
+    }
     for (;;) {
         int c = lookChar();
         if (!isRegular(c)) break;
@@ -456,12 +470,13 @@ void Lexer::makeKeyword(int c, Token* tok) {
         text[n++] = static_cast<char>(c);
     }
     text[n] = '\0';
-    if (strcasecmp(text, "true") == 0 || strcasecmp(text, "false") == 0) {
+    // true, false and null in any letter case.
+    if ((n == 4 || n == 5) && (strcasecmp(text, "true") == 0 || strcasecmp(text, "false") == 0)) {
         tok->type = objBool;
         tok->intValue = (text[0] | 0x20) == 't';
         return;
     }
-    if (strcasecmp(text, "null") == 0) return tok->reset(objNull);
+    if (n == 4 && strcasecmp(text, "null") == 0) return tok->reset(objNull);
     tok->type = objCmd;
     tok->keyword = keywordOf(text);
 }

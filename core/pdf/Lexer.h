@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/CharClass.h"
 #include "core/base/GString.h"
 #include "core/pdf/Object.h"
 
@@ -48,7 +49,11 @@ class Lexer {
         double realValue = 0;
         std::unique_ptr<GString> string;
         // A name's or command's bytes up to the first NUL, NUL-terminated.
-        char text[kMaxTokenLength + 1] = {};
+        // Only the first byte is cleared up front: a token is made for every
+        // object read.
+        char text[kMaxTokenLength + 1];
+
+        Token() { text[0] = '\0'; }
 
         bool isCmd(Keyword k) const { return type == objCmd && keyword == k; }
         // Lets go of the value (a string) and leaves the given kind.
@@ -89,7 +94,7 @@ class Lexer {
 
     int64_t getPos();
     void setPos(int64_t pos, int dir = 0);
-    static bool isSpace(int c);
+    static bool isSpace(int c) { return c >= 0 && c <= 255 && specialChars[c] == 1; }
     // The current stream, standing where the Lexer stands; null when there is
     // none. Its holder may read on from there: the Lexer goes on from where
     // the stream then stands, or from where setPos puts it.
