@@ -14,8 +14,6 @@
 namespace quillon {
 
 namespace {
-constexpr int kMaxTokenLength = Lexer::kMaxTokenLength;
-
 int hexValue(int c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;

@@ -47,8 +47,8 @@ class Parser {
     Token& buf2() { return tokens_[first_ ^ 1]; }
     // Moves the look-ahead on by one token (see the inline-image rule there).
     void shift();
-    // The first look-ahead token as a new Object (values other than
-    // integers belong to the document), then shifts.
+    // The first look-ahead token as a new Object (see Token::toObject for
+    // what owner owns), then shifts.
     Object* takeBuf1(XRef* owner);
 
     XRef* xref_;

@@ -203,10 +203,10 @@ void XRef::loadFromFile(XRefEntry* e) {
     if (!window) return;
     // The number, generation and "obj" were checked above: their tokens are
     // passed over without making objects of them.
-    auto* lexer = new Lexer(this, window);
+    std::unique_ptr<Lexer> lexer(new Lexer(this, window));
     Lexer::Token header;
     for (int i = 0; i < 3; ++i) lexer->getToken(&header);
-    Parser parser(this, lexer, true, true);
+    Parser parser(this, lexer.release(), true, true);
     Object* obj = parser.getObj(nullptr, e->num, e->gen);
     if (obj->isEOF() || obj->isError() || obj->isNone()) {
         Object::dispose(&obj);
