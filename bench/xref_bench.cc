@@ -8,6 +8,9 @@
 // without a peer, for a plain table, a cross-reference stream and the plain
 // table left to the tolerant parser.
 //
+// Parsing alone: a thousand page dictionaries read by the Parser from memory,
+// no document and no file around them.
+//
 // Reading: open the document and load every object, against `qpdf --check`
 // (which also parses the page contents). Rewriting: open and write the whole
 // document anew, against `qpdf IN OUT`. qpdf runs as a child process, so its
@@ -22,7 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "core/pdf/Lexer.h"
+#include "core/pdf/MemStream.h"
 #include "core/pdf/Object.h"
+#include "core/pdf/Parser.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/CFileWriter.h"
 #include "document/poppler/EngineStartup.h"
@@ -226,10 +232,37 @@ void BM_OpenTable(benchmark::State& state) {
     state.counters["entries"] = entries;
 }
 
+// The Parser alone on the page dictionaries a large document is mostly made
+// of, one after the other in a buffer.
+void BM_ParsePageDicts(benchmark::State& state) {
+    constexpr int kDicts = 1000;
+    std::string text;
+    for (int i = 0; i < kDicts; ++i)
+        text += "<< /Contents " + std::to_string(2 * i + 5) +
+                " 0 R /MediaBox [ 0 0 612 792 ] /Parent 2 0 R /Resources << /Font << /F1 " +
+                std::to_string(2 * i + 6) + " 0 R >> >> /Type /Page >>\n";
+    int parsed = 0;
+    for (auto _ : state) {
+        auto* mem = new MemStream(reinterpret_cast<unsigned char*>(text.data()), 0,
+                                  static_cast<int64_t>(text.size()), nullptr);
+        Parser parser(nullptr, new Lexer(nullptr, static_cast<Stream*>(mem)), true);
+        parsed = 0;
+        for (;;) {
+            ObjSlot o;
+            if (parser.getObj(o.out())->isEOF()) break;
+            ++parsed;
+        }
+        benchmark::DoNotOptimize(parsed);
+    }
+    state.counters["dicts"] = parsed;
+    state.SetItemsProcessed(state.iterations() * kDicts);
+}
+
 // Argument 0: classic table; 1: object streams.
 BENCHMARK(BM_OpenReadAll)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRewrite)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenTable)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParsePageDicts)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quillon

@@ -4,9 +4,9 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 
-#include "core/base/CharClass.h"
 #include "core/base/GString.h"
 #include "core/pdf/MemStream.h"
 #include "core/pdf/Stream.h"
@@ -14,9 +14,6 @@
 namespace quillon {
 
 namespace {
-// Names and keywords hold at most this many bytes; the one after is dropped.
-constexpr int kMaxTokenLength = 255;
-
 int hexValue(int c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -28,9 +25,29 @@ bool isRegular(int c) {
     return c >= 0 && specialChars[c] == 0;
 }
 
-Object* put(Object** out, Object* token) {
-    if (out) *out = token;
-    return token;
+// The keywords told apart by their text (case matters, as in the file).
+Lexer::Keyword keywordOf(const char* text) {
+    struct Entry {
+        const char* text;
+        Lexer::Keyword keyword;
+    };
+    static constexpr Entry kKeywords[] = {
+        {"R", Lexer::Keyword::kR},
+        {"obj", Lexer::Keyword::kObj},
+        {"endobj", Lexer::Keyword::kEndObj},
+        {"stream", Lexer::Keyword::kStream},
+        {"endstream", Lexer::Keyword::kEndStream},
+        {"ID", Lexer::Keyword::kID},
+    };
+    for (const Entry& e : kKeywords)
+        if (text[0] == e.text[0] && std::strcmp(text, e.text) == 0) return e.keyword;
+    return Lexer::Keyword::kOther;
+}
+
+void setCmd(Lexer::Token* tok, const char* text, Lexer::Keyword keyword) {
+    std::memcpy(tok->text, text, std::strlen(text) + 1);
+    tok->type = objCmd;
+    tok->keyword = keyword;
 }
 }  // namespace
 
@@ -148,10 +165,6 @@ void Lexer::setPos(int64_t pos, int dir) {
     attach();
 }
 
-bool Lexer::isSpace(int c) {
-    return c >= 0 && c <= 255 && specialChars[c] == 1;
-}
-
 Stream* Lexer::getStream() {
     // Its holder may read or move it: the Lexer reads through it from now
     // on, until setPos says where to go on.
@@ -159,27 +172,45 @@ Stream* Lexer::getStream() {
     return curStr_->getStream();
 }
 
-Object* Lexer::fresh() {
-    Object* o = spare_ ? spare_ : new Object();
-    spare_ = nullptr;
+Object* Lexer::Token::toObject(XRef* owner) {
+    switch (type) {
+        case objBool:
+            return Object::makeBool(nullptr, intValue != 0, false, owner);
+        case objInt:
+            return Object::makeInt(nullptr, intValue, false, nullptr);
+        case objReal:
+            return Object::makeReal(nullptr, realValue, false, owner);
+        case objString:
+            return Object::makeString(nullptr, string.release(), false, owner);
+        case objName:
+            return Object::makeName(nullptr, text, false, owner);
+        case objCmd:
+            return Object::makeCmd(nullptr, text);
+        case objNull:
+            return Object::setNull(nullptr);
+        case objError:
+            return Object::setError(nullptr);
+        default:
+            return Object::setEOF(nullptr);
+    }
+}
+
+Object* Lexer::getObj(Object** out) {
+    Token tok;
+    getToken(&tok);
+    Object* o = tok.toObject(nullptr);
+    if (out) *out = o;
     return o;
 }
 
-Object* Lexer::getObj(Object** out, Object** spare) {
-    spare_ = spare ? *spare : nullptr;
-    Object* token = nextToken(out);
-    if (spare) *spare = spare_;
-    spare_ = nullptr;
-    return token;
-}
-
-Object* Lexer::nextToken(Object** out) {
+void Lexer::getToken(Token* tok) {
+    tok->reset(objNone);
     int c;
     // White space and comments, across the streams.
     for (;;) {
         c = lookChar();
         if (c == -1) {
-            if (!curStr_->isStream() || !nextStream()) return Object::setEOF(out);
+            if (!curStr_->isStream() || !nextStream()) return tok->reset(objEOF);
             continue;
         }
         if (isSpace(c)) {
@@ -204,41 +235,37 @@ Object* Lexer::nextToken(Object** out) {
         case '9':
         case '-':
         case '.':
-            return makeNumber(c, out);
+            return makeNumber(c, tok);
         case '(':
-            return makeLiteralString(out);
+            return makeLiteralString(tok);
         case '<':
             if (lookChar() == '<') {
                 getCurChar();
-                return cmd(out, "<<");
+                return setCmd(tok, "<<", Keyword::kDictOpen);
             }
-            return makeHexString(out);
+            return makeHexString(tok);
         case '>':
             if (lookChar() == '>') {
                 getCurChar();
-                return cmd(out, ">>");
+                return setCmd(tok, ">>", Keyword::kDictClose);
             }
-            return Object::setError(out);
+            return tok->reset(objError);
         case ')':
         case '{':
         case '}':
-            return Object::setError(out);
+            return tok->reset(objError);
         case '[':
-            return cmd(out, "[");
+            return setCmd(tok, "[", Keyword::kArrayOpen);
         case ']':
-            return cmd(out, "]");
+            return setCmd(tok, "]", Keyword::kArrayClose);
         case '/':
-            return makeName(out);
+            return makeName(tok);
         default:
-            return makeKeyword(c, out);
+            return makeKeyword(c, tok);
     }
 }
 
-Object* Lexer::cmd(Object** out, const char* text) {
-    return put(out, fresh()->initCmd(text));
-}
-
-Object* Lexer::makeNumber(int c, Object** out) {
+void Lexer::makeNumber(int c, Token* tok) {
     bool neg = false;
     if (c == '-') {
         neg = true;
@@ -251,6 +278,17 @@ Object* Lexer::makeNumber(int c, Object** out) {
     if (c >= '0' && c <= '9') iv = c - '0';
     if (c == '.') real = true;
     if (!real) {
+        // Digits read in place first; the loop below goes on from where
+        // this stops, with the same rules.
+        if (mem_) {
+            const unsigned char* p = ptr_;
+            while (p < end_ && *p >= '0' && *p <= '9' && iv <= INT_MAX) iv = iv * 10 + (*p++ - '0');
+            ptr_ = p;
+            if (iv > INT_MAX) {
+                real = true;
+                rv = static_cast<double>(iv);
+            }
+        }
         while ((c = lookChar()) >= '0' && c <= '9') {
             getCurChar();
             if (!real) {
@@ -269,9 +307,13 @@ Object* Lexer::makeNumber(int c, Object** out) {
             real = true;
         } else if (!real) {
             const int v = static_cast<int>(iv);
-            return put(out, fresh()->initInt(neg ? -v : v));
+            tok->type = objInt;
+            tok->intValue = neg ? -v : v;
+            return;
         } else {
-            return put(out, fresh()->initReal(neg ? -rv : rv));
+            tok->type = objReal;
+            tok->realValue = neg ? -rv : rv;
+            return;
         }
     } else {
         rv = 0;
@@ -288,10 +330,11 @@ Object* Lexer::makeNumber(int c, Object** out) {
         rv += scale * (c - '0');
         scale *= 0.1;
     }
-    return put(out, fresh()->initReal(neg ? -rv : rv));
+    tok->type = objReal;
+    tok->realValue = neg ? -rv : rv;
 }
 
-Object* Lexer::makeLiteralString(Object** out) {
+void Lexer::makeLiteralString(Token* tok) {
     std::string s;
     int depth = 1;
     for (;;) {
@@ -356,10 +399,11 @@ Object* Lexer::makeLiteralString(Object** out) {
         if (s.size() >= static_cast<size_t>(INT_MAX) - 1) break;
         s.push_back(static_cast<char>(c));
     }
-    return put(out, fresh()->initString(new GString(s.data(), static_cast<int>(s.size()), 0)));
+    tok->type = objString;
+    tok->string.reset(new GString(s.data(), static_cast<int>(s.size()), 0));
 }
 
-Object* Lexer::makeHexString(Object** out) {
+void Lexer::makeHexString(Token* tok) {
     std::string s;
     int hi = -1;
     for (;;) {
@@ -377,11 +421,20 @@ Object* Lexer::makeHexString(Object** out) {
         }
     }
     if (hi >= 0) s.push_back(static_cast<char>(hi << 4));
-    return put(out, fresh()->initString(new GString(s.data(), static_cast<int>(s.size()), 1)));
+    tok->type = objString;
+    tok->string.reset(new GString(s.data(), static_cast<int>(s.size()), 1));
 }
 
-Object* Lexer::makeName(Object** out) {
+void Lexer::makeName(Token* tok) {
     int n = 0;
+    // Plain bytes read in place first; the loop below goes on from where
+    // this stops (a '#', the end of the buffer or of the room).
+    if (mem_) {
+        const unsigned char* p = ptr_;
+        while (p < end_ && n < kMaxTokenLength && specialChars[*p] == 0 && *p != '#')
+            tok->text[n++] = static_cast<char>(*p++);
+        ptr_ = p;
+    }
     for (;;) {
         int c = lookChar();
         if (!isRegular(c)) break;
@@ -399,25 +452,31 @@ Object* Lexer::makeName(Object** out) {
             }
         }
         if (n == kMaxTokenLength) break;  // the 256th byte is dropped
-        tokBuf_[n++] = static_cast<char>(c);
+        tok->text[n++] = static_cast<char>(c);
     }
-    tokBuf_[n] = '\0';
-    return put(out, fresh()->initName(tokBuf_));
+    tok->text[n] = '\0';
+    tok->type = objName;
 }
 
-Object* Lexer::makeKeyword(int c, Object** out) {
+void Lexer::makeKeyword(int c, Token* tok) {
+    char* text = tok->text;
     int n = 0;
-    tokBuf_[n++] = static_cast<char>(c);
+    text[n++] = static_cast<char>(c);
     while (isRegular(c = lookChar())) {
         getCurChar();
         if (n == kMaxTokenLength) break;
-        tokBuf_[n++] = static_cast<char>(c);
+        text[n++] = static_cast<char>(c);
     }
-    tokBuf_[n] = '\0';
-    if (strcasecmp(tokBuf_, "true") == 0) return put(out, fresh()->initBool(true));
-    if (strcasecmp(tokBuf_, "false") == 0) return put(out, fresh()->initBool(false));
-    if (strcasecmp(tokBuf_, "null") == 0) return Object::setNull(out);
-    return cmd(out, tokBuf_);
+    text[n] = '\0';
+    // true, false and null in any letter case.
+    if ((n == 4 || n == 5) && (strcasecmp(text, "true") == 0 || strcasecmp(text, "false") == 0)) {
+        tok->type = objBool;
+        tok->intValue = (text[0] | 0x20) == 't';
+        return;
+    }
+    if (n == 4 && strcasecmp(text, "null") == 0) return tok->reset(objNull);
+    tok->type = objCmd;
+    tok->keyword = keywordOf(text);
 }
 
 }  // namespace quillon

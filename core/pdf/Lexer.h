@@ -1,10 +1,15 @@
 #pragma once
-// Cuts PDF bytes into tokens, each delivered as an Object. Reads one stream,
-// or the stream elements of an array one after the other, so content split
-// over several streams reads as one (a token is never joined across a seam).
+// Cuts PDF bytes into tokens. Reads one stream, or the stream elements of an
+// array one after the other, so content split over several streams reads as
+// one (a token is never joined across a seam). A token is a plain value: the
+// Parser looks at most of them (keys, brackets, the numbers of a reference)
+// and drops them, so only the values it keeps become Objects.
 
 #include <cstdint>
+#include <memory>
 
+#include "core/base/CharClass.h"
+#include "core/base/GString.h"
 #include "core/pdf/Object.h"
 
 namespace quillon {
@@ -15,6 +20,53 @@ class XRef;
 
 class Lexer {
   public:
+    // Names and keywords hold at most this many bytes; the one after is
+    // dropped.
+    static constexpr int kMaxTokenLength = 255;
+
+    // The keywords the Parser acts on, told apart once by the Lexer instead
+    // of by text on every look.
+    enum class Keyword : uint8_t {
+        kOther,
+        kArrayOpen,   // [
+        kArrayClose,  // ]
+        kDictOpen,    // <<
+        kDictClose,   // >>
+        kR,
+        kObj,
+        kEndObj,
+        kStream,
+        kEndStream,
+        kID,
+    };
+
+    // One token. type is one of objBool, objInt, objReal, objString,
+    // objName, objNull, objCmd, objError and objEOF.
+    struct Token {
+        ObjType type = objNone;
+        Keyword keyword = Keyword::kOther;
+        int intValue = 0;
+        double realValue = 0;
+        std::unique_ptr<GString> string;
+        // A name's or command's bytes up to the first NUL, NUL-terminated.
+        // Only the first byte is cleared up front: a token is made for every
+        // object read.
+        char text[kMaxTokenLength + 1];
+
+        Token() { text[0] = '\0'; }
+
+        bool isCmd(Keyword k) const { return type == objCmd && keyword == k; }
+        // Lets go of the value (a string) and leaves the given kind.
+        void reset(ObjType t) {
+            string.reset();
+            type = t;
+        }
+        // The token as a new Object (null, error and end of file are the
+        // shared ones). Values other than integers and commands belong to
+        // owner; a string is moved into the object.
+        Object* toObject(XRef* owner);
+    };
+
     // Reads one stream; the Lexer holds a reference on it from now on.
     Lexer(XRef* xref, Stream* str);
     // Reads a stream object, or every stream element of an array in turn.
@@ -23,13 +75,11 @@ class Lexer {
     Lexer(const Lexer&) = delete;
     Lexer& operator=(const Lexer&) = delete;
 
-    // The next token: numbers, strings, names, booleans, the shared null,
-    // commands, the error object or, at the end of all streams, end of file.
-    // With spare pointing at an object nobody holds (count 0, no parent, no
-    // document), the token is written into that object instead of a new one
-    // and *spare becomes null; a token that is a shared object (null, error,
-    // end of file) leaves it there.
-    Object* getObj(Object** out, Object** spare = nullptr);
+    // The next token into tok: numbers, strings, names, booleans, null,
+    // commands, an error or, at the end of all streams, end of file.
+    void getToken(Token* tok);
+    // The next token as an Object with no owner (see Token::toObject).
+    Object* getObj(Object** out);
 
     // Next byte across the streams, -1 at the end of the last one.
     int getChar();
@@ -44,7 +94,7 @@ class Lexer {
 
     int64_t getPos();
     void setPos(int64_t pos, int dir = 0);
-    static bool isSpace(int c);
+    static bool isSpace(int c) { return c >= 0 && c <= 255 && specialChars[c] == 1; }
     // The current stream, standing where the Lexer stands; null when there is
     // none. Its holder may read on from there: the Lexer goes on from where
     // the stream then stands, or from where setPos puts it.
@@ -65,16 +115,11 @@ class Lexer {
     void attach();
     // Puts the stream where the Lexer stands and stops reading it in place.
     void detach();
-    // The object the next token is written into: the caller's spare, else a
-    // new one.
-    Object* fresh();
-    Object* nextToken(Object** out);
-    Object* makeNumber(int c, Object** out);
-    Object* makeLiteralString(Object** out);
-    Object* makeHexString(Object** out);
-    Object* makeName(Object** out);
-    Object* makeKeyword(int c, Object** out);
-    Object* cmd(Object** out, const char* text);
+    void makeNumber(int c, Token* tok);
+    void makeLiteralString(Token* tok);
+    void makeHexString(Token* tok);
+    void makeName(Token* tok);
+    void makeKeyword(int c, Token* tok);
 
     // The document the text belongs to; tokens themselves need nothing of it.
     [[maybe_unused]] XRef* xref_;
@@ -87,8 +132,6 @@ class Lexer {
     const unsigned char* base_ = nullptr;
     const unsigned char* ptr_ = nullptr;
     const unsigned char* end_ = nullptr;
-    Object* spare_ = nullptr;
-    char tokBuf_[256];
 };
 
 }  // namespace quillon

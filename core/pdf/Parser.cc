@@ -35,33 +35,12 @@ bool isEndStreamAt(const unsigned char* p, const unsigned char* end) {
 }  // namespace
 
 Parser::Parser(XRef* xref, Lexer* lexer, bool allowStreams, bool decryptStrings)
-    : xref_(xref),
-      lexer_(lexer),
-      allowStreams_(allowStreams),
-      decryptStrings_(decryptStrings),
-      buf1_(Object::setNone(nullptr)),
-      buf2_(Object::setNone(nullptr)) {
-    readToken(&buf1_);
-    readToken(&buf2_);
+    : xref_(xref), lexer_(lexer), allowStreams_(allowStreams), decryptStrings_(decryptStrings) {
+    lexer_->getToken(&buf1());
+    lexer_->getToken(&buf2());
 }
 
-Parser::~Parser() {
-    Object::dispose(&buf1_);
-    Object::dispose(&buf2_);
-    if (spare_) Object::dispose(&spare_);
-}
-
-void Parser::dropToken(Object** slot) {
-    Object* o = *slot;
-    *slot = Object::setNone(nullptr);
-    const bool plainValue = o->type_ <= objName || o->type_ == objCmd;
-    if (!spare_ && plainValue && o->refCount_ == 0 && !Object::isStatic(o) && !o->parent_ &&
-        !o->xref_ && o->objNum_ == 0) {
-        spare_ = o;
-        return;
-    }
-    Object::dispose(&o);
-}
+Parser::~Parser() = default;
 
 void Parser::shift() {
     if (inlineImg_ > 0) {
@@ -69,21 +48,20 @@ void Parser::shift() {
             ++inlineImg_;
         else
             inlineImg_ = 0;
-    } else if (buf2_->isCmdNamed("ID")) {
+    } else if (buf2().isCmd(Keyword::kID)) {
         lexer_->skipChar();  // the white space after "ID"
         inlineImg_ = 1;
     }
-    dropToken(&buf1_);
-    buf1_ = buf2_;
+    first_ ^= 1;
+    // The slot buf1 was is buf2 now.
     if (inlineImg_ > 0)
-        buf2_ = Object::setNull(nullptr);
+        buf2().reset(objNull);
     else
-        readToken(&buf2_);
+        lexer_->getToken(&buf2());
 }
 
-Object* Parser::takeBuf1() {
-    Object* o = buf1_;
-    buf1_ = Object::setNone(nullptr);
+Object* Parser::takeBuf1(XRef* owner) {
+    Object* o = buf1().toObject(owner);
     shift();
     return o;
 }
@@ -128,13 +106,12 @@ void Parser::decryptNested(Object* obj, int num, int gen, int depth) {
 
 Object* Parser::getObj(int num, int gen, int depth) {
     if (inlineImg_ == 2) {
-        dropToken(&buf1_);
-        dropToken(&buf2_);
-        readToken(&buf1_);
-        readToken(&buf2_);
+        lexer_->getToken(&buf1());
+        lexer_->getToken(&buf2());
         inlineImg_ = 0;
     }
-    const bool opensContainer = buf1_->isCmdNamed("[") || buf1_->isCmdNamed("<<");
+    const bool opensContainer =
+        buf1().isCmd(Keyword::kArrayOpen) || buf1().isCmd(Keyword::kDictOpen);
     if (opensContainer && depth >= kMaxNesting) {
         // Too deep: the opening token is consumed, so every call still makes
         // progress and the rest reads as a flat token sequence.
@@ -142,18 +119,18 @@ Object* Parser::getObj(int num, int gen, int depth) {
         return Object::setError(nullptr);
     }
 
-    if (buf1_->isCmdNamed("[")) {
+    if (buf1().isCmd(Keyword::kArrayOpen)) {
         shift();
         Object* arr = Object::makeArray(nullptr, false, xref_);
-        while (!buf1_->isCmdNamed("]") && !buf1_->isEOF()) {
+        while (!buf1().isCmd(Keyword::kArrayClose) && buf1().type != objEOF) {
             Object* elem = getObj(num, gen, depth + 1);
             if (!arr->arrayInsert(elem, -1)) Object::dispose(&elem);
         }
-        if (buf1_->isCmdNamed("]")) shift();
+        if (buf1().isCmd(Keyword::kArrayClose)) shift();
         return arr;
     }
 
-    if (buf1_->isCmdNamed("<<")) {
+    if (buf1().isCmd(Keyword::kDictOpen)) {
         shift();
         Object* dict = Object::makeDict(nullptr, false, xref_);
         // A repeated key replaces the earlier value. The few keys of a usual
@@ -172,52 +149,51 @@ Object* Parser::getObj(int num, int gen, int depth) {
                     if (const char* k = dict->dictGetKey(i)) keys.insert(k);
             return !keys.insert(key).second;
         };
-        while (!buf1_->isCmdNamed(">>") && !buf1_->isEOF()) {
-            if (!buf1_->isName()) {
+        while (!buf1().isCmd(Keyword::kDictClose) && buf1().type != objEOF) {
+            if (buf1().type != objName) {
                 shift();
                 continue;
             }
-            std::string key = buf1_->getName();
+            // The token's text is read over by the value's tokens.
+            std::string key = buf1().text;
             shift();
-            if (buf1_->isEOF() || buf1_->isError()) break;
+            if (buf1().type == objEOF || buf1().type == objError) break;
             Object* val = getObj(num, gen, depth + 1);
             Object* stored = !seenBefore(key) ? dict->dictAppendNew(key.c_str(), val)
                                               : dict->dictSet(key.c_str(), val);
             if (!stored) Object::dispose(&val);
         }
-        if (allowStreams_ && buf1_->isCmdNamed(">>") && buf2_->isCmdNamed("stream")) {
+        if (allowStreams_ && buf1().isCmd(Keyword::kDictClose) && buf2().isCmd(Keyword::kStream)) {
             return makeStream(dict, num, gen);
         }
-        if (buf1_->isCmdNamed(">>")) shift();
+        if (buf1().isCmd(Keyword::kDictClose)) shift();
         return dict;
     }
 
-    if (buf1_->isInt()) {
-        const int first = buf1_->getInt();
-        if (buf2_->isInt()) {
+    if (buf1().type == objInt) {
+        const int first = buf1().intValue;
+        if (buf2().type == objInt) {
             shift();
-            if (buf2_->isCmdNamed("R")) {
-                const int g = buf1_->getInt();
+            if (buf2().isCmd(Keyword::kR)) {
+                const int g = buf1().intValue;
                 shift();
                 shift();
                 return Object::makeRef(nullptr, first, g, xref_);
             }
             return Object::makeInt(nullptr, first, false, nullptr);
         }
-        return takeBuf1();
+        return takeBuf1(nullptr);
     }
 
-    if (buf1_->isString() && decrypting() && depth == 0) {
-        GString* plain = xref_->decryptString(buf1_->getString(), num, gen);
+    if (buf1().type == objString && decrypting() && depth == 0) {
+        GString* plain = xref_->decryptString(buf1().string.get(), num, gen);
         shift();
         if (!plain) return Object::setError(nullptr);
         return Object::makeString(nullptr, plain, false, xref_);
     }
 
-    if (buf1_->isEOF()) return Object::setEOF(nullptr);
-    Object* tok = takeBuf1();
-    if (!Object::isStatic(tok) && !tok->isCmd()) tok->setOwner(xref_);
-    return tok;
+    if (buf1().type == objEOF) return Object::setEOF(nullptr);
+    return takeBuf1(xref_);
 }
 
 Object* Parser::makeStream(Object* dict, int num, int gen) {

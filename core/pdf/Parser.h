@@ -40,24 +40,23 @@ class Parser {
     bool decrypting() const;
     // Decrypts every string inside a container read whole (depth bounded).
     void decryptNested(Object* obj, int num, int gen, int depth);
+    using Token = Lexer::Token;
+    using Keyword = Lexer::Keyword;
+    // The two look-ahead tokens: they trade places instead of being copied.
+    Token& buf1() { return tokens_[first_]; }
+    Token& buf2() { return tokens_[first_ ^ 1]; }
     // Moves the look-ahead on by one token (see the inline-image rule there).
     void shift();
-    // Hands the first look-ahead token to the caller and shifts.
-    Object* takeBuf1();
-    // Lets go of a look-ahead token. One that nobody else holds is kept as
-    // the spare the Lexer writes a later token into: most tokens (keys,
-    // keywords, the numbers of a reference) are read and dropped at once,
-    // and a document holds hundreds of thousands of them.
-    void dropToken(Object** slot);
-    void readToken(Object** slot) { lexer_->getObj(slot, &spare_); }
+    // The first look-ahead token as a new Object (see Token::toObject for
+    // what owner owns), then shifts.
+    Object* takeBuf1(XRef* owner);
 
     XRef* xref_;
     std::unique_ptr<Lexer> lexer_;
     bool allowStreams_;
     bool decryptStrings_;
-    Object* buf1_;
-    Object* buf2_;
-    Object* spare_ = nullptr;
+    Token tokens_[2];
+    int first_ = 0;
     int inlineImg_ = 0;
 };
 

@@ -201,11 +201,12 @@ void XRef::loadFromFile(XRefEntry* e) {
 
     BaseStream* window = str_->makeSubStream(found, false, 0, nullptr);
     if (!window) return;
-    Parser parser(this, new Lexer(this, window), true, true);
-    ObjSlot skip;
-    parser.getObj(skip.out());  // number
-    parser.getObj(skip.out());  // generation
-    parser.getObj(skip.out());  // "obj"
+    // The number, generation and "obj" were checked above: their tokens are
+    // passed over without making objects of them.
+    std::unique_ptr<Lexer> lexer(new Lexer(this, window));
+    Lexer::Token header;
+    for (int i = 0; i < 3; ++i) lexer->getToken(&header);
+    Parser parser(this, lexer.release(), true, true);
     Object* obj = parser.getObj(nullptr, e->num, e->gen);
     if (obj->isEOF() || obj->isError() || obj->isNone()) {
         Object::dispose(&obj);

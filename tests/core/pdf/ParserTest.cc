@@ -80,6 +80,42 @@ TEST(LexerTest, Tokens) {
     }
 }
 
+// The keywords the Parser acts on are told apart by their exact text; any
+// other spelling is a plain command.
+TEST(LexerTest, KeywordsAreToldApartByTheirExactText) {
+    using K = Lexer::Keyword;
+    struct Row {
+        const char* in;
+        ObjType type;
+        K keyword;
+    } rows[] = {
+        {"[", objCmd, K::kArrayOpen},   {"]", objCmd, K::kArrayClose},
+        {"<<", objCmd, K::kDictOpen},   {">>", objCmd, K::kDictClose},
+        {"R", objCmd, K::kR},           {"r", objCmd, K::kOther},
+        {"Rx", objCmd, K::kOther},      {"obj", objCmd, K::kObj},
+        {"endobj", objCmd, K::kEndObj}, {"stream", objCmd, K::kStream},
+        {"Stream", objCmd, K::kOther},  {"endstream", objCmd, K::kEndStream},
+        {"ID", objCmd, K::kID},         {"IDs", objCmd, K::kOther},
+        {"Tf", objCmd, K::kOther},      {"tRuE", objBool, K::kOther},
+        {"NULL", objNull, K::kOther},   {"nul", objCmd, K::kOther},
+        {"falsey", objCmd, K::kOther},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.in);
+        Input in(r.in);
+        Lexer lexer(nullptr, static_cast<Stream*>(in.stream()));
+        Lexer::Token tok;
+        lexer.getToken(&tok);
+        EXPECT_EQ(tok.type, r.type);
+        if (r.type == objCmd) {
+            EXPECT_STREQ(tok.text, r.in);
+            EXPECT_TRUE(tok.isCmd(r.keyword));
+        }
+        lexer.getToken(&tok);
+        EXPECT_EQ(tok.type, objEOF);
+    }
+}
+
 TEST(LexerTest, LongNamesAreCutAt255) {
     const std::string longName(300, 'a');
     const V t = tokens("/" + longName);
