@@ -131,6 +131,17 @@ Object* XRef::fetch(int num, Object** out) {
             const bool busy = std::find(loading_.begin(), loading_.end(), e) != loading_.end() ||
                               loading_.size() >= kMaxLoadNesting;
             if (!e->obj && !busy) {
+                // An entry that a full rewrite moved to the written file
+                // while its object was not loaded is read, and classified,
+                // where it was before; the entry keeps the written place.
+                const size_t at = static_cast<size_t>(num);
+                const bool moved = at < readPositions_.size() && readPositions_[at].type >= 0;
+                const XRefEntry written = moved ? *e : XRefEntry();
+                if (moved) {
+                    e->type = readPositions_[at].type;
+                    e->offset = readPositions_[at].offset;
+                    e->gen = readPositions_[at].gen;
+                }
                 loading_.push_back(e);
                 if (e->type == 1) loadFromFile(e);
                 // Type 2 entries are loaded with their object stream.
@@ -144,6 +155,11 @@ Object* XRef::fetch(int num, Object** out) {
                     e->unreadable = e->type == 1 || e->type == 2;
                 }
                 classify(e);
+                if (moved) {
+                    e->type = written.type;
+                    e->offset = written.offset;
+                    e->gen = written.gen;
+                }
             }
             if (e->obj) result = e->obj;
         }

@@ -374,6 +374,16 @@ class XRef {
     // is the file as opened (start_), 0 once a save wrote a file of its own.
     int64_t headerPos_ = -1;
     bool writeXRefStream_ = false;
+    // Where an object is still read from after a full rewrite recorded the
+    // written file's positions in its entry while the object was not loaded
+    // (the document goes on reading the file as opened); by number, type -1
+    // for an entry whose object is read where the entry says.
+    struct ReadPosition {
+        int64_t offset = 0;
+        int type = -1;
+        int gen = 0;
+    };
+    std::vector<ReadPosition> readPositions_;
 };
 
 }  // namespace quillon

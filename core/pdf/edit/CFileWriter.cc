@@ -1,14 +1,22 @@
 #include "core/pdf/edit/CFileWriter.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace quillon {
 
+namespace {
+// A whole document goes out in a few system calls rather than one every few
+// hundred bytes.
+constexpr int kFileBufferSize = 64 * 1024;
+}  // namespace
+
 CFileWriter::CFileWriter(FileHandle file, bool ownsHandle)
-    : CWriter(256), file_(file), ownsHandle_(ownsHandle) {}
+    : CWriter(kFileBufferSize), file_(file), ownsHandle_(ownsHandle) {}
 
 CFileWriter::CFileWriter(const char* path)
-    : CWriter(256), file_(path ? openFileForWrite(path) : nullptr), ownsHandle_(true) {}
+    : CWriter(kFileBufferSize), file_(path ? openFileForWrite(path) : nullptr), ownsHandle_(true) {}
 
 CFileWriter::~CFileWriter() {
     close();
@@ -20,14 +28,31 @@ bool CFileWriter::rawWrite(const void* data, int count) {
 }
 
 int64_t CFileWriter::getPos() {
-    flush();
     if (!file_) return -1;
-    return seekFile(file_, 0, SEEK_CUR);
+    if (markPos_ < 0) {
+        // The file's own position is asked once; from then on every byte
+        // put through the writer moves it by one, buffered or not.
+        flush();
+        markPos_ = seekFile(file_, 0, SEEK_CUR);
+        if (markPos_ < 0) return -1;
+        markTotal_ = getTotal();
+    }
+    return markPos_ + (getTotal() - markTotal_);
 }
 
 void CFileWriter::seek(int64_t pos, int origin) {
     flush();
-    if (!file_ || seekFile(file_, pos, origin) < 0) setFailed();
+    markPos_ = file_ ? seekFile(file_, pos, origin) : -1;
+    markTotal_ = getTotal();
+    if (markPos_ < 0) setFailed();
+}
+
+bool CFileWriter::takeBack(int64_t pos) {
+    if (!file_ || pos < 0 || pos > getPos()) return false;
+    flush();
+    if (hasFailed() || ftruncate(fileDescriptor(file_), static_cast<off_t>(pos)) != 0) return false;
+    seek(pos, SEEK_SET);
+    return !hasFailed();
 }
 
 bool CFileWriter::close() {

@@ -19,10 +19,14 @@ class CFileWriter : public CWriter {
     ~CFileWriter() override;
 
     bool isOpen() const { return file_ != nullptr; }
-    // Flushes and answers the file position (-1 without a file).
+    // The file position, counting the bytes still buffered (-1 without a
+    // file); only the first call asks the file.
     int64_t getPos() override;
     bool isSeekable() override { return true; }
     void seek(int64_t pos, int origin) override;
+    bool canTakeBack() override { return file_ != nullptr; }
+    // Cuts the file at pos.
+    bool takeBack(int64_t pos) override;
     // Flushes and closes the file when owned; true when every byte written
     // reached the file and closing worked.
     bool close();
@@ -33,6 +37,9 @@ class CFileWriter : public CWriter {
   private:
     FileHandle file_ = nullptr;
     bool ownsHandle_ = false;
+    // The file position when getTotal() was markTotal_; -1 until known.
+    int64_t markPos_ = -1;
+    int64_t markTotal_ = 0;
 };
 
 }  // namespace quillon

@@ -1,6 +1,7 @@
 #include "core/pdf/edit/CMemWriter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -37,6 +38,14 @@ void CMemWriter::seek(int64_t pos, int origin) {
         return;
     }
     pos_ = static_cast<size_t>(target);
+}
+
+bool CMemWriter::takeBack(int64_t pos) {
+    flush();
+    if (pos < 0 || static_cast<uint64_t>(pos) > data_.size()) return false;
+    data_.resize(static_cast<size_t>(pos));
+    pos_ = static_cast<size_t>(pos);
+    return true;
 }
 
 bool CMemWriter::rawWrite(const void* data, int count) {

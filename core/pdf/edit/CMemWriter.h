@@ -20,6 +20,9 @@ class CMemWriter : public CWriter {
     bool isSeekable() override { return true; }
     // Flushes and moves the position; a target before 0 fails the writer.
     void seek(int64_t pos, int origin) override;
+    bool canTakeBack() override { return true; }
+    // Shortens the data to pos bytes.
+    bool takeBack(int64_t pos) override;
 
     // The bytes written so far (flushed first).
     const std::string& data();

@@ -27,7 +27,7 @@ void CWriter::pass(const void* data, int count) {
     if (count > 0 && !rawWrite(data, count)) failed_ = true;
 }
 
-void CWriter::put(const void* data, int count) {
+void CWriter::putSlow(const void* data, int count) {
     if (!data || count < 1) return;
     total_ += count;
     if (buffered_ + static_cast<int64_t>(count) > bufferSize_) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace quillon {
@@ -43,6 +44,16 @@ class CWriter {
     virtual void seek(int64_t pos, int origin) = 0;
     // Hands the buffered bytes on; answers the total.
     virtual int64_t flush();
+    // Whether takeBack works on this sink; the base cannot take back bytes
+    // it has handed on.
+    virtual bool canTakeBack() { return false; }
+    // Removes every byte from the output position pos on, as if they had
+    // never been written, and continues writing there. False when the sink
+    // cannot (or pos lies beyond the current position).
+    virtual bool takeBack(int64_t pos) {
+        (void)pos;
+        return false;
+    }
 
     // All bytes ever put through the writer.
     int64_t getTotal() const { return total_; }
@@ -55,7 +66,18 @@ class CWriter {
     void setFailed() { failed_ = true; }
 
   private:
-    void put(const void* data, int count);
+    // Most pieces are a few bytes that fit the buffer: copied here without a
+    // call; the rest (and a piece that fills the buffer) takes putSlow.
+    void put(const void* data, int count) {
+        if (data && count > 0 && count < bufferSize_ - buffered_) {
+            std::memcpy(buffer_.get() + buffered_, data, static_cast<size_t>(count));
+            buffered_ += count;
+            total_ += count;
+            return;
+        }
+        putSlow(data, count);
+    }
+    void putSlow(const void* data, int count);
     void pass(const void* data, int count);
 
     std::unique_ptr<unsigned char[]> buffer_;

@@ -243,17 +243,26 @@ void ObjectSerialiser::writeString(const GString* s) {
 }
 
 void ObjectSerialiser::writeName(const char* name) {
-    w_->writeChar('/');
-    if (!name) return;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
+    // Collected and written in one piece (names are short), not a byte at a
+    // time.
+    static const char hex[] = "0123456789ABCDEF";
+    char b[128];
+    int n = 0;
+    b[n++] = '/';
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); p && *p; ++p) {
+        if (n > static_cast<int>(sizeof b) - 3) {
+            w_->writeBytes(b, n);
+            n = 0;
+        }
         if (specialChars[*p] != 0) {
-            static const char hex[] = "0123456789ABCDEF";
-            const char escaped[3] = {'#', hex[*p >> 4], hex[*p & 15]};
-            w_->writeBytes(escaped, 3);
+            b[n++] = '#';
+            b[n++] = hex[*p >> 4];
+            b[n++] = hex[*p & 15];
         } else {
-            w_->writeChar(*p);
+            b[n++] = static_cast<char>(*p);
         }
     }
+    w_->writeBytes(b, n);
 }
 
 Object* ObjectSerialiser::registerDirectStream(Object* container, int index, Object* stream) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/base/GString.h"
@@ -32,6 +33,9 @@ constexpr int64_t kMaxStreamField = 0xFFFFFFFFLL;
 // Rounds of registering direct streams held by streams registered in the
 // round before; each round is one level of nesting.
 constexpr int kMaxRegisterRounds = 64;
+// Nesting of direct values deeper than any parsed object can reach; a walk
+// stops there (the serialiser stops writing there too).
+constexpr int kMaxWalkDepth = 1000;
 
 bool wantsBlank(ObjType t) {
     return t == objBool || t == objInt || t == objReal || t == objNull || t == objRef;
@@ -51,6 +55,64 @@ int fieldWidth(int64_t v) {
 // Sets key to an integer in dict.
 void setInt(Object* dict, const char* key, int64_t v) {
     dict->dictSet(key, Object::makeInt(nullptr, static_cast<int>(v)));
+}
+
+// The positions of the hint streams that a linearization dictionary (or
+// its stream) names: every even element of its "H".
+std::vector<int64_t> hintOffsets(Object* lin) {
+    std::vector<int64_t> hints;
+    Object* dict = lin->isStream() ? lin->streamGetDict() : lin;
+    Object* h = dict->dictGet("H");
+    for (int i = 0; h->isArray() && i < h->arrayLength(); i += 2)
+        if (h->arrayGet(i)->isInt()) hints.push_back(h->arrayGet(i)->getInt());
+    return hints;
+}
+
+// Whether a value that writing walks (the same values as the serialiser)
+// holds a stream directly, which writing would register as an object of its
+// own.
+bool holdsDirectStream(Object* o, int depth) {
+    const bool isArray = o->isArray();
+    if ((!isArray && !o->isDict()) || depth > kMaxWalkDepth) return false;
+    const int n = isArray ? o->arrayLength() : o->dictLength();
+    for (int i = 0; i < n; ++i) {
+        Object* v = isArray ? o->arrayGetNF(i) : o->dictGetValNF(i);
+        if (!isArray && !o->dictGetKey(i)) continue;
+        if (v->isStream()) return true;
+        if (holdsDirectStream(v, depth + 1)) return true;
+    }
+    return false;
+}
+
+// Appends the numbers of the references that o holds, directly or in its
+// direct values at any depth, to refs; references into another document do
+// not count. With walked, each container is walked once (a structure shared
+// between objects, or holding itself, costs its size once); without it o
+// must be a tree, as the parser makes them, and the depth is bounded.
+void collectRefs(Object* o, const XRef* owner, std::vector<int>& refs,
+                 std::unordered_set<const Object*>* walked) {
+    std::vector<std::pair<Object*, int>> todo = {{o, 0}};
+    while (!todo.empty()) {
+        auto [v, depth] = todo.back();
+        todo.pop_back();
+        if (!v || Object::isStatic(v)) continue;
+        if (v->isRef()) {
+            const XRefEntry* e = v->getRefEntry();
+            if (e && e->owner == owner) refs.push_back(e->num);
+            continue;
+        }
+        if (!v->isArray() && !v->isDict() && !v->isStream()) continue;
+        if (walked ? !walked->insert(v).second : depth > kMaxWalkDepth) continue;
+        if (v->isStream()) {
+            todo.emplace_back(v->streamGetDict(), depth + 1);
+        } else if (v->isArray()) {
+            for (int i = 0; i < v->arrayLength(); ++i)
+                todo.emplace_back(v->arrayGetNF(i), depth + 1);
+        } else {
+            for (int i = 0; i < v->dictLength(); ++i)
+                todo.emplace_back(v->dictGetValNF(i), depth + 1);
+        }
+    }
 }
 
 // The row written for an entry: an object from an object stream is written
@@ -96,32 +158,34 @@ void XRefWriter::writeObjects(std::vector<XRefEntry>& rows, size_t first, size_t
                               bool allKinds) {
     int count = 0;
     for (size_t i = first; i < end && i < rows.size(); ++i) {
-        XRefEntry& r = rows[i];
         reportProgress(kTextProgressWriteObjects, ++count, 0);
-        if (r.kind < minKind) continue;
-        if (r.type == 2 && allKinds) continue;
-        if (!allKinds && (r.kind == xrefKindXRef || r.kind == xrefKindObjStm)) {
-            // Not in the output: an old position would point into other bytes.
-            r.offset = 0;
-            continue;
-        }
-        r.offset = 0;
-        if (r.type == 0) continue;
-        Object* obj = r.obj ? r.obj : xref_->fetch(r.num);
-        r.obj = obj;
-        if (!obj || obj->getType() >= objCmd) continue;
-        const int64_t start = outPos();
-        r.offset = start;
-        out_->writeInt(r.num);
-        out_->writeChar(' ');
-        out_->writeInt(r.gen);
-        out_->writeString(" obj");
-        if (wantsBlank(obj->getType())) out_->writeChar(' ');
-        obj->writeTo(out_, r.kind == xrefKindEncrypt ? nullptr : xref_, r.num, r.gen, 2);
-        out_->writeString("\rendobj\r");
-        const int64_t length = outPos() - start;
-        r.writtenLength = length > INT32_MAX ? INT32_MAX : static_cast<int>(length);
+        if (rows[i].kind >= minKind) writeObject(rows[i], allKinds);
     }
+}
+
+void XRefWriter::writeObject(XRefEntry& r, bool allKinds) {
+    if (r.type == 2 && allKinds) return;
+    if (!allKinds && (r.kind == xrefKindXRef || r.kind == xrefKindObjStm)) {
+        // Not in the output: an old position would point into other bytes.
+        r.offset = 0;
+        return;
+    }
+    r.offset = 0;
+    if (r.type == 0) return;
+    Object* obj = r.obj ? r.obj : xref_->fetch(r.num);
+    r.obj = obj;
+    if (!obj || obj->getType() >= objCmd) return;
+    const int64_t start = outPos();
+    r.offset = start;
+    out_->writeInt(r.num);
+    out_->writeChar(' ');
+    out_->writeInt(r.gen);
+    out_->writeString(" obj");
+    if (wantsBlank(obj->getType())) out_->writeChar(' ');
+    obj->writeTo(out_, r.kind == xrefKindEncrypt ? nullptr : xref_, r.num, r.gen, 2);
+    out_->writeString("\rendobj\r");
+    const int64_t length = outPos() - start;
+    r.writtenLength = length > INT32_MAX ? INT32_MAX : static_cast<int>(length);
 }
 
 void XRefWriter::writeLateObjects(std::vector<XRefEntry>& rows, size_t knownEntries,
@@ -496,10 +560,7 @@ std::vector<bool> XRefWriter::entriesLeftOut(const std::vector<bool>& reached) {
     if (Object* lin = x.linearization_; !lin->isNone()) {
         const int num = lin->getObjNum();
         if (num > 0 && static_cast<size_t>(num) < out.size()) out[static_cast<size_t>(num)] = true;
-        Object* dict = lin->isStream() ? lin->streamGetDict() : lin;
-        Object* h = dict->dictGet("H");
-        for (int i = 0; h->isArray() && i < h->arrayLength(); i += 2)
-            if (h->arrayGet(i)->isInt()) hints.push_back(h->arrayGet(i)->getInt());
+        hints = hintOffsets(lin);
     }
     for (size_t i = 1; i < x.entries_.size(); ++i) {
         const XRefEntry* e = x.entries_[i].get();
@@ -518,10 +579,217 @@ std::vector<bool> XRefWriter::entriesLeftOut(const std::vector<bool>& reached) {
     return out;
 }
 
+int64_t XRefWriter::finishFullRewrite(std::vector<XRefEntry>& rows) {
+    XRef& x = *xref_;
+    Object* trailer = x.getTrailerDict();
+    if (trailer->isDict()) {
+        trailer->dictRemove("XRefStm");
+        trailer->dictRemove("Prev");
+        setInt(trailer, "Size", static_cast<int64_t>(x.entries_.size()));
+    }
+    reportProgress(kTextProgressWriteXRef, 0, 0);
+    const int64_t startXRef = outPos();
+    writeXRefTable(rows, 0, rows.size(), trailer->isDict() ? trailer : nullptr, startXRef);
+    int64_t end = 0;
+    if (!finish(&end)) return 0;
+    rows_ = std::move(rows);
+    startXRef_ = startXRef;
+    headerPos_ = 0;
+    done_ = Kind::full;
+    return end;
+}
+
 int64_t XRefWriter::writeFullRewrite(double pdfVersion) {
     if (!out_ || done_ != Kind::none) return 0;
-    XRef& x = *xref_;
     unreadable_ = false;
+    bool settled = false;
+    const int64_t result = writeFullRewriteInTurn(pdfVersion, &settled);
+    if (settled) return result;
+    return writeFullRewriteHeld(pdfVersion);
+}
+
+void XRefWriter::keepReadPosition(XRefEntry* e) {
+    XRef& x = *xref_;
+    // A loaded object is never read again; one read before keeps the place
+    // it was first read from.
+    if (e->obj || e->type == 0) return;
+    const auto at = static_cast<size_t>(e->num);
+    if (at < x.readPositions_.size() && x.readPositions_[at].type >= 0) return;
+    if (at >= x.readPositions_.size()) x.readPositions_.resize(x.entries_.size());
+    x.readPositions_[at] = {e->offset, e->type, e->gen};
+}
+
+void XRefWriter::releaseLoaded(XRefEntry* e) {
+    XRef& x = *xref_;
+    MutexLocker lock(x.mutex_);
+    Object* o = e->obj;
+    // Only the table's own reference goes, and only on an object that the
+    // table does not also name elsewhere.
+    if (!o || Object::isStatic(o) || o->getRefCount() != 1) return;
+    if (o == x.linearization_ || o == x.metadata_ || o == x.hintPrimary_ || o == x.hintOverflow_ ||
+        o == x.encrypt_)
+        return;
+    e->dropObj();
+}
+
+int64_t XRefWriter::writeFullRewriteInTurn(double pdfVersion, bool* settled) {
+    XRef& x = *xref_;
+    *settled = false;
+    Object* trailer = x.getTrailerDict();
+    // Refusing after the objects went out takes their bytes back and puts
+    // the "ID" back as it was: that needs a sink that can, and an "ID" held
+    // in the trailer itself.
+    if (!out_->canTakeBack() || (trailer->isDict() && trailer->dictGetNF("ID")->isRef())) return 0;
+    const size_t count = x.entries_.size();
+    // What was loaded before the write stays loaded; it keeps its recorded
+    // position when the write does not take effect.
+    struct Kept {
+        Object* obj;
+        int offset;
+        int length;
+    };
+    std::vector<Kept> kept;
+    std::vector<bool> held(count, false);
+    for (size_t i = 1; i < count; ++i) {
+        XRefEntry* e = x.entries_[i].get();
+        if (!e || !e->obj) continue;
+        held[i] = true;
+        Object* o = e->obj;
+        if (Object::isStatic(o)) continue;
+        // Registering direct streams while writing would number them as the
+        // write before the listing does only when nothing is refused; such
+        // a document is written the way that registers them first. Objects
+        // read from the file never hold one.
+        if (holdsDirectStream(o->isStream() ? o->streamGetDict() : o, 0)) return 0;
+        kept.push_back({o, o->getOffset(), o->getWrittenLength()});
+    }
+    bool hadId = false;
+    for (int i = 0; trailer->isDict() && i < trailer->dictLength(); ++i) {
+        const char* key = trailer->dictGetKey(i);
+        if (key && std::strcmp(key, "ID") == 0) hadId = true;
+    }
+    Object* savedId = hadId ? trailer->dictGetNF("ID")->copyTo(&x, nullptr, 0) : nullptr;
+    auto putBack = [&]() {
+        out_->takeBack(base_);
+        if (trailer->isDict()) {
+            if (savedId)
+                trailer->dictSet("ID", std::exchange(savedId, nullptr));
+            else
+                trailer->dictRemove("ID");
+        }
+        for (const Kept& k : kept) {
+            k.obj->setOffset(k.offset);
+            k.obj->setWrittenLength(k.length);
+        }
+        keepMarks();
+        marks_.clear();
+    };
+
+    takeMarks();
+    x.updateDocId();
+    const int total = static_cast<int>(std::min<size_t>(count * 2 + 3, INT32_MAX));
+    reportProgress(kTextProgressWriteObjects, 1, total);
+    reportProgress(kTextProgressSaveStart, static_cast<int>(std::min<size_t>(count, INT32_MAX)),
+                   total);
+    base_ = out_->getPos();
+    out_->writeFormat("%%PDF-%.1f\r\n", pdfVersion);
+
+    std::vector<XRefEntry> rows;
+    rows.reserve(count);
+    {
+        XRefEntry head;
+        head.num = 0;
+        head.type = 0;
+        head.gen = 65535;
+        rows.push_back(head);
+    }
+    // Each object is read, written and let go of in turn; the references it
+    // holds are kept (object i's from edgeStart[i] to edgeStart[i + 1]) to
+    // find afterwards what the document reaches. What is left out is
+    // guessed from what is known at the time and checked against that.
+    std::unordered_set<const Object*> walked;
+    std::vector<size_t> edgeStart(2, 0);
+    std::vector<int> edges;
+    std::vector<bool> guessedOut(1, false);
+    Object* lin = nullptr;
+    int linNum = -1;
+    std::vector<int64_t> hints;
+    for (size_t i = 1; i < x.entries_.size(); ++i) {
+        reportProgress(kTextProgressWriteObjects, static_cast<int>(i), 0);
+        XRefEntry* e = x.entries_[i].get();
+        const bool wasHeld = i < count && held[i];
+        Object* obj = nullptr;
+        if (e) obj = e->type != 0 ? x.fetch(e->num) : e->obj;
+        if (obj) collectRefs(obj, xref_, edges, wasHeld ? &walked : nullptr);
+        edgeStart.push_back(edges.size());
+        if (!e) {
+            XRefEntry hole;
+            hole.num = static_cast<int>(i);
+            rows.push_back(hole);
+            guessedOut.push_back(false);
+            continue;
+        }
+        if (x.linearization_ != lin) {
+            lin = x.linearization_;
+            linNum = lin->isNone() ? -1 : lin->getObjNum();
+            hints = lin->isNone() ? std::vector<int64_t>() : hintOffsets(lin);
+        }
+        const bool out =
+            e->unreadable || static_cast<int>(i) == linNum || e->kind == xrefKindHintStream ||
+            (e->type == 1 && std::find(hints.begin(), hints.end(), e->offset) != hints.end());
+        guessedOut.push_back(out);
+        XRefEntry row = writtenRow(*e);
+        if (row.offset < 0) row.offset = 0;
+        if (out) row.type = 0;
+        rows.push_back(row);
+        writeObject(rows.back(), false);
+        rows.back().obj = nullptr;
+        if (!wasHeld) releaseLoaded(e);
+    }
+    const size_t known = x.entries_.size();
+    writeLateObjects(rows, known, false);
+
+    // What the document reaches, from its trailer.
+    std::vector<bool> reached(known, false);
+    std::vector<int> todo;
+    collectRefs(trailer, xref_, todo, &walked);
+    while (!todo.empty()) {
+        const int n = todo.back();
+        todo.pop_back();
+        if (n <= 0 || static_cast<size_t>(n) >= known || reached[static_cast<size_t>(n)]) continue;
+        const auto num = static_cast<size_t>(n);
+        reached[num] = true;
+        if (num + 1 < edgeStart.size())
+            todo.insert(todo.end(), edges.begin() + static_cast<ptrdiff_t>(edgeStart[num]),
+                        edges.begin() + static_cast<ptrdiff_t>(edgeStart[num + 1]));
+    }
+    bool lost = !hasReadableCatalog();
+    for (size_t i = 1; i < known && !lost; ++i)
+        lost = reached[i] && x.entries_[i] && x.entries_[i]->unreadable;
+    const std::vector<bool> leftOut = lost ? std::vector<bool>() : entriesLeftOut(reached);
+    bool guessedRight = !lost;
+    for (size_t i = 1; i < leftOut.size() && guessedRight; ++i)
+        guessedRight = (i < guessedOut.size() && guessedOut[i]) == leftOut[i];
+    // Whatever was read for the write alone goes again, including objects
+    // loaded with others from their object stream.
+    for (size_t i = 1; i < x.entries_.size(); ++i)
+        if (x.entries_[i] && (i >= count || !held[i])) releaseLoaded(x.entries_[i].get());
+    for (XRefEntry& r : rows) r.obj = nullptr;
+    if (!guessedRight) {
+        putBack();
+        if (lost) {
+            unreadable_ = true;
+            *settled = true;
+        }
+        return 0;
+    }
+    Object::dispose(&savedId);
+    *settled = true;
+    return finishFullRewrite(rows);
+}
+
+int64_t XRefWriter::writeFullRewriteHeld(double pdfVersion) {
+    XRef& x = *xref_;
     // Every object is written, so a direct stream in any of them (even one
     // never edited) becomes an object of its own before the list is made.
     for (size_t i = 1; i < x.entries_.size(); ++i)
@@ -569,28 +837,13 @@ int64_t XRefWriter::writeFullRewrite(double pdfVersion) {
         rows.push_back(row);
     }
     const size_t known = x.entries_.size();
-    Object* trailer = x.getTrailerDict();
     reportProgress(kTextProgressSaveStart, static_cast<int>(rows.size()), total);
 
     base_ = out_->getPos();
     out_->writeFormat("%%PDF-%.1f\r\n", pdfVersion);
     writeObjects(rows, 0, rows.size(), 0, false);
     writeLateObjects(rows, known, false);
-    if (trailer->isDict()) {
-        trailer->dictRemove("XRefStm");
-        trailer->dictRemove("Prev");
-        setInt(trailer, "Size", static_cast<int64_t>(x.entries_.size()));
-    }
-    reportProgress(kTextProgressWriteXRef, 0, 0);
-    const int64_t startXRef = outPos();
-    writeXRefTable(rows, 0, rows.size(), trailer->isDict() ? trailer : nullptr, startXRef);
-    int64_t end = 0;
-    if (!finish(&end)) return 0;
-    rows_ = std::move(rows);
-    startXRef_ = startXRef;
-    headerPos_ = 0;
-    done_ = Kind::full;
-    return end;
+    return finishFullRewrite(rows);
 }
 
 // ---- Update image ------------------------------------------------------------
@@ -730,6 +983,7 @@ void XRefWriter::commit() {
         for (const XRefEntry& r : rows_) {
             XRefEntry* e = x.findEntry(r.num);
             if (!e) continue;
+            keepReadPosition(e);
             if (r.type != 0 && r.kind != xrefKindXRef && r.kind != xrefKindObjStm) {
                 e->type = r.type;
                 e->gen = r.gen;

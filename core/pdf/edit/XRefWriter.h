@@ -82,6 +82,7 @@ class XRefWriter {
     // Writes rows[first, end); each written row gets its offset and length.
     void writeObjects(std::vector<XRefEntry>& rows, size_t first, size_t end, int minKind,
                       bool allKinds);
+    void writeObject(XRefEntry& r, bool allKinds);
     // Objects registered while writing (none when the registration before
     // listing caught them all) are written and listed too.
     void writeLateObjects(std::vector<XRefEntry>& rows, size_t knownEntries, bool allKinds);
@@ -97,6 +98,24 @@ class XRefWriter {
     std::vector<bool> reachableEntries();
     bool hasReadableCatalog();
     std::vector<bool> entriesLeftOut(const std::vector<bool>& reached);
+
+    // The full rewrite in two forms with the same output. In turn: each
+    // object is read, written and let go of again unless it was loaded
+    // before, so the memory a rewrite needs stays flat; what the document
+    // reaches is worked out from the references kept on the way, and a
+    // refusal takes the written bytes back. *settled false when this
+    // document or sink needs the other form (nothing then changed). Held:
+    // every object is loaded and walked first, and stays loaded.
+    int64_t writeFullRewriteInTurn(double pdfVersion, bool* settled);
+    int64_t writeFullRewriteHeld(double pdfVersion);
+    // The trailer and the table after the objects of a full rewrite.
+    int64_t finishFullRewrite(std::vector<XRefEntry>& rows);
+    // Lets go of the table's reference on the object of e when nobody
+    // else holds the object.
+    void releaseLoaded(XRefEntry* e);
+    // Before commit gives e the written file's place: where its object, not
+    // loaded, is still to be read from.
+    void keepReadPosition(XRefEntry* e);
 
     // The marks and the modification count as the write found them, and
     // putting them back when the write does not take effect.

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,48 @@ TEST(WriterSinkTest, FileSinkWritesSeeksAndReportsFailure) {
     });
     EXPECT_EQ(code, 0) << "1: closing reported success, 2: the writer did not fail";
     EXPECT_EQ(test::readFile(fullPath), "");
+}
+
+// A file sink or a memory sink can take back what it wrote from a position
+// on and go on writing there; the position it answers counts the bytes it
+// still buffers, also past its buffer and after seeking.
+TEST(WriterSinkTest, SinksTakeBackWrittenBytes) {
+    test::TempDir dir;
+    const std::string path = (dir / "back.bin").string();
+    const std::string big(100000, 'b');
+    for (const bool file : {true, false}) {
+        SCOPED_TRACE(file ? "file" : "memory");
+        std::unique_ptr<CWriter> w;
+        if (file)
+            w = std::make_unique<CFileWriter>(path.c_str());
+        else
+            w = std::make_unique<CMemWriter>();
+        ASSERT_TRUE(w->canTakeBack());
+        w->writeString("head");
+        EXPECT_EQ(w->getPos(), 4);
+        w->writeBytes(big.data(), static_cast<int>(big.size()));
+        EXPECT_EQ(w->getPos(), 100004);
+        w->writeString("tail");
+        EXPECT_FALSE(w->takeBack(100009));  // beyond the end
+        EXPECT_TRUE(w->takeBack(2));
+        EXPECT_EQ(w->getPos(), 2);
+        w->writeString("ld");
+        w->seek(1, SEEK_SET);
+        w->writeString("o");
+        EXPECT_EQ(w->getPos(), 2);
+        w->seek(0, SEEK_END);
+        w->writeString("!");
+        EXPECT_EQ(w->getPos(), 5);
+        w->flush();
+        EXPECT_FALSE(w->hasFailed());
+        const std::string bytes =
+            file ? (static_cast<CFileWriter*>(w.get())->close(), test::readFile(path))
+                 : static_cast<CMemWriter*>(w.get())->data();
+        EXPECT_EQ(bytes, "hold!");
+    }
+    CHashWriter digest;
+    EXPECT_FALSE(digest.canTakeBack());
+    EXPECT_FALSE(digest.takeBack(0));
 }
 
 TEST(WriterSinkTest, FileSinkReportsAFileSizeLimit) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,40 @@ std::vector<EntryState> entryStates(XRef* xref) {
 
 void loadAll(XRef* xref) {
     for (int i = 1; i < xref->getNumEntries(); ++i) xref->fetch(i);
+}
+
+// A sink that cannot take bytes back: a full rewrite into it loads and
+// walks every object before writing, the form whose output the rewrite one
+// object at a time must equal.
+class NoTakeBackSink : public CMemWriter {
+  public:
+    bool canTakeBack() override { return false; }
+};
+
+// Every write renews the trailer's "ID"; everything else must match.
+std::string withoutId(std::string bytes) {
+    const size_t at = bytes.rfind("/ID[");
+    if (at != std::string::npos) bytes.erase(at, bytes.find(']', at) + 1 - at);
+    return bytes;
+}
+
+// One page, a hint stream and a linearization dictionary naming the hint
+// stream's position, numbered as asked; the catalog may refer to the
+// linearization dictionary.
+std::string linearizedLayout(int linNum, int hintNum, bool catalogNamesLin) {
+    std::map<int, std::string> objects = {
+        {1, std::string("<</Type/Catalog/Pages 2 0 R") +
+                (catalogNamesLin ? "/Lin " + std::to_string(linNum) + " 0 R" : "") + ">>"},
+        {2, "<</Type/Pages/Kids[3 0 R]/Count 1>>"},
+        {3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>"},
+        {linNum, "<</Linearized 1/H[0000000000 7]>>"},
+        {hintNum, "<</Length 7>>stream\nabcdefg\nendstream"},
+    };
+    std::string pdf = test::makeNumberedPdf(objects);
+    char at[16];
+    std::snprintf(at, sizeof at, "%010zu", pdf.find("\n" + std::to_string(hintNum) + " 0 obj") + 1);
+    pdf.replace(pdf.find("0000000000 7]"), 10, at);
+    return pdf;
 }
 
 TEST(XRefWriterTest, CopyThenInPlaceWritesEachChangeOnceAndChainsPrev) {
@@ -319,6 +354,81 @@ TEST(XRefWriterTest, FullRewriteLayout) {
     }
 }
 
+// A full rewrite reads, writes and lets go of one object after another:
+// what was loaded before stays loaded (the same objects), what it loaded
+// for itself goes again, and the bytes are those of the rewrite that loads
+// and walks everything first. Where what it leaves out turns out to differ
+// from what it guessed while writing (a linearization dictionary that the
+// document refers to, a hint stream met before the dictionary naming it),
+// and where a loaded object holds a direct stream, it writes the other way.
+TEST(XRefWriterTest, FullRewriteOneObjectAtATimeWritesTheSameAndLetsGo) {
+    const std::string withThumb = readFile(test::samplePdf());
+    const struct {
+        const char* name;
+        std::string pdf;
+        bool directStream;
+        bool letsGo;
+    } cases[] = {
+        {"object streams", readFile(objStmFile()), false, true},
+        {"linearized", readFile(test::fixtures() / "xref-linearized-pages.pdf"), false, true},
+        {"dictionary before its hint stream", linearizedLayout(4, 5, false), false, true},
+        {"dictionary referred to", linearizedLayout(4, 5, true), false, false},
+        {"hint stream before its dictionary", linearizedLayout(5, 4, false), false, false},
+        {"direct stream", withThumb, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc inTurn(c.pdf);
+        Doc held(c.pdf);
+        for (Doc* d : {&inTurn, &held}) {
+            ASSERT_TRUE(d->catalog()->isDict());
+            if (!c.directStream) continue;
+            static const char kData[] = "0 0 m 10 10 l S";
+            auto* bytes = static_cast<unsigned char*>(malloc(sizeof kData - 1));
+            memcpy(bytes, kData, sizeof kData - 1);
+            Object* dict = Object::makeDict(nullptr);
+            dict->dictSet("Length", Object::makeInt(nullptr, sizeof kData - 1));
+            d->obj(3)->dictSet(
+                "Thumb",
+                Object::makeStream(nullptr, new MemStream(bytes, 0, sizeof kData - 1, dict, true)));
+        }
+        XRef* x = inTurn.xref.get();
+        std::vector<Object*> before;
+        for (int i = 1; i < x->getNumEntries(); ++i)
+            before.push_back(x->findEntry(i) ? x->findEntry(i)->obj : nullptr);
+        // Twice: the second time reads again what the first let go of.
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            CMemWriter out;
+            NoTakeBackSink reference;
+            ASSERT_GT(x->writeFullRewrite(&out, 1.4), 0);
+            ASSERT_GT(held.xref->writeFullRewrite(&reference, 1.4), 0);
+            EXPECT_EQ(withoutId(out.data()), withoutId(reference.data()));
+            if (round == 0) {
+                test::TempDir dir;
+                test::writeFile(dir / "full.pdf", out.data());
+                EXPECT_TRUE(qpdfChecksClean(dir / "full.pdf"));
+            }
+            int loaded = 0;
+            for (int i = 1; i < x->getNumEntries(); ++i) {
+                const XRefEntry* e = x->findEntry(i);
+                const size_t at = static_cast<size_t>(i - 1);
+                if (at < before.size() && before[at]) {
+                    EXPECT_EQ(e->obj, before[at]) << i;
+                } else if (e && e->obj && !Object::isStatic(e->obj) &&
+                           e->obj != x->getLinearizationDict() && e->kind != xrefKindHintStream &&
+                           e->kind != xrefKindObjStm) {
+                    ++loaded;
+                }
+            }
+            if (c.letsGo)
+                EXPECT_EQ(loaded, 0);
+            else
+                EXPECT_GT(loaded, 0);
+        }
+    }
+}
+
 // A rewrite replaces every byte, so what it cannot read would be lost: when
 // the catalog, the page tree or an object they refer to cannot be read it
 // writes nothing and leaves the document as it was. An unreadable object that
@@ -334,38 +444,45 @@ TEST(XRefWriterTest, FullRewriteWritesNothingItCannotRead) {
         {"hostile-orphan-unreadable.pdf", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        Doc doc(test::fixtures() / c.file);
-        // Loading finds the objects where they really start; that is no edit.
-        loadAll(doc.xref.get());
-        const std::vector<EntryState> before = entryStates(doc.xref.get());
-        CMemWriter out;
-        XRefWriter write(doc.xref.get(), &out);
-        const int64_t size = write.writeFullRewrite(1.4);
-        EXPECT_EQ(write.refusedUnreadable(), !c.written);
-        if (!c.written) {
-            EXPECT_EQ(size, 0);
-            EXPECT_EQ(out.data(), "");
-            EXPECT_EQ(entryStates(doc.xref.get()), before);
-            EXPECT_TRUE(doc.xref->getTrailerDict()->dictGetNF("ID")->isNull());
-            EXPECT_EQ(doc.xref->getModCount(), 0);
-            // Through the saver: its own code, and no file.
+        // Refused after writing (the bytes are taken back) and before.
+        for (const bool takesBack : {true, false}) {
+            SCOPED_TRACE(c.file);
+            SCOPED_TRACE(takesBack ? "sink takes back" : "sink cannot take back");
+            Doc doc(test::fixtures() / c.file);
+            // Loading finds the objects where they really start; that is no edit.
+            loadAll(doc.xref.get());
+            const std::vector<EntryState> before = entryStates(doc.xref.get());
+            std::unique_ptr<CMemWriter> sink =
+                takesBack ? std::make_unique<CMemWriter>() : std::make_unique<NoTakeBackSink>();
+            CMemWriter& out = *sink;
+            XRefWriter write(doc.xref.get(), &out);
+            const int64_t size = write.writeFullRewrite(1.4);
+            EXPECT_EQ(write.refusedUnreadable(), !c.written);
+            if (!c.written) {
+                EXPECT_EQ(size, 0);
+                EXPECT_EQ(out.data(), "");
+                EXPECT_EQ(entryStates(doc.xref.get()), before);
+                EXPECT_TRUE(doc.xref->getTrailerDict()->dictGetNF("ID")->isNull());
+                EXPECT_EQ(doc.xref->getModCount(), 0);
+                // Through the saver: its own code, and no file.
+                test::TempDir dir;
+                doc.xref->setFullRewrite(true);
+                int error = -1;
+                EXPECT_EQ(saveDocument(doc.xref.get(), "", (dir / "out.pdf").string(), 1.4, &error),
+                          0);
+                EXPECT_EQ(error, saveErrorUnreadable);
+                EXPECT_TRUE(fs::is_empty(dir.path()));
+                continue;
+            }
+            ASSERT_GT(size, 0);
+            write.commit();
+            EXPECT_EQ(out.data().find("6 0 obj"), std::string::npos);
+            EXPECT_EQ(doc.xref->findEntry(6)->type, 0);
+            EXPECT_EQ(doc.xref->findEntry(5)->type, 1);
             test::TempDir dir;
-            doc.xref->setFullRewrite(true);
-            int error = -1;
-            EXPECT_EQ(saveDocument(doc.xref.get(), "", (dir / "out.pdf").string(), 1.4, &error), 0);
-            EXPECT_EQ(error, saveErrorUnreadable);
-            EXPECT_TRUE(fs::is_empty(dir.path()));
-            continue;
+            test::writeFile(dir / "full.pdf", out.data());
+            EXPECT_TRUE(test::readsWithoutErrors(dir / "full.pdf"));
         }
-        ASSERT_GT(size, 0);
-        write.commit();
-        EXPECT_EQ(out.data().find("6 0 obj"), std::string::npos);
-        EXPECT_EQ(doc.xref->findEntry(6)->type, 0);
-        EXPECT_EQ(doc.xref->findEntry(5)->type, 1);
-        test::TempDir dir;
-        test::writeFile(dir / "full.pdf", out.data());
-        EXPECT_TRUE(test::readsWithoutErrors(dir / "full.pdf"));
     }
 }
 
