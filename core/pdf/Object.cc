@@ -9,6 +9,7 @@
 
 #include "core/base/GString.h"
 #include "core/base/Mutex.h"
+#include "core/pdf/ObjectList.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
 
@@ -29,28 +30,6 @@ char* copyText(const char* text) {
 }
 
 }  // namespace
-
-// ---- ListEntry ----------------------------------------------------------------
-
-ListKey::ListKey(const char* text) {
-    if (!text) return;
-    const size_t n = std::strlen(text);
-    inPlace_ = n <= kInPlace;
-    if (inPlace_)
-        std::memcpy(u_.text, text, n + 1);
-    else
-        u_.heap = copyText(text);
-}
-
-ListKey::~ListKey() {
-    if (!inPlace_) delete[] u_.heap;
-}
-
-ListEntry::ListEntry(const char* keyText, Object* val) : key(keyText), value(val) {}
-
-ListEntry::~ListEntry() {
-    if (value) value->setParent(nullptr);
-}
 
 // ---- Statics ----------------------------------------------------------------
 
@@ -151,7 +130,7 @@ void Object::release() {
             break;
         case objArray:
         case objDict:
-            delete v_.list;
+            ObjectList::destroy(v_.list);
             break;
         case objStream:
             if (Stream* s = v_.stream) {
@@ -304,7 +283,7 @@ Object* Object::initList(ObjType type) {
     const bool tracked = type_ <= objRef && type_ != objNull;
     release();
     type_ = type;
-    v_.list = new std::vector<std::unique_ptr<ListEntry>>();
+    v_.list = nullptr;
     if (tracked) trackEdit();
     return this;
 }
@@ -471,8 +450,8 @@ void Object::adopt(Object* value) {
     if (XRef* doc = getXRef()) value->xref_ = doc;
 }
 
-void Object::replaceEntryValue(ListEntry* entry, Object* value) {
-    Retained<Object> old = std::exchange(entry->value, Retained<Object>(value));
+void Object::replaceEntryValue(int index, Object* value) {
+    Retained<Object> old = Retained<Object>::adopt(v_.list->exchange(index, value));
     adopt(value);
     if (old && old->parent_ == this) old->setParent(nullptr);
 }
@@ -480,13 +459,13 @@ void Object::replaceEntryValue(ListEntry* entry, Object* value) {
 // ---- Arrays ------------------------------------------------------------------
 
 int Object::arrayLength() const {
-    return type_ == objArray ? static_cast<int>(v_.list->size()) : 0;
+    return type_ == objArray ? ObjectList::size(v_.list) : 0;
 }
 
 Object* Object::arrayGetNF(int index) const {
-    if (type_ != objArray || index < 0 || index >= static_cast<int>(v_.list->size()))
+    if (type_ != objArray || index < 0 || index >= ObjectList::size(v_.list))
         return setNull(nullptr);
-    return (*v_.list)[index]->value.get();
+    return v_.list->value(index);
 }
 
 Object* Object::arrayGet(int index, Object** out) {
@@ -499,11 +478,7 @@ Object* Object::arrayInsert(Object* value, int index) {
     if (type_ != objArray || !value) return nullptr;
     EditLock guard(editedDocument());
     value = prepareValue(value);
-    auto e = std::make_unique<ListEntry>(nullptr, value);
-    if (index < 0 || index > static_cast<int>(v_.list->size()))
-        v_.list->push_back(std::move(e));
-    else
-        v_.list->insert(v_.list->begin() + index, std::move(e));
+    ObjectList::insert(&v_.list, index, nullptr, value);
     adopt(value);
     trackEdit();
     return value;
@@ -512,20 +487,18 @@ Object* Object::arrayInsert(Object* value, int index) {
 int Object::arrayIndexOf(Object* value) {
     if (type_ != objArray || !value) return -1;
     XRef* doc = xref_ ? xref_ : getXRef();
-    for (size_t i = 0; i < v_.list->size(); ++i) {
-        Object* v = (*v_.list)[i]->value.get();
-        if (v == value || (v->isRef() && v->fetch(doc) == value)) return static_cast<int>(i);
+    for (int i = 0; i < ObjectList::size(v_.list); ++i) {
+        Object* v = v_.list->value(i);
+        if (v == value || (v->isRef() && v->fetch(doc) == value)) return i;
     }
     return -1;
 }
 
 bool Object::arrayRemoveAt(int index) {
-    if (type_ != objArray || index < 0 || index >= static_cast<int>(v_.list->size())) return false;
+    if (type_ != objArray || index < 0 || index >= ObjectList::size(v_.list)) return false;
     EditLock guard(editedDocument());
-    // The entry goes once it is out of the list.
-    std::unique_ptr<ListEntry> e = std::move((*v_.list)[index]);
-    v_.list->erase(v_.list->begin() + index);
-    e.reset();
+    // The member goes once it is out of the list.
+    v_.list->remove(index);
     trackEdit();
     return true;
 }
@@ -538,18 +511,18 @@ bool Object::arrayRemove(Object* value) {
 // ---- Dictionaries ------------------------------------------------------------
 
 int Object::dictLength() const {
-    return type_ == objDict ? static_cast<int>(v_.list->size()) : 0;
+    return type_ == objDict ? ObjectList::size(v_.list) : 0;
 }
 
 const char* Object::dictGetKey(int index) const {
-    if (type_ != objDict || index < 0 || index >= static_cast<int>(v_.list->size())) return nullptr;
-    return (*v_.list)[index]->key.get();
+    if (type_ != objDict || index < 0 || index >= ObjectList::size(v_.list)) return nullptr;
+    return v_.list->key(index);
 }
 
 Object* Object::dictGetValNF(int index) const {
-    if (type_ != objDict || index < 0 || index >= static_cast<int>(v_.list->size()))
+    if (type_ != objDict || index < 0 || index >= ObjectList::size(v_.list))
         return setNull(nullptr);
-    return (*v_.list)[index]->value.get();
+    return v_.list->value(index);
 }
 
 Object* Object::dictGetVal(int index, Object** out) {
@@ -559,9 +532,9 @@ Object* Object::dictGetVal(int index, Object** out) {
 }
 
 Object* Object::dictGetNF(const char* key) const {
-    if (type_ == objDict && key) {
-        for (const auto& e : *v_.list)
-            if (e->key && std::strcmp(e->key.get(), key) == 0) return e->value.get();
+    if (type_ == objDict) {
+        const int i = ObjectList::find(v_.list, key);
+        if (i >= 0) return v_.list->value(i);
     }
     return setNull(nullptr);
 }
@@ -569,18 +542,13 @@ Object* Object::dictGetNF(const char* key) const {
 Object* Object::dictGet(const char* key, Object** out, bool create) {
     Object* result = setNull(nullptr);
     if (type_ == objDict && key) {
-        ListEntry* found = nullptr;
-        for (const auto& e : *v_.list)
-            if (e->key && std::strcmp(e->key.get(), key) == 0) {
-                found = e.get();
-                break;
-            }
-        if (found) {
-            result = found->value->fetch(xref_ ? xref_ : getXRef());
+        const int found = ObjectList::find(v_.list, key);
+        if (found >= 0) {
+            result = v_.list->value(found)->fetch(xref_ ? xref_ : getXRef());
         } else if (create) {
             EditLock guard(editedDocument());
             Object* fresh = new Object();
-            v_.list->push_back(std::make_unique<ListEntry>(key, fresh));
+            ObjectList::insert(&v_.list, -1, key, fresh);
             adopt(fresh);
             result = fresh;
         }
@@ -593,16 +561,11 @@ Object* Object::dictSet(const char* key, Object* value) {
     if (type_ != objDict || !key || !value) return nullptr;
     EditLock guard(editedDocument());
     value = prepareValue(value);
-    ListEntry* found = nullptr;
-    for (const auto& e : *v_.list)
-        if (e->key && std::strcmp(e->key.get(), key) == 0) {
-            found = e.get();
-            break;
-        }
-    if (found) {
+    const int found = ObjectList::find(v_.list, key);
+    if (found >= 0) {
         replaceEntryValue(found, value);
     } else {
-        v_.list->push_back(std::make_unique<ListEntry>(key, value));
+        ObjectList::insert(&v_.list, -1, key, value);
         adopt(value);
     }
     trackEdit();
@@ -613,7 +576,7 @@ Object* Object::dictAppendNew(const char* key, Object* value) {
     if (type_ != objDict || !key || !value) return nullptr;
     EditLock guard(editedDocument());
     value = prepareValue(value);
-    v_.list->push_back(std::make_unique<ListEntry>(key, value));
+    ObjectList::insert(&v_.list, -1, key, value);
     adopt(value);
     trackEdit();
     return value;
@@ -622,18 +585,12 @@ Object* Object::dictAppendNew(const char* key, Object* value) {
 bool Object::dictRemove(const char* key) {
     if (type_ != objDict || !key) return false;
     EditLock guard(editedDocument());
-    for (size_t i = 0; i < v_.list->size(); ++i) {
-        ListEntry* e = (*v_.list)[i].get();
-        if (e->key && std::strcmp(e->key.get(), key) == 0) {
-            // The entry goes once it is out of the list.
-            std::unique_ptr<ListEntry> held = std::move((*v_.list)[i]);
-            v_.list->erase(v_.list->begin() + static_cast<std::ptrdiff_t>(i));
-            held.reset();
-            trackEdit();
-            return true;
-        }
-    }
-    return false;
+    const int i = ObjectList::find(v_.list, key);
+    if (i < 0) return false;
+    // The member goes once it is out of the list.
+    v_.list->remove(i);
+    trackEdit();
+    return true;
 }
 
 bool Object::dictIs(const char* type) const {
@@ -652,14 +609,12 @@ bool Object::replaceMember(Object* oldValue, Object* newValue) {
     if (oldValue == newValue) return false;
     EditLock guard(editedDocument());
     XRef* doc = xref_ ? xref_ : getXRef();
-    ListEntry* found = nullptr;
-    for (const auto& e : *v_.list) {
-        if (e->value.get() == oldValue || (e->value->isRef() && e->value->fetch(doc) == oldValue)) {
-            found = e.get();
-            break;
-        }
+    int found = -1;
+    for (int i = 0; i < ObjectList::size(v_.list) && found < 0; ++i) {
+        Object* v = v_.list->value(i);
+        if (v == oldValue || (v->isRef() && v->fetch(doc) == oldValue)) found = i;
     }
-    if (!found) {
+    if (found < 0) {
         dispose(&newValue);
         return false;
     }
@@ -714,8 +669,8 @@ Object* Object::copyTo(XRef* target, Object* parentPlaceholder, int depth) {
             return setNone(nullptr);
         case objArray: {
             Object* arr = makeArray(nullptr, indirect, target);
-            for (const auto& e : *v_.list) {
-                Object* c = e->value->copyTo(target, arr, depth - 1);
+            for (int i = 0; i < ObjectList::size(v_.list); ++i) {
+                Object* c = v_.list->value(i)->copyTo(target, arr, depth - 1);
                 if (!arr->arrayInsert(c, -1)) dispose(&c);
             }
             return arr;
@@ -723,19 +678,18 @@ Object* Object::copyTo(XRef* target, Object* parentPlaceholder, int depth) {
         case objDict: {
             Object* dict = makeDict(nullptr, indirect, target);
             const bool typed = dictGetNF("Type")->isName();
-            for (const auto& e : *v_.list) {
-                if (!e->key) continue;
-                const char* key = e->key.get();
+            for (int i = 0; i < ObjectList::size(v_.list); ++i) {
+                const char* key = v_.list->key(i);
                 Object* c = nullptr;
                 if (typed && (strcasecmp(key, "parent") == 0 || strcasecmp(key, "p") == 0)) {
                     if (parentPlaceholder) {
                         c = indirectHolder(parentPlaceholder);
                     } else if (sameDoc) {
-                        c = e->value->copyTo(target, dict, 0);
+                        c = v_.list->value(i)->copyTo(target, dict, 0);
                     }
                     if (!c) continue;
                 } else {
-                    c = e->value->copyTo(target, dict, depth - 1);
+                    c = v_.list->value(i)->copyTo(target, dict, depth - 1);
                 }
                 if (!dict->dictSet(key, c)) dispose(&c);
             }

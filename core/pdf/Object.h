@@ -25,6 +25,7 @@ class Stream;
 class XRef;
 struct XRefEntry;
 class Object;
+class ObjectList;
 
 // The kind of an object. 10 to 13 occur only while parsing or as placeholders.
 enum ObjType {
@@ -85,40 +86,6 @@ class Retained {
 
   private:
     T* p_ = nullptr;
-};
-
-// The key of a dictionary entry: a copied text, null in arrays. Nearly every
-// key is short, and a short one is held in place: no allocation per entry.
-class ListKey {
-  public:
-    explicit ListKey(const char* text);
-    ~ListKey();
-    ListKey(const ListKey&) = delete;
-    ListKey& operator=(const ListKey&) = delete;
-
-    const char* get() const { return inPlace_ ? u_.text : u_.heap; }
-    explicit operator bool() const { return get() != nullptr; }
-
-  private:
-    static constexpr int kInPlace = 15;
-    bool inPlace_ = false;
-    union {
-        char* heap;
-        char text[kInPlace + 1];
-    } u_{};
-};
-
-// An entry of an array or dictionary: the key and the value, on which the
-// entry holds one reference.
-struct ListEntry {
-    ListEntry(const char* keyText, Object* val);
-    // Clears the value's parent; the reference goes with the entry.
-    ~ListEntry();
-    ListEntry(const ListEntry&) = delete;
-    ListEntry& operator=(const ListEntry&) = delete;
-
-    ListKey key;
-    Retained<Object> value;
 };
 
 class Object {
@@ -311,9 +278,9 @@ class Object {
     Object* prepareValue(Object* value);
     // Makes this the parent (and document) of a value an entry now holds.
     void adopt(Object* value);
-    // Puts value into the entry; the old value loses this parent and the
-    // entry's reference.
-    void replaceEntryValue(ListEntry* entry, Object* value);
+    // Puts value into member index; the old value loses this parent and the
+    // member's reference.
+    void replaceEntryValue(int index, Object* value);
     void trackEdit();
     bool isLive() const {
         return xref_ != nullptr && __atomic_load_n(&refCount_, __ATOMIC_RELAXED) != 0;
@@ -346,7 +313,8 @@ class Object {
         GString* str;
         char* text;
         char inlineText[8];
-        std::vector<std::unique_ptr<ListEntry>>* list;
+        // Null while the array or dictionary is empty.
+        ObjectList* list;
         Stream* stream;
         XRefEntry* entry;
     } v_{};

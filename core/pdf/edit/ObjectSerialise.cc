@@ -271,9 +271,8 @@ Object* ObjectSerialiser::registerDirectStream(Object* container, int index, Obj
     Object* slot = stream;
     if (!doc->addObject(&slot) || slot != stream) return stream;
     Object* ref = Object::makeRef(nullptr, stream->getObjNum(), 0, doc);
-    ListEntry* e = (*container->v_.list)[static_cast<size_t>(index)].get();
     // The entry's reference on the stream goes; the table now holds it.
-    container->replaceEntryValue(e, ref);
+    container->replaceEntryValue(index, ref);
     container->trackEdit();
     return ref;
 }

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/base/GString.h"
 #include "core/pdf/Object.h"
@@ -148,6 +150,104 @@ TEST(ObjectTest, ArrayInsertPositionsAndRemove) {
     EXPECT_TRUE(a->arrayRemove(two));
     EXPECT_FALSE(a->arrayRemoveAt(3));
     EXPECT_EQ(objectToText(a.get()), "[0 1 3]");
+}
+
+// Containers of every size through growth, insertion in front and in the
+// middle, replacement and removal, against a plain list of what they must
+// hold: keys short and long (held in place up to 15 bytes, on the heap past
+// that), empty, and sharing their first letters.
+TEST(ObjectTest, ContainersKeepOrderKeysAndMembersAtEverySize) {
+    const std::string keys[] = {"Type",
+                                "T",
+                                "",
+                                "Typ",
+                                std::string(15, 'k'),
+                                "Ty",
+                                "X",
+                                "Q",
+                                "MediaBoxes",
+                                std::string(16, 'k'),
+                                "K2",
+                                "Z",
+                                "A",
+                                std::string(40, 'L')};
+    const auto keyFor = [&](int i) {
+        const std::string& k = keys[i % std::size(keys)];
+        return i < static_cast<int>(std::size(keys)) ? k : k + std::to_string(i);
+    };
+    for (const int size : {0, 1, 2, 3, 4, 5, 8, 9, 17, 100}) {
+        for (const bool isDict : {true, false}) {
+            SCOPED_TRACE(std::to_string(size) + (isDict ? " dictionary" : " array"));
+            ObjSlot c;
+            if (isDict)
+                Object::makeDict(c.out());
+            else
+                Object::makeArray(c.out());
+            std::vector<std::pair<std::string, int>> want;
+            const auto check = [&] {
+                ASSERT_EQ(isDict ? c->dictLength() : c->arrayLength(),
+                          static_cast<int>(want.size()));
+                for (int i = 0; i < static_cast<int>(want.size()); ++i) {
+                    Object* v = isDict ? c->dictGetValNF(i) : c->arrayGetNF(i);
+                    EXPECT_EQ(v->getInt(), want[i].second) << i;
+                    EXPECT_EQ(v->getParent(), c.get());
+                    if (!isDict) continue;
+                    EXPECT_EQ(c->dictGetKey(i), want[i].first) << i;
+                    EXPECT_EQ(c->dictGetNF(want[i].first.c_str()), v) << i;
+                }
+            };
+            // Half at the end, a quarter in front, a quarter in the middle.
+            for (int i = 0; i < size; ++i) {
+                const int at = i % 4 == 1 ? 0 : i % 4 == 3 ? static_cast<int>(want.size()) / 2 : -1;
+                const auto pos = at < 0 ? want.end() : want.begin() + at;
+                if (isDict) {
+                    want.emplace_back(keyFor(i), i);  // a dictionary appends new keys
+                    c->dictSet(want.back().first.c_str(), integer(i));
+                } else {
+                    want.emplace(pos, "", i);
+                    c->arrayInsert(integer(i), at);
+                }
+            }
+            check();
+            // Replacing in place, then removing first, last and middle members.
+            for (int i = 0; i < static_cast<int>(want.size()); i += 3) {
+                want[i].second += 1000;
+                if (isDict) {
+                    c->dictSet(want[i].first.c_str(), integer(want[i].second));
+                } else {
+                    c->replaceMember(c->arrayGetNF(i), integer(want[i].second));
+                }
+            }
+            check();
+            for (const int pick : {0, -1, 1, 2}) {
+                if (want.empty()) break;
+                const int i = pick < 0 ? static_cast<int>(want.size()) - 1
+                                       : pick * static_cast<int>(want.size()) / 3;
+                EXPECT_TRUE(isDict ? c->dictRemove(want[i].first.c_str()) : c->arrayRemoveAt(i));
+                want.erase(want.begin() + i);
+            }
+            check();
+            if (isDict) {
+                EXPECT_FALSE(c->dictRemove("absent"));
+            }
+            EXPECT_TRUE(c->dictGetNF("absent")->isNull());
+
+            // Turned into the other kind, the container lets every member go
+            // exactly once.
+            std::vector<Retained<Object>> held;
+            for (int i = 0; i < static_cast<int>(want.size()); ++i)
+                held.emplace_back(isDict ? c->dictGetValNF(i) : c->arrayGetNF(i));
+            if (isDict)
+                c->initArray();
+            else
+                c->initDict();
+            EXPECT_EQ(c->dictLength() + c->arrayLength(), 0);
+            for (const Retained<Object>& v : held) {
+                EXPECT_EQ(v->getRefCount(), 1);
+                EXPECT_EQ(v->getParent(), nullptr);
+            }
+        }
+    }
 }
 
 TEST(ObjectTest, IndirectValuesAreStoredAsReferences) {

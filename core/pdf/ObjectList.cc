@@ -1,0 +1,162 @@
+#include "core/pdf/ObjectList.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/pdf/Object.h"
+
+namespace quillon {
+
+// A key of up to 15 bytes is held in place (nearly every key is): its last
+// byte is then 0, a terminator or padding. A longer one is copied to the heap,
+// its address held in the first bytes and the last byte set to 1. Plain bytes
+// either way, so the block moves with memcpy.
+struct ObjectList::Key {
+    static constexpr size_t kInPlace = 15;
+    alignas(char*) char bytes[kInPlace + 1];
+
+    void set(const char* text) {
+        if (!text) text = "";
+        const size_t n = std::strlen(text);
+        if (n <= kInPlace) {
+            std::memcpy(bytes, text, n + 1);
+            bytes[kInPlace] = 0;
+            return;
+        }
+        char* heap = new char[n + 1];
+        std::memcpy(heap, text, n + 1);
+        std::memcpy(bytes, &heap, sizeof heap);
+        bytes[kInPlace] = 1;
+    }
+    bool onHeap() const { return bytes[kInPlace] != 0; }
+    const char* get() const {
+        if (!onHeap()) return bytes;
+        const char* heap;
+        std::memcpy(&heap, bytes, sizeof heap);
+        return heap;
+    }
+    void free() {
+        if (onHeap()) delete[] get();
+    }
+};
+
+static_assert(sizeof(ObjectList) == 8, "the header keeps the values 8-byte aligned");
+
+namespace {
+
+// Most arrays are short (a rectangle, a matrix, a page's contents), and
+// most dictionaries hold a handful of keys: the first block is sized so, and
+// a page or font dictionary needs at most one more.
+constexpr uint32_t kFirstArrayCapacity = 4;
+constexpr uint32_t kFirstDictCapacity = 2;
+constexpr uint32_t kSecondDictCapacity = 8;
+constexpr uint32_t kMaxCapacity = 0x7fffffff;
+
+void dropValue(Object* value) {
+    if (!value) return;
+    value->setParent(nullptr);
+    Retained<Object>::adopt(value).reset();
+}
+
+}  // namespace
+
+ObjectList::Key* ObjectList::keys() {
+    return reinterpret_cast<Key*>(values() + capacity_);
+}
+const ObjectList::Key* ObjectList::keys() const {
+    return reinterpret_cast<const Key*>(values() + capacity_);
+}
+
+size_t ObjectList::bytesFor(uint32_t capacity, bool keyed) {
+    return sizeof(ObjectList) + capacity * (sizeof(Object*) + (keyed ? sizeof(Key) : 0));
+}
+
+const char* ObjectList::key(int index) const {
+    return keyed_ ? keys()[index].get() : nullptr;
+}
+
+int ObjectList::find(const ObjectList* list, const char* key) {
+    if (!list || !list->keyed_ || !key) return -1;
+    const Key* k = list->keys();
+    for (uint32_t i = 0; i < list->size_; ++i) {
+        const char* text = k[i].get();
+        if (text[0] == key[0] && std::strcmp(text, key) == 0) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+ObjectList* ObjectList::grow(ObjectList* list, bool keyed) {
+    uint32_t capacity = keyed ? kFirstDictCapacity : kFirstArrayCapacity;
+    if (list) {
+        keyed = list->keyed_;
+        if (list->capacity_ >= kMaxCapacity / 2) throw std::bad_alloc();
+        capacity = keyed && list->capacity_ == kFirstDictCapacity ? kSecondDictCapacity
+                                                                  : list->capacity_ * 2;
+    }
+    const uint32_t oldCapacity = list ? list->capacity_ : 0;
+    void* block = std::realloc(list, bytesFor(capacity, keyed));
+    if (!block) throw std::bad_alloc();
+    if (!list) {
+        list = new (block) ObjectList;
+        list->size_ = 0;
+        list->keyed_ = keyed;
+    } else {
+        list = static_cast<ObjectList*>(block);
+    }
+    list->capacity_ = capacity;
+    // The keys follow the values, which now have room for more.
+    if (keyed && list->size_)
+        std::memmove(list->keys(), list->values() + oldCapacity, list->size_ * sizeof(Key));
+    return list;
+}
+
+void ObjectList::insert(ObjectList** slot, int index, const char* key, Object* value) {
+    ObjectList* list = *slot;
+    if (!list || list->size_ == list->capacity_) *slot = list = grow(list, key != nullptr);
+    const uint32_t n = list->size_;
+    const uint32_t at = index < 0 || static_cast<uint32_t>(index) > n ? n : index;
+    Object** v = list->values();
+    std::memmove(v + at + 1, v + at, (n - at) * sizeof *v);
+    if (list->keyed_) {
+        Key* k = list->keys();
+        std::memmove(k + at + 1, k + at, (n - at) * sizeof *k);
+        k[at].set(key);
+    }
+    v[at] = value;
+    if (value) value->incRef();
+    list->size_ = n + 1;
+}
+
+Object* ObjectList::exchange(int index, Object* value) {
+    if (value) value->incRef();
+    Object* old = values()[index];
+    values()[index] = value;
+    return old;
+}
+
+void ObjectList::remove(int index) {
+    const uint32_t at = static_cast<uint32_t>(index);
+    const uint32_t after = size_ - at - 1;
+    Object** v = values();
+    Object* old = v[at];
+    std::memmove(v + at, v + at + 1, after * sizeof *v);
+    if (keyed_) {
+        Key* k = keys();
+        k[at].free();
+        std::memmove(k + at, k + at + 1, after * sizeof *k);
+    }
+    --size_;
+    dropValue(old);
+}
+
+void ObjectList::destroy(ObjectList* list) {
+    if (!list) return;
+    for (uint32_t i = 0; i < list->size_; ++i) {
+        dropValue(list->values()[i]);
+        if (list->keyed_) list->keys()[i].free();
+    }
+    std::free(list);
+}
+
+}  // namespace quillon
