@@ -37,6 +37,20 @@ constexpr int kMaxRegisterRounds = 64;
 // stops there (the serialiser stops writing there too).
 constexpr int kMaxWalkDepth = 1000;
 
+// Writing records an offset and a length in each object written; a write
+// that does not take effect, or an image of the document, gives them back.
+struct WrittenPlace {
+    Object* obj;
+    int offset;
+    int length;
+
+    static WrittenPlace of(Object* o) { return {o, o->getOffset(), o->getWrittenLength()}; }
+    void restore() const {
+        obj->setOffset(offset);
+        obj->setWrittenLength(length);
+    }
+};
+
 bool wantsBlank(ObjType t) {
     return t == objBool || t == objInt || t == objReal || t == objNull || t == objRef;
 }
@@ -643,12 +657,7 @@ int64_t XRefWriter::writeFullRewriteInTurn(double pdfVersion, bool* settled) {
     const size_t count = x.entries_.size();
     // What was loaded before the write stays loaded; it keeps its recorded
     // position when the write does not take effect.
-    struct Kept {
-        Object* obj;
-        int offset;
-        int length;
-    };
-    std::vector<Kept> kept;
+    std::vector<WrittenPlace> kept;
     std::vector<bool> held(count, false);
     for (size_t i = 1; i < count; ++i) {
         XRefEntry* e = x.entries_[i].get();
@@ -661,7 +670,7 @@ int64_t XRefWriter::writeFullRewriteInTurn(double pdfVersion, bool* settled) {
         // a document is written the way that registers them first. Objects
         // read from the file never hold one.
         if (holdsDirectStream(o->isStream() ? o->streamGetDict() : o, 0)) return 0;
-        kept.push_back({o, o->getOffset(), o->getWrittenLength()});
+        kept.push_back(WrittenPlace::of(o));
     }
     bool hadId = false;
     for (int i = 0; trailer->isDict() && i < trailer->dictLength(); ++i) {
@@ -677,10 +686,7 @@ int64_t XRefWriter::writeFullRewriteInTurn(double pdfVersion, bool* settled) {
             else
                 trailer->dictRemove("ID");
         }
-        for (const Kept& k : kept) {
-            k.obj->setOffset(k.offset);
-            k.obj->setWrittenLength(k.length);
-        }
+        for (const WrittenPlace& k : kept) k.restore();
         keepMarks();
         marks_.clear();
     };
@@ -866,15 +872,9 @@ bool XRefWriter::writeUpdateImage() {
     }
     const size_t known = x.entries_.size();
     // Writing records offsets in the objects; they keep the ones they had.
-    struct Kept {
-        Object* obj;
-        int offset;
-        int length;
-    };
-    std::vector<Kept> kept;
+    std::vector<WrittenPlace> kept;
     for (const XRefEntry& r : rows)
-        if (r.obj && !Object::isStatic(r.obj))
-            kept.push_back({r.obj, r.obj->getOffset(), r.obj->getWrittenLength()});
+        if (r.obj && !Object::isStatic(r.obj)) kept.push_back(WrittenPlace::of(r.obj));
 
     // Offsets count from the header of the document as opened, whether or
     // not the output already holds those bytes.
@@ -901,10 +901,7 @@ bool XRefWriter::writeUpdateImage() {
         writeXRefTable(rows, 0, rows.size(), nullptr, startXRef);
     }
     out_->flush();
-    for (const Kept& k : kept) {
-        k.obj->setOffset(k.offset);
-        k.obj->setWrittenLength(k.length);
-    }
+    for (const WrittenPlace& k : kept) k.restore();
     // Building the image is not an edit: the count stays, so the image is
     // not rebuilt for its own sake.
     x.modCount_ = savedModCount;
