@@ -208,6 +208,10 @@ void Lexer::getToken(Token* tok) {
     int c;
     // White space and comments, across the streams.
     for (;;) {
+        // White space read in place first: a byte or two of it stands
+        // between nearly every pair of tokens.
+        if (mem_)
+            while (ptr_ < end_ && specialChars[*ptr_] == 1) ++ptr_;
         c = lookChar();
         if (c == -1) {
             if (!curStr_->isStream() || !nextStream()) return tok->reset(objEOF);

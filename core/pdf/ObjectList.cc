@@ -86,14 +86,7 @@ int ObjectList::find(const ObjectList* list, const char* key) {
     return -1;
 }
 
-ObjectList* ObjectList::grow(ObjectList* list, bool keyed) {
-    uint32_t capacity = keyed ? kFirstDictCapacity : kFirstArrayCapacity;
-    if (list) {
-        keyed = list->keyed_;
-        if (list->capacity_ >= kMaxCapacity / 2) throw std::bad_alloc();
-        capacity = keyed && list->capacity_ == kFirstDictCapacity ? kSecondDictCapacity
-                                                                  : list->capacity_ * 2;
-    }
+ObjectList* ObjectList::reallocate(ObjectList* list, uint32_t capacity, bool keyed) {
     const uint32_t oldCapacity = list ? list->capacity_ : 0;
     void* block = std::realloc(list, bytesFor(capacity, keyed));
     if (!block) throw std::bad_alloc();
@@ -109,6 +102,30 @@ ObjectList* ObjectList::grow(ObjectList* list, bool keyed) {
     if (keyed && list->size_)
         std::memmove(list->keys(), list->values() + oldCapacity, list->size_ * sizeof(Key));
     return list;
+}
+
+ObjectList* ObjectList::grow(ObjectList* list, bool keyed) {
+    uint32_t capacity = keyed ? kFirstDictCapacity : kFirstArrayCapacity;
+    if (list) {
+        keyed = list->keyed_;
+        if (list->capacity_ >= kMaxCapacity / 2) throw std::bad_alloc();
+        capacity = keyed && list->capacity_ == kFirstDictCapacity ? kSecondDictCapacity
+                                                                  : list->capacity_ * 2;
+    }
+    return reallocate(list, capacity, keyed);
+}
+
+ObjectList* ObjectList::make(size_t count, bool keyed) {
+    if (count == 0 || count > kMaxCapacity) throw std::bad_alloc();
+    return reallocate(nullptr, static_cast<uint32_t>(count), keyed);
+}
+
+void ObjectList::append(const char* key, Object* value) {
+    const uint32_t at = size_;
+    if (keyed_) keys()[at].set(key);
+    values()[at] = value;
+    if (value) value->incRef();
+    size_ = at + 1;
 }
 
 void ObjectList::insert(ObjectList** slot, int index, const char* key, Object* value) {

@@ -34,6 +34,13 @@ class ObjectList {
     // with a key keeps a key for every member (a missing one is empty); one
     // made without keeps none. *slot may move.
     static void insert(ObjectList** slot, int index, const char* key, Object* value);
+    // A list with room for exactly count members (count > 0) and none yet,
+    // keyed or not: for a container read whole, whose size is known before
+    // its list is made. Filled with append.
+    static ObjectList* make(size_t count, bool keyed);
+    // Appends a member to a list that has room left (see make); the list
+    // takes one reference on value. key is ignored by a list without keys.
+    void append(const char* key, Object* value);
     // Puts value in member index (taking one reference on it) and hands back
     // the old value together with the reference the list held on it.
     Object* exchange(int index, Object* value);
@@ -53,6 +60,8 @@ class ObjectList {
     Key* keys();
     const Key* keys() const;
     static ObjectList* grow(ObjectList* list, bool keyed);
+    // The block moved to (or first made with) room for capacity members.
+    static ObjectList* reallocate(ObjectList* list, uint32_t capacity, bool keyed);
     static size_t bytesFor(uint32_t capacity, bool keyed);
 
     uint32_t size_;

@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
 #include "core/base/CheckedInt.h"
 #include "core/base/GString.h"
 #include "core/pdf/MemStream.h"
+#include "core/pdf/ObjectList.h"
 #include "core/pdf/SecurityHandler.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
@@ -25,6 +27,70 @@ constexpr int kKeysComparedDirectly = 16;
 inline unsigned char lower(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? c + 32 : c;
 }
+
+// The members of the containers being read on this thread, innermost last.
+// A container collects its members above where the stack stood when it
+// opened and makes its list once, at its final size: grown member by member
+// a list would move again and again. A parser started while another one is
+// inside a container (for a stream's Length held in another object) stacks
+// its members above the other's.
+struct MemberStack {
+    struct Member {
+        Object* value;
+        size_t keyAt;  // a dictionary member's key in keyText
+    };
+    std::vector<Member> members;
+    std::vector<char> keyText;  // the keys, each NUL-terminated
+};
+thread_local MemberStack tStack;
+
+// Past this many members a stack that is empty again gives its memory back:
+// one huge container read once does not keep its room for the thread's life.
+constexpr size_t kKeptStackRoom = 4096;
+
+// One container's part of the stack. Whatever way reading it ends, the stack
+// is left as the container found it; members no list took are dropped.
+class MemberFrame {
+  public:
+    MemberFrame() : s_(tStack), base_(s_.members.size()), keyBase_(s_.keyText.size()) {}
+    ~MemberFrame() {
+        for (size_t i = base_; i < s_.members.size(); ++i) Object::dispose(&s_.members[i].value);
+        s_.members.resize(base_);
+        s_.keyText.resize(keyBase_);
+        if (base_ == 0 && s_.members.capacity() > kKeptStackRoom) s_ = MemberStack();
+    }
+    MemberFrame(const MemberFrame&) = delete;
+    MemberFrame& operator=(const MemberFrame&) = delete;
+
+    size_t size() const { return s_.members.size() - base_; }
+    Object*& value(size_t i) { return s_.members[base_ + i].value; }
+    const char* key(size_t i) const { return keyAt(s_.members[base_ + i].keyAt); }
+    // A copy of the key kept for the member about to be read; where it is.
+    size_t addKey(const char* text) {
+        const size_t at = s_.keyText.size();
+        s_.keyText.insert(s_.keyText.end(), text, text + std::strlen(text) + 1);
+        return at;
+    }
+    const char* keyAt(size_t at) const { return s_.keyText.data() + at; }
+    // Forgets the last key added (a repeated one, whose member is kept).
+    void dropKey(size_t at) { s_.keyText.resize(at); }
+    void push(Object* value, size_t keyAt = 0) { s_.members.push_back({value, keyAt}); }
+    // The members as one list, which now holds them (null when there are
+    // none); they are off the stack.
+    ObjectList* take(bool keyed) {
+        const size_t n = size();
+        if (n == 0) return nullptr;
+        ObjectList* list = ObjectList::make(n, keyed);
+        for (size_t i = 0; i < n; ++i) list->append(keyed ? key(i) : nullptr, value(i));
+        s_.members.resize(base_);
+        return list;
+    }
+
+  private:
+    MemberStack& s_;
+    const size_t base_;
+    const size_t keyBase_;
+};
 
 bool isEndStreamAt(const unsigned char* p, const unsigned char* end) {
     if (end - p < kEndStreamLength) return false;
@@ -67,6 +133,15 @@ Object* Parser::takeBuf1(XRef* owner) {
 }
 
 Object* Parser::getObj(Object** out, int num, int gen) {
+    // The document's lock taken by the first reference read (see makeRef) is
+    // let go once the object is complete, whatever way reading it ends.
+    struct Unlock {
+        Parser* p;
+        ~Unlock() {
+            if (p->locked_) p->xref_->unlock();
+            p->locked_ = false;
+        }
+    } unlock{this};
     Object* o = getObj(num, gen, 0);
     if (decrypting() && (o->isArray() || o->isDict() || o->isStream())) {
         // A cross-reference stream is stored in clear, but its dictionary
@@ -121,53 +196,11 @@ Object* Parser::getObj(int num, int gen, int depth) {
 
     if (buf1().isCmd(Keyword::kArrayOpen)) {
         shift();
-        Object* arr = Object::makeArray(nullptr, false, xref_);
-        while (!buf1().isCmd(Keyword::kArrayClose) && buf1().type != objEOF) {
-            Object* elem = getObj(num, gen, depth + 1);
-            if (!arr->arrayInsert(elem, -1)) Object::dispose(&elem);
-        }
-        if (buf1().isCmd(Keyword::kArrayClose)) shift();
-        return arr;
+        return readArray(num, gen, depth);
     }
-
     if (buf1().isCmd(Keyword::kDictOpen)) {
         shift();
-        Object* dict = Object::makeDict(nullptr, false, xref_);
-        // A repeated key replaces the earlier value. The few keys of a usual
-        // dictionary are compared directly; past that a set of the keys keeps
-        // a dictionary with many keys from costing quadratic time.
-        std::unordered_set<std::string> keys;
-        const auto seenBefore = [&](const std::string& key) {
-            const int n = dict->dictLength();
-            if (n < kKeysComparedDirectly) {
-                for (int i = 0; i < n; ++i)
-                    if (const char* k = dict->dictGetKey(i); k && key == k) return true;
-                return false;
-            }
-            if (keys.empty())
-                for (int i = 0; i < n; ++i)
-                    if (const char* k = dict->dictGetKey(i)) keys.insert(k);
-            return !keys.insert(key).second;
-        };
-        while (!buf1().isCmd(Keyword::kDictClose) && buf1().type != objEOF) {
-            if (buf1().type != objName) {
-                shift();
-                continue;
-            }
-            // The token's text is read over by the value's tokens.
-            std::string key = buf1().text;
-            shift();
-            if (buf1().type == objEOF || buf1().type == objError) break;
-            Object* val = getObj(num, gen, depth + 1);
-            Object* stored = !seenBefore(key) ? dict->dictAppendNew(key.c_str(), val)
-                                              : dict->dictSet(key.c_str(), val);
-            if (!stored) Object::dispose(&val);
-        }
-        if (allowStreams_ && buf1().isCmd(Keyword::kDictClose) && buf2().isCmd(Keyword::kStream)) {
-            return makeStream(dict, num, gen);
-        }
-        if (buf1().isCmd(Keyword::kDictClose)) shift();
-        return dict;
+        return readDict(num, gen, depth);
     }
 
     if (buf1().type == objInt) {
@@ -175,10 +208,10 @@ Object* Parser::getObj(int num, int gen, int depth) {
         if (buf2().type == objInt) {
             shift();
             if (buf2().isCmd(Keyword::kR)) {
-                const int g = buf1().intValue;
+                // The generation lives in the entry, not in the reference.
                 shift();
                 shift();
-                return Object::makeRef(nullptr, first, g, xref_);
+                return makeRef(first);
             }
             return Object::makeInt(nullptr, first, false, nullptr);
         }
@@ -194,6 +227,94 @@ Object* Parser::getObj(int num, int gen, int depth) {
 
     if (buf1().type == objEOF) return Object::setEOF(nullptr);
     return takeBuf1(xref_);
+}
+
+Object* Parser::readArray(int num, int gen, int depth) {
+    MemberFrame frame;
+    while (!buf1().isCmd(Keyword::kArrayClose) && buf1().type != objEOF)
+        frame.push(getObj(num, gen, depth + 1));
+    Object* arr = makeContainer(objArray, frame.take(false));
+    if (buf1().isCmd(Keyword::kArrayClose)) shift();
+    return arr;
+}
+
+Object* Parser::readDict(int num, int gen, int depth) {
+    MemberFrame frame;
+    // A repeated key replaces the earlier value in its place. The few keys of
+    // a usual dictionary are compared directly; past that an index of the
+    // keys keeps a dictionary with many keys from costing quadratic time.
+    std::unordered_map<std::string, size_t> index;
+    const auto find = [&](const char* key) -> size_t {
+        const size_t n = frame.size();
+        if (n < kKeysComparedDirectly) {
+            for (size_t i = 0; i < n; ++i)
+                if (const char* k = frame.key(i); k[0] == key[0] && std::strcmp(k, key) == 0)
+                    return i;
+            return n;
+        }
+        if (index.empty())
+            for (size_t i = 0; i < n; ++i) index.emplace(frame.key(i), i);
+        return index.emplace(key, n).first->second;
+    };
+    while (!buf1().isCmd(Keyword::kDictClose) && buf1().type != objEOF) {
+        if (buf1().type != objName) {
+            shift();
+            continue;
+        }
+        // The token's text is read over by the value's tokens.
+        const size_t keyAt = frame.addKey(buf1().text);
+        shift();
+        if (buf1().type == objEOF || buf1().type == objError) break;
+        Object* val = getObj(num, gen, depth + 1);
+        const size_t at = find(frame.keyAt(keyAt));
+        if (at == frame.size()) {
+            frame.push(val, keyAt);
+        } else {
+            Object::dispose(&frame.value(at));
+            frame.value(at) = val;
+            frame.dropKey(keyAt);
+        }
+    }
+    Object* dict = makeContainer(objDict, frame.take(true));
+    if (allowStreams_ && buf1().isCmd(Keyword::kDictClose) && buf2().isCmd(Keyword::kStream)) {
+        return makeStream(dict, num, gen);
+    }
+    if (buf1().isCmd(Keyword::kDictClose)) shift();
+    return dict;
+}
+
+// The container is new and nobody else can reach it yet: it is filled
+// without the edit path's lock, checks and change tracking.
+Object* Parser::makeContainer(ObjType type, ObjectList* list) {
+    auto* c = new Object();
+    c->type_ = type;
+    c->xref_ = xref_;
+    c->v_.list = list;
+    for (int i = 0; i < ObjectList::size(list); ++i) {
+        Object* v = list->value(i);
+        if (v->refCount_ == -1) continue;  // a shared static
+        v->parent_ = c;
+        if (xref_) v->xref_ = xref_;
+    }
+    return c;
+}
+
+Object* Parser::makeRef(int num) {
+    if (!xref_) return Object::makeRef(nullptr, num, 0, nullptr);
+    // A reference counts on its entry, which changes under the document's
+    // lock; the lock is held from the first reference to the end of the
+    // object instead of once for each (getObj lets go of it).
+    if (!locked_) {
+        xref_->lock();
+        locked_ = true;
+    }
+    auto* r = new Object();
+    r->type_ = objRef;
+    r->objNum_ = num;
+    r->xref_ = xref_;
+    r->v_.entry = xref_->getEntry(num);
+    if (r->v_.entry) r->v_.entry->incRef();
+    return r;
 }
 
 Object* Parser::makeStream(Object* dict, int num, int gen) {

@@ -11,6 +11,7 @@
 
 namespace quillon {
 
+class ObjectList;
 class XRef;
 
 class Parser {
@@ -35,6 +36,17 @@ class Parser {
 
   private:
     Object* getObj(int num, int gen, int depth);
+    // The members of an array or dictionary, up to its closing token, and
+    // the container made of them (see Parser.cc for the stack they are
+    // collected on).
+    Object* readArray(int num, int gen, int depth);
+    Object* readDict(int num, int gen, int depth);
+    // A new array or dictionary holding list; its members get it as parent
+    // (and the document as owner).
+    Object* makeContainer(ObjType type, ObjectList* list);
+    // A reference made under the document's lock, which is taken once for
+    // the rest of the object being read (see getObj).
+    Object* makeRef(int num);
     Object* makeStream(Object* dict, int num, int gen);
     // Strings are decrypted for documents with a security handler.
     bool decrypting() const;
@@ -58,6 +70,9 @@ class Parser {
     Token tokens_[2];
     int first_ = 0;
     int inlineImg_ = 0;
+    // True while this parser holds the document's lock for the object being
+    // read.
+    bool locked_ = false;
 };
 
 }  // namespace quillon

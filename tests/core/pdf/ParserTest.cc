@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,67 @@ TEST(ParserTest, Objects) {
         out += last + "(last)>>";
         EXPECT_EQ(objects(in, &doc), V{out});
     }
+}
+
+TEST(ParserTest, ContainersOfEverySizeKeepTheirMembersInOrder) {
+    // Around the sizes where a container's room is made and given back, and
+    // beside and inside other containers.
+    XRef doc;
+    for (int n : {0, 1, 2, 3, 4, 5, 8, 9, 4096, 4097, 10000}) {
+        SCOPED_TRACE(n);
+        std::string arr = "[", dict = "<<";
+        for (int i = 0; i < n; ++i) {
+            arr += (i ? " " : "") + std::to_string(i);
+            dict += "/K" + std::to_string(i) + " " + std::to_string(i);
+        }
+        arr += "]";
+        dict += ">>";
+        EXPECT_EQ(objects("[/a " + arr + " /b " + dict + " /c]", &doc),
+                  V{"[/a" + arr + "/b" + dict + "/c]"});
+        EXPECT_EQ(objects(dict + " " + arr, &doc), (V{dict, arr}));
+    }
+}
+
+// Every member of obj (at any depth) has its container as parent and doc as
+// owner; each reference's entry is counted in refs.
+void expectHeld(Object* obj, XRef* doc, std::map<int, int>& refs) {
+    const int n = obj->isArray() ? obj->arrayLength() : obj->dictLength();
+    for (int i = 0; i < n; ++i) {
+        Object* v = obj->isArray() ? obj->arrayGetNF(i) : obj->dictGetValNF(i);
+        if (Object::isStatic(v)) continue;
+        EXPECT_EQ(v->getParent(), obj);
+        EXPECT_EQ(v->getOwner(), doc);
+        if (v->isRef()) ++refs[v->getRefNum()];
+        if (v->isArray() || v->isDict()) expectHeld(v, doc, refs);
+    }
+}
+
+TEST(ParserTest, ReadObjectsBelongToTheirDocumentAndAreNoEdit) {
+    XRef doc;
+    const std::string in =
+        "<</A [1 0 R 2 0 R <</B 1 0 R>>] /S (x) /R 3 0 R /A [3 0 R [4 0 R null]] /N null>>";
+    Input bytes(in);
+    Parser parser(&doc, new Lexer(&doc, static_cast<Stream*>(bytes.stream())), true);
+    Retained<Object> obj(parser.getObj(nullptr));
+    ASSERT_TRUE(obj->isDict());
+    EXPECT_EQ(objectToText(obj.get()), "<</A[3 0 R[4 0 R null]]/S(x)/R 3 0 R/N null>>");
+    EXPECT_EQ(obj->getOwner(), &doc);
+    EXPECT_EQ(obj->getParent(), nullptr);
+    std::map<int, int> refs;
+    expectHeld(obj.get(), &doc, refs);
+    EXPECT_EQ(refs, (std::map<int, int>{{3, 2}, {4, 1}}));
+    // An entry counts the references that are held: those of the value a
+    // repeated key replaced went with it.
+    for (int num = 1; num <= 4; ++num) {
+        SCOPED_TRACE(num);
+        ASSERT_NE(doc.findEntry(num), nullptr);
+        EXPECT_EQ(doc.findEntry(num)->refCount, refs[num]);
+        EXPECT_EQ(doc.findEntry(num)->modified, 0);
+    }
+    EXPECT_EQ(doc.getModCount(), 0);
+    EXPECT_EQ(doc.getChangeSerial(), 0u);
+    obj.reset();
+    for (int num = 1; num <= 4; ++num) EXPECT_EQ(doc.findEntry(num)->refCount, 0);
 }
 
 TEST(ParserTest, StreamsWithRightAndWrongLengths) {

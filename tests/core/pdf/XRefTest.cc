@@ -71,6 +71,40 @@ TEST(XRefTest, LoadsObjectsByHeaderAndCorrectsOffsets) {
     EXPECT_TRUE(doc->fetch(3)->isNull());
 }
 
+TEST(XRefTest, ALengthLoadedInsideAContainerLeavesItWhole) {
+    // The stream's Length is loaded while the array around it is half read;
+    // the object loaded for it holds containers of its own.
+    const std::string bytes =
+        "%PDF-1.4\n1 0 obj [/a <</Length 2 0 R>>stream\nhello\nendstream /b <</K [7 8]>>] endobj\n"
+        "2 0 obj 5 endobj\n"
+        "3 0 obj [/a [/x] <</Length 4 0 R /L [9]>>stream\nhello\nendstream /b [/y]] endobj\n"
+        "4 0 obj <</M [1 [2] 3] /N <</O 4>>>> endobj\n";
+    std::unique_ptr<XRef> doc(docOver(bytes));
+    for (int num = 1; num <= 4; ++num)
+        doc->setSectionEntry(num, 1,
+                             static_cast<int64_t>(bytes.find(std::to_string(num) + " 0 obj")), 0);
+    // Inside an array the keyword after the data is a member as well.
+    Object* one = doc->fetch(1);
+    ASSERT_TRUE(one->isArray());
+    ASSERT_EQ(one->arrayLength(), 5);
+    EXPECT_TRUE(one->arrayGetNF(0)->isNameNamed("a"));
+    ASSERT_TRUE(one->arrayGetNF(1)->isStream());
+    EXPECT_EQ(one->arrayGetNF(1)->streamGetDict()->getParent(), one->arrayGetNF(1));
+    EXPECT_TRUE(one->arrayGetNF(2)->isCmdNamed("endstream"));
+    EXPECT_EQ(objectToText(one->arrayGetNF(3)), "/b");
+    EXPECT_EQ(objectToText(one->arrayGetNF(4)), "<</K[7 8]>>");
+    // A Length that is no number: no stream, and the members around it stay.
+    Object* three = doc->fetch(3);
+    ASSERT_TRUE(three->isArray());
+    const int n = three->arrayLength();
+    ASSERT_GE(n, 5);
+    EXPECT_EQ(objectToText(three->arrayGetNF(1)), "[/x]");
+    EXPECT_TRUE(three->arrayGetNF(2)->isError());
+    EXPECT_EQ(objectToText(three->arrayGetNF(n - 2)), "/b");
+    EXPECT_EQ(objectToText(three->arrayGetNF(n - 1)), "[/y]");
+    EXPECT_EQ(objectToText(doc->fetch(4)), "<</M[1[2]3]/N<</O 4>>>>");
+}
+
 TEST(XRefTest, AddObjectRegistersOnce) {
     XRef doc;
     Object* d = Object::makeDict(nullptr, false, &doc);
