@@ -1,5 +1,6 @@
 #include "document/Catalog.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "core/base/GString.h"
+#include "core/base/Mutex.h"
 #include "core/base/TextNumbers.h"
 #include "core/pdf/XRef.h"
 #include "document/Annot.h"
@@ -56,67 +58,164 @@ Object* destArrayOf(Object* value) {
     return nullptr;
 }
 
-// Looks the name up in a name tree as the tree is meant to be ordered: a
-// leaf's pairs until a key equal to the name (found) or greater than it (not
-// there); an inner node descends into the first kid whose limits hold the
-// name. Bounded by depth, and a node met again on the way is not entered.
-Object* lookupNameTree(Object* node, const GString* name) {
-    std::unordered_set<const Object*> seen;
-    for (int depth = 0; node->isDict() && depth < Catalog::kMaxTreeDepth; ++depth) {
-        if (!seen.insert(node).second) return nullptr;
-        Object* names = node->dictGet("Names");
-        if (names->isArray()) {
-            const int n = names->arrayLength();
-            for (int i = 0; i + 1 < n; i += 2) {
-                Object* key = names->arrayGet(i);
-                if (!key->isString()) continue;
-                const int c = key->getString()->cmp(name);
-                if (c == 0) return names->arrayGet(i + 1);
-                if (c > 0) return nullptr;
-            }
-            return nullptr;
-        }
-        Object* kids = node->dictGet("Kids");
-        if (!kids->isArray()) return nullptr;
-        Object* next = nullptr;
-        for (int i = 0; i < kids->arrayLength() && !next; ++i) {
-            Object* kid = kids->arrayGet(i);
-            if (!kid->isDict()) continue;
-            Object* limits = kid->dictGet("Limits");
-            if (!limits->isArray() || limits->arrayLength() < 2) continue;
-            Object* low = limits->arrayGet(0);
-            Object* high = limits->arrayGet(1);
-            if (!low->isString() || !high->isString()) continue;
-            if (low->getString()->cmp(name) <= 0 && high->getString()->cmp(name) >= 0) next = kid;
-        }
-        if (!next) return nullptr;
-        node = next;
+// The key of pair k of a name-tree leaf's Names array; null when it is no
+// string.
+const GString* leafKey(Object* names, int k) {
+    Object* key = names->arrayGet(2 * k);
+    return key->isString() ? key->getString() : nullptr;
+}
+
+// The limits of a name-tree kid; false unless it is a dictionary whose
+// Limits array begins with two strings.
+bool kidLimits(Object* kid, const GString** low, const GString** high) {
+    if (!kid->isDict()) return false;
+    Object* limits = kid->dictGet("Limits");
+    if (!limits->isArray() || limits->arrayLength() < 2) return false;
+    Object* l = limits->arrayGet(0);
+    Object* h = limits->arrayGet(1);
+    if (!l->isString() || !h->isString()) return false;
+    *low = l->getString();
+    *high = h->getString();
+    return true;
+}
+
+// A leaf as the tree is meant to be ordered: its pairs until a key equal to
+// the name (found) or greater than it (not there); keys that are no strings
+// are passed over.
+Object* leafValueInOrder(Object* names, const GString* name) {
+    const int pairs = names->arrayLength() / 2;
+    for (int k = 0; k < pairs; ++k) {
+        const GString* key = leafKey(names, k);
+        if (!key) continue;
+        const int c = key->cmp(name);
+        if (c == 0) return names->arrayGet(2 * k + 1);
+        if (c > 0) return nullptr;
     }
     return nullptr;
 }
 
+// The first kid whose limits hold the name; kids without usable limits are
+// passed over.
+Object* kidHoldingInOrder(Object* kids, const GString* name) {
+    for (int i = 0; i < kids->arrayLength(); ++i) {
+        Object* kid = kids->arrayGet(i);
+        const GString* low = nullptr;
+        const GString* high = nullptr;
+        if (kidLimits(kid, &low, &high) && low->cmp(name) <= 0 && high->cmp(name) >= 0) return kid;
+    }
+    return nullptr;
+}
+
+// True when every key of the leaf is a string and none is greater than the
+// next: the first key not below the name, which the walk in order stops at,
+// is then the one a binary search finds.
+bool leafOrdered(Object* names) {
+    const int pairs = names->arrayLength() / 2;
+    const GString* previous = nullptr;
+    for (int k = 0; k < pairs; ++k) {
+        const GString* key = leafKey(names, k);
+        if (!key || (previous && previous->cmp(key) > 0)) return false;
+        previous = key;
+    }
+    return true;
+}
+
+// True when every kid has usable limits, low to high, and each kid's range
+// lies wholly below the next one's: at most one kid then holds a name, the
+// one a binary search over the high limits finds.
+bool kidsOrdered(Object* kids) {
+    const GString* previousHigh = nullptr;
+    for (int i = 0; i < kids->arrayLength(); ++i) {
+        const GString* low = nullptr;
+        const GString* high = nullptr;
+        if (!kidLimits(kids->arrayGet(i), &low, &high) || low->cmp(high) > 0) return false;
+        if (previousHigh && previousHigh->cmp(low) >= 0) return false;
+        previousHigh = high;
+    }
+    return true;
+}
+
+// leafValueInOrder for a leaf that leafOrdered accepted. A key that is no
+// string after all (the leaf changed behind the catalog's back) sends the
+// look-up back to the walk in order.
+Object* leafValueOrdered(Object* names, const GString* name) {
+    const int pairs = names->arrayLength() / 2;
+    int lo = 0;
+    int hi = pairs;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const GString* key = leafKey(names, mid);
+        if (!key) return leafValueInOrder(names, name);
+        if (key->cmp(name) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == pairs) return nullptr;
+    const GString* key = leafKey(names, lo);
+    if (!key) return leafValueInOrder(names, name);
+    return key->cmp(name) == 0 ? names->arrayGet(2 * lo + 1) : nullptr;
+}
+
+// kidHoldingInOrder for kids that kidsOrdered accepted, falling back to it
+// as leafValueOrdered does.
+Object* kidHoldingOrdered(Object* kids, const GString* name) {
+    const GString* low = nullptr;
+    const GString* high = nullptr;
+    int lo = 0;
+    int hi = kids->arrayLength();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (!kidLimits(kids->arrayGet(mid), &low, &high)) return kidHoldingInOrder(kids, name);
+        if (high->cmp(name) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == kids->arrayLength()) return nullptr;
+    Object* kid = kids->arrayGet(lo);
+    if (!kidLimits(kid, &low, &high)) return kidHoldingInOrder(kids, name);
+    return low->cmp(name) <= 0 ? kid : nullptr;
+}
+
+// The usable named destinations as read, each with the array it was read
+// from (their page numbers are resolved from those once all are in).
+struct CollectedDests {
+    std::vector<Catalog::NamedDest> dests;
+    std::vector<Object*> arrays;
+    size_t limit = 0;
+
+    bool full() const { return dests.size() >= limit; }
+    // Adds the name's destination when value is a usable one.
+    void add(const char* name, size_t length, Object* value) {
+        Object* array = destArrayOf(value);
+        if (!array) return;
+        LinkDest dest(array);
+        if (!dest.isOk()) return;
+        dests.push_back({std::string(name, length), dest});
+        arrays.push_back(array);
+    }
+};
+
 // Every pair of a name tree whose value is a usable destination, in tree
 // order, bounded like the look-up.
 void collectNameTree(Object* node, int depth, std::unordered_set<const Object*>* seen,
-                     std::vector<std::pair<std::string, Object*>>* out, size_t limit) {
-    if (!node->isDict() || depth >= Catalog::kMaxTreeDepth || out->size() >= limit) return;
+                     CollectedDests* out) {
+    if (!node->isDict() || depth >= Catalog::kMaxTreeDepth || out->full()) return;
     if (!seen->insert(node).second) return;
     Object* names = node->dictGet("Names");
     if (names->isArray()) {
         const int n = names->arrayLength();
-        for (int i = 0; i + 1 < n && out->size() < limit; i += 2) {
+        for (int i = 0; i + 1 < n && !out->full(); i += 2) {
             Object* key = names->arrayGet(i);
             if (!key->isString()) continue;
-            Object* dest = destArrayOf(names->arrayGet(i + 1));
-            if (dest && LinkDest(dest).isOk())
-                out->emplace_back(std::string(key->getString()->getCString(),
-                                              static_cast<size_t>(key->getString()->getLength())),
-                                  dest);
+            out->add(key->getString()->getCString(),
+                     static_cast<size_t>(key->getString()->getLength()), names->arrayGet(i + 1));
         }
     }
     Object* kids = node->dictGet("Kids");
     for (int i = 0; i < kids->arrayLength(); ++i)
-        collectNameTree(kids->arrayGet(i), depth + 1, seen, out, limit);
+        collectNameTree(kids->arrayGet(i), depth + 1, seen, out);
 }
 
 bool sameResourceName(const char* a, const std::string& b) {
@@ -206,6 +305,8 @@ void Catalog::addPage(Object* stored, Object* pageDict) {
     const int n = getNumPages();
     auto page = std::make_unique<Page>(xref_, n + 1, stored, pageDict, this);
     xref_->reportProgress(kTextProgressReadPages, n, countRead_);
+    // Nothing looks a page up while the tree is read: findPage's index is
+    // made from the whole list on first use.
     pages_.push_back(std::move(page));
 }
 
@@ -247,6 +348,7 @@ Catalog::~Catalog() {
     // The form refers to the pages' annotations: it goes before them.
     form_.reset();
     // The pages go first, while the roots they were read from are still held.
+    pageOfDict_.clear();
     pages_.clear();
 }
 
@@ -268,9 +370,41 @@ int Catalog::pageIndexOfDict(Object* pageDict) const {
 Page* Catalog::findPage(Object* pageDict) const {
     pageDict = pageDictOf(pageDict);
     if (!pageDict) return nullptr;
-    for (size_t i = pages_.size(); i-- > 0;)
-        if (pages_[i]->getDict() == pageDict) return pages_[i].get();
-    return nullptr;
+    std::lock_guard<std::mutex> hold(pageIndexMutex_);
+    if (!pageIndexMade_) indexPages();
+    const auto found = pageOfDict_.find(pageDict);
+    return found != pageOfDict_.end() ? found->second : nullptr;
+}
+
+void Catalog::indexPages() const {
+    pageOfDict_.clear();
+    pageOfDict_.reserve(pages_.size());
+    // In list order, so that a later page takes a shared dictionary over.
+    for (const auto& p : pages_) pageOfDict_[p->getDict()] = p.get();
+    pagesSharingDict_ = pages_.size() - pageOfDict_.size();
+    pageIndexMade_ = true;
+}
+
+void Catalog::listPage(size_t index, std::unique_ptr<Page> page) {
+    Page* added = page.get();
+    pages_.insert(pages_.begin() + static_cast<std::ptrdiff_t>(index), std::move(page));
+    std::lock_guard<std::mutex> hold(pageIndexMutex_);
+    if (!pageIndexMade_) return;
+    // A dictionary another page holds already changes which of them is the
+    // later: the index is made anew (no edit makes such a pair today).
+    if (pagesSharingDict_ != 0 || !pageOfDict_.try_emplace(added->getDict(), added).second)
+        indexPages();
+}
+
+void Catalog::unlistPage(size_t index) {
+    const Object* dict = pages_[index]->getDict();
+    pages_.erase(pages_.begin() + static_cast<std::ptrdiff_t>(index));
+    std::lock_guard<std::mutex> hold(pageIndexMutex_);
+    if (!pageIndexMade_) return;
+    if (pagesSharingDict_ == 0)
+        pageOfDict_.erase(dict);
+    else
+        indexPages();
 }
 
 Annot* Catalog::findAnnot(Object* annotDict) const {
@@ -287,16 +421,59 @@ std::optional<LinkDest> Catalog::resolveDest(Object* array) const {
     if (!array) return std::nullopt;
     LinkDest dest(array);
     if (!dest.isOk()) return std::nullopt;
+    resolvePageNum(&dest, array);
+    return dest;
+}
+
+void Catalog::resolvePageNum(LinkDest* dest, Object* array) const {
     int pageNum = 0;
-    if (dest.isPageRef()) {
+    if (dest->isPageRef()) {
         // The page dictionary the reference names, as the page list holds it.
         Object* ref = array->arrayGetNF(0);
         if (Page* p = findPage(ref->fetch(xref_))) pageNum = p->getNum();
-    } else if (dest.getPageIndex() < getNumPages()) {
-        pageNum = dest.getPageIndex() + 1;
+    } else if (dest->getPageIndex() < getNumPages()) {
+        pageNum = dest->getPageIndex() + 1;
     }
-    dest.setPageNum(pageNum);
-    return dest;
+    dest->setPageNum(pageNum);
+}
+
+// Looks the name up in the name tree as the tree is meant to be ordered: a
+// leaf's pairs until a key equal to the name (found) or greater than it (not
+// there); an inner node descends into the first kid whose limits hold the
+// name. Bounded by depth, and a node met again on the way is not entered.
+// A node found in order is searched by halves, which finds the same.
+Object* Catalog::lookupNameTree(const GString* name) const {
+    LockIfAny<XRef> hold(xref_);
+    if (const uint64_t serial = xref_->getChangeSerial(); serial != nameNodeSerial_) {
+        nameNodeOrder_.clear();
+        nameNodeSerial_ = serial;
+    }
+    const Object* path[kMaxTreeDepth];
+    Object* node = nameTree_.get();
+    for (int depth = 0; node->isDict() && depth < kMaxTreeDepth; ++depth) {
+        if (std::find(path, path + depth, node) != path + depth) return nullptr;
+        path[depth] = node;
+        Object* names = node->dictGet("Names");
+        if (names->isArray()) {
+            return nameNodeOrdered(node, names, true) ? leafValueOrdered(names, name)
+                                                      : leafValueInOrder(names, name);
+        }
+        Object* kids = node->dictGet("Kids");
+        if (!kids->isArray()) return nullptr;
+        node = nameNodeOrdered(node, kids, false) ? kidHoldingOrdered(kids, name)
+                                                  : kidHoldingInOrder(kids, name);
+        if (!node) return nullptr;
+    }
+    return nullptr;
+}
+
+bool Catalog::nameNodeOrdered(Object* node, Object* array, bool leaf) const {
+    auto [at, added] = nameNodeOrder_.try_emplace(node);
+    if (added) {
+        at->second.node = Retained<Object>(node);
+        at->second.ordered = leaf ? leafOrdered(array) : kidsOrdered(array);
+    }
+    return at->second.ordered;
 }
 
 std::optional<LinkDest> Catalog::findDest(const GString* name) const {
@@ -304,7 +481,7 @@ std::optional<LinkDest> Catalog::findDest(const GString* name) const {
     Object* value = Object::setNull(nullptr);
     if (dests_->isDict()) value = dests_->dictGet(name->getCString());
     if (value->isNull()) {
-        Object* found = lookupNameTree(nameTree_.get(), name);
+        Object* found = lookupNameTree(name);
         if (found) value = found;
     }
     return resolveDest(destArrayOf(value));
@@ -324,22 +501,20 @@ std::optional<LinkDest> Catalog::makeDest(Object* dest) const {
 }
 
 std::vector<Catalog::NamedDest> Catalog::listNamedDests(size_t limit) const {
-    std::vector<NamedDest> out;
-    if (!ok_) return out;
-    std::vector<std::pair<std::string, Object*>> arrays;
+    if (!ok_) return {};
+    CollectedDests found;
+    found.limit = limit;
     if (dests_->isDict()) {
-        for (int i = 0; i < dests_->dictLength() && arrays.size() < limit; ++i) {
-            Object* dest = destArrayOf(dests_->dictGetVal(i));
-            if (dest && LinkDest(dest).isOk()) arrays.emplace_back(dests_->dictGetKey(i), dest);
+        for (int i = 0; i < dests_->dictLength() && !found.full(); ++i) {
+            const char* key = dests_->dictGetKey(i);
+            found.add(key, std::strlen(key), dests_->dictGetVal(i));
         }
     }
     std::unordered_set<const Object*> seen;
-    collectNameTree(nameTree_.get(), 0, &seen, &arrays, limit);
-    for (auto& [name, array] : arrays) {
-        if (std::optional<LinkDest> dest = resolveDest(array))
-            out.push_back({std::move(name), *dest});
-    }
-    return out;
+    collectNameTree(nameTree_.get(), 0, &seen, &found);
+    for (size_t i = 0; i < found.dests.size(); ++i)
+        resolvePageNum(&found.dests[i].dest, found.arrays[i]);
+    return std::move(found.dests);
 }
 
 // ---- Fonts --------------------------------------------------------------------

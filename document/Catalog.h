@@ -10,10 +10,14 @@
 // so a tree of any depth is read whole; the name tree remembers its nodes
 // and stops at a depth limit.
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -57,7 +61,7 @@ class Catalog {
     // The root Pages dictionary.
     Object* getPagesDict() const { return pagesDict_.get(); }
     // The page whose dictionary is that very object (or the dictionary of
-    // that stream), searched from the last page to the first; null when none.
+    // that stream), the last such page of the list; null when none.
     Page* findPage(Object* pageDict) const;
     // The annotation whose dictionary is that very object, searched over
     // the pages' annotation lists from the first page; null when none.
@@ -177,6 +181,16 @@ class Catalog {
     // A new indirect blank page dictionary with an empty content stream.
     Object* makeBlankPageDict(int width, int height);
     void renumberFrom(int index);
+    // Takes page n (from 1) out of the slot's array and the page list, and
+    // counts it off the nodes above.
+    void removeFromTree(const TreeSlot& slot, int n);
+
+    // Every change of the page list after it was read goes through these
+    // two, so that findPage's index stays that of the list.
+    void listPage(size_t index, std::unique_ptr<Page> page);
+    void unlistPage(size_t index);
+    // Makes findPage's index anew from the list; pageIndexMutex_ is held.
+    void indexPages() const;
 
     // Reads the pages below the root Pages node into the list.
     void readPageTree(Object* root);
@@ -186,6 +200,15 @@ class Catalog {
     // The destination of an array with its page number resolved; none when
     // the array is no usable destination.
     std::optional<LinkDest> resolveDest(Object* array) const;
+    // Sets the page number of dest, read from array.
+    void resolvePageNum(LinkDest* dest, Object* array) const;
+    // The value the name tree holds under name (see Catalog.cc); null when
+    // none.
+    Object* lookupNameTree(const GString* name) const;
+    // Whether the name-tree node's pairs (leaf) or kids' limits (inner
+    // node) are in an order a binary search can rely on, finding what the
+    // walk in order finds; worked out once a node.
+    bool nameNodeOrdered(Object* node, Object* array, bool leaf) const;
     // Appends the page reached through `stored` (the Kids element as it
     // stands) and reports it.
     void addPage(Object* stored, Object* pageDict);
@@ -196,6 +219,15 @@ class Catalog {
 
     XRef* xref_;
     std::vector<std::unique_ptr<Page>> pages_;
+    // findPage's index: the page of each page dictionary; were two pages to
+    // share one, the later in the list, as a search from the end finds it.
+    // Made on the first look-up (a document that never looks pages up
+    // never pays for it) and kept with the list from then on.
+    mutable std::mutex pageIndexMutex_;
+    mutable std::unordered_map<const Object*, Page*> pageOfDict_;
+    mutable bool pageIndexMade_ = false;
+    // Pages whose dictionary an earlier page of the list holds too.
+    mutable size_t pagesSharingDict_ = 0;
     int countRead_ = 0;
     std::unique_ptr<Form> form_;
     Retained<Object> dict_;
@@ -206,6 +238,17 @@ class Catalog {
     Retained<Object> metadata_;
     Retained<Object> structTreeRoot_;
     Retained<Object> outlines_;
+    // The name-tree nodes the look-up has met, with their order (see
+    // nameNodeOrdered). The node is held so that its address names it alone
+    // while remembered; all of it is forgotten when any object of the
+    // document changes (the table's change serial moves). Used under the
+    // table's lock.
+    struct NameNodeOrder {
+        Retained<Object> node;
+        bool ordered = false;
+    };
+    mutable std::unordered_map<const Object*, NameNodeOrder> nameNodeOrder_;
+    mutable uint64_t nameNodeSerial_ = 0;
     bool ok_ = true;
     int lastEditError_ = editOk;
     std::function<void()> beforePageTreeEdit_;

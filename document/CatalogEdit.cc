@@ -149,9 +149,15 @@ Page* Catalog::insertIntoTree(const TreeSlot& slot, int index, Object* value, in
         return nullptr;
     }
     Page* made = page.get();
-    pages_.insert(pages_.begin() + (position - 1), std::move(page));
+    listPage(static_cast<size_t>(position - 1), std::move(page));
     adjustCounts(slot.node, 1);
     return made;
+}
+
+void Catalog::removeFromTree(const TreeSlot& slot, int n) {
+    slot.kids->arrayRemoveAt(slot.index);
+    unlistPage(static_cast<size_t>(n - 1));
+    adjustCounts(slot.node, -1);
 }
 
 void Catalog::renumberFrom(int index) {
@@ -216,9 +222,7 @@ int Catalog::deletePages(int first, int last) {
             lastEditError_ = code;
             continue;
         }
-        slot.kids->arrayRemoveAt(slot.index);
-        pages_.erase(pages_.begin() + (n - 1));
-        adjustCounts(slot.node, -1);
+        removeFromTree(slot, n);
         ++deleted;
     }
     renumberFrom(0);
@@ -331,9 +335,7 @@ int Catalog::addImagePage(int position, Object* imageStream, double scale) {
         TreeSlot slot;
         const int n = page->getNum();
         if (findTreeSlot(page, &slot) == editOk) {
-            slot.kids->arrayRemoveAt(slot.index);
-            pages_.erase(pages_.begin() + (n - 1));
-            adjustCounts(slot.node, -1);
+            removeFromTree(slot, n);
             renumberFrom(n - 1);
         }
         return 0;

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/GString.h"
@@ -14,6 +17,7 @@
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
 #include "document/Catalog.h"
+#include "document/LinkDest.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "support/EditedDoc.h"
@@ -201,6 +205,87 @@ TEST(CatalogEditTest, BlankPageHasTheAskedSizeAndAnEmptyContent) {
     EXPECT_EQ(d->catalog()->insertPage(0, 1, 0, 500), nullptr) << "no size";
     const fs::path out = d->save("out.pdf");
     EXPECT_EQ(test::checkSaved(out, d->original), (std::vector<int>{101, 400, 102}));
+}
+
+// The page a dictionary belongs to, and the page a destination leads to,
+// after each edit: checked against a search through the page list, with
+// the catalog's index made before the edit and with it made only after.
+TEST(CatalogEditTest, PageLookUpsFollowEveryEdit) {
+    // Named destinations to pages 3 (object 3), 5 and 7 of 101 .. 105.
+    const std::string bytes =
+        test::flatPdf({101, 102, 103, 104, 105}, {}, "/Dests 8 0 R",
+                      {"<< /p1 [3 0 R /Fit] /p3 [5 0 R /Fit] /p5 [7 0 R /Fit] >>"});
+    const std::string source = test::flatPdf({201, 202});
+    struct Case {
+        const char* what;
+        std::function<void(Catalog* c, Catalog* src)> edit;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {
+        {"nothing", [](Catalog*, Catalog*) {}, {101, 102, 103, 104, 105}},
+        {"blank page inserted",
+         [](Catalog* c, Catalog*) { c->insertPage(0, 2, 150, 300); },
+         {101, 150, 102, 103, 104, 105}},
+        {"copy inserted at the end",
+         [](Catalog* c, Catalog*) { c->insertPage(3, 99, 0, 0); },
+         {101, 102, 103, 104, 105, 103}},
+        {"pages deleted", [](Catalog* c, Catalog*) { c->deletePages(2, 3); }, {101, 104, 105}},
+        {"first page moved to the end (copied, then deleted)",
+         [](Catalog* c, Catalog*) {
+             c->insertPage(1, 99, 0, 0);
+             c->deletePages(1, 1);
+         },
+         {102, 103, 104, 105, 101}},
+        {"pages imported",
+         [](Catalog* c, Catalog* src) { c->importPages(src, 2, 1, 2); },
+         {101, 201, 202, 102, 103, 104, 105}},
+        {"one edit after another",
+         [](Catalog* c, Catalog* src) {
+             c->deletePages(1, 1);
+             c->importPages(src, 99, 2, 2);
+             c->insertPage(0, 1, 150, 300);
+             c->deletePages(3, 4);
+         },
+         {150, 102, 105, 202}},
+    };
+    for (const Case& k : cases) {
+        for (const bool indexFirst : {false, true}) {
+            SCOPED_TRACE(std::string(k.what) + (indexFirst ? ", looked up before" : ""));
+            auto d = test::openEdited(bytes);
+            auto src = test::openEdited(source, "src.pdf");
+            Catalog* c = d->catalog();
+            XRef* x = d->doc->getXRef();
+            if (indexFirst) {
+                ASSERT_EQ(c->findPage(x->fetch(3)), c->getPage(1));
+            }
+            k.edit(c, src->catalog());
+            EXPECT_EQ(widthsOf(c), k.widths);
+            // The page whose dictionary that is, from the end of the list.
+            const auto search = [c](Object* dict) -> Page* {
+                for (int n = c->getNumPages(); n >= 1; --n)
+                    if (c->getPage(n)->getDict() == dict) return c->getPage(n);
+                return nullptr;
+            };
+            for (int n = 1; n <= c->getNumPages(); ++n)
+                EXPECT_EQ(c->findPage(c->getPage(n)->getDict()), c->getPage(n)) << n;
+            // The original page objects, those deleted among them.
+            for (int num = 3; num <= 7; ++num)
+                EXPECT_EQ(c->findPage(x->fetch(num)), search(x->fetch(num))) << num;
+            for (const auto& [name, num] : {std::pair{"p1", 3}, {"p3", 5}, {"p5", 7}}) {
+                GString n(name);
+                const std::optional<LinkDest> dest = c->findDest(&n);
+                ASSERT_TRUE(dest) << name;
+                Page* p = search(x->fetch(num));
+                EXPECT_EQ(dest->getPageNum(), p ? p->getNum() : 0) << name;
+            }
+            for (const auto& named : c->listNamedDests(10)) {
+                Page* p = c->getPage(named.dest.getPageNum());
+                if (p) {
+                    EXPECT_EQ(c->findPage(p->getDict()), p) << named.name;
+                }
+            }
+        }
+    }
 }
 
 TEST(CatalogEditTest, TreesWithoutAUsableNodeAreNotEdited) {

@@ -351,6 +351,140 @@ TEST(CatalogTest, NamedDestinationsFromBothSources) {
     EXPECT_EQ(c->listNamedDests(3).size(), 3u);
 }
 
+// The look-up reads a name tree as the tree is meant to be ordered and
+// takes it as written: a leaf is read in order up to the first key not below
+// the name, an inner node descends into its first kid whose limits hold the
+// name. Trees that break the order give the answers that reading gives, not
+// the ones a sorted copy would; values are [3 0 R /FitH N], found as "N".
+TEST(CatalogTest, NameTreeLookUpsReadTheTreeAsWritten) {
+    const auto v = [](int top) { return "[3 0 R /FitH " + std::to_string(top) + "] "; };
+    // Fifty names k00 .. k98 (even numbers) in one leaf, value = number.
+    std::string wide;
+    for (int i = 0; i < 100; i += 2) {
+        char key[8];
+        std::snprintf(key, sizeof key, "(k%02d) ", i);
+        wide += key + v(i);
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::string> nodes;                            // object 4 is the root
+        std::vector<std::pair<const char*, const char*>> lookUps;  // name, top ("" none)
+    };
+    const std::vector<Case> cases = {
+        {"ordered tree",
+         {"<< /Kids [5 0 R 6 0 R] >>",
+          "<< /Limits [(b) (d)] /Names [(b) " + v(1) + "(c) " + v(2) + "(d) " + v(3) + "] >>",
+          "<< /Limits [(f) (h)] /Names [(f) " + v(4) + "(h) " + v(5) + "] >>"},
+         {{"a", ""},
+          {"b", "1"},
+          {"c", "2"},
+          {"d", "3"},
+          {"e", ""},
+          {"f", "4"},
+          {"g", ""},
+          {"h", "5"},
+          {"i", ""},
+          {"", ""},
+          {"cc", ""}}},
+        {"wide leaf",
+         {"<< /Names [" + wide + "] >>"},
+         {{"k00", "0"},
+          {"k02", "2"},
+          {"k50", "50"},
+          {"k98", "98"},
+          {"k51", ""},
+          {"k", ""},
+          {"k99", ""},
+          {"j", ""},
+          {"l", ""}}},
+        {"unsorted leaf: the walk stops at the first greater key",
+         {"<< /Names [(b) " + v(1) + "(a) " + v(2) + "(d) " + v(3) + "(c) " + v(4) + "] >>"},
+         {{"a", ""}, {"b", "1"}, {"c", ""}, {"d", "3"}}},
+        {"a key twice: the first counts",
+         {"<< /Names [(a) " + v(1) + "(b) " + v(2) + "(b) " + v(3) + "(c) " + v(4) + "] >>"},
+         {{"b", "2"}, {"c", "4"}}},
+        {"keys that are no strings are passed over",
+         {"<< /Names [(a) " + v(1) + "7 " + v(2) + "/b " + v(3) + "(c) " + v(4) + "(d)] >>"},
+         {{"a", "1"}, {"b", ""}, {"c", "4"}, {"d", ""}}},
+        {"bytes compare signed: a high byte sorts below ASCII",
+         {"<< /Names [(a) " + v(1) + "(\\351) " + v(2) + "] >>"},
+         {{"a", "1"}, {"\xE9", ""}}},
+        {"limits that lie about their kid",
+         {"<< /Kids [5 0 R 6 0 R] >>",
+          "<< /Limits [(a) (m)] /Names [(b) " + v(1) + "(x) " + v(2) + "] >>",
+          "<< /Limits [(n) (z)] /Names [(c) " + v(3) + "(y) " + v(4) + "] >>"},
+         {{"b", "1"}, {"x", ""}, {"c", ""}, {"y", "4"}}},
+        {"overlapping limits: the first kid that holds the name is the only one read",
+         {"<< /Kids [5 0 R 6 0 R] >>", "<< /Limits [(a) (m)] /Names [(c) " + v(1) + "] >>",
+          "<< /Limits [(b) (z)] /Names [(d) " + v(2) + "(x) " + v(3) + "] >>"},
+         {{"c", "1"}, {"d", ""}, {"x", "3"}}},
+        {"reversed limits in between: the kids' highest names are out of order",
+         {"<< /Kids [5 0 R 6 0 R 7 0 R] >>", "<< /Limits [(a) (m)] /Names [(c) " + v(1) + "] >>",
+          "<< /Limits [(z) (b)] /Names [(b) " + v(2) + "] >>",
+          "<< /Limits [(c) (d)] /Names [(c) " + v(3) + "(d) " + v(4) + "] >>"},
+         {{"c", "1"}, {"b", ""}, {"d", ""}}},
+        {"kids in reverse, reversed limits, kids without limits",
+         {"<< /Kids [5 0 R 6 0 R 7 0 R 8 0 R] >>",
+          "<< /Limits [(m) (p)] /Names [(n) " + v(1) + "] >>", "<< /Names [(b) " + v(2) + "] >>",
+          "<< /Limits [(f) (c)] /Names [(d) " + v(3) + "] >>",
+          "<< /Limits [(a) (e)] /Names [(b) " + v(4) + "(d) " + v(5) + "] >>"},
+         {{"n", "1"}, {"b", "4"}, {"d", "5"}}},
+        {"loops: a kid that is its own node, and one that leads back to the root",
+         {"<< /Limits [(a) (z)] /Kids [5 0 R 6 0 R] >>", "<< /Limits [(a) (f)] /Kids [5 0 R] >>",
+          "<< /Limits [(g) (z)] /Kids [4 0 R] >>"},
+         {{"b", ""}, {"h", ""}}},
+        {"a node with both Names and Kids is a leaf",
+         {"<< /Names [(a) " + v(1) + "] /Kids [5 0 R] >>",
+          "<< /Limits [(a) (z)] /Names [(q) " + v(2) + "] >>"},
+         {{"a", "1"}, {"q", ""}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<std::string> objects = {
+            "<< /Type /Catalog /Pages 2 0 R /Names << /Dests 4 0 R >> >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page("2 0 R")};
+        objects.insert(objects.end(), k.nodes.begin(), k.nodes.end());
+        auto o = openPdf(test::makePdf(objects));
+        ASSERT_TRUE(o->doc->isOk());
+        // Twice: what the first look-ups learned of the tree changes nothing.
+        for (int round = 0; round < 2; ++round) {
+            for (const auto& [name, top] : k.lookUps) {
+                SCOPED_TRACE(name);
+                GString n(name);
+                const std::optional<LinkDest> dest = o->catalog()->findDest(&n);
+                EXPECT_EQ(dest ? std::to_string(static_cast<int>(dest->getTop())) : "", top);
+            }
+        }
+    }
+}
+
+// A leaf that was in order and is changed afterwards is read as it is now.
+TEST(CatalogTest, NameTreeLookUpsSeeTheTreeChange) {
+    auto o = openPdf(test::makePdf({
+        "<< /Type /Catalog /Pages 2 0 R /Names << /Dests 4 0 R >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        page("2 0 R"),
+        "<< /Names [(b) [3 0 R /FitH 1] (d) [3 0 R /FitH 2]] >>",
+    }));
+    ASSERT_TRUE(o->doc->isOk());
+    Catalog* c = o->catalog();
+    GString d("d");
+    ASSERT_TRUE(c->findDest(&d));
+    // (e) in front: the walk now stops there before reaching (d).
+    Object* names = o->doc->getXRef()->fetch(4)->dictGet("Names");
+    Object* value = Object::makeArray(nullptr);
+    value->arrayInsert(Object::makeRef(nullptr, 3, 0, o->doc->getXRef()));
+    value->arrayInsert(Object::makeName(nullptr, "FitH"));
+    value->arrayInsert(Object::makeInt(nullptr, 3));
+    ASSERT_TRUE(names->arrayInsert(Object::makeString(nullptr, new GString("e")), 0));
+    ASSERT_TRUE(names->arrayInsert(value, 1));
+    EXPECT_FALSE(c->findDest(&d));
+    GString e("e");
+    const std::optional<LinkDest> found = c->findDest(&e);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->getTop(), 3);
+}
+
 TEST(CatalogTest, DestinationArraysGiveKindPositionAndZoom) {
     struct Case {
         const char* array;
