@@ -27,6 +27,7 @@ class Annot;
 class Form;
 class GString;
 class Page;
+class PageParentAttrs;
 class XRef;
 
 class Catalog {
@@ -187,8 +188,8 @@ class Catalog {
     // the array is no usable destination.
     std::optional<LinkDest> resolveDest(Object* array) const;
     // Appends the page reached through `stored` (the Kids element as it
-    // stands) and reports it.
-    void addPage(Object* stored, Object* pageDict);
+    // stands) and reports it; parentAttrs as Page takes it.
+    void addPage(Object* stored, Object* pageDict, PageParentAttrs* parentAttrs = nullptr);
     void markUnusable();
     // The built-in font dictionary of that name, registered in the document;
     // null when there is none.
