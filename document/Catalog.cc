@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -218,6 +219,42 @@ void collectNameTree(Object* node, int depth, std::unordered_set<const Object*>*
         collectNameTree(kids->arrayGet(i), depth + 1, seen, out);
 }
 
+// Objects by address, in one block with open addressing. The page tree
+// reader asks it once a page; a heap node an element, as std::unordered_set
+// makes, cost more than the rest of placing the page.
+class ObjectSet {
+  public:
+    bool contains(const Object* obj) const { return size_ != 0 && slots_[slotOf(obj)] == obj; }
+    // False when obj was in the set already.
+    bool insert(const Object* obj) {
+        if (2 * (size_ + 1) > slots_.size()) grow();
+        const Object*& slot = slots_[slotOf(obj)];
+        if (slot == obj) return false;
+        slot = obj;
+        ++size_;
+        return true;
+    }
+
+  private:
+    // Where obj is, or the free slot where it would go.
+    size_t slotOf(const Object* obj) const {
+        const size_t mask = slots_.size() - 1;
+        uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(obj)) * 0x9E3779B97F4A7C15u;
+        size_t i = static_cast<size_t>(h ^ (h >> 32)) & mask;
+        while (slots_[i] && slots_[i] != obj) i = (i + 1) & mask;
+        return i;
+    }
+    void grow() {
+        std::vector<const Object*> old(slots_.empty() ? 64 : 2 * slots_.size());
+        old.swap(slots_);
+        for (const Object* obj : old)
+            if (obj) slots_[slotOf(obj)] = obj;
+    }
+
+    std::vector<const Object*> slots_;  // a power of two of them, null when free
+    size_t size_ = 0;
+};
+
 bool sameResourceName(const char* a, const std::string& b) {
     const size_t n = std::strlen(a);
     if (n != b.size()) return false;
@@ -301,9 +338,9 @@ bool Catalog::isPageLeaf(Object* dict) {
     return !type->isNameNamed("Pages") && !dict->dictGet("Kids")->isArray();
 }
 
-void Catalog::addPage(Object* stored, Object* pageDict) {
+void Catalog::addPage(Object* stored, Object* pageDict, PageParentAttrs* parentAttrs) {
     const int n = getNumPages();
-    auto page = std::make_unique<Page>(xref_, n + 1, stored, pageDict, this);
+    auto page = std::make_unique<Page>(xref_, n + 1, stored, pageDict, this, parentAttrs);
     xref_->reportProgress(kTextProgressReadPages, n, countRead_);
     // Nothing looks a page up while the tree is read: findPage's index is
     // made from the whole list on first use.
@@ -320,8 +357,12 @@ void Catalog::readPageTree(Object* root) {
         Object* kids;
         int next;
     };
-    std::unordered_set<const Object*> nodes{root};
-    std::unordered_set<const Object*> pageDicts;
+    ObjectSet nodes;
+    nodes.insert(root);
+    ObjectSet pageDicts;
+    // Pages come in runs under one node: what the node gives them to inherit
+    // is read for the first of each run.
+    PageParentAttrs parentAttrs;
     std::vector<Level> stack;
     if (Object* kids = root->dictGet("Kids"); kids->isArray()) stack.push_back({kids, 0});
     while (!stack.empty()) {
@@ -336,8 +377,8 @@ void Catalog::readPageTree(Object* root) {
         if (!kid->isDict() || pageDicts.contains(kid)) continue;
         if (isPageLeaf(kid)) {
             pageDicts.insert(kid);
-            addPage(kids->arrayGetNF(i), kid);
-        } else if (nodes.insert(kid).second) {
+            addPage(kids->arrayGetNF(i), kid, &parentAttrs);
+        } else if (nodes.insert(kid)) {
             Object* below = kid->dictGet("Kids");
             if (below->isArray()) stack.push_back({below, 0});
         }

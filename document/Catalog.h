@@ -31,6 +31,7 @@ class Annot;
 class Form;
 class GString;
 class Page;
+class PageParentAttrs;
 class XRef;
 
 class Catalog {
@@ -210,8 +211,8 @@ class Catalog {
     // walk in order finds; worked out once a node.
     bool nameNodeOrdered(Object* node, Object* array, bool leaf) const;
     // Appends the page reached through `stored` (the Kids element as it
-    // stands) and reports it.
-    void addPage(Object* stored, Object* pageDict);
+    // stands) and reports it; parentAttrs as Page takes it.
+    void addPage(Object* stored, Object* pageDict, PageParentAttrs* parentAttrs = nullptr);
     void markUnusable();
     // The built-in font dictionary of that name, registered in the document;
     // null when there is none.

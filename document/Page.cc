@@ -21,6 +21,18 @@ namespace {
 // comes back to a node already seen, ends the inherited lookup.
 constexpr int kMaxParentHops = 1024;
 
+// A dictionary's value or an array's element as dictGetVal and arrayGet give
+// it: only a reference is fetched. A page's boxes and numbers are nearly
+// always direct, and for them the fetch would only look for the table.
+Object* entryOf(Object* dict, int i) {
+    Object* value = dict->dictGetValNF(i);
+    return value->isRef() ? dict->dictGetVal(i) : value;
+}
+Object* elementOf(Object* array, int i) {
+    Object* value = array->arrayGetNF(i);
+    return value->isRef() ? array->arrayGet(i) : value;
+}
+
 // An entry a page reads: on the page alone, or inherited (the value on the
 // page or its nearest ancestor through "Parent" where it has the wanted kind;
 // objNone takes the page's own value of any kind).
@@ -34,10 +46,18 @@ struct AttrKey {
 // entries once, as looking each key up on its own (the first entry of a name
 // in a dictionary counts) would give. found[i] is null for a key not found;
 // count is at most 32.
-// The chain comes from the file: it ends after kMaxParentHops nodes or where
-// it comes back to a node already walked; the usual short chain is kept in
-// place, without a heap allocation.
-void findAttrs(Object* page, const AttrKey* keys, int count, Object** found) {
+// The chain comes from the file: it ends after maxNodes nodes or where it
+// comes back to a node already walked; the usual short chain is kept in
+// place, without a heap allocation. A walk that starts above the page
+// (startIsPage false) reads the inherited keys alone.
+// With a parent cache (pages made in a row, keys always the same list), what
+// the page's parent and its ancestors give is read once for the pages of
+// that parent: the walk from the parent is the same for each of them, and a
+// page met again on it adds nothing the page's own entries do not already
+// give.
+void findAttrs(Object* start, const AttrKey* keys, int count, Object** found,
+               int maxNodes = kMaxParentHops, bool startIsPage = true,
+               Retained<Object>* cachedParent = nullptr, Object** cachedFound = nullptr) {
     constexpr int kInPlace = 8;
     Object* inPlace[kInPlace];
     std::vector<Object*> more;
@@ -62,13 +82,13 @@ void findAttrs(Object* page, const AttrKey* keys, int count, Object** found) {
         nextWith[k] = first;
         first = static_cast<uint8_t>(k);
     }
-    for (Object* node = page; node && node->isDict() && walked < kMaxParentHops;) {
+    for (Object* node = start; node && node->isDict() && walked < maxNodes;) {
         if (seen(node)) break;
         if (walked < kInPlace)
             inPlace[walked] = node;
         else
             more.push_back(node);
-        const bool onPage = walked++ == 0;
+        const bool onPage = walked++ == 0 && startIsPage;
         Object* parent = nullptr;
         bool parentMet = false;
         uint32_t met = 0;  // keys whose first entry on this node was read
@@ -89,7 +109,7 @@ void findAttrs(Object* page, const AttrKey* keys, int count, Object** found) {
                     continue;
                 if ((met >> k) & 1 || found[k] || (!onPage && !key.inherited)) break;
                 met |= uint32_t{1} << k;
-                Object* value = node->dictGetVal(i);
+                Object* value = entryOf(node, i);
                 if (key.wanted == objNone || value->getType() == key.wanted) {
                     found[k] = value;
                     if (key.inherited) --missing;
@@ -98,6 +118,15 @@ void findAttrs(Object* page, const AttrKey* keys, int count, Object** found) {
             }
         }
         if (missing == 0) break;
+        if (onPage && cachedParent && parent && parent != start && parent->isDict()) {
+            if (cachedParent->get() != parent) {
+                findAttrs(parent, keys, count, cachedFound, maxNodes - 1, false);
+                *cachedParent = Retained<Object>(parent);
+            }
+            for (int k = 0; k < count; ++k)
+                if (keys[k].inherited && !found[k]) found[k] = cachedFound[k];
+            break;
+        }
         node = parent;
     }
 }
@@ -180,13 +209,14 @@ void makeTimeText(char* out, size_t outSize) {
 
 }  // namespace
 
-Page::Page(XRef* xref, int num, Object* pageRef, Object* pageDict, Catalog* catalog)
+Page::Page(XRef* xref, int num, Object* pageRef, Object* pageDict, Catalog* catalog,
+           PageParentAttrs* parentAttrs)
     : xref_(xref),
       num_(num),
       pageDict_(pageDict ? pageDict : (pageRef ? pageRef->fetch(xref) : Object::setNull(nullptr))),
       pageRef_(pageRef ? pageRef : Object::setNull(nullptr)),
       catalog_(catalog) {
-    initAttrs();
+    initAttrs(parentAttrs);
 }
 
 Page::~Page() {
@@ -207,7 +237,7 @@ bool Page::readBox(Object* array, PDFRectangle* box) {
     if (!array || !array->isArray() || array->arrayLength() != 4) return false;
     double v[4];
     for (int i = 0; i < 4; ++i) {
-        Object* n = array->arrayGet(i);
+        Object* n = elementOf(array, i);
         if (!n->isNum()) return false;
         v[i] = n->getNum();
     }
@@ -226,7 +256,7 @@ void Page::clipBox(PDFRectangle* box) const {
     box->y2 = clamp(box->y2, mediaBox_.y1, mediaBox_.y2);
 }
 
-void Page::initAttrs() {
+void Page::initAttrs(PageParentAttrs* parentAttrs) {
     mediaBox_ = PDFRectangle{0, 0, 612, 792};
     rotate_ = 0;
 
@@ -253,8 +283,13 @@ void Page::initAttrs() {
         {"Group", objNone, false},        {"Metadata", objNone, false},
         {"PieceInfo", objNone, false},    {"SeparationInfo", objNone, false},
     };
+    static_assert(kKeys <= PageParentAttrs::kKeys);
     Object* found[kKeys];
-    findAttrs(pageDict_.get(), kKeyList, kKeys, found);
+    if (parentAttrs)
+        findAttrs(pageDict_.get(), kKeyList, kKeys, found, kMaxParentHops, true,
+                  &parentAttrs->parent_, parentAttrs->found_);
+    else
+        findAttrs(pageDict_.get(), kKeyList, kKeys, found);
 
     readBox(found[kMedia], &mediaBox_);
 

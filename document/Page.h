@@ -48,11 +48,26 @@ class PageLibraryData {
     virtual ~PageLibraryData() = default;
 };
 
+// What the parent of the page made last, and that parent's ancestors, give
+// a page to inherit. The catalog hands one to the pages it makes while it
+// reads the page tree, so that the nodes above a run of pages with the same
+// parent are read once, not once a page. It holds on to the parent alone:
+// it serves pages made one after the other, with nothing edited in between.
+class PageParentAttrs {
+  private:
+    friend class Page;
+    static constexpr int kKeys = 16;
+    Retained<Object> parent_;
+    Object* found_[kKeys] = {};
+};
+
 class Page {
   public:
     // When pageDict is null the dictionary is fetched through pageRef. pageRef
     // is the Kids element as stored (a reference, or the dictionary itself).
-    Page(XRef* xref, int num, Object* pageRef, Object* pageDict, Catalog* catalog);
+    // parentAttrs, when given, is shared with the pages made just before.
+    Page(XRef* xref, int num, Object* pageRef, Object* pageDict, Catalog* catalog,
+         PageParentAttrs* parentAttrs = nullptr);
     ~Page();
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
@@ -200,7 +215,7 @@ class Page {
         return rare_ ? (rare_.get()->*entry).get() : Object::setNull(nullptr);
     }
 
-    void initAttrs();
+    void initAttrs(PageParentAttrs* parentAttrs);
     // Reads Contents and the inherited Resources the first time either is
     // asked for: a document opens without fetching every page's content
     // stream (and the object streams that hold them). Code that replaces

@@ -150,6 +150,105 @@ TEST(CatalogTest, UnusableCatalogAnswersEmpty) {
     }
 }
 
+std::string boxText(const PDFRectangle* b) {
+    char t[96];
+    std::snprintf(t, sizeof t, "%.2f %.2f %.2f %.2f", b->x1, b->y1, b->x2, b->y2);
+    return t;
+}
+
+TEST(CatalogTest, PagesReadInTreeOrderInheritAsEachPageReadAlone) {
+    // The catalog reads what a run of pages with one parent inherits once
+    // for the run; a page made on its own walks its Parent chain itself.
+    // Parents that change from page to page, chains that come back to a
+    // page or loop, and a chain past the walk's bound must give the same.
+    struct Case {
+        const char* name;
+        std::vector<std::string> objects;
+        // The media box and rotation of the last page, read as stated.
+        const char* lastMedia;
+        int lastRotate;
+    };
+    // Page 3 below a chain of nodes 4, 5, ...; the chain's only MediaBox on
+    // node `at` (node 4 is the first). The walk reads 1,024 nodes, the page
+    // included, so node 1,026 (the 1,023rd above the page) still counts.
+    auto longChain = [](int at) {
+        std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                            "<< /Type /Pages /Kids [3 0 R 1100 0 R] /Count 2 >>",
+                                            page("4 0 R")};
+        for (int num = 4; num < 1100; ++num) {
+            std::string node = "<< /Type /Pages /Parent " + std::to_string(num + 1) + " 0 R";
+            if (num == at) node += " /MediaBox [0 0 11 22]";
+            objects.push_back(node + " >>");
+        }
+        objects.push_back(page("4 0 R"));  // 1100: a second page with the same parent
+        return objects;
+    };
+    const std::vector<Case> cases = {
+        {"parents that change from page to page",
+         {"<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [5 0 R 6 0 R 7 0 R 8 0 R 9 0 R] /Count 5 /MediaBox [0 0 100 "
+          "100] >>",
+          "<< /Type /Pages /Parent 2 0 R /MediaBox [0 0 300 300] /Rotate 90 >>",
+          "<< /Type /Pages /Parent 3 0 R /CropBox [10 10 50 50] /Rotate (no) >>", page("3 0 R"),
+          page("4 0 R", "/Rotate 180"), page("3 0 R", "/CropBox [1 1 2 2]"), page("4 0 R"),
+          page("2 0 R")},
+         "0.00 0.00 100.00 100.00",
+         0},
+        {"a parent whose chain comes back to the page",
+         {"<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Parent 3 0 R /MediaBox [0 0 10 20] >>",
+          page("2 0 R", "/Rotate 90 /CropBox (no) /TrimBox [1 2 3 4]"), page("2 0 R")},
+         "0.00 0.00 10.00 20.00",
+         90},
+        {"the same, the page met on the chain read last",
+         {"<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 2 /Parent 3 0 R /MediaBox [0 0 10 20] >>",
+          page("2 0 R", "/Rotate 90 /CropBox (no)"), page("2 0 R", "/Rotate 270")},
+         "0.00 0.00 10.00 20.00",
+         90},
+        {"parents that loop",
+         {"<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [5 0 R 6 0 R 7 0 R] /Count 3 >>",
+          "<< /Type /Pages /Parent 4 0 R /Rotate 90 >>",
+          "<< /Type /Pages /Parent 3 0 R /MediaBox [0 0 70 80] /Rotate 180 >>", page("3 0 R"),
+          page("4 0 R"), page("3 0 R", "/MediaBox [0 0 1 2]")},
+         "0.00 0.00 1.00 2.00",
+         90},
+        {"a page its own parent, and parents written in place",
+         {"<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 9 9] >>",
+          page("3 0 R", "/Rotate 90"), page("<< /MediaBox [0 0 40 50] /Parent 2 0 R >>"),
+          page("<< /Rotate 270 >>")},
+         "0.00 0.00 612.00 792.00",
+         270},
+        {"a chain read up to its bound", longChain(1026), "0.00 0.00 11.00 22.00", 0},
+        {"a chain past its bound", longChain(1027), "0.00 0.00 612.00 792.00", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto o = openPdf(test::makePdf(c.objects));
+        ASSERT_TRUE(o->doc->isOk()) << o->doc->getErrorCode();
+        Catalog* catalog = o->catalog();
+        ASSERT_GE(catalog->getNumPages(), 2);
+        for (int n = 1; n <= catalog->getNumPages(); ++n) {
+            SCOPED_TRACE(n);
+            const Page* inTree = catalog->getPage(n);
+            const Page alone(o->doc->getXRef(), n, inTree->getRef(), nullptr, nullptr);
+            EXPECT_EQ(inTree->getDict(), alone.getDict());
+            EXPECT_EQ(boxText(inTree->getMediaBox()), boxText(alone.getMediaBox()));
+            EXPECT_EQ(boxText(inTree->getCropBox()), boxText(alone.getCropBox()));
+            EXPECT_EQ(boxText(inTree->getBleedBox()), boxText(alone.getBleedBox()));
+            EXPECT_EQ(boxText(inTree->getTrimBox()), boxText(alone.getTrimBox()));
+            EXPECT_EQ(boxText(inTree->getArtBox()), boxText(alone.getArtBox()));
+            EXPECT_EQ(inTree->isCropped(), alone.isCropped());
+            EXPECT_EQ(inTree->getRotate(), alone.getRotate());
+        }
+        const Page* last = catalog->getPage(catalog->getNumPages());
+        EXPECT_EQ(boxText(last->getMediaBox()), c.lastMedia);
+        EXPECT_EQ(last->getRotate(), c.lastRotate);
+    }
+}
+
 TEST(CatalogTest, BrokenPageTreesGiveBoundedUsableResults) {
     struct Case {
         const char* name;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -58,9 +59,16 @@ void appendIdText(std::string& out, const GString* id) {
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(id->getCString());
     const auto length = static_cast<size_t>(id->getLength());
-    bool ascii = true;
-    for (size_t i = 0; i < length && ascii; ++i) ascii = bytes[i] >= 0x21 && bytes[i] <= 0x7e;
-    if (ascii) {
+    // The smallest and the largest byte, over every byte without an early
+    // exit, so that the check runs over whole blocks of bytes: the usual ID
+    // is printable throughout.
+    unsigned char lowest = 0xff;
+    unsigned char highest = 0;
+    for (size_t i = 0; i < length; ++i) {
+        lowest = std::min(lowest, bytes[i]);
+        highest = std::max(highest, bytes[i]);
+    }
+    if (length == 0 || (lowest >= 0x21 && highest <= 0x7e)) {
         out.append(reinterpret_cast<const char*>(bytes), length);
         return;
     }
@@ -85,8 +93,33 @@ char* writeBox(const PDFRectangle* r, char* out) {
     return out;
 }
 
+// The text of the box last written. Pages of a document mostly share their
+// boxes, and the same bits give the same text, so a box equal to the one
+// before is copied instead of written again.
+class BoxText {
+  public:
+    std::string_view of(const PDFRectangle& box) {
+        if (length_ == 0 || std::memcmp(&box, &box_, sizeof box) != 0) {
+            box_ = box;
+            length_ = static_cast<size_t>(writeBox(&box, text_) - text_);
+        }
+        return {text_, length_};
+    }
+
+  private:
+    PDFRectangle box_;
+    char text_[kBoxChars];
+    size_t length_ = 0;
+};
+
+// The last media and crop box texts, kept from one page to the next.
+struct PageBoxTexts {
+    BoxText media;
+    BoxText crop;
+};
+
 // The four lines of one page, appended to out.
-void appendPageLines(std::string& out, int n, Page* page) {
+void appendPageLines(std::string& out, int n, Page* page, PageBoxTexts& boxes) {
     char number[16];
     const std::string_view num(
         number, static_cast<size_t>(std::to_chars(number, number + sizeof number, n).ptr - number));
@@ -100,11 +133,15 @@ void appendPageLines(std::string& out, int n, Page* page) {
         put(num);
         put(what);
     };
+    const PDFRectangle& mediaBox = *page->getMediaBox();
+    const PDFRectangle& cropBox = *page->getCropBox();
+    const std::string_view media = boxes.media.of(mediaBox);
     label(" media: ");
-    end = writeBox(page->getMediaBox(), end);
+    put(media);
     put("\n");
     label(" crop: ");
-    end = writeBox(page->getCropBox(), end);
+    // Most pages show their whole media box.
+    put(std::memcmp(&cropBox, &mediaBox, sizeof cropBox) == 0 ? media : boxes.crop.of(cropBox));
     put("\n");
     label(" rotate: ");
     end = std::to_chars(end, end + sizeof number, page->getRotate()).ptr;
@@ -180,8 +217,9 @@ int describeDocument(PDFDoc& doc, const std::string& path) {
     // formatted write each.
     std::string lines;
     lines.reserve(2 * kPageLinesBlock);
+    PageBoxTexts boxes;
     for (int n = 1; n <= doc.getNumPages(); ++n) {
-        appendPageLines(lines, n, doc.getPage(n));
+        appendPageLines(lines, n, doc.getPage(n), boxes);
         if (lines.size() >= kPageLinesBlock) {
             std::fwrite(lines.data(), 1, lines.size(), stdout);
             lines.clear();
