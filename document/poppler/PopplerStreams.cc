@@ -170,17 +170,6 @@ bool isDecoderKind(::StreamKind k) {
     return ourKind(k) != streamMemory;
 }
 
-// The Flate stage through zlib where no predictor applies (the library takes
-// the predictor from DecodeParms the same way); with one, the library's.
-::Stream* makeFlate(::Stream* input, ::Dict* dict) {
-    ::Object params = dict->lookup("DecodeParms");
-    if (params.isDict()) {
-        ::Object predictor = params.dictLookup("Predictor");
-        if (predictor.isInt() && predictor.getInt() != 1) return input->addFilters(dict);
-    }
-    return new ZlibFlateStream(input);
-}
-
 }  // namespace
 
 quillon::Stream* makePopplerFilters(quillon::Stream* str, Object* dict) {
@@ -273,7 +262,7 @@ void PopplerFilterStream::build() {
     d->add("Filter", ::Object(::objName, name_.c_str()));
     if (params && params->isDict()) d->add("DecodeParms", convert(params, 1, budget));
     auto* input = new QuillonInput(str_.get(), dictObj.copy());
-    ::Stream* top = kind_ == streamFlate ? makeFlate(input, d) : input->addFilters(d);
+    ::Stream* top = kind_ == streamFlate ? ZlibFlateStream::make(input, d) : input->addFilters(d);
     chain_.reset(top);
     if (!top || top == input || !isDecoderKind(top->getKind())) {
         // Nothing decodes: the stream reads as the end of data rather than

@@ -1,15 +1,63 @@
 #include "document/poppler/ZlibFlateStream.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 // clang-format off
 #include <Dict.h>
+#include <GfxState.h>
 // clang-format on
 
 namespace quillon {
 
+::Stream* ZlibFlateStream::make(::Stream* input, ::Dict* dict) {
+    // The library reads each parameter only when it is an integer, and
+    // otherwise keeps its default.
+    ::Object params = dict->lookup("DecodeParms");
+    const auto param = [&params](const char* key, int fallback) {
+        if (!params.isDict()) return fallback;
+        ::Object value = params.dictLookup(key);
+        return value.isInt() ? value.getInt() : fallback;
+    };
+    const int predictor = param("Predictor", 1);
+    if (predictor == 1) return new ZlibFlateStream(input);
+    // From 10 up the library reads every row's own PNG type, whatever the
+    // number.
+    if (predictor >= 10) {
+        const RowLayout layout =
+            rowLayout(param("Columns", 1), param("Colors", 1), param("BitsPerComponent", 8));
+        if (layout.length > 0) return new ZlibFlateStream(input, layout);
+    }
+    return input->addFilters(dict);
+}
+
+ZlibFlateStream::RowLayout ZlibFlateStream::rowLayout(int columns, int colors,
+                                                      int bitsPerComponent) {
+    // The library's checks: where they fail its decoder inflates without a
+    // predictor.
+    if (columns <= 0 || colors <= 0 || bitsPerComponent <= 0 || colors > gfxColorMaxComps ||
+        bitsPerComponent > 16 || columns >= INT_MAX / colors)
+        return {};
+    const int values = columns * colors;
+    if (values >= (INT_MAX - 7) / bitsPerComponent) return {};
+    const RowLayout layout{(colors * bitsPerComponent + 7) >> 3,
+                           (values * bitsPerComponent + 7) >> 3};
+    if (static_cast<int64_t>(layout.pixelBytes) + layout.length > kMaxRow) return {};
+    return layout;
+}
+
 ZlibFlateStream::ZlibFlateStream(::Stream* str) : str_(str) {}
+
+ZlibFlateStream::ZlibFlateStream(::Stream* str, RowLayout layout)
+    : str_(str),
+      layout_(layout),
+      row_(static_cast<size_t>(layout.pixelBytes + layout.length)),
+      above_(row_.size()),
+      rowPos_(static_cast<int>(row_.size())) {}
 
 ZlibFlateStream::~ZlibFlateStream() {
     if (zReady_) inflateEnd(&z_);
@@ -26,6 +74,12 @@ void ZlibFlateStream::start(bool unfiltered) {
     handOver_ = false;
     library_.reset();
     pos_ = len_ = 0;
+    // The rows start from zeros on every reading, as in a decoder made
+    // afresh. (The library's own carries its last row across a reset; the
+    // filter stage makes it anew for every reading.)
+    std::fill(row_.begin(), row_.end(), 0);
+    std::fill(above_.begin(), above_.end(), 0);
+    rowPos_ = static_cast<int>(row_.size());
 
     // The zlib header is checked here, as strictly as the library checks it
     // and no more (the window size it names is not looked at), and the rest
@@ -122,17 +176,93 @@ void ZlibFlateStream::getRawChars(int nChars, int* buffer) {
     for (int i = 0; i < nChars; ++i) buffer[i] = getRawChar();
 }
 
+bool ZlibFlateStream::nextRow() {
+    const int type = getRawChar();
+    if (type == EOF) return false;
+    const int left = layout_.pixelBytes;
+    const int length = layout_.length;
+    std::swap(row_, above_);
+    unsigned char* row = row_.data();
+    const unsigned char* up = above_.data();
+    // The row's bytes are read where zlib put them when they are all there
+    // (rows of cross-reference streams are a few bytes each), else gathered
+    // into the row first.
+    const unsigned char* in = out_ + pos_;
+    int end = left + length;
+    if (len_ - pos_ >= length) {
+        pos_ += length;
+    } else {
+        end = left + rawChars(length, row + left);
+        in = row + left;
+        // A row with none of its bytes is the end. One cut short is read
+        // out whole, the rest of it as the row above it was.
+        if (end == left) {
+            std::swap(row_, above_);
+            return false;
+        }
+        std::memcpy(row + end, up + end, row_.size() - static_cast<size_t>(end));
+    }
+    // Row types beyond Paeth are read as None, as the library reads them.
+    switch (type) {
+        case 1:  // Sub
+            for (int i = left; i < end; ++i)
+                row[i] = static_cast<unsigned char>(in[i - left] + row[i - left]);
+            break;
+        case 2:  // Up
+            for (int i = left; i < end; ++i)
+                row[i] = static_cast<unsigned char>(in[i - left] + up[i]);
+            break;
+        case 3:  // Average
+            for (int i = left; i < end; ++i)
+                row[i] = static_cast<unsigned char>(in[i - left] + ((row[i - left] + up[i]) >> 1));
+            break;
+        case 4:  // Paeth
+            for (int i = left; i < end; ++i) {
+                const int a = row[i - left];
+                const int b = up[i];
+                const int c = up[i - left];
+                const int pa = std::abs(b - c);
+                const int pb = std::abs(a - c);
+                const int pc = std::abs(a + b - 2 * c);
+                const int pick = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                row[i] = static_cast<unsigned char>(in[i - left] + pick);
+            }
+            break;
+        default:
+            if (in != row + left) std::memcpy(row + left, in, static_cast<size_t>(length));
+            break;
+    }
+    rowPos_ = left;
+    return true;
+}
+
 int ZlibFlateStream::getChar() {
-    return getRawChar();
+    if (row_.empty()) return getRawChar();
+    if (rowPos_ == static_cast<int>(row_.size()) && !nextRow()) return EOF;
+    return row_[static_cast<size_t>(rowPos_++)];
 }
 
 int ZlibFlateStream::lookChar() {
-    if (pos_ == len_ && !fill()) return EOF;
-    return out_[pos_];
+    if (row_.empty()) {
+        if (pos_ == len_ && !fill()) return EOF;
+        return out_[pos_];
+    }
+    if (rowPos_ == static_cast<int>(row_.size()) && !nextRow()) return EOF;
+    return row_[static_cast<size_t>(rowPos_)];
 }
 
 int ZlibFlateStream::getChars(int nChars, unsigned char* buffer) {
-    return rawChars(nChars, buffer);
+    if (row_.empty()) return rawChars(nChars, buffer);
+    const int size = static_cast<int>(row_.size());
+    int n = 0;
+    while (n < nChars) {
+        if (rowPos_ == size && !nextRow()) break;
+        const int take = std::min(nChars - n, size - rowPos_);
+        std::memcpy(buffer + n, row_.data() + rowPos_, static_cast<size_t>(take));
+        rowPos_ += take;
+        n += take;
+    }
+    return n;
 }
 
 GooString* ZlibFlateStream::getPSFilter(int, const char*) {

@@ -7,9 +7,14 @@
 // then the end. Where zlib finds the data damaged, the library's decoder reads
 // on past the damage (it decodes what it can, often bytes of no use, but a
 // page may still draw from them): so from there the stage hands over to the
-// library's decoder, read afresh and past what was already delivered. Data
-// with a predictor stays with the library's decoder, whose predictor is not
-// ours to reuse.
+// library's decoder, read afresh and past what was already delivered.
+//
+// Cross-reference streams and many images carry a PNG predictor; the stage
+// undoes it too, a row at a time over the inflated bytes, with the library's
+// reading of the parameters and its ways with a short last row and an unknown
+// row type. The predictor works on the inflated bytes whoever inflated them,
+// so a hand-over after damage leaves it as it is. Other predictors, and
+// parameters the library refuses, stay with the library's decoder.
 
 // clang-format off
 #include <Object.h>
@@ -19,12 +24,18 @@
 #include <zlib.h>
 
 #include <memory>
+#include <vector>
 
 namespace quillon {
 
 class ZlibFlateStream final : public ::Stream {
   public:
-    // Takes over str, as the library's filters do.
+    // The Flate stage for a stream dictionary, from its DecodeParms: this
+    // stage where it decodes as the library's decoder would, else the
+    // library's. Takes over input, as the library's filters do.
+    static ::Stream* make(::Stream* input, ::Dict* dict);
+
+    // Takes over str, as the library's filters do. Inflates only.
     explicit ZlibFlateStream(::Stream* str);
     ~ZlibFlateStream() override;
     ZlibFlateStream(const ZlibFlateStream&) = delete;
@@ -53,6 +64,17 @@ class ZlibFlateStream final : public ::Stream {
     int getUnfilteredChar() override { return str_->getUnfilteredChar(); }
 
   private:
+    // The rows of PNG-predicted data: the bytes of one pixel (how far back
+    // the predictor looks) and the bytes of a row.
+    struct RowLayout {
+        int pixelBytes = 0;
+        int length = 0;
+    };
+    // The rows the library's predictor makes of DecodeParms; of no length
+    // where it refuses them, or where a row is too long to hold here.
+    static RowLayout rowLayout(int columns, int colors, int bitsPerComponent);
+    ZlibFlateStream(::Stream* str, RowLayout layout);
+
     bool hasGetChars() override { return true; }
     int getChars(int nChars, unsigned char* buffer) override;
 
@@ -64,6 +86,11 @@ class ZlibFlateStream final : public ::Stream {
     // past the bytes zlib delivered.
     bool fillFromLibrary();
     int rawChars(int nChars, unsigned char* buffer);
+    // Reads the next row and undoes its predictor; false at the end.
+    bool nextRow();
+
+    // Longer rows are left to the library, which holds them itself.
+    static constexpr int kMaxRow = 1 << 20;
 
     static constexpr int kInSize = 16384;
     static constexpr int kOutSize = 16384;
@@ -79,6 +106,12 @@ class ZlibFlateStream final : public ::Stream {
     bool inputEnded_ = false;
     int pos_ = 0;
     int len_ = 0;
+    // With a predictor: the row being read out and the one before it, each
+    // after a pixel of zeros that stands left of the first.
+    RowLayout layout_;
+    std::vector<unsigned char> row_;
+    std::vector<unsigned char> above_;
+    int rowPos_ = 0;
     unsigned char in_[kInSize];
     unsigned char out_[kOutSize];
 };

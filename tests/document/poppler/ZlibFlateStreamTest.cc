@@ -1,7 +1,6 @@
 // The zlib Flate stage against the library's own Flate decoder, which it
-// replaces: for sound, damaged and cut-short data both give the same bytes,
-// read in blocks and a byte at a time. (Predicted data stays with the
-// library's decoder; the filter tests check it against qpdf.)
+// replaces: for sound, damaged and cut-short data, with and without a PNG
+// predictor, both give the same bytes, read in blocks and a byte at a time.
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -14,6 +13,7 @@
 #include <Stream.h>
 // clang-format on
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -35,17 +35,39 @@ namespace {
         new MemStream(buf, 0, static_cast<int64_t>(bytes.size()), nullptr, true));
 }
 
-// The library's own decoder, made as it makes it for a stream dictionary.
-std::unique_ptr<::Stream> libraryFlate(const std::string& bytes) {
+// A DecodeParms entry: an integer, or the same number written as a real,
+// which the decoders do not take.
+struct Param {
+    const char* key;
+    int value;
+    bool real = false;
+};
+using Params = std::vector<Param>;
+
+// A stream dictionary of FlateDecode with the given DecodeParms, if any.
+::Object flateDict(const Params& params) {
     ::Object dictObj(new ::Dict(static_cast<::XRef*>(nullptr)));
-    ::Dict* d = dictObj.getDict();
-    d->add("Filter", ::Object(::objName, "FlateDecode"));
-    ::Stream* base = memory(bytes);
-    return std::unique_ptr<::Stream>(base->addFilters(d));
+    dictObj.dictAdd("Filter", ::Object(::objName, "FlateDecode"));
+    if (!params.empty()) {
+        ::Object parms(new ::Dict(static_cast<::XRef*>(nullptr)));
+        for (const auto& p : params)
+            parms.dictAdd(p.key,
+                          p.real ? ::Object(static_cast<double>(p.value)) : ::Object(p.value));
+        dictObj.dictAdd("DecodeParms", std::move(parms));
+    }
+    return dictObj;
 }
 
-std::unique_ptr<::Stream> zlibFlate(const std::string& bytes) {
-    return std::make_unique<ZlibFlateStream>(memory(bytes));
+// The library's own decoder, made as it makes it for a stream dictionary.
+std::unique_ptr<::Stream> libraryFlate(const std::string& bytes, const Params& params = {}) {
+    ::Object dict = flateDict(params);
+    return std::unique_ptr<::Stream>(memory(bytes)->addFilters(dict.getDict()));
+}
+
+// The stage the filter chain makes for the same dictionary.
+std::unique_ptr<::Stream> zlibFlate(const std::string& bytes, const Params& params = {}) {
+    ::Object dict = flateDict(params);
+    return std::unique_ptr<::Stream>(ZlibFlateStream::make(memory(bytes), dict.getDict()));
 }
 
 std::string readBlocks(::Stream* s, int block) {
@@ -94,15 +116,64 @@ std::string sampleText(size_t n) {
     return s;
 }
 
-void expectSame(const std::string& bytes) {
-    auto lib = libraryFlate(bytes);
-    auto ours = zlibFlate(bytes);
-    ASSERT_TRUE(lib);
+bool isOurs(::Stream* s) {
+    return dynamic_cast<ZlibFlateStream*>(s) != nullptr;
+}
+
+// Equal bytes, or where and how they part (decoded rows can be megabytes).
+void expectBytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return;
+    const auto diff = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    ADD_FAILURE() << actual.size() << " bytes where " << expected.size()
+                  << " were expected, first differing at " << (diff.first - actual.begin());
+}
+
+// What the library's decoder gives; ours gives the same read in any way.
+std::string expectSame(const std::string& bytes, const Params& params = {}) {
+    auto lib = libraryFlate(bytes, params);
+    auto ours = zlibFlate(bytes, params);
+    EXPECT_TRUE(lib && ours);
+    if (!lib || !ours) return {};
     EXPECT_EQ(ours->getKind(), lib->getKind());
     const std::string expected = readBlocks(lib.get(), 4096);
-    EXPECT_EQ(readBlocks(ours.get(), 4096), expected);
-    EXPECT_EQ(readBlocks(ours.get(), 7), expected);  // read again after a reset
-    EXPECT_EQ(readChars(ours.get()), expected);
+    // Read again after a reset. The library's decoder carries its predictor
+    // row across a reset, so where the stage is the library's it is made anew.
+    const auto again = [&] {
+        if (!isOurs(ours.get())) ours = zlibFlate(bytes, params);
+        return ours.get();
+    };
+    expectBytes(readBlocks(ours.get(), 4096), expected);
+    expectBytes(readBlocks(again(), 7), expected);
+    expectBytes(readChars(again()), expected);
+    return expected;
+}
+
+// Predicted rows of pseudo-random bytes, each after its row type byte; the
+// bytes need not come from an image, as both decoders must agree on any.
+std::string pngRows(const std::vector<int>& types, size_t rowLength, unsigned seed) {
+    std::string s;
+    for (int type : types) {
+        s.push_back(static_cast<char>(type));
+        for (size_t i = 0; i < rowLength; ++i) {
+            seed = seed * 1103515245 + 12345;
+            // Runs of small steps as well as noise, so that every predictor
+            // branch (Paeth's three picks, carries in Average) is taken.
+            s.push_back(static_cast<char>(seed % 3 == 0 ? seed >> 24 : (seed >> 28) & 3));
+        }
+    }
+    return s;
+}
+
+// Three rows of each PNG type, then mixed types.
+std::vector<int> everyTypeThenMixed() {
+    std::vector<int> types;
+    for (int t = 0; t <= 4; ++t) types.insert(types.end(), 3, t);
+    for (int i = 0; i < 12; ++i) types.push_back((i * 7 + 3) % 5);
+    return types;
+}
+
+size_t rowLength(int columns, int colors, int bits) {
+    return (static_cast<size_t>(columns) * static_cast<size_t>(colors * bits) + 7) / 8;
 }
 
 TEST(ZlibFlateStreamTest, SoundDataAndHeadersDecodeAsTheLibraryDoes) {
@@ -146,6 +217,135 @@ TEST(ZlibFlateStreamTest, CutShortAndDamagedDataEndWhereTheLibraryEnds) {
         std::string damaged = sound;
         damaged[at] = static_cast<char>(damaged[at] ^ 0xa5);
         expectSame(damaged);
+    }
+}
+
+TEST(ZlibFlateStreamTest, PngPredictedRowsDecodeAsTheLibraryDoes) {
+    const std::vector<int> types = everyTypeThenMixed();
+    for (int colors = 1; colors <= 4; ++colors) {
+        for (int bits : {1, 2, 4, 8, 16}) {
+            for (int columns : {1, 3, 17, 100}) {
+                SCOPED_TRACE("colors " + std::to_string(colors) + " bits " + std::to_string(bits) +
+                             " columns " + std::to_string(columns));
+                const Params params = {{"Predictor", 10 + (columns + bits) % 6},
+                                       {"Colors", colors},
+                                       {"BitsPerComponent", bits},
+                                       {"Columns", columns}};
+                const std::string rows =
+                    pngRows(types, rowLength(columns, colors, bits), static_cast<unsigned>(colors));
+                EXPECT_TRUE(isOurs(zlibFlate(deflate(rows), params).get()));
+                EXPECT_EQ(expectSame(deflate(rows), params).size(),
+                          types.size() * rowLength(columns, colors, bits));
+            }
+        }
+    }
+}
+
+TEST(ZlibFlateStreamTest, PngRowsCutShortOrOfUnknownTypeDecodeAsTheLibraryDoes) {
+    const Params xref = {{"Predictor", 12}, {"Columns", 5}};
+    const Params rgb = {{"Predictor", 15}, {"Colors", 3}, {"Columns", 7}};
+    const std::string upRows = pngRows({2, 2, 2, 2}, 5, 7);
+    const std::string paethRows = pngRows({4, 1, 4, 3}, 21, 9);
+    const struct {
+        const char* name;
+        std::string rows;
+        Params params;
+    } cases[] = {
+        {"no rows", "", xref},
+        {"type byte only", std::string(1, '\2'), xref},
+        {"type byte and one byte", std::string("\2\7", 2), xref},
+        {"last row one byte short", upRows.substr(0, upRows.size() - 1), xref},
+        {"last row a type byte only", upRows + "\2", xref},
+        {"first row short", paethRows.substr(0, 9), rgb},
+        {"last row short in its first pixel", paethRows.substr(0, 22 + 2), rgb},
+        {"last row short after some pixels", paethRows.substr(0, 3 * 22 + 11), rgb},
+        {"unknown row types", pngRows({5, 2, 255, 4, 10, 1, 128}, 21, 3), rgb},
+        {"unknown type on a short last row", upRows + std::string("\x09\x01\x02", 3), xref},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(isOurs(zlibFlate(deflate(c.rows), c.params).get()));
+        expectSame(deflate(c.rows), c.params);
+    }
+}
+
+TEST(ZlibFlateStreamTest, PredictorParametersAreTakenOrRefusedAsTheLibraryDoes) {
+    const struct {
+        const char* name;
+        Params params;
+        bool ours;
+        bool libraryPredicts;
+    } cases[] = {
+        {"no parameters", {}, true, false},
+        {"predictor 1", {{"Predictor", 1}, {"Columns", 4}}, true, false},
+        {"defaults: one column of one 8-bit value", {{"Predictor", 10}}, true, true},
+        {"predictor written as a real", {{"Predictor", 12, true}, {"Columns", 4}}, true, false},
+        {"columns written as a real", {{"Predictor", 12}, {"Columns", 4, true}}, true, true},
+        {"predictor 16 reads row types", {{"Predictor", 16}, {"Columns", 4}}, true, true},
+        {"predictor 1000", {{"Predictor", 1000}, {"Columns", 4}}, true, true},
+        {"32 colors", {{"Predictor", 12}, {"Colors", 32}, {"Columns", 2}}, true, true},
+        {"3 bits", {{"Predictor", 14}, {"BitsPerComponent", 3}, {"Columns", 9}}, true, true},
+        {"a row of 300000 bytes", {{"Predictor", 12}, {"Columns", 300000}}, true, true},
+        {"a row too long to hold", {{"Predictor", 12}, {"Columns", 1100000}}, false, true},
+        {"TIFF predictor", {{"Predictor", 2}, {"Colors", 3}, {"Columns", 4}}, false, true},
+        {"predictor 3", {{"Predictor", 3}, {"Columns", 4}}, false, true},
+        {"predictor 0", {{"Predictor", 0}, {"Columns", 4}}, false, true},
+        {"negative predictor", {{"Predictor", -12}, {"Columns", 4}}, false, true},
+        {"zero columns", {{"Predictor", 12}, {"Columns", 0}}, false, false},
+        {"negative columns", {{"Predictor", 12}, {"Columns", -5}}, false, false},
+        {"zero colors", {{"Predictor", 12}, {"Colors", 0}}, false, false},
+        {"33 colors", {{"Predictor", 12}, {"Colors", 33}}, false, false},
+        {"zero bits", {{"Predictor", 12}, {"BitsPerComponent", 0}}, false, false},
+        {"17 bits", {{"Predictor", 12}, {"BitsPerComponent", 17}}, false, false},
+        {"columns times colors past an int",
+         {{"Predictor", 12}, {"Colors", 4}, {"Columns", 0x40000000}},
+         false,
+         false},
+        {"row bits past an int",
+         {{"Predictor", 12}, {"BitsPerComponent", 16}, {"Columns", 0x08000000}},
+         false,
+         false},
+    };
+    const std::string rows = deflate(pngRows({2, 1, 4, 3, 0, 2}, 12, 5));
+    auto plain = libraryFlate(rows);
+    const std::string inflated = readBlocks(plain.get(), 4096);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isOurs(zlibFlate(rows, c.params).get()), c.ours);
+        // Where the library refuses the parameters it inflates only.
+        EXPECT_EQ(expectSame(rows, c.params) != inflated, c.libraryPredicts);
+    }
+}
+
+TEST(ZlibFlateStreamTest, CutShortAndDamagedPredictedDataEndWhereTheLibraryEnds) {
+    const struct {
+        const char* name;
+        Params params;
+        size_t rowLength;
+        bool mixedTypes;
+    } layouts[] = {
+        {"cross-reference rows, all Up", {{"Predictor", 12}, {"Columns", 5}}, 5, false},
+        {"image rows of mixed types",
+         {{"Predictor", 15}, {"Colors", 3}, {"Columns", 61}},
+         3 * 61,
+         true},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        std::vector<int> types(20000 / (layout.rowLength + 1), 2);
+        if (layout.mixedTypes)
+            for (size_t i = 0; i < types.size(); ++i) types[i] = static_cast<int>(i * 3 % 5);
+        const std::string sound = deflate(pngRows(types, layout.rowLength, 11));
+        for (size_t cut = 0; cut < sound.size(); cut += 89) {
+            SCOPED_TRACE("cut at " + std::to_string(cut));
+            expectSame(sound.substr(0, cut), layout.params);
+        }
+        for (size_t at = 2; at < sound.size(); at += 137) {
+            SCOPED_TRACE("byte flipped at " + std::to_string(at));
+            std::string damaged = sound;
+            damaged[at] = static_cast<char>(damaged[at] ^ 0xa5);
+            expectSame(damaged, layout.params);
+        }
     }
 }
 
