@@ -486,6 +486,10 @@ Object* Object::arrayInsert(Object* value, int index) {
 
 int Object::arrayIndexOf(Object* value) {
     if (type_ != objArray || !value) return -1;
+    return memberIndexOf(value);
+}
+
+int Object::memberIndexOf(Object* value) {
     XRef* doc = xref_ ? xref_ : getXRef();
     for (int i = 0; i < ObjectList::size(v_.list); ++i) {
         Object* v = v_.list->value(i);
@@ -608,12 +612,7 @@ bool Object::replaceMember(Object* oldValue, Object* newValue) {
     }
     if (oldValue == newValue) return false;
     EditLock guard(editedDocument());
-    XRef* doc = xref_ ? xref_ : getXRef();
-    int found = -1;
-    for (int i = 0; i < ObjectList::size(v_.list) && found < 0; ++i) {
-        Object* v = v_.list->value(i);
-        if (v == oldValue || (v->isRef() && v->fetch(doc) == oldValue)) found = i;
-    }
+    const int found = memberIndexOf(oldValue);
     if (found < 0) {
         dispose(&newValue);
         return false;

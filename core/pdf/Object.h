@@ -281,6 +281,9 @@ class Object {
     // Puts value into member index; the old value loses this parent and the
     // member's reference.
     void replaceEntryValue(int index, Object* value);
+    // The index of the first member of this array or dictionary that is
+    // value or a reference to it; -1 when none.
+    int memberIndexOf(Object* value);
     void trackEdit();
     bool isLive() const {
         return xref_ != nullptr && __atomic_load_n(&refCount_, __ATOMIC_RELAXED) != 0;
