@@ -10,19 +10,10 @@
 #include "core/crypto/Md5.h"
 #include "core/crypto/Sha1.h"
 #include "tools/quillon/Command.h"
+#include "tools/quillon/CommandSupport.h"
 
 namespace quillon::tool {
 namespace {
-
-std::string lowerHex(const unsigned char* bytes, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
-}
 
 // Prints "<algorithm> <lower-case hex> <digest text>" on one line; the digest
 // text is the form the engine writes into documents.
@@ -36,7 +27,7 @@ int runDigest(const std::vector<std::string>& args) {
     if (args[0] == "md5") {
         unsigned char raw[16];
         md5Digest(bytes, data.size(), raw, sizeof raw);
-        hex = lowerHex(raw, sizeof raw);
+        appendLowerHex(hex, raw, sizeof raw);
         md5Digest(bytes, data.size(), reinterpret_cast<unsigned char*>(text), 25);
     } else {
         CSHA1 sha;
@@ -44,7 +35,7 @@ int runDigest(const std::vector<std::string>& args) {
         sha.Update(bytes, data.size());
         sha.Final();
         sha.GetHash(raw, sizeof raw, false);
-        hex = lowerHex(raw, sizeof raw);
+        appendLowerHex(hex, raw, sizeof raw);
         sha.Update(bytes, data.size());
         sha.Final();
         sha.GetHash(reinterpret_cast<unsigned char*>(text), sizeof text, true);

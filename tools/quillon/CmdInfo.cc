@@ -72,12 +72,8 @@ void appendIdText(std::string& out, const GString* id) {
         out.append(reinterpret_cast<const char*>(bytes), length);
         return;
     }
-    static constexpr char kDigits[] = "0123456789abcdef";
     out += '<';
-    for (size_t i = 0; i < length; ++i) {
-        out += kDigits[bytes[i] >> 4];
-        out += kDigits[bytes[i] & 0x0f];
-    }
+    appendLowerHex(out, bytes, length);
     out += '>';
 }
 

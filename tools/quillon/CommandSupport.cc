@@ -41,6 +41,14 @@ Retained<BaseStream> openInputFile(const char* command, const std::string& path)
     return stream;
 }
 
+void appendLowerHex(std::string& out, const unsigned char* bytes, size_t n) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (size_t i = 0; i < n; ++i) {
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 0x0f];
+    }
+}
+
 bool checkOutputTarget(const char* command, const std::string& path) {
     if (!isOtherThanRegularFile(path.c_str())) return true;
     std::fprintf(stderr,

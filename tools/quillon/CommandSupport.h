@@ -37,6 +37,9 @@ void moveToHeader(BaseStream* file, std::string* version = nullptr);
 // The header's version as a number; 0.0 without one.
 double versionNumber(const std::string& version);
 
+// Appends bytes to out as lower-case hexadecimal, two digits a byte.
+void appendLowerHex(std::string& out, const unsigned char* bytes, size_t n);
+
 // Answers a password prompt with the next line of standard input; the end
 // of input cancels. The prompt goes to standard error, the answer nowhere.
 // Commands install it with SecurityHandler::setAuthPrompt.
