@@ -38,12 +38,6 @@ std::string decodedBytes(Object* stream) {
     return out;
 }
 
-bool hasKey(Object* dict, const char* key) {
-    for (int i = 0; i < dict->dictLength(); ++i)
-        if (const char* k = dict->dictGetKey(i); k && std::strcmp(k, key) == 0) return true;
-    return false;
-}
-
 }  // namespace
 
 Object* Page::editableResources() {
@@ -67,7 +61,7 @@ std::string Page::freeName(Object* dict, const char* prefix, int from) {
     // Some number from `from` to from + length is free, so this ends.
     for (int n = from;; ++n) {
         std::string name = prefix + std::to_string(n);
-        if (!hasKey(dict, name.c_str())) return name;
+        if (!dict->dictHasKey(name.c_str())) return name;
     }
 }
 

@@ -597,6 +597,10 @@ bool Object::dictRemove(const char* key) {
     return true;
 }
 
+bool Object::dictHasKey(const char* key) const {
+    return type_ == objDict && ObjectList::find(v_.list, key) >= 0;
+}
+
 bool Object::dictIs(const char* type) const {
     return type_ == objDict && dictGetNF("Type")->isNameNamed(type);
 }

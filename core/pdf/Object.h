@@ -237,6 +237,9 @@ class Object {
     Object* dictGetNF(const char* key) const;
     Object* dictSet(const char* key, Object* value);
     bool dictRemove(const char* key);
+    // Whether the dictionary has an entry under key, whatever its value
+    // (a null one included).
+    bool dictHasKey(const char* key) const;
     bool dictIs(const char* type) const;
     bool isDictOfType(const char* type) const;
 

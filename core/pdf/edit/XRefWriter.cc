@@ -672,11 +672,7 @@ int64_t XRefWriter::writeFullRewriteInTurn(double pdfVersion, bool* settled) {
         if (holdsDirectStream(o->isStream() ? o->streamGetDict() : o, 0)) return 0;
         kept.push_back(WrittenPlace::of(o));
     }
-    bool hadId = false;
-    for (int i = 0; trailer->isDict() && i < trailer->dictLength(); ++i) {
-        const char* key = trailer->dictGetKey(i);
-        if (key && std::strcmp(key, "ID") == 0) hadId = true;
-    }
+    const bool hadId = trailer->dictHasKey("ID");
     Object* savedId = hadId ? trailer->dictGetNF("ID")->copyTo(&x, nullptr, 0) : nullptr;
     auto putBack = [&]() {
         out_->takeBack(base_);
