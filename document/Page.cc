@@ -21,18 +21,6 @@ namespace {
 // comes back to a node already seen, ends the inherited lookup.
 constexpr int kMaxParentHops = 1024;
 
-// A dictionary's value or an array's element as dictGetVal and arrayGet give
-// it: only a reference is fetched. A page's boxes and numbers are nearly
-// always direct, and for them the fetch would only look for the table.
-Object* entryOf(Object* dict, int i) {
-    Object* value = dict->dictGetValNF(i);
-    return value->isRef() ? dict->dictGetVal(i) : value;
-}
-Object* elementOf(Object* array, int i) {
-    Object* value = array->arrayGetNF(i);
-    return value->isRef() ? array->arrayGet(i) : value;
-}
-
 // An entry a page reads: on the page alone, or inherited (the value on the
 // page or its nearest ancestor through "Parent" where it has the wanted kind;
 // objNone takes the page's own value of any kind).
@@ -109,7 +97,7 @@ void findAttrs(Object* start, const AttrKey* keys, int count, Object** found,
                     continue;
                 if ((met >> k) & 1 || found[k] || (!onPage && !key.inherited)) break;
                 met |= uint32_t{1} << k;
-                Object* value = entryOf(node, i);
+                Object* value = node->dictGetVal(i);
                 if (key.wanted == objNone || value->getType() == key.wanted) {
                     found[k] = value;
                     if (key.inherited) --missing;
@@ -237,7 +225,7 @@ bool Page::readBox(Object* array, PDFRectangle* box) {
     if (!array || !array->isArray() || array->arrayLength() != 4) return false;
     double v[4];
     for (int i = 0; i < 4; ++i) {
-        Object* n = elementOf(array, i);
+        Object* n = array->arrayGet(i);
         if (!n->isNum()) return false;
         v[i] = n->getNum();
     }

@@ -468,8 +468,14 @@ Object* Object::arrayGetNF(int index) const {
     return v_.list->value(index);
 }
 
+Object* Object::fetchMember(Object* member) {
+    // Only a reference needs the document, which a direct member's walk up
+    // its parents would look for in vain: most members are direct.
+    return member->isRef() ? member->fetch(xref_ ? xref_ : getXRef()) : member;
+}
+
 Object* Object::arrayGet(int index, Object** out) {
-    Object* o = arrayGetNF(index)->fetch(xref_ ? xref_ : getXRef());
+    Object* o = fetchMember(arrayGetNF(index));
     if (out) *out = o;
     return o;
 }
@@ -530,7 +536,7 @@ Object* Object::dictGetValNF(int index) const {
 }
 
 Object* Object::dictGetVal(int index, Object** out) {
-    Object* o = dictGetValNF(index)->fetch(xref_ ? xref_ : getXRef());
+    Object* o = fetchMember(dictGetValNF(index));
     if (out) *out = o;
     return o;
 }
@@ -548,7 +554,7 @@ Object* Object::dictGet(const char* key, Object** out, bool create) {
     if (type_ == objDict && key) {
         const int found = ObjectList::find(v_.list, key);
         if (found >= 0) {
-            result = v_.list->value(found)->fetch(xref_ ? xref_ : getXRef());
+            result = fetchMember(v_.list->value(found));
         } else if (create) {
             EditLock guard(editedDocument());
             Object* fresh = new Object();

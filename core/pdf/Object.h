@@ -287,6 +287,9 @@ class Object {
     // The index of the first member of this array or dictionary that is
     // value or a reference to it; -1 when none.
     int memberIndexOf(Object* value);
+    // A member as the getters give it: a reference fetched through this
+    // container's document, anything else as it is.
+    Object* fetchMember(Object* member);
     void trackEdit();
     bool isLive() const {
         return xref_ != nullptr && __atomic_load_n(&refCount_, __ATOMIC_RELAXED) != 0;
