@@ -200,7 +200,11 @@ TEST_F(RenderThreadTest, CancelRunningWaitsUntilTheWorkerLetsGo) {
 TEST_F(RenderThreadTest, BusyCancelsClearsAndHoldsTheWorkerUntilTheLastEnd) {
     open(10);
     engine_->hold(true);
+    // The whole view is queued before the worker picks its first page, so
+    // that page is the newest one, 10, and not whichever came first.
+    rt_->beginBusy();
     DisplayModel* v = view(DisplayModel::kContinuous);
+    rt_->endBusy();
     ASSERT_TRUE(engine_->waitStarted(1));
     rt_->beginBusy();
     EXPECT_FALSE(rt_->isRendering());
