@@ -12,6 +12,7 @@
 // code prefer the Retained<> and ObjSlot helpers, which make a leak or a double
 // release take effort.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -88,12 +89,18 @@ class Retained {
     T* p_ = nullptr;
 };
 
-class Object {
+class Object final {
   public:
     Object() = default;
     ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+
+    // Objects come from a pool of their own (a document holds hundreds of
+    // thousands of them, made in a burst while it is read); under the
+    // sanitizers from the general allocator, so that every use is checked.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
 
     // ---- Shared statics -------------------------------------------------
     // The shared null, none, error and end-of-file objects (count -1).

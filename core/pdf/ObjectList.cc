@@ -1,9 +1,13 @@
 #include "core/pdf/ObjectList.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
+#include "core/base/BlockPool.h"
 #include "core/pdf/Object.h"
 
 namespace quillon {
@@ -53,6 +57,46 @@ constexpr uint32_t kFirstDictCapacity = 2;
 constexpr uint32_t kSecondDictCapacity = 8;
 constexpr uint32_t kMaxCapacity = 0x7fffffff;
 
+// Lists of up to kPooledBytes come from pools of blocks in steps of
+// kClassStep bytes: a document's lists are made by the ten thousand while
+// it is read, nearly all of them small. Larger ones go to malloc.
+constexpr size_t kClassStep = 16;
+constexpr size_t kPooledBytes = 256;
+constexpr size_t kClasses = kPooledBytes / kClassStep;
+struct ListBlocks;
+
+struct SizeClass {
+    void* (*allocate)();
+    void (*release)(void*) noexcept;
+};
+template <size_t... I>
+constexpr std::array<SizeClass, sizeof...(I)> makeClasses(std::index_sequence<I...>) {
+    return {SizeClass{&BlockPool<(I + 1) * kClassStep, ListBlocks>::allocate,
+                      &BlockPool<(I + 1) * kClassStep, ListBlocks>::release}...};
+}
+constexpr auto kSizeClasses = makeClasses(std::make_index_sequence<kClasses>());
+
+// The class of a block of this many bytes; kClasses when it is not pooled.
+size_t classOf(size_t bytes) {
+    return kPooledStorage && bytes <= kPooledBytes ? (bytes - 1) / kClassStep : kClasses;
+}
+
+void* allocateBlock(size_t bytes) {
+    const size_t c = classOf(bytes);
+    void* block = c < kClasses ? kSizeClasses[c].allocate() : std::malloc(bytes);
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+
+void releaseBlock(void* block, size_t bytes) {
+    const size_t c = classOf(bytes);
+    if (c < kClasses) {
+        kSizeClasses[c].release(block);
+    } else {
+        std::free(block);
+    }
+}
+
 void dropValue(Object* value) {
     if (!value) return;
     value->setParent(nullptr);
@@ -88,8 +132,21 @@ int ObjectList::find(const ObjectList* list, const char* key) {
 
 ObjectList* ObjectList::reallocate(ObjectList* list, uint32_t capacity, bool keyed) {
     const uint32_t oldCapacity = list ? list->capacity_ : 0;
-    void* block = std::realloc(list, bytesFor(capacity, keyed));
-    if (!block) throw std::bad_alloc();
+    const size_t bytes = bytesFor(capacity, keyed);
+    void* block = list;
+    if (!list) {
+        block = allocateBlock(bytes);
+    } else if (const size_t oldBytes = bytesFor(oldCapacity, list->keyed_);
+               classOf(bytes) == kClasses && classOf(oldBytes) == kClasses) {
+        block = std::realloc(list, bytes);
+        if (!block) throw std::bad_alloc();
+    } else if (classOf(bytes) != classOf(oldBytes)) {
+        // Into a block of another class; a list that stays in its class
+        // already has the room.
+        block = allocateBlock(bytes);
+        std::memcpy(block, list, std::min(oldBytes, bytes));
+        releaseBlock(list, oldBytes);
+    }
     if (!list) {
         list = new (block) ObjectList;
         list->size_ = 0;
@@ -173,7 +230,7 @@ void ObjectList::destroy(ObjectList* list) {
         dropValue(list->values()[i]);
         if (list->keyed_) list->keys()[i].free();
     }
-    std::free(list);
+    releaseBlock(list, bytesFor(list->capacity_, list->keyed_));
 }
 
 }  // namespace quillon

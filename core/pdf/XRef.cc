@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "core/base/BlockPool.h"
 #include "core/base/CheckedInt.h"
 #include "core/base/GString.h"
 #include "core/pdf/Lexer.h"
@@ -62,6 +63,13 @@ XRef::~XRef() {
 }
 
 // ---- Entries -----------------------------------------------------------------
+
+void* XRefEntry::operator new(std::size_t /*size*/) {
+    return poolAllocate<XRefEntry>();
+}
+void XRefEntry::operator delete(void* p) noexcept {
+    poolRelease<XRefEntry>(p);
+}
 
 XRefEntry* XRef::findEntry(int num) const {
     if (num <= 0 || num >= static_cast<int>(entries_.size())) return nullptr;

@@ -7,6 +7,7 @@
 // setSectionEntry (the newest section is read first and wins); until then a
 // table is empty and every new object is appended.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
@@ -43,7 +44,12 @@ enum XRefEntryKind {
     xrefKindOther = 100,
 };
 
-struct XRefEntry {
+struct XRefEntry final {
+    // Entries come from a pool of their own: a table makes one for every
+    // object of the file while it reads the cross-reference data.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
+
     // Type 1: position of the object header; type 2: number of the object
     // stream; -1 while no section has set the entry.
     int64_t offset = -1;
