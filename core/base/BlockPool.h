@@ -27,6 +27,12 @@
 
 namespace quillon {
 
+// The slabs of every pool, cut one after another from large regions mapped
+// untouched: a page of a slab costs a page fault only once a block on it is
+// used, and no allocator header is written after each slab (which would
+// touch a page of its own). Regions are never unmapped.
+void* takeSlab(std::size_t bytes);
+
 template <std::size_t Size, typename Tag>
 class BlockPool {
   public:
@@ -154,7 +160,7 @@ class BlockPool {
             }
         }
         if (!c.list) {
-            c.bump = static_cast<char*>(::operator new(kSlabBytes));
+            c.bump = static_cast<char*>(takeSlab(kSlabBytes));
             c.end = c.bump + kSlabBytes / kBlockSize * kBlockSize;
         }
         return allocate();
