@@ -67,6 +67,9 @@ class BlockPool {
             pushShared(b, 1);
             return;
         }
+        // A thread may only ever free (one that drops a document made by
+        // another): what it holds must still go back when it ends.
+        if (!c.registered) registerFlush();
         if (c.count >= kBatch) {
             // The active list is full: it becomes the spare, and a spare
             // already held goes to the other threads.
@@ -126,6 +129,12 @@ class BlockPool {
         ~Flush() { flushThread(); }
     };
 
+    static void registerFlush() {
+        cache_.registered = true;
+        static thread_local Flush flush;
+        (void)flush;
+    }
+
     static void pushShared(FreeBlock* first, std::size_t count) {
         first->count = count;
         Shared& s = shared();
@@ -137,11 +146,7 @@ class BlockPool {
     static void* refill() {
         Cache& c = cache_;
         if (c.gone) return ::operator new(kBlockSize);
-        if (!c.registered) {
-            c.registered = true;
-            static thread_local Flush flush;
-            (void)flush;
-        }
+        if (!c.registered) registerFlush();
         if (c.spare) {
             c.list = c.spare;
             c.count = c.spareCount;

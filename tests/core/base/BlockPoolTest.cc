@@ -105,6 +105,19 @@ TEST(BlockPool, EndedThreadsAndFreeingThreadsGiveTheirBlocksBack) {
     }
     freer.join();
     EXPECT_LE(Hand::slabCount(), 8u);
+
+    // Threads that only free, each ending after it freed what this thread
+    // made: what they held comes back when they end.
+    struct OnlyFreeing;
+    using Only = BlockPool<kSize, OnlyFreeing>;
+    for (int r = 0; r < 20; ++r) {
+        std::vector<void*> v;
+        for (std::size_t i = 0; i < n; ++i) v.push_back(Only::allocate());
+        std::thread([&v] {
+            for (void* p : v) Only::release(p);
+        }).join();
+    }
+    EXPECT_LE(Only::slabCount(), 6u);
 }
 
 TEST(BlockPool, ThreadsTradingBlocksNeverShareOne) {
