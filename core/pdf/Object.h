@@ -97,8 +97,9 @@ class Object final {
     Object& operator=(const Object&) = delete;
 
     // Objects come from a pool of their own (a document holds hundreds of
-    // thousands of them, made in a burst while it is read); under the
-    // sanitizers from the general allocator, so that every use is checked.
+    // thousands of them, made in a burst while it is read); under
+    // AddressSanitizer from the general allocator, so that every use is
+    // checked.
     static void* operator new(std::size_t size);
     static void operator delete(void* p) noexcept;
 
