@@ -180,11 +180,12 @@ def encode(records):
     return bytes(out)
 
 
-def write_packed(target, data):
-    """Compresses data into target, replaced whole so that a build that stops
-    halfway never leaves a cut resource behind."""
+def write_packed(target, data, compress=True):
+    """Writes data into target, compressed unless told otherwise, replaced
+    whole so that a build that stops halfway never leaves a cut resource
+    behind."""
     with open(target + ".tmp", "wb") as f:
-        f.write(zlib.compress(data, 9))
+        f.write(zlib.compress(data, 9) if compress else data)
     os.replace(target + ".tmp", target)
 
 

@@ -11,7 +11,9 @@ order.
 
 unicode-map: SOURCE is a Unicode map (lines "U CODE" or "U0 U1 CODE": the
 characters U, or U0..U1, become CODE counted up, written as the hexadecimal
-digits of CODE say, two a byte). OUTPUT is a zlib stream of
+digits of CODE say, two a byte). OUTPUT holds, uncompressed (a text export
+reads its map at every start, and inflating it cost more than the rest of
+reading it),
 
   u32 range count, then each range: u32 first, u32 last, u32 code, u8 bytes
   u32 extra count, then each extra: u32 character, u8 length, the bytes
@@ -118,7 +120,7 @@ def main(argv):
         sys.stderr.write("pack_text_maps: %s: %s\n" % (source, e))
         return 1
     os.makedirs(os.path.dirname(target) or ".", exist_ok=True)
-    write_packed(target, packed)
+    write_packed(target, packed, compress=(kind != "unicode-map"))
     return 0
 
 

@@ -125,10 +125,11 @@ std::string_view packedCidToUnicodeData(std::string_view collection) {
 }
 
 std::optional<PackedUnicodeMap> loadPackedUnicodeMap(std::string_view encodingName) {
-    std::string bytes;
+    // Stored uncompressed: read in place.
+    const TextMapResource* r = findResource(kUnicodeMaps, encodingName, true);
     PackedUnicodeMap map;
-    if (!inflated(findResource(kUnicodeMaps, encodingName, true), &bytes) ||
-        !decodeUnicodeMap(bytes, &map))
+    if (!r ||
+        !decodeUnicodeMap(std::string_view(reinterpret_cast<const char*>(r->data), r->size), &map))
         return std::nullopt;
     return map;
 }

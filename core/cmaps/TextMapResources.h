@@ -7,7 +7,9 @@
 //   - the Unicode maps of the Chinese text encodings (EUC-CN, GBK,
 //     ISO-2022-CN), which turn text into the bytes of the encoding.
 //
-// Packed forms (zlib streams, integers little-endian):
+// Packed forms (integers little-endian; the CID-to-Unicode table as a zlib
+// stream, the Unicode maps uncompressed, since a text export reads its map
+// at every start):
 //   CID-to-Unicode  one u32 a CID, in CID order
 //   Unicode map     u32 n, n ranges {u32 start, u32 end, u32 code,
 //                   u8 bytes 1..4}, sorted and not overlapping; u32 m, m
