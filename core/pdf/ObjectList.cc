@@ -137,16 +137,16 @@ ObjectList* ObjectList::reallocate(ObjectList* list, uint32_t capacity, bool key
     if (!list) {
         block = allocateBlock(bytes);
     } else if (const size_t oldBytes = bytesFor(oldCapacity, list->keyed_);
-               classOf(bytes) == kClasses && classOf(oldBytes) == kClasses) {
-        block = std::realloc(list, bytes);
-        if (!block) throw std::bad_alloc();
-    } else if (classOf(bytes) != classOf(oldBytes)) {
-        // Into a block of another class; a list that stays in its class
-        // already has the room.
+               classOf(bytes) != classOf(oldBytes)) {
+        // Into a block of another class.
         block = allocateBlock(bytes);
         std::memcpy(block, list, std::min(oldBytes, bytes));
         releaseBlock(list, oldBytes);
+    } else if (classOf(bytes) == kClasses) {
+        block = std::realloc(list, bytes);
+        if (!block) throw std::bad_alloc();
     }
+    // Otherwise the list stays in its pooled class, whose block has the room.
     if (!list) {
         list = new (block) ObjectList;
         list->size_ = 0;
