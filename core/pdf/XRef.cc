@@ -88,6 +88,11 @@ XRefEntry* XRef::getEntry(int num) {
     if (num <= 0) return nullptr;
     // Growing the list moves every entry: never while another thread looks.
     MutexLocker locker(mutex_);
+    return getEntryLocked(num);
+}
+
+XRefEntry* XRef::getEntryLocked(int num) {
+    if (num <= 0) return nullptr;
     if (num >= static_cast<int>(entries_.size())) {
         if (num > entryLimit()) return nullptr;
         // Fresh entries are made when first asked for; the list only grows.
@@ -199,18 +204,20 @@ void XRef::loadFromFile(XRefEntry* e) {
         while (p < dataEnd && Lexer::isSpace(buf[p])) ++p;
         return p > begin;
     };
-    auto isHeader = [&](int64_t p) {
+    // Where the header's "obj" starts, or -1 when p starts no header.
+    auto headerKeyword = [&](int64_t p) -> int64_t {
         int64_t q = p;
         long long n = 0, g = 0;
-        if (!readNumber(q, n) || !skipSpace(q) || !readNumber(q, g) || !skipSpace(q)) return false;
+        if (!readNumber(q, n) || !skipSpace(q) || !readNumber(q, g) || !skipSpace(q)) return -1;
         if (dataEnd - q < 3 || strncasecmp(reinterpret_cast<const char*>(buf + q), "obj", 3) != 0)
-            return false;
-        return n == e->num && g == e->gen;
+            return -1;
+        return n == e->num && g == e->gen ? q : -1;
     };
     int64_t found = -1;
+    int64_t keyword = -1;
     for (int64_t p = pos; p < dataEnd && found < 0; ++p) {
         if (!isDigit(buf[p]) || (p > pos && isDigit(buf[p - 1]))) continue;
-        if (isHeader(p)) found = p;
+        if ((keyword = headerKeyword(p)) >= 0) found = p;
     }
     // An offset a little past the object: bytes lost before it, or offsets
     // that count from the first byte of a file whose header comes later.
@@ -218,19 +225,22 @@ void XRef::loadFromFile(XRefEntry* e) {
     const int64_t back = std::max(dataStart, pos - kMaxOffsetSlip);
     for (int64_t p = pos - 1; p >= back && found < 0; --p) {
         if (!isDigit(buf[p]) || (p > dataStart && isDigit(buf[p - 1]))) continue;
-        if (isHeader(p)) found = p;
+        if ((keyword = headerKeyword(p)) >= 0) found = p;
     }
     if (found < 0) return;
     e->offset = found - start_;
 
-    BaseStream* window = str_->makeSubStream(found, false, 0, nullptr);
+    // The number, generation and "obj" were checked above: reading starts
+    // after them instead of making tokens of them again. The keyword runs on
+    // over the regular bytes after "obj" as the lexer would read it (a
+    // keyword token takes at most one byte more than it keeps).
+    int64_t body = keyword;
+    while (body < dataEnd && body - keyword <= Lexer::kMaxTokenLength &&
+           specialChars[buf[body]] == 0)
+        ++body;
+    BaseStream* window = str_->makeSubStream(body, false, 0, nullptr);
     if (!window) return;
-    // The number, generation and "obj" were checked above: their tokens are
-    // passed over without making objects of them.
-    std::unique_ptr<Lexer> lexer(new Lexer(this, window));
-    Lexer::Token header;
-    for (int i = 0; i < 3; ++i) lexer->getToken(&header);
-    Parser parser(this, lexer.release(), true, true);
+    Parser parser(this, new Lexer(this, window), true, true);
     Object* obj = parser.getObj(nullptr, e->num, e->gen);
     if (obj->isEOF() || obj->isError() || obj->isNone()) {
         Object::dispose(&obj);

@@ -120,6 +120,8 @@ class XRef {
     Object* fetch(int num, Object** out = nullptr);
     // The entry, appending fresh ones up to num; null for num <= 0.
     XRefEntry* getEntry(int num);
+    // The same for a caller that holds the lock already.
+    XRefEntry* getEntryLocked(int num);
     // The entry when it exists, without growing the table.
     XRefEntry* findEntry(int num) const;
     int getNumEntries() const { return static_cast<int>(entries_.size()); }
@@ -362,6 +364,7 @@ class XRef {
     // whose data is a window on it; kept as long as the objects are.
     std::vector<Retained<BaseStream>> objStmData_;
     std::vector<std::unique_ptr<ObjStmIndex>> objStmCache_;  // most recently used last
+    int64_t objStmCacheBytes_ = 0;                           // their decoded bytes
     std::unordered_set<int> objStmDecoded_;                  // numbers decoded at least once
     // Entries being loaded: an object whose loading needs itself (a stream
     // whose Length refers to it) reads as null instead of recursing forever.

@@ -71,6 +71,27 @@ TEST(XRefTest, LoadsObjectsByHeaderAndCorrectsOffsets) {
     EXPECT_TRUE(doc->fetch(3)->isNull());
 }
 
+// Reading starts after the header's keyword, which runs on over regular
+// bytes as a keyword token would.
+TEST(XRefTest, TheObjectStartsWhereTheHeaderKeywordEnds) {
+    const struct {
+        const char* bytes;
+        const char* text;
+    } cases[] = {
+        {"1 0 obj<</A 1>>endobj", "<</A 1>>"},
+        {"1 0 obj[2]endobj", "[2]"},
+        {"1 0 obj%note\n(x) endobj", "(x)"},
+        {"1 0 OBJ 7 endobj", "7"},
+        {"1 0 objx 5 endobj", "5"},
+        {"1 0 obj/N endobj", "/N"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<XRef> doc(docOver(c.bytes));
+        doc->setSectionEntry(1, 1, 0, 0);
+        EXPECT_EQ(objectToText(doc->fetch(1)), c.text) << c.bytes;
+    }
+}
+
 TEST(XRefTest, ALengthLoadedInsideAContainerLeavesItWhole) {
     // The stream's Length is loaded while the array around it is half read;
     // the object loaded for it holds containers of its own.
