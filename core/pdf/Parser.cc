@@ -126,9 +126,40 @@ void Parser::shift() {
         lexer_->getToken(&buf2());
 }
 
+// Integers, reals and names, nearly every value a document holds, are made
+// in place: a new object needs none of the edit path's checks (see
+// makeContainer). The rest go through Token::toObject, with the same owners.
 Object* Parser::takeBuf1(XRef* owner) {
-    Object* o = buf1().toObject(owner);
+    const Token& t = buf1();
+    Object* o;
+    switch (t.type) {
+        case objInt:
+            o = makeInt(t.intValue);
+            break;
+        case objReal:
+            o = new Object();
+            o->type_ = objReal;
+            o->v_.r = t.realValue;
+            o->xref_ = owner;
+            break;
+        case objName:
+            o = new Object();
+            o->type_ = objName;
+            o->setText(t.text);
+            o->xref_ = owner;
+            break;
+        default:
+            o = buf1().toObject(owner);
+            break;
+    }
     shift();
+    return o;
+}
+
+Object* Parser::makeInt(int value) {
+    auto* o = new Object();
+    o->type_ = objInt;
+    o->v_.i = value;
     return o;
 }
 
@@ -213,7 +244,7 @@ Object* Parser::getObj(int num, int gen, int depth) {
                 shift();
                 return makeRef(first);
             }
-            return Object::makeInt(nullptr, first, false, nullptr);
+            return makeInt(first);
         }
         return takeBuf1(nullptr);
     }
@@ -312,7 +343,7 @@ Object* Parser::makeRef(int num) {
     r->type_ = objRef;
     r->objNum_ = num;
     r->xref_ = xref_;
-    r->v_.entry = xref_->getEntry(num);
+    r->v_.entry = xref_->getEntryLocked(num);
     if (r->v_.entry) r->v_.entry->incRef();
     return r;
 }

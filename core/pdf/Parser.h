@@ -47,6 +47,8 @@ class Parser {
     // A reference made under the document's lock, which is taken once for
     // the rest of the object being read (see getObj).
     Object* makeRef(int num);
+    // A new integer with no owner, as Token::toObject makes it.
+    static Object* makeInt(int value);
     Object* makeStream(Object* dict, int num, int gen);
     // Strings are decrypted for documents with a security handler.
     bool decrypting() const;
