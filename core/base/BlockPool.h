@@ -28,9 +28,10 @@
 namespace quillon {
 
 // The slabs of every pool, cut one after another from large regions mapped
-// untouched: a page of a slab costs a page fault only once a block on it is
-// used, and no allocator header is written after each slab (which would
-// touch a page of its own). Regions are never unmapped.
+// untouched: memory is faulted in only once a block on it is used, and no
+// allocator header is written after each slab (which would touch a page of
+// its own). Regions are asked to be backed by large pages, so that filling
+// them takes few faults. Regions are never unmapped.
 void* takeSlab(std::size_t bytes);
 
 template <std::size_t Size, typename Tag>
