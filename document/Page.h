@@ -8,6 +8,7 @@
 // objects of its document, so it is deleted before the document's XRef.
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,8 +62,13 @@ class PageParentAttrs {
     Object* found_[kKeys] = {};
 };
 
-class Page {
+class Page final {
   public:
+    // Pages come from a pool of their own, like the objects they are read
+    // from (see Object): a document makes one for every page as it opens.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
+
     // When pageDict is null the dictionary is fetched through pageRef. pageRef
     // is the Kids element as stored (a reference, or the dictionary itself).
     // parentAttrs, when given, is shared with the pages made just before.
