@@ -590,6 +590,7 @@ void XRef::loadFromObjStm(XRefEntry* e) {
     bool decodedBefore = false;
     if (cached != objStmCache_.rend()) {
         index = std::move(*cached);
+        objStmCacheBytes_ -= index->size;
         objStmCache_.erase(std::next(cached).base());
     } else {
         index = readObjStmIndex(stmNum, stm);
@@ -607,12 +608,11 @@ void XRef::loadFromObjStm(XRefEntry* e) {
     }
 
     if (index->size > kObjStmCacheBytes) return;
+    objStmCacheBytes_ += index->size;
     objStmCache_.push_back(std::move(index));
-    int64_t cachedBytes = 0;
-    for (const auto& x : objStmCache_) cachedBytes += x->size;
     while (objStmCache_.size() > kObjStmCacheEntries ||
-           (objStmCache_.size() > 1 && cachedBytes > kObjStmCacheBytes)) {
-        cachedBytes -= objStmCache_.front()->size;
+           (objStmCache_.size() > 1 && objStmCacheBytes_ > kObjStmCacheBytes)) {
+        objStmCacheBytes_ -= objStmCache_.front()->size;
         objStmCache_.erase(objStmCache_.begin());
     }
 }
