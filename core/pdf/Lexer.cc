@@ -203,8 +203,82 @@ Object* Lexer::getObj(Object** out) {
     return o;
 }
 
+// The usual tokens read straight from the buffer: plain integers, names
+// without a '#' escape, keywords and the brackets, each whole within the
+// buffer and within the length kept. Anything else is left to the general
+// path below, with nothing consumed; it reads these the same way.
+bool Lexer::readInPlace(Token* tok) {
+    const unsigned char* p = ptr_;
+    const unsigned char c = *p;
+    switch (c) {
+        case '[':
+            ptr_ = p + 1;
+            setCmd(tok, "[", Keyword::kArrayOpen);
+            return true;
+        case ']':
+            ptr_ = p + 1;
+            setCmd(tok, "]", Keyword::kArrayClose);
+            return true;
+        case '<':
+        case '>':
+            if (end_ - p < 2 || p[1] != c) return false;
+            ptr_ = p + 2;
+            if (c == '<')
+                setCmd(tok, "<<", Keyword::kDictOpen);
+            else
+                setCmd(tok, ">>", Keyword::kDictClose);
+            return true;
+        case '/': {
+            const unsigned char* e = p + 1;
+            while (e < end_ && specialChars[*e] == 0 && *e != '#') ++e;
+            const auto n = e - (p + 1);
+            if (n > kMaxTokenLength || (e < end_ && *e == '#')) return false;
+            std::memcpy(tok->text, p + 1, static_cast<size_t>(n));
+            tok->text[n] = '\0';
+            tok->type = objName;
+            ptr_ = e;
+            return true;
+        }
+        case '.':
+            return false;
+        default:
+            break;
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) {
+        // At most ten digits, so the value cannot overflow here; more, a
+        // fraction or a value past INT_MAX go on as the general path reads
+        // them.
+        const unsigned char* digits = p + (c == '-');
+        const unsigned char* e = digits;
+        long long v = 0;
+        while (e < end_ && *e >= '0' && *e <= '9' && e - digits < 10) v = v * 10 + (*e++ - '0');
+        if (e < end_ && ((*e >= '0' && *e <= '9') || *e == '.')) return false;
+        if (v > INT_MAX) return false;
+        tok->type = objInt;
+        tok->intValue = c == '-' ? -static_cast<int>(v) : static_cast<int>(v);
+        ptr_ = e;
+        return true;
+    }
+    if (specialChars[c] != 0) return false;
+    const unsigned char* e = p + 1;
+    while (e < end_ && specialChars[*e] == 0) ++e;
+    const auto n = e - p;
+    if (n > kMaxTokenLength) return false;
+    std::memcpy(tok->text, p, static_cast<size_t>(n));
+    tok->text[n] = '\0';
+    ptr_ = e;
+    classifyKeyword(static_cast<int>(n), tok);
+    return true;
+}
+
 void Lexer::getToken(Token* tok) {
     tok->reset(objNone);
+    if (mem_) {
+        const unsigned char* p = ptr_;
+        while (p < end_ && specialChars[*p] == 1) ++p;
+        ptr_ = p;
+        if (p < end_ && readInPlace(tok)) return;
+    }
     int c;
     // White space and comments, across the streams.
     for (;;) {
@@ -472,6 +546,11 @@ void Lexer::makeKeyword(int c, Token* tok) {
         text[n++] = static_cast<char>(c);
     }
     text[n] = '\0';
+    classifyKeyword(n, tok);
+}
+
+void Lexer::classifyKeyword(int n, Token* tok) {
+    const char* text = tok->text;
     // true, false and null in any letter case.
     if ((n == 4 || n == 5) && (strcasecmp(text, "true") == 0 || strcasecmp(text, "false") == 0)) {
         tok->type = objBool;

@@ -120,6 +120,10 @@ class Lexer {
     void makeHexString(Token* tok);
     void makeName(Token* tok);
     void makeKeyword(int c, Token* tok);
+    // A keyword's text of n bytes in tok: a boolean, null or a command.
+    static void classifyKeyword(int n, Token* tok);
+    // See Lexer.cc; true when a token was read.
+    bool readInPlace(Token* tok);
 
     // The document the text belongs to; tokens themselves need nothing of it.
     [[maybe_unused]] XRef* xref_;

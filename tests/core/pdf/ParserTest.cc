@@ -182,8 +182,28 @@ TEST(LexerTest, ReadingInPlaceAndThroughAStreamAgree) {
         "BT /F1 12 Tf (Hello) Tj ET % comment at the end",
         "(unterminated",
         "",
+        "- -- -5 +5 12abc 1.5 -.5 2147483647 2147483648 -2147483647 1234567890 12345678901 007",
+        "<<>>[]<</A[1 2]>><a>> <",
+        "/a#41b /N/M /# / ",
+        "123",
+        "-",
+        "/Name",
+        "keyword",
+        ">",
     };
-    for (const char* text : inputs) {
+    // Names and keywords about the length kept, ending at the buffer's end
+    // or before a delimiter.
+    std::vector<std::string> built;
+    for (int n : {254, 255, 256, 300}) {
+        const std::string run(static_cast<size_t>(n), 'k');
+        built.push_back("/" + run);
+        built.push_back("/" + run + "/x");
+        built.push_back(run);
+        built.push_back(run + "[");
+    }
+    std::vector<const char*> all(std::begin(inputs), std::end(inputs));
+    for (const std::string& b : built) all.push_back(b.c_str());
+    for (const char* text : all) {
         SCOPED_TRACE(text);
         Input a(text), b(text);
         EXPECT_EQ(tokensAndPositions(a.stream()), tokensAndPositions(new ByteByByte(b.stream())));
