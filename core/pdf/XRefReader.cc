@@ -39,6 +39,52 @@ constexpr size_t kMaxSections = 4096;
 // would otherwise take all memory).
 constexpr int64_t kMaxObjStmBytes = int64_t{256} << 20;
 
+// The buffer object streams are decoded into on this thread (see
+// readObjStmIndex). Up to kKeptBytes of it stays for the next stream.
+struct ScratchBuffer {
+    static constexpr size_t kKeptBytes = size_t{4} << 20;
+    unsigned char* bytes = nullptr;
+    size_t capacity = 0;
+    bool inUse = false;
+
+    ~ScratchBuffer() { std::free(bytes); }
+    bool grow(size_t to) {
+        auto* p = static_cast<unsigned char*>(std::realloc(bytes, to));
+        if (!p) return false;
+        bytes = p;
+        capacity = to;
+        return true;
+    }
+    // A buffer grown past what is kept goes back once used.
+    void trim() {
+        if (capacity <= kKeptBytes) return;
+        std::free(bytes);
+        bytes = nullptr;
+        capacity = 0;
+    }
+};
+thread_local ScratchBuffer tObjStmScratch;
+
+// The thread's buffer while nobody else on the thread decodes into it (a
+// decoder that fetches another object stream), else one of its own.
+class ScratchLease {
+  public:
+    ScratchLease() : buffer_(tObjStmScratch.inUse ? &own_ : &tObjStmScratch) {
+        buffer_->inUse = true;
+    }
+    ~ScratchLease() {
+        buffer_->trim();
+        buffer_->inUse = false;
+    }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    ScratchBuffer& operator*() const { return *buffer_; }
+
+  private:
+    ScratchBuffer own_;
+    ScratchBuffer* buffer_;
+};
+
 // Object streams whose offset table and decoded bytes are kept between
 // fetches, at most. Reading a document's trees (pages, outline, names) visits
 // objects spread over many streams, and a stream dropped from the cache is
@@ -636,31 +682,34 @@ std::unique_ptr<XRef::ObjStmIndex> XRef::readObjStmIndex(int stmNum, Object* stm
     Retained<Stream> copy(s->copy(this));
     Stream* reader = copy ? copy.get() : s;
     reader->reset();
-    size_t capacity = 0;
+    // Decoded into a buffer the thread keeps for the next stream, then
+    // copied once at its final size: grown stream by stream, each buffer
+    // moved again and again into memory never touched before, and on a
+    // virtual machine every fresh page costs a fault.
+    ScratchLease lease;
+    ScratchBuffer& scratch = *lease;
     int64_t size = 0;
-    std::unique_ptr<unsigned char, decltype(&std::free)> bytes(nullptr, &std::free);
     for (;;) {
-        if (static_cast<size_t>(size) == capacity) {
+        if (static_cast<size_t>(size) == scratch.capacity) {
             // Grown by half again each time, within the bound and one
             // block beyond it (the block that finds it broken).
-            const size_t grown = std::max<size_t>(capacity + capacity / 2, 16384);
-            auto* p = static_cast<unsigned char*>(std::realloc(bytes.get(), grown));
-            if (!p) return nullptr;
-            bytes.release();
-            bytes.reset(p);
-            capacity = grown;
+            if (!scratch.grow(std::max<size_t>(scratch.capacity + scratch.capacity / 2, 65536)))
+                return nullptr;
         }
         int got = 0;
-        const int want =
-            static_cast<int>(std::min<size_t>(capacity - static_cast<size_t>(size), 1 << 20));
-        reader->readBlock(reinterpret_cast<char*>(bytes.get()) + size, want, &got);
+        const int want = static_cast<int>(
+            std::min<size_t>(scratch.capacity - static_cast<size_t>(size), 1 << 20));
+        reader->readBlock(reinterpret_cast<char*>(scratch.bytes) + size, want, &got);
         if (got <= 0) break;
         size += got;
         if (size > kMaxObjStmBytes) return nullptr;
     }
     reader->close();
     copy.reset();
-    if (first > size) return nullptr;
+    std::unique_ptr<unsigned char, decltype(&std::free)> bytes(
+        static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size) + 1)), &std::free);
+    if (bytes && size > 0) std::memcpy(bytes.get(), scratch.bytes, static_cast<size_t>(size));
+    if (!bytes || first > size) return nullptr;
 
     auto index = std::make_unique<ObjStmIndex>();
     index->num = stmNum;
