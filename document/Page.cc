@@ -134,10 +134,11 @@ bool readRandomBytes(unsigned char* out, size_t n) {
 
 // The system's random bytes for new page IDs, read a block at a time: one
 // read serves 256 IDs instead of a system call each (a system call costs a
-// microsecond or more on a virtual machine, where IDs come by the thousand). Every byte is handed
-// out once and wiped as it goes. Each thread has its own block (documents
-// open on several threads make IDs at once), and a forked child drops the
-// block it inherited, so that two processes never hand out the same bytes.
+// microsecond or more on a virtual machine, and IDs come by the thousand).
+// Every byte is handed out once and wiped as it goes. Each thread has its own
+// block (documents open on several threads make IDs at once), and a forked
+// child drops the block it inherited, so that two processes never hand out
+// the same bytes.
 struct RandomBlock {
     unsigned char bytes[4096];
     size_t used = sizeof bytes;

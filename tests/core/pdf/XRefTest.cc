@@ -90,6 +90,11 @@ TEST(XRefTest, TheObjectStartsWhereTheHeaderKeywordEnds) {
         doc->setSectionEntry(1, 1, 0, 0);
         EXPECT_EQ(objectToText(doc->fetch(1)), c.text) << c.bytes;
     }
+    // A keyword token takes 256 bytes at most: the rest of a longer run is
+    // the next token.
+    std::unique_ptr<XRef> doc(docOver("1 0 obj" + std::string(300, 'x') + " 5 endobj"));
+    doc->setSectionEntry(1, 1, 0, 0);
+    EXPECT_EQ(objectToText(doc->fetch(1)), std::string(47, 'x'));
 }
 
 TEST(XRefTest, ALengthLoadedInsideAContainerLeavesItWhole) {
