@@ -302,9 +302,10 @@ class XRef {
     void classify(XRefEntry* e);
     // Loads e from the object stream holding it: the stream's offset table
     // is read when one of its members is first fetched and kept with the
-    // decoded bytes in a small cache; only the member asked for is parsed. A
-    // stream that must be decoded again has all its unloaded members loaded
-    // at once, so no fetch order decodes a stream more than twice.
+    // decoded bytes in a small cache until every member is loaded; only the
+    // member asked for is parsed. A stream that must be decoded again has all
+    // its unloaded members loaded at once, so no fetch order decodes a stream
+    // more than twice.
     void loadFromObjStm(XRefEntry* e);
     // An object stream's offset table with its decoded bytes.
     struct ObjStmIndex {
@@ -314,6 +315,7 @@ class XRef {
         int64_t first = 0;
         int64_t size = 0;
         std::vector<std::pair<int, int64_t>> members;  // (number, offset) by index
+        size_t loaded = 0;                             // members loaded from it
     };
     std::unique_ptr<ObjStmIndex> readObjStmIndex(int stmNum, Object* stm);
     void loadObjStmMember(ObjStmIndex& index, size_t i, XRefEntry* asked);

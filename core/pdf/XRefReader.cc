@@ -653,6 +653,11 @@ void XRef::loadFromObjStm(XRefEntry* e) {
         loadObjStmMember(*index, static_cast<size_t>(e->gen), e);
     }
 
+    // A stream all of whose members are loaded has nothing more to give:
+    // it goes now, and its memory serves the next stream decoded, instead of
+    // staying until the cache is full (reading the pages of a large document
+    // in order loads whole streams one after another).
+    if (index->loaded == index->members.size()) return;
     if (index->size > kObjStmCacheBytes) return;
     objStmCacheBytes_ += index->size;
     objStmCache_.push_back(std::move(index));
@@ -776,6 +781,7 @@ void XRef::loadObjStmMember(ObjStmIndex& index, size_t i, XRefEntry* asked) {
         obj->setObjNum(t->num, this);
         t->obj = obj;
     }
+    ++index.loaded;
     // The entry asked for is classified by fetch.
     if (t != asked) classify(t);
 }
