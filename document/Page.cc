@@ -9,7 +9,6 @@
 #include <mutex>
 #include <vector>
 
-#include "core/base/BlockPool.h"
 #include "core/crypto/Md5.h"
 #include "core/pdf/TPDFViewer.h"
 #include "core/pdf/XRef.h"
@@ -199,13 +198,6 @@ void makeTimeText(char* out, size_t outSize) {
 }
 
 }  // namespace
-
-void* Page::operator new(std::size_t /*size*/) {
-    return poolAllocate<Page>();
-}
-void Page::operator delete(void* p) noexcept {
-    poolRelease<Page>(p);
-}
 
 Page::Page(XRef* xref, int num, Object* pageRef, Object* pageDict, Catalog* catalog,
            PageParentAttrs* parentAttrs)

@@ -8,11 +8,11 @@
 // objects of its document, so it is deleted before the document's XRef.
 
 #include <atomic>
-#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/base/BlockPool.h"
 #include "core/base/GString.h"
 #include "core/base/Mutex.h"
 #include "core/pdf/Object.h"
@@ -62,13 +62,10 @@ class PageParentAttrs {
     Object* found_[kKeys] = {};
 };
 
-class Page final {
+// Pages come from a pool of their own, like the objects they are read from
+// (see Object): a document makes one for every page as it opens.
+class Page final : public PooledStorage<Page> {
   public:
-    // Pages come from a pool of their own, like the objects they are read
-    // from (see Object): a document makes one for every page as it opens.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* p) noexcept;
-
     // When pageDict is null the dictionary is fetched through pageRef. pageRef
     // is the Kids element as stored (a reference, or the dictionary itself).
     // parentAttrs, when given, is shared with the pages made just before.

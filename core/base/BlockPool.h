@@ -224,4 +224,12 @@ void poolRelease(void* p) noexcept {
     }
 }
 
+// A base that gives the final class T its pool: `class T final : public
+// PooledStorage<T>`. It adds no data, so T keeps its size.
+template <typename T>
+struct PooledStorage {
+    static void* operator new(std::size_t /*size*/) { return poolAllocate<T>(); }
+    static void operator delete(void* p) noexcept { poolRelease<T>(p); }
+};
+
 }  // namespace quillon

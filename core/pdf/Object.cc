@@ -7,7 +7,6 @@
 #include <memory>
 #include <utility>
 
-#include "core/base/BlockPool.h"
 #include "core/base/GString.h"
 #include "core/base/Mutex.h"
 #include "core/pdf/ObjectList.h"
@@ -31,16 +30,6 @@ char* copyText(const char* text) {
 }
 
 }  // namespace
-
-// ---- Storage ----------------------------------------------------------------
-
-// Nothing derives from Object, so every object is one block.
-void* Object::operator new(std::size_t /*size*/) {
-    return poolAllocate<Object>();
-}
-void Object::operator delete(void* p) noexcept {
-    poolRelease<Object>(p);
-}
 
 // ---- Statics ----------------------------------------------------------------
 

@@ -12,10 +12,11 @@
 // code prefer the Retained<> and ObjSlot helpers, which make a leak or a double
 // release take effort.
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "core/base/BlockPool.h"
 
 namespace quillon {
 
@@ -89,19 +90,15 @@ class Retained {
     T* p_ = nullptr;
 };
 
-class Object final {
+// Objects come from a pool of their own (a document holds hundreds of
+// thousands of them, made in a burst while it is read); under
+// AddressSanitizer from the general allocator, so that every use is checked.
+class Object final : public PooledStorage<Object> {
   public:
     Object() = default;
     ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
-
-    // Objects come from a pool of their own (a document holds hundreds of
-    // thousands of them, made in a burst while it is read); under
-    // AddressSanitizer from the general allocator, so that every use is
-    // checked.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* p) noexcept;
 
     // ---- Shared statics -------------------------------------------------
     // The shared null, none, error and end-of-file objects (count -1).

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <map>
 
-#include "core/base/BlockPool.h"
 #include "core/base/CheckedInt.h"
 #include "core/base/GString.h"
 #include "core/pdf/Lexer.h"
@@ -63,13 +62,6 @@ XRef::~XRef() {
 }
 
 // ---- Entries -----------------------------------------------------------------
-
-void* XRefEntry::operator new(std::size_t /*size*/) {
-    return poolAllocate<XRefEntry>();
-}
-void XRefEntry::operator delete(void* p) noexcept {
-    poolRelease<XRefEntry>(p);
-}
 
 XRefEntry* XRef::findEntry(int num) const {
     if (num <= 0 || num >= static_cast<int>(entries_.size())) return nullptr;

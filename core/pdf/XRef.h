@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/BlockPool.h"
 #include "core/base/Mutex.h"
 #include "core/pdf/AuthPrompt.h"
 #include "core/pdf/Object.h"
@@ -44,12 +45,9 @@ enum XRefEntryKind {
     xrefKindOther = 100,
 };
 
-struct XRefEntry final {
-    // Entries come from a pool of their own: a table makes one for every
-    // object of the file while it reads the cross-reference data.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* p) noexcept;
-
+// Entries come from a pool of their own: a table makes one for every object
+// of the file while it reads the cross-reference data.
+struct XRefEntry final : PooledStorage<XRefEntry> {
     // Type 1: position of the object header; type 2: number of the object
     // stream; -1 while no section has set the entry.
     int64_t offset = -1;
