@@ -41,11 +41,11 @@ if [ "${CI:-}" = "true" ] && command -v clang++ >/dev/null 2>&1; then
 fi
 
 # The suites that run threads (the pool of blocks that threads trade;
-# rendering while other threads edit; what a page
-# reads on first use, asked by two threads at once; the render
-# thread with its views' caches; the page canvas it asks to repaint), once
-# more under ThreadSanitizer in CI: only their binaries (and what they link)
-# are built, in build/tsan, and only their tests run.
+# rendering while other threads edit; what a page reads on first use, asked
+# by two threads at once; the render thread with its views' caches; the page
+# canvas it asks to repaint), once more under ThreadSanitizer in CI: only
+# their binaries (and what they link) are built, in build/tsan, and only
+# their tests run.
 if [ "${CI:-}" = "true" ]; then
     cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_TSAN=ON \
         -DQUILLON_WERROR=ON -DQUILLON_BUILD_BENCH=OFF >/dev/null

@@ -711,6 +711,8 @@ std::unique_ptr<XRef::ObjStmIndex> XRef::readObjStmIndex(int stmNum, Object* stm
     }
     reader->close();
     copy.reset();
+    // One byte more, so that an empty stream still gets a buffer (malloc(0)
+    // may give none, which would read as running out of memory).
     std::unique_ptr<unsigned char, decltype(&std::free)> bytes(
         static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size) + 1)), &std::free);
     if (bytes && size > 0) std::memcpy(bytes.get(), scratch.bytes, static_cast<size_t>(size));
