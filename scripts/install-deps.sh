@@ -14,7 +14,7 @@ PACKAGES=(
   time mupdf-tools
   # PDF library and its oracles
   libpoppler-private-dev libpoppler-dev poppler-utils poppler-data qpdf
-  libfreetype-dev libfontconfig-dev zlib1g-dev
+  libfreetype-dev libfontconfig-dev zlib1g-dev libdeflate-dev
   img2pdf libtiff-tools
   # crypto, XML, HTTP, code pages
   libssl-dev openssl libpugixml-dev libcurl4-openssl-dev libxml2-utils

@@ -9,7 +9,9 @@
 // The decoders live outside this library: the PDF library binding registers a
 // FilterFactory that stacks them on our streams (see addFilters).
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "core/base/FileUtil.h"
 #include "core/pdf/Object.h"
@@ -51,6 +53,11 @@ enum StreamKind {
 using FilterFactory = Stream* (*)(Stream* str, Object* dict);
 void setFilterFactory(FilterFactory factory);
 FilterFactory getFilterFactory();
+
+// Where Stream::decodeAll puts the decoded bytes: a buffer of at least
+// `bytes` bytes (what it held need not be kept) and its whole size in
+// *capacity; null when that much cannot be had.
+using DecodeRoom = std::function<unsigned char*(size_t bytes, size_t* capacity)>;
 
 class Stream {
   public:
@@ -95,6 +102,12 @@ class Stream {
     virtual Stream* toFileStream();
     virtual bool isBaseStream() { return false; }
     virtual int64_t getLength() = 0;
+    // All of the decoded data, from the start, in one piece into room, where
+    // the stream can decode it at once, faster than block by block: the
+    // number of bytes, at most limit. -1 where it is to be read as usual
+    // instead, and then it gives the same bytes (data beyond limit included).
+    // Either way the stream is reset before it is read again.
+    virtual int64_t decodeAll(const DecodeRoom& /*room*/, int64_t /*limit*/) { return -1; }
 
     // The filters of dict stacked on str through the registered factory. With
     // a "Filter" but no factory the data cannot be decoded and an EOFStream is

@@ -686,30 +686,40 @@ std::unique_ptr<XRef::ObjStmIndex> XRef::readObjStmIndex(int stmNum, Object* stm
     // decoders' state (tens of kilobytes each, a window of Flate's among it).
     Retained<Stream> copy(s->copy(this));
     Stream* reader = copy ? copy.get() : s;
-    reader->reset();
     // Decoded into a buffer the thread keeps for the next stream, then
     // copied once at its final size: grown stream by stream, each buffer
     // moved again and again into memory never touched before, and on a
-    // virtual machine every fresh page costs a fault.
+    // virtual machine every fresh page costs a fault. Decoded at once where
+    // the stream can, else block by block.
     ScratchLease lease;
     ScratchBuffer& scratch = *lease;
-    int64_t size = 0;
-    for (;;) {
-        if (static_cast<size_t>(size) == scratch.capacity) {
-            // Grown by half again each time, within the bound and one
-            // block beyond it (the block that finds it broken).
-            if (!scratch.grow(std::max<size_t>(scratch.capacity + scratch.capacity / 2, 65536)))
-                return nullptr;
+    int64_t size = reader->decodeAll(
+        [&scratch](size_t bytes, size_t* capacity) -> unsigned char* {
+            if (scratch.capacity < bytes && !scratch.grow(bytes)) return nullptr;
+            *capacity = scratch.capacity;
+            return scratch.bytes;
+        },
+        kMaxObjStmBytes);
+    if (size < 0) {
+        size = 0;
+        reader->reset();
+        for (;;) {
+            if (static_cast<size_t>(size) == scratch.capacity) {
+                // Grown by half again each time, within the bound and one
+                // block beyond it (the block that finds it broken).
+                if (!scratch.grow(std::max<size_t>(scratch.capacity + scratch.capacity / 2, 65536)))
+                    return nullptr;
+            }
+            int got = 0;
+            const int want = static_cast<int>(
+                std::min<size_t>(scratch.capacity - static_cast<size_t>(size), 1 << 20));
+            reader->readBlock(reinterpret_cast<char*>(scratch.bytes) + size, want, &got);
+            if (got <= 0) break;
+            size += got;
+            if (size > kMaxObjStmBytes) return nullptr;
         }
-        int got = 0;
-        const int want = static_cast<int>(
-            std::min<size_t>(scratch.capacity - static_cast<size_t>(size), 1 << 20));
-        reader->readBlock(reinterpret_cast<char*>(scratch.bytes) + size, want, &got);
-        if (got <= 0) break;
-        size += got;
-        if (size > kMaxObjStmBytes) return nullptr;
+        reader->close();
     }
-    reader->close();
     copy.reset();
     // One byte more, so that an empty stream still gets a buffer (malloc(0)
     // may give none, which would read as running out of memory).

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/base/GString.h"
 #include "core/pdf/DecodeLimits.h"
@@ -27,6 +28,12 @@ constexpr int kMaxFilters = 32;
 constexpr int kMaxConvertDepth = 32;
 constexpr int kMaxConvertValues = 4096;
 constexpr int kMaxNestedStreams = 4;
+
+// The encoded bytes PopplerFilterStream::decodeAll reads whole where they do
+// not lie in memory, in a buffer each thread keeps (up to this size) for the
+// next stream.
+constexpr size_t kKeptEncodedBytes = size_t{4} << 20;
+thread_local std::vector<unsigned char> tEncoded;
 
 // Reads one of our streams for Poppler's decoders.
 class QuillonInput final : public ::BaseStream {
@@ -317,6 +324,52 @@ int PopplerFilterStream::readBlock(char* buf, int count, int* outCount) {
     left_ -= n;
     if (outCount) *outCount = n;
     return n;
+}
+
+int64_t PopplerFilterStream::decodeAll(const DecodeRoom& room, int64_t limit) {
+    if (kindOfFilterName(name_) != streamFlate) return -1;
+    // The predictor as the stage reads it: an integer, else the default.
+    int predictor = 1;
+    if (params_ && params_->isDict()) {
+        Object* p = params_->dictGet("Predictor");
+        if (p->isInt()) predictor = p->getInt();
+    }
+    if (!ZlibFlateStream::inflatesOnly(predictor)) return -1;
+    const int64_t bound = std::min(limit, streamDecodeBound(str_->getLength()));
+
+    // The bytes below the stage: where they lie in memory, read in place;
+    // else (decrypted, or decoded by another stage) read whole into a buffer
+    // the thread keeps for the next stream.
+    str_->reset();
+    if (str_->isBaseStream()) {
+        if (const unsigned char* data = static_cast<BaseStream*>(str_.get())->getStartPointer())
+            return ZlibFlateStream::inflateWhole(data, static_cast<size_t>(str_->getLength()), room,
+                                                 bound);
+    }
+    // Taken from the thread while in use, so that a nested reading would
+    // get a buffer of its own.
+    std::vector<unsigned char> encoded = std::move(tEncoded);
+    size_t length = 0;
+    bool tooLong = false;
+    for (;;) {
+        if (length == encoded.size()) {
+            // Encoded data longer than the decoded data may be is not worth
+            // the try.
+            if (static_cast<int64_t>(length) > bound) {
+                tooLong = true;
+                break;
+            }
+            encoded.resize(std::max<size_t>(65536, encoded.size() * 2));
+        }
+        const int want = static_cast<int>(std::min<size_t>(encoded.size() - length, 1 << 20));
+        const int got = str_->readBlock(reinterpret_cast<char*>(encoded.data() + length), want);
+        if (got <= 0) break;
+        length += static_cast<size_t>(got);
+    }
+    const int64_t decoded =
+        tooLong ? -1 : ZlibFlateStream::inflateWhole(encoded.data(), length, room, bound);
+    if (encoded.capacity() <= kKeptEncodedBytes) tEncoded = std::move(encoded);
+    return decoded;
 }
 
 quillon::Stream* PopplerFilterStream::copy(XRef* target) {

@@ -46,6 +46,9 @@ class PopplerFilterStream : public FilterStream {
     int lookChar() override;
     int readBlock(char* buf, int count, int* outCount = nullptr) override;
     quillon::Stream* copy(XRef* target) override;
+    // A plain Flate stage (no predictor) is inflated whole where its data
+    // and checksum are whole (ZlibFlateStream::inflateWhole).
+    int64_t decodeAll(const DecodeRoom& room, int64_t limit) override;
 
     // True once the decoder stopped at the bound on what one stream may
     // decode to (DecodeLimits.h) with more data to come; the stream then

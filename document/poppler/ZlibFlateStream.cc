@@ -1,5 +1,7 @@
 #include "document/poppler/ZlibFlateStream.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -14,6 +16,22 @@
 
 namespace quillon {
 
+namespace {
+
+// The two header bytes as the library checks them, and no more (the window
+// size they name is not looked at).
+bool headerOk(int cmf, int flg) {
+    return (cmf & 0x0f) == 0x08 && ((cmf << 8) + flg) % 31 == 0 && !(flg & 0x20);
+}
+
+struct FreeDecompressor {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+// Each thread's decompressor, made on first use (a few kilobytes of tables).
+thread_local std::unique_ptr<libdeflate_decompressor, FreeDecompressor> tDecompressor;
+
+}  // namespace
+
 ::Stream* ZlibFlateStream::make(::Stream* input, ::Dict* dict) {
     // The library reads each parameter only when it is an integer, and
     // otherwise keeps its default.
@@ -24,7 +42,7 @@ namespace quillon {
         return value.isInt() ? value.getInt() : fallback;
     };
     const int predictor = param("Predictor", 1);
-    if (predictor == 1) return new ZlibFlateStream(input);
+    if (inflatesOnly(predictor)) return new ZlibFlateStream(input);
     // From 10 up the library reads every row's own PNG type, whatever the
     // number.
     if (predictor >= 10) {
@@ -81,13 +99,11 @@ void ZlibFlateStream::start(bool unfiltered) {
     std::fill(above_.begin(), above_.end(), 0);
     rowPos_ = static_cast<int>(row_.size());
 
-    // The zlib header is checked here, as strictly as the library checks it
-    // and no more (the window size it names is not looked at), and the rest
-    // is inflated as raw data: the checksum at the end is not checked.
+    // The zlib header is checked here, and the rest is inflated as raw data:
+    // the checksum at the end is not checked.
     const int cmf = str_->getChar();
     const int flg = str_->getChar();
-    if (cmf == EOF || flg == EOF) return;
-    if ((cmf & 0x0f) != 0x08 || ((cmf << 8) + flg) % 31 != 0 || (flg & 0x20)) return;
+    if (cmf == EOF || flg == EOF || !headerOk(cmf, flg)) return;
 
     if (zReady_) {
         if (inflateReset(&z_) != Z_OK) return;
@@ -98,6 +114,43 @@ void ZlibFlateStream::start(bool unfiltered) {
     }
     z_.avail_in = 0;
     ended_ = false;
+}
+
+int64_t ZlibFlateStream::inflateWhole(const unsigned char* data, size_t length,
+                                      const DecodeRoom& room, int64_t bound) {
+    if (!data || length < 2 || bound < 0 || !headerOk(data[0], data[1])) return -1;
+    if (!tDecompressor) tDecompressor.reset(libdeflate_alloc_decompressor());
+    if (!tDecompressor) return -1;
+    const auto limit = static_cast<uint64_t>(bound);
+    // Flate data rarely inflates to more than eight times its size; a guess
+    // too small costs a try more, four times as large.
+    uint64_t want = std::min<uint64_t>(std::max<uint64_t>(uint64_t{length} * 8, 65536), limit);
+    for (;;) {
+        size_t capacity = 0;
+        unsigned char* out = room(static_cast<size_t>(std::max<uint64_t>(want, 1)), &capacity);
+        if (!out) return -1;
+        const uint64_t usable = std::min<uint64_t>(capacity, limit);
+        size_t used = 0;
+        size_t got = 0;
+        const libdeflate_result rc =
+            libdeflate_deflate_decompress_ex(tDecompressor.get(), data + 2, length - 2, out,
+                                             static_cast<size_t>(usable), &used, &got);
+        if (rc == LIBDEFLATE_INSUFFICIENT_SPACE && usable < limit) {
+            want = std::min(usable * 4, limit);
+            continue;
+        }
+        if (rc != LIBDEFLATE_SUCCESS) return -1;
+        // The checksum follows the deflate data, most significant byte
+        // first. Data that decodes but does not match it (damaged in a way
+        // the decoders treat apart, or written with a wrong checksum) is
+        // read through the stage, as it always was.
+        const size_t at = 2 + used;
+        if (length - at < 4) return -1;
+        const uint32_t stored = (uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) |
+                                (uint32_t{data[at + 2]} << 8) | uint32_t{data[at + 3]};
+        if (libdeflate_adler32(1, out, got) != stored) return -1;
+        return static_cast<int64_t>(got);
+    }
 }
 
 bool ZlibFlateStream::fill() {

@@ -15,6 +15,11 @@
 // row type. The predictor works on the inflated bytes whoever inflated them,
 // so a hand-over after damage leaves it as it is. Other predictors, and
 // parameters the library refuses, stay with the library's decoder.
+//
+// A reader that wants all of a stream at once (an object stream) can have it
+// inflated whole by libdeflate, about twice as fast again, where the data is
+// whole and its checksum holds; anything else is read through the stage as
+// above and decodes as before.
 
 // clang-format off
 #include <Object.h>
@@ -23,8 +28,12 @@
 
 #include <zlib.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "core/pdf/Stream.h"
 
 namespace quillon {
 
@@ -34,6 +43,17 @@ class ZlibFlateStream final : public ::Stream {
     // stage where it decodes as the library's decoder would, else the
     // library's. Takes over input, as the library's filters do.
     static ::Stream* make(::Stream* input, ::Dict* dict);
+    // True where make would give this stage without a predictor: a plain
+    // Flate stage for DecodeParms `predictor` (read as make reads it).
+    static bool inflatesOnly(int predictor) { return predictor == 1; }
+
+    // The zlib stream in data (header, deflate data, checksum) inflated at
+    // once into room: the number of bytes, at most bound. -1 unless the
+    // header passes the checks the stage makes, the deflate data ends within
+    // bound bytes and the checksum after it holds: such data is left to the
+    // stage, read as usual.
+    static int64_t inflateWhole(const unsigned char* data, size_t length,
+                                const quillon::DecodeRoom& room, int64_t bound);
 
     // Takes over str, as the library's filters do. Inflates only.
     explicit ZlibFlateStream(::Stream* str);

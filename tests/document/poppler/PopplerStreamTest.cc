@@ -146,6 +146,39 @@ TEST(PopplerStreamTest, CopiesOfADecoderReadIndependently) {
     EXPECT_TRUE(obj->getStream()->getUndecodedStream()->isBaseStream());
 }
 
+TEST(PopplerStreamTest, PlainFlateStreamsAreDecodedWholeAsQpdfDecodesThem) {
+    const fs::path file = fixtures() / "filters.pdf";
+    ScannedDoc doc(file);
+    // Object number -> whether it is decoded at once: plain Flate, over the
+    // file's bytes or over another decoder's; not with a predictor, not
+    // another filter, not stored bytes.
+    const std::map<int, bool> taken = {{4, true},   {5, true},  {6, false},  {7, false},
+                                       {8, false},  {9, false}, {10, false}, {11, false},
+                                       {12, false}, {13, true}, {14, false}};
+    for (const auto& [num, whole] : taken) {
+        SCOPED_TRACE("object " + std::to_string(num));
+        Object* obj = doc.xref->fetch(num);
+        ASSERT_TRUE(obj->isStream());
+        const std::string expected = qpdfFiltered(file, num, false);
+        std::vector<unsigned char> room;
+        const auto into = [&](size_t bytes, size_t* capacity) {
+            room.resize(bytes);
+            *capacity = room.size();
+            return room.data();
+        };
+        const int64_t n = obj->getStream()->decodeAll(into, int64_t{1} << 20);
+        EXPECT_EQ(n >= 0, whole);
+        if (n >= 0) EXPECT_TRUE(std::string(room.begin(), room.begin() + n) == expected);
+        // Not within the limit: left to be read as usual.
+        if (whole) {
+            EXPECT_EQ(obj->getStream()->decodeAll(into, static_cast<int64_t>(expected.size()) - 1),
+                      -1);
+        }
+        // Read as usual afterwards, the stream gives the same bytes.
+        EXPECT_TRUE(decode(obj->getStream()) == expected);
+    }
+}
+
 TEST(PopplerStreamTest, UnknownAndBrokenFiltersReadEmpty) {
     test::TempDir dir;
     test::writeFile(

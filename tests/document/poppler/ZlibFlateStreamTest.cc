@@ -1,6 +1,7 @@
 // The zlib Flate stage against the library's own Flate decoder, which it
 // replaces: for sound, damaged and cut-short data, with and without a PNG
 // predictor, both give the same bytes, read in blocks and a byte at a time.
+// Where the whole-buffer inflater takes data, it gives those bytes too.
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -14,9 +15,11 @@
 // clang-format on
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -128,6 +131,24 @@ void expectBytes(const std::string& actual, const std::string& expected) {
                   << " were expected, first differing at " << (diff.first - actual.begin());
 }
 
+// The bytes inflated whole into *out; what inflateWhole answers (-1 where
+// it leaves the data to the stage). Counts the room asked for.
+int64_t inflateWhole(const std::string& bytes, std::string* out, int64_t bound = int64_t{256} << 20,
+                     int* tries = nullptr) {
+    std::vector<unsigned char> room;
+    const int64_t n = ZlibFlateStream::inflateWhole(
+        reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+        [&](size_t want, size_t* capacity) {
+            if (tries) ++*tries;
+            room.resize(want);
+            *capacity = room.size();
+            return room.data();
+        },
+        bound);
+    if (n >= 0) out->assign(reinterpret_cast<const char*>(room.data()), static_cast<size_t>(n));
+    return n;
+}
+
 // What the library's decoder gives; ours gives the same read in any way.
 std::string expectSame(const std::string& bytes, const Params& params = {}) {
     auto lib = libraryFlate(bytes, params);
@@ -145,6 +166,10 @@ std::string expectSame(const std::string& bytes, const Params& params = {}) {
     expectBytes(readBlocks(ours.get(), 4096), expected);
     expectBytes(readBlocks(again(), 7), expected);
     expectBytes(readChars(again()), expected);
+    if (params.empty()) {
+        std::string whole;
+        if (inflateWhole(bytes, &whole) >= 0) expectBytes(whole, expected);
+    }
     return expected;
 }
 
@@ -347,6 +372,72 @@ TEST(ZlibFlateStreamTest, CutShortAndDamagedPredictedDataEndWhereTheLibraryEnds)
             expectSame(damaged, layout.params);
         }
     }
+}
+
+TEST(ZlibFlateStreamTest, WholeDataIsInflatedAtOnceOnlyWhereItIsSoundAndWithinTheBound) {
+    const std::string text = sampleText(100000);
+    const std::string zeros(3000000, '\0');
+    std::string badChecksum = deflate(text);
+    badChecksum.back() ^= 0x01;
+    const struct {
+        const char* name;
+        std::string bytes;
+        int64_t bound;
+        bool taken;
+    } cases[] = {
+        {"sound data", deflate(text), 1 << 20, true},
+        {"stored blocks", deflate(text, 0), 1 << 20, true},
+        {"empty plain text", deflate(""), 1 << 20, true},
+        {"trailing bytes after the checksum", deflate(text) + "garbage", 1 << 20, true},
+        {"exactly at the bound", deflate(text), 100000, true},
+        {"one byte beyond the bound", deflate(text), 99999, false},
+        {"bad checksum", badChecksum, 1 << 20, false},
+        {"checksum missing", deflate(text).substr(0, deflate(text).size() - 4), 1 << 20, false},
+        {"cut short", deflate(text).substr(0, 500), 1 << 20, false},
+        {"bad header check", "\x78\x9d" + deflate(text).substr(2), 1 << 20, false},
+        {"no data", "", 1 << 20, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string whole;
+        EXPECT_EQ(inflateWhole(c.bytes, &whole, c.bound) >= 0, c.taken);
+        // Taken or not, the stage reads the same bytes as the library.
+        const std::string expected = expectSame(c.bytes);
+        if (c.taken) expectBytes(whole, expected);
+    }
+    // Data inflating to far more than the first guess asks for more room,
+    // four times as much each time, and ends with all of it.
+    std::string whole;
+    int tries = 0;
+    EXPECT_EQ(inflateWhole(deflate(zeros, 9), &whole, int64_t{256} << 20, &tries),
+              static_cast<int64_t>(zeros.size()));
+    EXPECT_GT(tries, 1);
+    EXPECT_TRUE(whole == zeros);
+}
+
+TEST(ZlibFlateStreamTest, DamagedDataInflatedWholeNeverPartsFromTheLibrary) {
+    // Random damage, a few bits at a time, mostly in the block headers (where
+    // the decoders' checks differ): where the whole-buffer inflater still
+    // takes the data, its bytes are the library's.
+    const std::string sound = deflate(sampleText(6000));
+    std::mt19937 random(7);
+    int taken = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string damaged = sound;
+        for (int flips = 1 + static_cast<int>(random() % 3); flips > 0; --flips) {
+            const size_t span = random() % 2 ? 64 : damaged.size() - 2;
+            const size_t at = 2 + random() % std::min(span, damaged.size() - 2);
+            damaged[at] = static_cast<char>(damaged[at] ^ (1 << (random() % 8)));
+        }
+        std::string whole;
+        if (inflateWhole(damaged, &whole) < 0) continue;
+        ++taken;
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto lib = libraryFlate(damaged);
+        expectBytes(whole, readBlocks(lib.get(), 4096));
+    }
+    // Damage the checksum catches is left to the stage.
+    EXPECT_LT(taken, 30);
 }
 
 }  // namespace
