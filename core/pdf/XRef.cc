@@ -100,8 +100,13 @@ XRefEntry* XRef::getEntryLocked(int num) {
 }
 
 bool XRef::setSectionEntry(int num, int type, int64_t offset, int gen) {
+    MutexLocker locker(mutex_);
+    return setSectionEntryLocked(num, type, offset, gen);
+}
+
+bool XRef::setSectionEntryLocked(int num, int type, int64_t offset, int gen) {
     if (num < 1 || type < 0 || type > 2) return false;
-    XRefEntry* e = getEntry(num);
+    XRefEntry* e = getEntryLocked(num);
     if (!e) return false;
     if (e->offset != -1) return true;
     e->type = type;

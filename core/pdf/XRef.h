@@ -321,7 +321,11 @@ class XRef {
     // Reading the cross-reference data (XRefReader.cc).
     void readXRef(const GString* password);
     // One section at offset; *prev receives the validated "Prev" or -1.
+    // The lock is held for the whole section, and its entries are taken
+    // with setSectionEntryLocked: taken and given back for each of tens of
+    // thousands of entries, it cost more than reading them.
     bool readSection(int64_t offset, int64_t* prev);
+    bool setSectionEntryLocked(int num, int type, int64_t offset, int gen);
     bool readTable(int64_t offset, int64_t* prev);
     bool readXRefStream(int64_t offset, int64_t* prev);
     // Handles the "Prev" of a section's dictionary (see readSection).

@@ -382,6 +382,7 @@ int64_t XRef::validateOffset(int64_t offset, int64_t a) {
 }
 
 bool XRef::readSection(int64_t offset, int64_t* prev) {
+    MutexLocker locker(mutex_);
     *prev = -1;
     const unsigned char* data = str_->getStartPointer();
     const int64_t length = str_->getLength();
@@ -417,7 +418,7 @@ bool XRef::readTable(int64_t offset, int64_t* prev) {
         // Numbers beyond what the file can hold are not kept.
         const XRefEntry* before = findEntry(num);
         const bool fresh = !before || before->offset == -1;
-        if (setSectionEntry(num, type, entryOffset, gen) && fresh && type == 0)
+        if (setSectionEntryLocked(num, type, entryOffset, gen) && fresh && type == 0)
             freedHere.push_back(num);
     };
 
@@ -596,7 +597,8 @@ bool XRef::readXRefStream(int64_t offset, int64_t* prev) {
             int64_t offset = 0;
             int genOrIndex = 0;
             if (type <= 2 && checkedCast(f1, &offset) && checkedCast(f2, &genOrIndex))
-                setSectionEntry(static_cast<int>(n), static_cast<int>(type), offset, genOrIndex);
+                setSectionEntryLocked(static_cast<int>(n), static_cast<int>(type), offset,
+                                      genOrIndex);
         }
     }
     hadXRefStream_ = true;
