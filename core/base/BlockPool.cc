@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 
@@ -45,7 +46,59 @@ struct SlabSource {
     char* end = nullptr;
 };
 
+// The buffer sizes kept on lists: 4 KiB to 4 MiB.
+constexpr int kSmallestBufferShift = 12;
+constexpr int kBufferClasses = 11;
+
+struct BufferLists {
+    std::mutex lock;
+    void* free[kBufferClasses] = {};
+};
+
+BufferLists& bufferLists() {
+    // Never destroyed: buffers are given back up to the process's end.
+    static BufferLists* const lists = new BufferLists;
+    return *lists;
+}
+
+// The class of a buffer of `bytes`, or -1 for one left to malloc.
+int bufferClass(std::size_t bytes) {
+    if (!kPooledStorage) return -1;
+    int c = 0;
+    while (c < kBufferClasses && (std::size_t{1} << (kSmallestBufferShift + c)) < bytes) ++c;
+    return c < kBufferClasses ? c : -1;
+}
+
 }  // namespace
+
+void* allocateBuffer(std::size_t bytes) noexcept {
+    const int c = bufferClass(bytes);
+    if (c < 0) return std::malloc(bytes ? bytes : 1);
+    BufferLists& lists = bufferLists();
+    std::lock_guard<std::mutex> hold(lists.lock);
+    if (void* p = lists.free[c]) {
+        lists.free[c] = *static_cast<void**>(p);
+        return p;
+    }
+    try {
+        return takeSlab(std::size_t{1} << (kSmallestBufferShift + c));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void releaseBuffer(void* p, std::size_t bytes) noexcept {
+    if (!p) return;
+    const int c = bufferClass(bytes);
+    if (c < 0) {
+        std::free(p);
+        return;
+    }
+    BufferLists& lists = bufferLists();
+    std::lock_guard<std::mutex> hold(lists.lock);
+    *static_cast<void**>(p) = lists.free[c];
+    lists.free[c] = p;
+}
 
 void* takeSlab(std::size_t bytes) {
     // Never destroyed: pools take slabs up to the process's end.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/base/BlockPool.h"
 #include "core/base/CharClass.h"
 #include "core/pdf/Object.h"
 
@@ -27,8 +28,18 @@ MemStream::MemStream(unsigned char* buffer, int64_t start, int64_t length, Objec
     setBuffer(buffer, start, length);
 }
 
+MemStream* MemStream::owningBuffer(unsigned char* buffer, std::size_t bufferBytes, int64_t length) {
+    auto* s = new MemStream(buffer, 0, length, nullptr, true);
+    s->bufferBytes_ = bufferBytes;
+    return s;
+}
+
 MemStream::~MemStream() {
-    if (needsFree_) std::free(buf_);
+    if (!needsFree_) return;
+    if (bufferBytes_ != 0)
+        releaseBuffer(buf_, bufferBytes_);
+    else
+        std::free(buf_);
 }
 
 void MemStream::setBuffer(unsigned char* buffer, int64_t start, int64_t length) {

@@ -3,6 +3,7 @@
 // the buffer's first byte, not from the stream's start, so every window on a
 // document's buffer speaks in file offsets.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/pdf/Stream.h"
@@ -14,6 +15,9 @@ class MemStream : public BaseStream {
     // With needsFree the buffer (from malloc) is freed by the destructor.
     MemStream(unsigned char* buffer, int64_t start, int64_t length, Object* dict,
               bool needsFree = false);
+    // Over the first length bytes of a buffer of bufferBytes from
+    // allocateBuffer (BlockPool.h), given back there by the destructor.
+    static MemStream* owningBuffer(unsigned char* buffer, std::size_t bufferBytes, int64_t length);
     ~MemStream() override;
 
     bool isOk() override { return buf_ != nullptr; }
@@ -45,6 +49,8 @@ class MemStream : public BaseStream {
     unsigned char* end_ = nullptr;
     unsigned char* ptr_ = nullptr;
     bool needsFree_ = false;
+    // Where not 0, the buffer is allocateBuffer's of this size.
+    std::size_t bufferBytes_ = 0;
 };
 
 }  // namespace quillon

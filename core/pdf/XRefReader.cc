@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/BlockPool.h"
 #include "core/base/CharClass.h"
 #include "core/base/CheckedInt.h"
 #include "core/base/GString.h"
@@ -723,17 +724,18 @@ std::unique_ptr<XRef::ObjStmIndex> XRef::readObjStmIndex(int stmNum, Object* stm
         reader->close();
     }
     copy.reset();
-    // One byte more, so that an empty stream still gets a buffer (malloc(0)
-    // may give none, which would read as running out of memory).
-    std::unique_ptr<unsigned char, decltype(&std::free)> bytes(
-        static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size) + 1)), &std::free);
-    if (bytes && size > 0) std::memcpy(bytes.get(), scratch.bytes, static_cast<size_t>(size));
-    if (!bytes || first > size) return nullptr;
+    if (first > size) return nullptr;
+    // One byte more, so that an empty stream still gets a buffer. The
+    // buffer comes from the large pages the pools use (see allocateBuffer).
+    const size_t bufferBytes = static_cast<size_t>(size) + 1;
+    auto* bytes = static_cast<unsigned char*>(allocateBuffer(bufferBytes));
+    if (!bytes) return nullptr;
+    if (size > 0) std::memcpy(bytes, scratch.bytes, static_cast<size_t>(size));
 
     auto index = std::make_unique<ObjStmIndex>();
     index->num = stmNum;
     index->stream = Retained<Object>(stm);
-    index->data = Retained<BaseStream>(new MemStream(bytes.release(), 0, size, nullptr, true));
+    index->data = Retained<BaseStream>(MemStream::owningBuffer(bytes, bufferBytes, size));
     index->first = first;
     index->size = size;
 

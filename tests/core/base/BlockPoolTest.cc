@@ -1,6 +1,7 @@
 // The fixed-size block pool: blocks are never handed out twice at once,
 // blocks freed on other threads or left by ended threads are used again
-// instead of new slabs, and threads may trade blocks freely.
+// instead of new slabs, and threads may trade blocks freely. The buffers of
+// larger sizes: whole, apart, used again, shared safely between threads.
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,75 @@ TEST(BlockPool, ThreadsTradingBlocksNeverShareOne) {
     for (Mark t = 1; t <= kThreads; ++t) threads.emplace_back(work, t);
     for (auto& t : threads) t.join();
     for (void* p : passed) Pool::release(p);
+    EXPECT_EQ(bad.load(), 0);
+}
+
+// Fills a buffer with a pattern of its own; true when it still holds it.
+bool fillOrCheck(void* p, std::size_t bytes, unsigned seed, bool check) {
+    auto* b = static_cast<unsigned char*>(p);
+    const auto at = [&](std::size_t i) {
+        const auto v = static_cast<unsigned char>(seed * 31 + i / 509);
+        if (!check) b[i] = v;
+        return b[i] == v;
+    };
+    // Every 509th byte and the last one.
+    bool ok = true;
+    for (std::size_t i = 0; i < bytes; i += 509) ok = at(i) && ok;
+    return bytes == 0 || (at(bytes - 1) && ok);
+}
+
+TEST(BlockPool, BuffersOfEverySizeAreWholeApartAndUsedAgain) {
+    // Below, at and past the class bounds, and beyond the largest class.
+    const std::size_t sizes[] = {0,      1,       4096,      4097,         65536,
+                                 100000, 1 << 20, (1 << 22), (1 << 22) + 1};
+    std::vector<std::pair<void*, std::size_t>> held;
+    for (int round = 0; round < 2; ++round) {
+        for (const std::size_t bytes : sizes) {
+            void* p = allocateBuffer(bytes);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0u);
+            fillOrCheck(p, bytes, static_cast<unsigned>(held.size()), false);
+            held.emplace_back(p, bytes);
+        }
+    }
+    for (std::size_t i = 0; i < held.size(); ++i)
+        EXPECT_TRUE(fillOrCheck(held[i].first, held[i].second, static_cast<unsigned>(i), true))
+            << held[i].second << " bytes";
+    // A buffer given back serves the next of its size.
+    void* first = held[4].first;
+    releaseBuffer(first, held[4].second);
+    void* again = allocateBuffer(60000);
+    if (kPooledStorage) EXPECT_EQ(again, first);
+    held[4].first = again;
+    for (const auto& [p, bytes] : held) releaseBuffer(p, bytes);
+    releaseBuffer(nullptr, 10);
+}
+
+TEST(BlockPool, ThreadsSharingBuffersNeverShareOne) {
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &bad] {
+            std::vector<std::pair<void*, std::size_t>> mine;
+            for (unsigned i = 0; i < 400; ++i) {
+                const std::size_t bytes = std::size_t{3000} << (i % 5);
+                void* p = allocateBuffer(bytes);
+                fillOrCheck(p, bytes, t * 1000 + i, false);
+                mine.emplace_back(p, bytes);
+                if (i % 3 == 2) {
+                    // Give back the oldest, checked: nobody wrote into it.
+                    const auto [q, n] = mine.front();
+                    if (!fillOrCheck(q, n, t * 1000 + (i - static_cast<unsigned>(mine.size()) + 1),
+                                     true))
+                        ++bad;
+                    releaseBuffer(q, n);
+                    mine.erase(mine.begin());
+                }
+            }
+            for (const auto& [q, n] : mine) releaseBuffer(q, n);
+        });
+    }
+    for (auto& th : threads) th.join();
     EXPECT_EQ(bad.load(), 0);
 }
 
