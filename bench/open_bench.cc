@@ -13,7 +13,8 @@
 // BM_Process runs a program once per iteration as a child process and reports
 // its wall time and its peak resident memory ("maxrss_kB", from wait4): our
 // own open (this program started with --open-once, so its figure includes
-// the program itself), pdfinfo and qpdf --check. Child times include
+// the program itself; it ends without freeing the document, as the tool
+// does), pdfinfo and qpdf --check. Child times include
 // starting the program.
 
 #include <benchmark/benchmark.h>
@@ -189,7 +190,11 @@ std::string argumentFile(const benchmark::State& state) {
 int openOnce(const std::string& path, int pages) {
     startEngine();
     const auto doc = test::openPdfDoc(path);
-    return doc->isOk() && doc->getNumPages() == pages ? 0 : 1;
+    const int code = doc->isOk() && doc->getNumPages() == pages ? 0 : 1;
+    // The process ends as the tool ends a command: without taking the
+    // document apart object by object first.
+    std::fflush(nullptr);
+    _exit(code);
 }
 
 void BM_Open(benchmark::State& state) {

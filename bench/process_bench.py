@@ -8,10 +8,14 @@ table gives the median wall time of each, the median of the pairwise ratios
 Columns of tools that are not installed are left out.
 
 Usage: bench/process_bench.py [--tool build/release/tools/quillon]
+           [--open-bench build/release/bench/open_bench]
            [--docs build/realworld/pdf] [--runs 9] [--work DIR]
 The real-world documents are those tests/realworld/fetch.sh fetches; the
 1,000- and 5,000-page documents are made here, with and without object
-streams (qpdf).
+streams (qpdf). "open + page count" is the library opening a document and
+counting its pages in a process of its own (open_bench --open-once), next to
+pdfinfo, which prints the page count; `info` does that and lists every page,
+the outline and the named destinations besides.
 """
 
 import argparse
@@ -102,6 +106,7 @@ def main():
     root = os.path.dirname(here)
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--tool", default=os.path.join(root, "build/release/tools/quillon"))
+    ap.add_argument("--open-bench", default=os.path.join(root, "build/release/bench/open_bench"))
     ap.add_argument("--docs", default=os.path.join(root, "build/realworld/pdf"))
     ap.add_argument("--runs", type=int, default=9)
     ap.add_argument("--work", default=None)
@@ -165,6 +170,14 @@ def main():
         jobs.append((f"text ({label})", f"{doc[0]}-page {'card' if label == 'small' else 'manual'}",
                      [q, "text", doc[2]], [("pdftotext", ["pdftotext", doc[2], "-"])]))
     infos = [(big[0], f"{big[0]}-page manual", big[2])] + generated
+    opener = os.path.abspath(args.open_bench)
+    if os.access(opener, os.X_OK):
+        for pages, name, path in [(manual[0], mname, m)] + infos:
+            jobs.append(("open + page count", name, [opener, "--open-once", path, str(pages)],
+                         [("pdfinfo", ["pdfinfo", path])]
+                         + ([("mutool", [mutool, "pages", path])] if mutool else [])))
+    else:
+        print(f"# {opener} is not built: no open + page count rows", file=sys.stderr)
     for pages, name, path in infos:
         jobs.append(("info", name, [q, "info", path],
                      [("pdfinfo", ["pdfinfo", path])]
