@@ -209,7 +209,9 @@ TEST(BlockPool, BuffersOfEverySizeAreWholeApartAndUsedAgain) {
     void* first = held[4].first;
     releaseBuffer(first, held[4].second);
     void* again = allocateBuffer(60000);
-    if (kPooledStorage) EXPECT_EQ(again, first);
+    if (kPooledStorage) {
+        EXPECT_EQ(again, first);
+    }
     held[4].first = again;
     for (const auto& [p, bytes] : held) releaseBuffer(p, bytes);
     releaseBuffer(nullptr, 10);

@@ -168,7 +168,9 @@ TEST(PopplerStreamTest, PlainFlateStreamsAreDecodedWholeAsQpdfDecodesThem) {
         };
         const int64_t n = obj->getStream()->decodeAll(into, int64_t{1} << 20);
         EXPECT_EQ(n >= 0, whole);
-        if (n >= 0) EXPECT_TRUE(std::string(room.begin(), room.begin() + n) == expected);
+        if (n >= 0) {
+            EXPECT_TRUE(std::string(room.begin(), room.begin() + n) == expected);
+        }
         // Not within the limit: left to be read as usual.
         if (whole) {
             EXPECT_EQ(obj->getStream()->decodeAll(into, static_cast<int64_t>(expected.size()) - 1),
