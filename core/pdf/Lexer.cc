@@ -204,9 +204,25 @@ Object* Lexer::getObj(Object** out) {
 }
 
 // The usual tokens read straight from the buffer: plain integers, names
-// without a '#' escape, keywords and the brackets, each whole within the
-// buffer and within the length kept. Anything else is left to the general
-// path below, with nothing consumed; it reads these the same way.
+// without a '#' escape, keywords, the brackets and literal strings without
+// escapes or inner parentheses, each whole within the buffer and within the
+// length kept. Anything else is left to the general path below, with nothing
+// consumed; it reads these the same way.
+// A literal string's bytes as they stand, line ends included, as the general
+// path keeps them. Apart from readInPlace, so that the allocation does not
+// make every other token pay for saving more registers.
+bool Lexer::readStringInPlace(Token* tok) {
+    const unsigned char* p = ptr_;
+    const unsigned char* e = p + 1;
+    while (e < end_ && *e != ')' && *e != '(' && *e != '\\') ++e;
+    if (e == end_ || *e != ')' || e - (p + 1) >= INT_MAX - 1) return false;
+    tok->type = objString;
+    tok->string.reset(
+        new GString(reinterpret_cast<const char*>(p + 1), static_cast<int>(e - (p + 1)), 0));
+    ptr_ = e + 1;
+    return true;
+}
+
 bool Lexer::readInPlace(Token* tok) {
     const unsigned char* p = ptr_;
     const unsigned char c = *p;
@@ -239,6 +255,8 @@ bool Lexer::readInPlace(Token* tok) {
             ptr_ = e;
             return true;
         }
+        case '(':
+            return readStringInPlace(tok);
         case '.':
             return false;
         default:

@@ -124,6 +124,8 @@ class Lexer {
     static void classifyKeyword(int n, Token* tok);
     // See Lexer.cc; true when a token was read.
     bool readInPlace(Token* tok);
+    // Its literal strings, kept out of line (see Lexer.cc).
+    [[gnu::noinline]] bool readStringInPlace(Token* tok);
 
     // The document the text belongs to; tokens themselves need nothing of it.
     [[maybe_unused]] XRef* xref_;

@@ -181,6 +181,8 @@ TEST(LexerTest, ReadingInPlaceAndThroughAStreamAgree) {
         "<< /K1 1 /K1 2 /a (1) /b (22) /c (333) /d /LongNameOfTheValue /e 5 0 R >> trailing",
         "BT /F1 12 Tf (Hello) Tj ET % comment at the end",
         "(unterminated",
+        "(plain) (with (nested) parens) (esc\\)aped) (line\r\nends\r) () (x)(y)",
+        "(cut short at the end",
         "",
         "- -- -5 +5 12abc 1.5 -.5 2147483647 2147483648 -2147483647 1234567890 12345678901 007",
         "<<>>[]<</A[1 2]>><a>> <",
