@@ -588,11 +588,25 @@ bool XRef::readXRefStream(int64_t offset, int64_t* prev) {
     // whose values do not fit what an entry holds (wide fields are allowed
     // for the values that fit them, not for the ones that cannot be true).
     const int64_t limit = entryLimit();
+    // An entry whose bytes all lie in the block is taken from there at once.
+    const int entryBytes = widths[0] + widths[1] + widths[2];
+    auto fieldAt = [&](int from, int width) {
+        uint64_t v = 0;
+        for (int k = 0; k < width; ++k) v = (v << 8) | block[from + k];
+        return v;
+    };
     for (const auto& [firstNum, count] : pairs) {
         for (int64_t i = 0; i < count; ++i) {
             uint64_t type = 1, f1 = 0, f2 = 0;
-            if (widths[0] > 0 && !field(widths[0], type)) return false;
-            if (!field(widths[1], f1) || !field(widths[2], f2)) return false;
+            if (have - at >= entryBytes) {
+                if (widths[0] > 0) type = fieldAt(at, widths[0]);
+                f1 = fieldAt(at + widths[0], widths[1]);
+                f2 = fieldAt(at + widths[0] + widths[1], widths[2]);
+                at += entryBytes;
+            } else {
+                if (widths[0] > 0 && !field(widths[0], type)) return false;
+                if (!field(widths[1], f1) || !field(widths[2], f2)) return false;
+            }
             const int64_t n = firstNum + i;
             if (n > limit) break;
             int64_t offset = 0;

@@ -550,6 +550,30 @@ TEST(XRefReadTest, WideEntryFieldsAreReadWhenTheirValuesFit) {
     }
 }
 
+TEST(XRefReadTest, StreamEntriesAcrossTheReadersBlocksAreRead) {
+    // Thousands of entries, of sizes that do not divide the reader's blocks,
+    // so that entries straddle every block boundary.
+    std::vector<Obj> objs = {{1, "<</Type /Catalog>>"}};
+    std::vector<Row> rows = {{1, 1, -1, 0}};
+    // 99 is the number the cross-reference stream itself is written as.
+    for (int num = 2; num < 2500; ++num) {
+        if (num == 99) continue;
+        objs.push_back({num, "(" + std::to_string(num) + ")"});
+        rows.push_back({num, 1, -1, 0});
+    }
+    for (const std::array<int, 3> widths :
+         {std::array<int, 3>{1, 3, 2}, {0, 4, 1}, {2, 5, 3}, {1, 8, 8}}) {
+        SCOPED_TRACE(std::to_string(widths[0]) + " " + std::to_string(widths[1]) + " " +
+                     std::to_string(widths[2]));
+        auto xref = test::openXRef(streamFile(objs, rows, "", widths));
+        ASSERT_TRUE(xref->isOk());
+        for (int num = 2; num < 2500; ++num) {
+            if (num == 99) continue;
+            ASSERT_EQ(objectToText(xref->fetch(num)), "(" + std::to_string(num) + ")") << num;
+        }
+    }
+}
+
 // What a table holds after reading: the outcome, every entry and the trailer.
 std::string tableAsRead(XRef& xref) {
     std::ostringstream s;
