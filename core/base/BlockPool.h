@@ -227,7 +227,7 @@ void poolRelease(void* p) noexcept {
 // Buffers of a few kilobytes to a few megabytes that a document keeps a
 // while (decoded object streams), from the same large-page regions as the
 // pools: kept on the heap, the 1.8 MB that opening a 1,158-page manual keeps
-// cost over five hundred page faults, more than decoding it. A size is
+// cost some 430 page faults, more time than decoding it. A size is
 // rounded up to a power of two from 4 KiB; a freed buffer waits on the list
 // of its size for the next, and the memory is never given back. Larger
 // buffers, and every buffer where the pools are off, come from malloc.

@@ -203,11 +203,6 @@ Object* Lexer::getObj(Object** out) {
     return o;
 }
 
-// The usual tokens read straight from the buffer: plain integers, names
-// without a '#' escape, keywords, the brackets and literal strings without
-// escapes or inner parentheses, each whole within the buffer and within the
-// length kept. Anything else is left to the general path below, with nothing
-// consumed; it reads these the same way.
 // A literal string's bytes as they stand, line ends included, as the general
 // path keeps them. Apart from readInPlace, so that the allocation does not
 // make every other token pay for saving more registers.
@@ -223,6 +218,11 @@ bool Lexer::readStringInPlace(Token* tok) {
     return true;
 }
 
+// The usual tokens read straight from the buffer: plain integers, names
+// without a '#' escape, keywords, the brackets and literal strings without
+// escapes or inner parentheses, each whole within the buffer and within the
+// length kept. Anything else is left to the general path below, with nothing
+// consumed; it reads these the same way.
 bool Lexer::readInPlace(Token* tok) {
     const unsigned char* p = ptr_;
     const unsigned char c = *p;
