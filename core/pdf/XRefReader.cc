@@ -21,6 +21,7 @@
 #include "core/base/CharClass.h"
 #include "core/base/CheckedInt.h"
 #include "core/base/GString.h"
+#include "core/base/ScratchBuffer.h"
 #include "core/base/TextNumbers.h"
 #include "core/pdf/Lexer.h"
 #include "core/pdf/MemStream.h"
@@ -40,51 +41,9 @@ constexpr size_t kMaxSections = 4096;
 // would otherwise take all memory).
 constexpr int64_t kMaxObjStmBytes = int64_t{256} << 20;
 
-// The buffer object streams are decoded into on this thread (see
-// readObjStmIndex). Up to kKeptBytes of it stays for the next stream.
-struct ScratchBuffer {
-    static constexpr size_t kKeptBytes = size_t{4} << 20;
-    unsigned char* bytes = nullptr;
-    size_t capacity = 0;
-    bool inUse = false;
-
-    ~ScratchBuffer() { std::free(bytes); }
-    bool grow(size_t to) {
-        auto* p = static_cast<unsigned char*>(std::realloc(bytes, to));
-        if (!p) return false;
-        bytes = p;
-        capacity = to;
-        return true;
-    }
-    // A buffer grown past what is kept goes back once used.
-    void trim() {
-        if (capacity <= kKeptBytes) return;
-        std::free(bytes);
-        bytes = nullptr;
-        capacity = 0;
-    }
-};
-thread_local ScratchBuffer tObjStmScratch;
-
-// The thread's buffer while nobody else on the thread decodes into it (a
-// decoder that fetches another object stream), else one of its own.
-class ScratchLease {
-  public:
-    ScratchLease() : buffer_(tObjStmScratch.inUse ? &own_ : &tObjStmScratch) {
-        buffer_->inUse = true;
-    }
-    ~ScratchLease() {
-        buffer_->trim();
-        buffer_->inUse = false;
-    }
-    ScratchLease(const ScratchLease&) = delete;
-    ScratchLease& operator=(const ScratchLease&) = delete;
-    ScratchBuffer& operator*() const { return *buffer_; }
-
-  private:
-    ScratchBuffer own_;
-    ScratchBuffer* buffer_;
-};
+// The buffer object streams are decoded into on each thread (see
+// readObjStmIndex).
+struct ObjStmScratch;
 
 // Object streams whose offset table and decoded bytes are kept between
 // fetches, at most. Reading a document's trees (pages, outline, names) visits
@@ -708,7 +667,7 @@ std::unique_ptr<XRef::ObjStmIndex> XRef::readObjStmIndex(int stmNum, Object* stm
     // moved again and again into memory never touched before, and on a
     // virtual machine every fresh page costs a fault. Decoded at once where
     // the stream can, else block by block.
-    ScratchLease lease;
+    ScratchLease<ObjStmScratch> lease;
     ScratchBuffer& scratch = *lease;
     int64_t size = reader->decodeAll(
         [&scratch](size_t bytes, size_t* capacity) -> unsigned char* {

@@ -11,9 +11,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "core/base/GString.h"
+#include "core/base/ScratchBuffer.h"
 #include "core/pdf/DecodeLimits.h"
 #include "core/pdf/EOFStream.h"
 #include "document/poppler/ZlibFlateStream.h"
@@ -30,10 +30,8 @@ constexpr int kMaxConvertValues = 4096;
 constexpr int kMaxNestedStreams = 4;
 
 // The encoded bytes PopplerFilterStream::decodeAll reads whole where they do
-// not lie in memory, in a buffer each thread keeps (up to this size) for the
-// next stream.
-constexpr size_t kKeptEncodedBytes = size_t{4} << 20;
-thread_local std::vector<unsigned char> tEncoded;
+// not lie in memory.
+struct EncodedScratch;
 
 // Reads one of our streams for Poppler's decoders.
 class QuillonInput final : public ::BaseStream {
@@ -346,30 +344,22 @@ int64_t PopplerFilterStream::decodeAll(const DecodeRoom& room, int64_t limit) {
             return ZlibFlateStream::inflateWhole(data, static_cast<size_t>(str_->getLength()), room,
                                                  bound);
     }
-    // Taken from the thread while in use, so that a nested reading would
-    // get a buffer of its own.
-    std::vector<unsigned char> encoded = std::move(tEncoded);
+    ScratchLease<EncodedScratch> lease;
+    ScratchBuffer& encoded = *lease;
     size_t length = 0;
-    bool tooLong = false;
     for (;;) {
-        if (length == encoded.size()) {
+        if (length == encoded.capacity) {
             // Encoded data longer than the decoded data may be is not worth
             // the try.
-            if (static_cast<int64_t>(length) > bound) {
-                tooLong = true;
-                break;
-            }
-            encoded.resize(std::max<size_t>(65536, encoded.size() * 2));
+            if (static_cast<int64_t>(length) > bound) return -1;
+            if (!encoded.grow(std::max<size_t>(65536, encoded.capacity * 2))) return -1;
         }
-        const int want = static_cast<int>(std::min<size_t>(encoded.size() - length, 1 << 20));
-        const int got = str_->readBlock(reinterpret_cast<char*>(encoded.data() + length), want);
+        const int want = static_cast<int>(std::min<size_t>(encoded.capacity - length, 1 << 20));
+        const int got = str_->readBlock(reinterpret_cast<char*>(encoded.bytes + length), want);
         if (got <= 0) break;
         length += static_cast<size_t>(got);
     }
-    const int64_t decoded =
-        tooLong ? -1 : ZlibFlateStream::inflateWhole(encoded.data(), length, room, bound);
-    if (encoded.capacity() <= kKeptEncodedBytes) tEncoded = std::move(encoded);
-    return decoded;
+    return ZlibFlateStream::inflateWhole(encoded.bytes, length, room, bound);
 }
 
 quillon::Stream* PopplerFilterStream::copy(XRef* target) {
