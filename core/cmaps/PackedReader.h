@@ -2,6 +2,7 @@
 // Reads the fields of our packed resources (integers little-endian), never
 // past the end of the bytes: every read says whether it had enough.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,6 +35,9 @@ class PackedReader {
         *out = value;
         return true;
     }
+
+    // Passes over n bytes the caller has checked are there.
+    void skip(std::size_t n) { pos_ += std::min(n, bytes_.size() - pos_); }
 
     bool text(uint32_t length, std::string* out) {
         if (length > bytes_.size() - pos_) return false;

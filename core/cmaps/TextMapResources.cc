@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 #include "core/cmaps/CMapResources.h"
 #include "core/cmaps/PackedReader.h"
@@ -73,6 +75,17 @@ bool decodeCidToUnicode(std::string_view bytes, std::vector<uint32_t>* out) {
     return true;
 }
 
+PackedUnicodeMap::Range PackedUnicodeMap::Ranges::unpack(std::size_t i) const {
+    const unsigned char* p = packed_ + i * kPackedSize;
+    auto le32 = [](const unsigned char* b) {
+        uint32_t v;
+        std::memcpy(&v, b, 4);
+        if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+        return v;
+    };
+    return Range{le32(p), le32(p + 4), le32(p + 8), p[12]};
+}
+
 bool decodeUnicodeMap(std::string_view bytes, PackedUnicodeMap* out) {
     *out = {};
     PackedReader in(bytes);
@@ -82,21 +95,24 @@ bool decodeUnicodeMap(std::string_view bytes, PackedUnicodeMap* out) {
     };
     uint32_t count;
     if (!in.u32(&count)) return fail();
-    // Each range takes 13 bytes: a count beyond the bytes is a lie.
-    if (count > bytes.size() / 13) return fail();
-    out->ranges.reserve(count);
+    // A count beyond the bytes is a lie.
+    constexpr std::size_t kSize = PackedUnicodeMap::Ranges::kPackedSize;
+    if (count > (bytes.size() - 4) / kSize) return fail();
+    const auto ranges = PackedUnicodeMap::Ranges::inPlace(
+        reinterpret_cast<const unsigned char*>(bytes.data()) + 4, count);
+    // Checked here once; the map reads them from the bytes when asked.
+    uint32_t lastEnd = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        PackedUnicodeMap::Range r;
-        uint8_t n;
-        if (!in.u32(&r.start) || !in.u32(&r.end) || !in.u32(&r.code) || !in.byte(&n)) return fail();
-        r.nBytes = n;
-        if (r.end < r.start || r.end > kLastUnicode || n < 1 || n > 4) return fail();
+        const PackedUnicodeMap::Range r = ranges[i];
+        if (r.end < r.start || r.end > kLastUnicode || r.nBytes < 1 || r.nBytes > 4) return fail();
         // The last code of the range must still fit in its bytes.
         const uint64_t lastCode = uint64_t{r.code} + (r.end - r.start);
-        if (lastCode >> (8 * n) != 0) return fail();
-        if (!out->ranges.empty() && r.start <= out->ranges.back().end) return fail();
-        out->ranges.push_back(r);
+        if (lastCode >> (8 * r.nBytes) != 0) return fail();
+        if (i > 0 && r.start <= lastEnd) return fail();
+        lastEnd = r.end;
     }
+    in.skip(std::size_t{count} * kSize);
+    out->ranges = ranges;
     if (!in.u32(&count) || count > bytes.size() / 5) return fail();
     for (uint32_t i = 0; i < count; ++i) {
         PackedUnicodeMap::Extra e;

@@ -15,10 +15,12 @@
 //                   u8 bytes 1..4}, sorted and not overlapping; u32 m, m
 //                   extras {u32 character, u8 length, the bytes}
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillon {
@@ -37,7 +39,54 @@ struct PackedUnicodeMap {
         uint32_t u = 0;
         std::string bytes;
     };
-    std::vector<Range> ranges;
+    // The ranges in order, either held or read in place from the packed
+    // bytes: a carried map has ten thousand ranges, and copying them out at
+    // every text export cost more than the export of a small document's
+    // text.
+    class Ranges {
+      public:
+        // The size of a packed range: u32 start, end and code, u8 bytes.
+        static constexpr std::size_t kPackedSize = 13;
+
+        Ranges() = default;
+        explicit Ranges(std::vector<Range> held) : held_(std::move(held)), count_(held_.size()) {}
+        // count packed ranges at packed, which must outlive every copy.
+        static Ranges inPlace(const unsigned char* packed, std::size_t count) {
+            Ranges r;
+            r.packed_ = packed;
+            r.count_ = count;
+            return r;
+        }
+
+        std::size_t size() const { return count_; }
+        bool empty() const { return count_ == 0; }
+        Range operator[](std::size_t i) const { return packed_ ? unpack(i) : held_[i]; }
+
+        class Iterator {
+          public:
+            Iterator(const Ranges* ranges, std::size_t i) : ranges_(ranges), i_(i) {}
+            Range operator*() const { return (*ranges_)[i_]; }
+            Iterator& operator++() {
+                ++i_;
+                return *this;
+            }
+            bool operator!=(const Iterator& other) const { return i_ != other.i_; }
+
+          private:
+            const Ranges* ranges_;
+            std::size_t i_;
+        };
+        Iterator begin() const { return {this, 0}; }
+        Iterator end() const { return {this, count_}; }
+
+      private:
+        Range unpack(std::size_t i) const;
+
+        std::vector<Range> held_;
+        const unsigned char* packed_ = nullptr;
+        std::size_t count_ = 0;
+    };
+    Ranges ranges;
     std::vector<Extra> extras;
 };
 
@@ -60,6 +109,7 @@ std::vector<std::string_view> packedUnicodeMapNames();
 // over, a CID table of no entries or with a value beyond U+10FFFF, and a map
 // whose ranges are out of order, overlap, run backwards, use 0 or more than
 // 4 bytes, or count past what their bytes hold.
+// A decoded map reads its ranges in place: bytes must outlive it.
 bool decodeCidToUnicode(std::string_view bytes, std::vector<uint32_t>* out);
 bool decodeUnicodeMap(std::string_view bytes, PackedUnicodeMap* out);
 

@@ -9,8 +9,17 @@
 namespace quillon {
 
 UnicodeMap::UnicodeMap(std::string name, std::vector<Range> ranges, std::vector<Extra> extras)
+    : UnicodeMap(std::move(name), Ranges(std::move(ranges)), std::move(extras)) {}
+
+UnicodeMap::UnicodeMap(std::string name, Ranges ranges, std::vector<Extra> extras)
     : name_(std::move(name)), ranges_(std::move(ranges)), extras_(std::move(extras)) {
-    for (const Range& r : ranges_) maxBytes_ = std::max(maxBytes_, r.nBytes);
+    for (const Range r : ranges_) {
+        maxBytes_ = std::max(maxBytes_, r.nBytes);
+        if (r.nBytes != 2 || r.end < r.start || r.code > 0xFFFF) continue;
+        twoBytesFirst_ = std::min(twoBytesFirst_, r.code);
+        twoBytesLast_ = std::max<uint32_t>(
+            twoBytesLast_, std::min<uint64_t>(uint64_t{r.code} + (r.end - r.start), 0xFFFF));
+    }
     // An ASCII character with an extra entry longer than the table holds is
     // searched each time.
     bool longExtra[128] = {};
@@ -39,11 +48,18 @@ int UnicodeMap::mapUnicode(uint32_t u, char* buf, int size) const {
 
 int UnicodeMap::searchUnicode(uint32_t u, char* buf, int size) const {
     if (!buf || size <= 0) return 0;
-    // Binary search over the sorted ranges.
-    auto it = std::upper_bound(ranges_.begin(), ranges_.end(), u,
-                               [](uint32_t v, const Range& r) { return v < r.start; });
-    if (it != ranges_.begin()) {
-        const Range& r = *(it - 1);
+    // Binary search over the sorted ranges for the last that starts at or
+    // before u.
+    size_t lo = 0, hi = ranges_.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (u < ranges_[mid].start)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    if (lo > 0) {
+        const Range r = ranges_[lo - 1];
         if (u <= r.end) {
             if (static_cast<int>(r.nBytes) > size || r.nBytes == 0 || r.nBytes > 4) return 0;
             const uint32_t code = r.code + (u - r.start);
@@ -66,25 +82,44 @@ void UnicodeMap::buildDecodeIndex() const {
     // filled from the last range to the first so that the first range of a
     // code wins; longer codes keep their ranges, searched in order.
     oneByte_.assign(0x100, kNoCode);
-    // A map of single bytes needs no table of 64 K codes.
-    if (std::any_of(ranges_.begin(), ranges_.end(), [](const Range& r) { return r.nBytes == 2; }))
-        twoBytes_.assign(0x10000, kNoCode);
-    for (auto r = ranges_.rbegin(); r != ranges_.rend(); ++r) {
-        if (r->nBytes == 0 || r->nBytes > 2 || r->end < r->start) continue;
-        std::vector<uint32_t>& table = r->nBytes == 1 ? oneByte_ : twoBytes_;
-        const uint64_t count = uint64_t{r->end} - r->start + 1;
-        if (r->code >= table.size()) continue;
-        const uint64_t fits = std::min<uint64_t>(count, table.size() - r->code);
-        for (uint64_t k = 0; k < fits; ++k)
-            table[r->code + k] = r->start + static_cast<uint32_t>(k);
+    // A map of single bytes needs no table of two-byte codes.
+    if (twoBytesFirst_ <= twoBytesLast_) {
+        twoBytes_.assign(twoBytesLast_ - twoBytesFirst_ + 1, 0);
+        twoBytesKnown_.assign((twoBytes_.size() + 63) / 64, 0);
     }
-    for (const Range& r : ranges_)
-        if (r.nBytes > 2 && r.nBytes <= 4 && r.end >= r.start) longCodes_.push_back(r);
+    for (size_t i = ranges_.size(); i-- > 0;) {
+        const Range r = ranges_[i];
+        if (r.nBytes == 0 || r.nBytes > 4 || r.end < r.start) continue;
+        if (r.nBytes > 2) {
+            longCodes_.push_back(r);
+            continue;
+        }
+        const uint64_t count = uint64_t{r.end} - r.start + 1;
+        if (r.nBytes == 1) {
+            if (r.code >= oneByte_.size()) continue;
+            const uint64_t fits = std::min<uint64_t>(count, oneByte_.size() - r.code);
+            for (uint64_t k = 0; k < fits; ++k)
+                oneByte_[r.code + k] = r.start + static_cast<uint32_t>(k);
+            continue;
+        }
+        if (r.code > 0xFFFF) continue;
+        const uint64_t fits = std::min<uint64_t>(count, 0x10000 - r.code);
+        for (uint64_t k = 0; k < fits; ++k) {
+            const size_t at = r.code + k - twoBytesFirst_;
+            twoBytes_[at] = static_cast<uint16_t>((r.start + k) & 0xFFFF);
+            twoBytesKnown_[at / 64] |= uint64_t{1} << (at % 64);
+        }
+    }
+    std::reverse(longCodes_.begin(), longCodes_.end());
 }
 
 uint32_t UnicodeMap::decodeCode(unsigned nBytes, uint32_t code) const {
     if (nBytes == 1) return code < oneByte_.size() ? oneByte_[code] : kNoCode;
-    if (nBytes == 2) return code < twoBytes_.size() ? twoBytes_[code] : kNoCode;
+    if (nBytes == 2) {
+        const uint32_t at = code - twoBytesFirst_;
+        if (code < twoBytesFirst_ || at >= twoBytes_.size()) return kNoCode;
+        return twoBytesKnown_[at / 64] >> (at % 64) & 1 ? twoBytes_[at] : kNoCode;
+    }
     for (const Range& r : longCodes_)
         if (r.nBytes == nBytes && code >= r.code && code - r.code <= r.end - r.start)
             return r.start + (code - r.code);

@@ -20,6 +20,7 @@ class UnicodeMap {
     // The ranges and extra entries of the maps we carry packed, and of the
     // library's built-in tables.
     using Range = PackedUnicodeMap::Range;
+    using Ranges = PackedUnicodeMap::Ranges;
     using Extra = PackedUnicodeMap::Extra;
     // Writes u into buf (at most size bytes); the number of bytes, 0 when the
     // character has no encoding or does not fit.
@@ -27,6 +28,7 @@ class UnicodeMap {
 
     // Ranges must be sorted by start and must not overlap.
     UnicodeMap(std::string name, std::vector<Range> ranges, std::vector<Extra> extras = {});
+    UnicodeMap(std::string name, Ranges ranges, std::vector<Extra> extras);
     UnicodeMap(std::string name, EncodeFn fn);
     UnicodeMap(const UnicodeMap&) = delete;
     UnicodeMap& operator=(const UnicodeMap&) = delete;
@@ -35,7 +37,6 @@ class UnicodeMap {
     // True for the maps that write Unicode itself (UTF-8, UCS-2), where a
     // character takes one column of text whatever its bytes.
     bool isUnicode() const { return fn_ != nullptr; }
-    const std::vector<Range>& getRanges() const { return ranges_; }
 
     // The bytes of u in buf (at most size); their count, 0 when none.
     int mapUnicode(uint32_t u, char* buf, int size) const;
@@ -55,12 +56,13 @@ class UnicodeMap {
     int searchUnicode(uint32_t u, char* buf, int size) const;
     // First range (in order) whose code range holds the code, per byte count.
     void buildDecodeIndex() const;
-    // The Unicode value of a code of nBytes bytes; kNoCode when none.
+    // The Unicode value of a code of nBytes bytes (of a code of two bytes,
+    // its low 16 bits); kNoCode when none.
     uint32_t decodeCode(unsigned nBytes, uint32_t code) const;
     static constexpr uint32_t kNoCode = 0xFFFFFFFF;
 
     std::string name_;
-    std::vector<Range> ranges_;
+    Ranges ranges_;
     std::vector<Extra> extras_;
     EncodeFn fn_ = nullptr;
     unsigned maxBytes_ = 0;
@@ -73,8 +75,14 @@ class UnicodeMap {
     };
     AsciiBytes ascii_[128];
     mutable std::once_flag decodeOnce_;
-    // By code: Unicode value or kNoCode; built on the first decode.
-    mutable std::vector<uint32_t> oneByte_, twoBytes_;
+    // Built on the first decode. By code: Unicode value or kNoCode.
+    mutable std::vector<uint32_t> oneByte_;
+    // By code less twoBytesFirst_: the low 16 bits of the Unicode value,
+    // which are all the text keeps, and whether there is one. Sized to the
+    // codes the ranges use, not to all 64 K.
+    uint32_t twoBytesFirst_ = 0xFFFF, twoBytesLast_ = 0;
+    mutable std::vector<uint16_t> twoBytes_;
+    mutable std::vector<uint64_t> twoBytesKnown_;  // a bit a code
     mutable std::vector<Range> longCodes_;
 };
 

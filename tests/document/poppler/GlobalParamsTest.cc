@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <string>
 
 // clang-format off
@@ -212,6 +214,41 @@ TEST_F(GlobalParamsTest, ChineseMapsWriteWhatThePublishedMapsWrite) {
                 ADD_FAILURE() << "U+" << std::hex << u;
                 ++differences;
             }
+        }
+    }
+}
+
+// Reading text back: every two-byte code of the published GBK and EUC-CN
+// maps is the first character (in Unicode order) written as it, and a code
+// just outside the codes the maps use is two bytes standing for themselves.
+TEST_F(GlobalParamsTest, ChineseMapsReadBackWhatThePublishedMapsWrite) {
+    for (const char* name : {"EUC-CN", "GBK"}) {
+        SCOPED_TRACE(name);
+        const auto published =
+            test::readPublishedUnicodeMap(test::publishedDataDir() / "unicodeMap" / name);
+        std::map<std::string, uint32_t> firstOf;
+        for (const auto& [u, bytes] : published)
+            if (bytes.size() == 2) firstOf.emplace(bytes, u);  // ascending u: the first stays
+        ASSERT_GT(firstOf.size(), 6000u);
+        UnicodeMapRef ours = params_->builtinUnicodeMap(name);
+        ASSERT_TRUE(ours);
+        int differences = 0;
+        std::u16string units;
+        for (const auto& [bytes, u] : firstOf) {
+            ours->decodeToUtf16(bytes.data(), 2, &units);
+            if (units != std::u16string(1, static_cast<char16_t>(u)) && ++differences <= 10)
+                ADD_FAILURE() << "U+" << std::hex << u;
+        }
+        EXPECT_EQ(differences, 0);
+        for (const std::string& outside :
+             {firstOf.begin()->first, std::prev(firstOf.end())->first}) {
+            std::string code = outside;
+            const bool below = code == firstOf.begin()->first;
+            code[1] = static_cast<char>(static_cast<unsigned char>(code[1]) + (below ? -1 : 1));
+            ours->decodeToUtf16(code.data(), 2, &units);
+            EXPECT_EQ(units,
+                      std::u16string({static_cast<char16_t>(static_cast<unsigned char>(code[0])),
+                                      static_cast<char16_t>(static_cast<unsigned char>(code[1]))}));
         }
     }
 }

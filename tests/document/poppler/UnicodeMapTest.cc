@@ -57,11 +57,17 @@ TEST(UnicodeMapTest, CharactersAreWrittenAsTheRangesAndExtrasSay) {
 }
 
 // Text in an encoding read back: as UTF-16 units, as UTF-16BE with its
-// marker, and as UTF-8, where a surrogate pair is one character.
+// marker, and as UTF-8, where a surrogate pair is one character. A code two
+// characters are written as reads back as the first; a character beyond
+// the first plane keeps its low 16 bits.
 TEST(UnicodeMapTest, EncodedTextReadsBackAsUtf16AndUtf8) {
-    const UnicodeMap map(
-        "Test", {{0x20, 0x7E, 0x20, 1}, {0xE9, 0xE9, 0xE9, 1}, {0x4E00, 0x4E01, 0x8140, 2}},
-        {{0xD83D, "\x90\x01"}, {0xDE00, "\x90\x02"}});
+    const UnicodeMap map("Test",
+                         {{0x20, 0x7E, 0x20, 1},
+                          {0xE9, 0xE9, 0xE9, 1},
+                          {0x4E00, 0x4E01, 0x8140, 2},
+                          {0x5000, 0x5000, 0x8141, 2},
+                          {0x1F600, 0x1F600, 0x8142, 2}},
+                         {{0xD83D, "\x90\x01"}, {0xDE00, "\x90\x02"}});
     const struct {
         std::string bytes;
         std::u16string units;
@@ -70,6 +76,9 @@ TEST(UnicodeMapTest, EncodedTextReadsBackAsUtf16AndUtf8) {
         {"Az", u"Az", "Az"},
         {"\xE9", u"\u00E9", "\xC3\xA9"},
         {"\x81\x40\x81\x41", u"\u4E00\u4E01", "\xE4\xB8\x80\xE4\xB8\x81"},
+        {"\x81\x42\x81\x43", u"\uF600\u0081C",
+         "\xEF\x98\x80\xC2\x81"
+         "C"},
         {"\x90\x01\x90\x02!", {0xD83D, 0xDE00, u'!'}, "\xF0\x9F\x98\x80!"},
         {"\x90\x01", {0xD83D}, ""},                         // a lone surrogate is no character
         {"\xFF\x81", u"\u00FF\u0081", "\xC3\xBF\xC2\x81"},  // unknown bytes as themselves
