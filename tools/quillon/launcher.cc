@@ -2,7 +2,8 @@
 // with the same arguments. quillon-plain holds the commands that draw
 // nothing and loads no drawing libraries; quillon-full holds every command
 // and answers help, a missing command and an unknown one. The launcher
-// itself loads nothing beyond the C library.
+// calls nothing beyond the C library, linked in statically where the build
+// allows it, so that it starts without loading a shared library.
 
 #include <unistd.h>
 
