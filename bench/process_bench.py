@@ -5,11 +5,13 @@ Each job runs our command and the peer's in turn (ours, theirs, ours, ...), so
 a machine that speeds up or slows down during the run moves both alike; the
 table gives the median wall time of each, the median of the pairwise ratios
 (ours / theirs: below 1.0 is faster) and each side's largest peak memory.
+Short jobs get more pairs than --runs (up to four times as many), since
+they swing the most; the pairs column says how many a job had.
 Columns of tools that are not installed are left out.
 
 Usage: bench/process_bench.py [--tool build/release/tools/quillon]
            [--open-bench build/release/bench/open_bench]
-           [--docs build/realworld/pdf] [--runs 9] [--work DIR]
+           [--docs build/realworld/pdf] [--runs 9] [--work DIR] [--only TEXT]
 The real-world documents are those tests/realworld/fetch.sh fetches; the
 1,000- and 5,000-page documents are made here, with and without object
 streams (qpdf). "open + page count" is the library opening a document and
@@ -65,8 +67,11 @@ def run_job(argvs, runs):
     def one(side):
         return sum(run_once(argv) for argv in lines(side))
 
-    for side in argvs:  # warm the page cache and our data cache
-        one(side)
+    warm = [one(side) for side in argvs]  # warms the page cache and our data cache
+    # A job of a few tens of milliseconds swings by more than the gap being
+    # measured on a busy machine: short jobs get more pairs, up to four
+    # times as many, for about a second and a half of our side's runs.
+    runs = max(runs, min(4 * runs, int(1.5 / max(warm[0], 1e-3))))
     times = [[] for _ in argvs]
     for _ in range(runs):
         for i, side in enumerate(argvs):
@@ -75,7 +80,7 @@ def run_job(argvs, runs):
     ratios = [statistics.median(a / b for a, b in zip(times[0], times[i]))
               for i in range(1, len(argvs))]
     peaks = [max(peak_mb(argv) for argv in lines(side)) for side in argvs]
-    return medians, peaks, ratios
+    return medians, peaks, ratios, runs
 
 
 def page_count(pdf):
@@ -187,8 +192,9 @@ def main():
                  + ([("mutool", [mutool, "clean", m, out + "m.pdf"])] if mutool else [])))
 
     peers = ["pdftoppm", "pdftotext", "pdfinfo", "qpdf"] + (["mutool"] if mutool else [])
-    print(f"# {args.runs} paired runs a job; median seconds, ratio = median of ours/theirs pairs, peak MB")
-    header = "| job | document | quillon s | quillon MB | peer | peer s | peer MB | ratio |"
+    print(f"# at least {args.runs} paired runs a job (pairs: how many); median seconds, "
+          "ratio = median of ours/theirs pairs, peak MB")
+    header = "| job | document | pairs | quillon s | quillon MB | peer | peer s | peer MB | ratio |"
     if mutool:
         header += " mutool s | mutool MB | ratio to mutool |"
     print(header)
@@ -196,8 +202,8 @@ def main():
     for job, doc, ours, peer in jobs:
         if args.only and args.only not in job:
             continue
-        medians, peaks, ratios = run_job([ours] + [p[1] for p in peer], args.runs)
-        row = (f"| {job} | {doc} | {medians[0]:.3f} | {peaks[0]:.1f} | {peer[0][0]} | "
+        medians, peaks, ratios, pairs = run_job([ours] + [p[1] for p in peer], args.runs)
+        row = (f"| {job} | {doc} | {pairs} | {medians[0]:.3f} | {peaks[0]:.1f} | {peer[0][0]} | "
                f"{medians[1]:.3f} | {peaks[1]:.1f} | {ratios[0]:.2f}x |")
         if mutool:
             row += (f" {medians[2]:.3f} | {peaks[2]:.1f} | {ratios[1]:.2f}x |" if len(peer) > 1
