@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <span>
 #include <system_error>
 
 #include "core/base/CheckedInt.h"
@@ -29,10 +30,16 @@ namespace quillon {
 
 namespace {
 
+// Made on first use: the sizes lie beside their data, spread over a
+// megabyte, and reading them at every start cost a process page faults that
+// most never need.
+std::span<const CMapResource> resourceTable() {
 #define QUILLON_CMAP_ENTRY(id, name) \
     CMapResource{name, #id, resources::cmap_##id, resources::cmap_##id##_size},
-const CMapResource kResources[] = {QUILLON_PACKED_CMAPS(QUILLON_CMAP_ENTRY)};
+    static const CMapResource table[] = {QUILLON_PACKED_CMAPS(QUILLON_CMAP_ENTRY)};
 #undef QUILLON_CMAP_ENTRY
+    return table;
+}
 
 char upperAscii(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -150,11 +157,11 @@ std::string_view carriedDataDigest() {
 }
 
 std::span<const CMapResource> cmapResources() {
-    return kResources;
+    return resourceTable();
 }
 
 const CMapResource* findCMapResource(std::string_view cmapName) {
-    for (const CMapResource& resource : kResources) {
+    for (const CMapResource& resource : resourceTable()) {
         const std::string_view wanted = resource.resourceName;
         if (wanted.size() != cmapName.size()) continue;
         bool same = true;
@@ -314,7 +321,7 @@ bool unpackCMapsInto(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder, ec);
     if (ec || !std::filesystem::is_directory(folder, ec)) return false;
     bool ok = true;
-    for (const CMapResource& resource : kResources) {
+    for (const CMapResource& resource : resourceTable()) {
         std::optional<std::string> text = unpackCMap(resource.cmapName);
         // Written for the engine's own use: readable by nobody else, as
         // the folder it goes into.

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <span>
 
 #include "core/cmaps/CMapResources.h"
 #include "core/cmaps/PackedReader.h"
@@ -32,10 +33,17 @@ struct TextMapResource {
     std::size_t size;
 };
 
+// Made on first use, as the CMaps' table is (see CMapResources.cc).
 #define QUILLON_TEXT_MAP_ENTRY(id, name) \
     TextMapResource{name, resources::text_##id, resources::text_##id##_size},
-const TextMapResource kCidTables[] = {QUILLON_PACKED_CID_TO_UNICODE(QUILLON_TEXT_MAP_ENTRY)};
-const TextMapResource kUnicodeMaps[] = {QUILLON_PACKED_UNICODE_MAPS(QUILLON_TEXT_MAP_ENTRY)};
+std::span<const TextMapResource> cidTables() {
+    static const TextMapResource table[] = {QUILLON_PACKED_CID_TO_UNICODE(QUILLON_TEXT_MAP_ENTRY)};
+    return table;
+}
+std::span<const TextMapResource> unicodeMaps() {
+    static const TextMapResource table[] = {QUILLON_PACKED_UNICODE_MAPS(QUILLON_TEXT_MAP_ENTRY)};
+    return table;
+}
 #undef QUILLON_TEXT_MAP_ENTRY
 
 constexpr uint32_t kLastUnicode = 0x10FFFF;
@@ -45,8 +53,7 @@ bool sameName(std::string_view a, std::string_view b, bool ignoreCase) {
     return ignoreCase ? strncasecmp(a.data(), b.data(), a.size()) == 0 : a == b;
 }
 
-template <std::size_t N>
-const TextMapResource* findResource(const TextMapResource (&table)[N], std::string_view name,
+const TextMapResource* findResource(std::span<const TextMapResource> table, std::string_view name,
                                     bool ignoreCase) {
     for (const TextMapResource& r : table)
         if (sameName(r.name, name, ignoreCase)) return &r;
@@ -128,21 +135,21 @@ bool decodeUnicodeMap(std::string_view bytes, PackedUnicodeMap* out) {
 std::optional<std::vector<uint32_t>> loadPackedCidToUnicode(std::string_view collection) {
     std::string bytes;
     std::vector<uint32_t> table;
-    if (!inflated(findResource(kCidTables, collection, false), &bytes) ||
+    if (!inflated(findResource(cidTables(), collection, false), &bytes) ||
         !decodeCidToUnicode(bytes, &table))
         return std::nullopt;
     return table;
 }
 
 std::string_view packedCidToUnicodeData(std::string_view collection) {
-    const TextMapResource* r = findResource(kCidTables, collection, false);
+    const TextMapResource* r = findResource(cidTables(), collection, false);
     if (!r) return {};
     return {reinterpret_cast<const char*>(r->data), r->size};
 }
 
 std::optional<PackedUnicodeMap> loadPackedUnicodeMap(std::string_view encodingName) {
     // Stored uncompressed: read in place.
-    const TextMapResource* r = findResource(kUnicodeMaps, encodingName, true);
+    const TextMapResource* r = findResource(unicodeMaps(), encodingName, true);
     PackedUnicodeMap map;
     if (!r ||
         !decodeUnicodeMap(std::string_view(reinterpret_cast<const char*>(r->data), r->size), &map))
@@ -152,7 +159,7 @@ std::optional<PackedUnicodeMap> loadPackedUnicodeMap(std::string_view encodingNa
 
 std::vector<std::string_view> packedUnicodeMapNames() {
     std::vector<std::string_view> names;
-    for (const TextMapResource& r : kUnicodeMaps) names.emplace_back(r.name);
+    for (const TextMapResource& r : unicodeMaps()) names.emplace_back(r.name);
     return names;
 }
 
