@@ -5,7 +5,6 @@
 #include <GlobalParams.h>
 #include <UnicodeMap.h>
 #include <UnicodeMapTables.h>
-#include <NameToUnicodeTable.h>
 #include <goo/GooString.h>
 // clang-format on
 
@@ -26,6 +25,15 @@
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "platform/StampedFolder.h"
+
+// The library's glyph names, written by the build (GlyphNameTableGen.cc):
+// name i starts at kGlyphNameText + kGlyphNames[i][0] and stands for the
+// character kGlyphNames[i][1].
+namespace quillon::resources {
+extern const char kGlyphNameText[];
+extern const uint32_t kGlyphNames[][2];
+extern const std::size_t kGlyphNameCount;
+}  // namespace quillon::resources
 
 namespace quillon {
 
@@ -370,8 +378,9 @@ void GlobalParams::fillNameTables() const {
     // Thousands of names, each copied: filled on the first lookup, not by
     // every process that starts the engine. Called under the settings lock.
     if (nameTablesFilled_) return;
-    for (const NameToUnicodeTab* e = nameToUnicodeTextTab; e->name; ++e)
-        nameToUnicode_.put(e->name, e->u);
+    for (std::size_t i = 0; i < resources::kGlyphNameCount; ++i)
+        nameToUnicode_.put(resources::kGlyphNameText + resources::kGlyphNames[i][0],
+                           resources::kGlyphNames[i][1]);
     // Codes 255 down to 0, so a name that occurs twice keeps its lowest code.
     for (int code = 255; code >= 0; --code)
         if (const char* name = kMacRomanEncoding[code]) macRomanReverseMap_.put(name, code);

@@ -383,6 +383,15 @@ TEST_F(GlobalParamsTest, GlyphNames) {
     EXPECT_EQ(params_->mapNameToUnicode("A"), 0x41u);
     EXPECT_EQ(params_->mapNameToUnicode("eacute"), 0xE9u);
     EXPECT_EQ(params_->mapNameToUnicode("nosuchglyph"), 0u);
+    // Every name of the library's table (digits, punctuation and all) gives
+    // what the table read straight from the library's header gives.
+    NameToCharCode direct;
+    int names = 0;
+    for (const NameToUnicodeTab* e = nameToUnicodeTextTab; e->name; ++e, ++names)
+        direct.put(e->name, e->u);
+    ASSERT_GT(names, 4000);
+    for (const NameToUnicodeTab* e = nameToUnicodeTextTab; e->name; ++e)
+        EXPECT_EQ(params_->mapNameToUnicode(e->name), direct.get(e->name)) << e->name;
 }
 
 TEST_F(GlobalParamsTest, MacRomanCodesOfTheFormatsEncoding) {
