@@ -152,7 +152,7 @@ double midpoint(const TextLineInfo& l, int k) {
 
 TextPage::TextPage(::TextPage* libraryPage, const UnicodeMap* columnMap) : page_(libraryPage) {
     if (!page_) return;
-    readLayout();
+    readLayout(true);
     if (columnMap) {
         assignLibraryColumns(columnMap);
     } else {
@@ -163,10 +163,10 @@ TextPage::TextPage(::TextPage* libraryPage, const UnicodeMap* columnMap) : page_
 }
 
 TextPage::TextPage(::TextPage* libraryPage, TextOnly) : page_(libraryPage) {
-    if (page_) readLayout();
+    if (page_) readLayout(false);
 }
 
-void TextPage::readLayout() {
+void TextPage::readLayout(bool edges) {
     page_->incRefCnt();
     int rotCount[4] = {0, 0, 0, 0};
     int lrCount = 0;
@@ -174,6 +174,9 @@ void TextPage::readLayout() {
         for (const TextBlock* blk = flow->getBlocks(); blk; blk = blk->getNext()) {
             TextBlockInfo bi;
             blk->getBBox(&bi.xMin, &bi.yMin, &bi.xMax, &bi.yMax);
+            size_t lines = 0;
+            for (const TextLine* line = blk->getLines(); line; line = line->getNext()) ++lines;
+            bi.lines.reserve(lines);
             for (const TextLine* line = blk->getLines(); line; line = line->getNext()) {
                 TextLineInfo li;
                 li.ly0 = li.xMin = li.yMin = std::numeric_limits<double>::max();
@@ -182,7 +185,7 @@ void TextPage::readLayout() {
                 size_t most = 0;
                 for (const TextWord* w = line->getWords(); w; w = w->getNext())
                     most += static_cast<size_t>(std::max(w->getLength(), 0)) + 1;
-                li.edges.reserve(most + 1);
+                if (edges) li.edges.reserve(most + 1);
                 li.chars.reserve(most);
                 bool first = true;
                 double lineEnd = 0;
@@ -204,7 +207,7 @@ void TextPage::readLayout() {
                     li.xMax = std::max(li.xMax, x1);
                     li.yMax = std::max(li.yMax, y1);
                     for (int i = 0; i < n; ++i) {
-                        li.edges.push_back(w->getEdge(i));
+                        if (edges) li.edges.push_back(w->getEdge(i));
                         const uint32_t c = *w->getChar(i);
                         li.chars.push_back(c);
                         // The page's direction is the one of most letters.
@@ -216,13 +219,15 @@ void TextPage::readLayout() {
                     }
                     lineEnd = w->getEdge(n);
                     if (w->getSpaceAfter() && w->getNext() && w->getNext()->getLength() > 0) {
-                        li.edges.push_back(lineEnd);
+                        if (edges) li.edges.push_back(lineEnd);
                         li.chars.push_back(0x20);
                     }
                 }
-                li.edges.push_back(lineEnd);
                 if (li.chars.empty()) continue;
-                li.edges.resize(li.chars.size() + 1);
+                if (edges) {
+                    li.edges.push_back(lineEnd);
+                    li.edges.resize(li.chars.size() + 1);
+                }
                 li.ly0 = alongX(li.rot) ? li.yMin : li.xMin;
                 li.ly1 = alongX(li.rot) ? li.yMax : li.xMax;
                 li.block = blocks_.size();

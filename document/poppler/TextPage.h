@@ -73,7 +73,8 @@ class TextPage {
     explicit TextPage(::TextPage* libraryPage, const UnicodeMap* columnMap = nullptr);
     // A page read once for its characters (appendAllText, the boxes of its
     // blocks and lines, its primary rotation and direction): no columns are
-    // worked out, so every line's cols stays empty.
+    // worked out and no character positions kept, so every line's cols and
+    // edges stay empty.
     struct TextOnly {};
     TextPage(::TextPage* libraryPage, TextOnly);
     ~TextPage();
@@ -111,8 +112,9 @@ class TextPage {
     bool isOneRotation() const { return oneRot_; }
 
   private:
-    // The blocks and lines from the library's layout.
-    void readLayout();
+    // The blocks and lines from the library's layout; with edges, where
+    // each character starts.
+    void readLayout(bool edges);
     void assignLibraryColumns(const UnicodeMap* columnMap);
     void computeCoords(TextFragment* f, bool oneRot) const;
     // Writes len characters as one piece of a line; the columns written.
