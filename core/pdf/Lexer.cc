@@ -72,6 +72,15 @@ Lexer::Lexer(XRef* xref, Object* obj)
     attach();
 }
 
+void Lexer::rewind() {
+    detach();
+    if (curStr_->isStream() && curStr_->getStream()) curStr_->getStream()->close();
+    strPtr_ = 0;
+    curStr_ = streamAt(0) ? streamAt(0) : Object::setNone(nullptr);
+    if (curStr_->isStream()) curStr_->streamReset();
+    attach();
+}
+
 Lexer::~Lexer() {
     detach();
     if (curStr_->isStream() && curStr_->getStream()) curStr_->getStream()->close();

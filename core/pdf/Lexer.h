@@ -81,6 +81,10 @@ class Lexer {
     // The next token as an Object with no owner (see Token::toObject).
     Object* getObj(Object** out);
 
+    // Back to the start of the first stream, reading it afresh (its window
+    // may have been moved since: MemStream::placeWindow).
+    void rewind();
+
     // Next byte across the streams, -1 at the end of the last one.
     int getChar();
     // Next byte of the current stream without consuming it, -1 at its end.

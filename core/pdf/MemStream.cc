@@ -113,7 +113,7 @@ Stream* MemStream::copy(XRef* target) {
     return s;
 }
 
-BaseStream* MemStream::makeSubStream(int64_t start, bool limited, int64_t length, Object* dict) {
+std::pair<int64_t, int64_t> MemStream::windowOf(int64_t start, bool limited, int64_t length) const {
     const int64_t end = start_ + length_;
     start = std::clamp<int64_t>(start, start_, end);
     if (length <= 0) {
@@ -125,7 +125,17 @@ BaseStream* MemStream::makeSubStream(int64_t start, bool limited, int64_t length
         n = end - start;
     else
         n = length;
-    return new MemStream(buf_, start, n, dict);
+    return {start, n};
+}
+
+BaseStream* MemStream::makeSubStream(int64_t start, bool limited, int64_t length, Object* dict) {
+    const auto [at, n] = windowOf(start, limited, length);
+    return new MemStream(buf_, at, n, dict);
+}
+
+void MemStream::placeWindow(MemStream* window, int64_t start, bool limited, int64_t length) const {
+    const auto [at, n] = windowOf(start, limited, length);
+    window->setBuffer(buf_, at, n);
 }
 
 BaseStream* MemStream::makeWholeDataSubStream(int64_t start, int64_t length, Object* dict) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "core/pdf/Stream.h"
 
@@ -32,6 +33,9 @@ class MemStream : public BaseStream {
     int64_t getLength() override { return length_; }
 
     BaseStream* makeSubStream(int64_t start, bool limited, int64_t length, Object* dict) override;
+    // Moves window (a sub-stream of this buffer from makeSubStream) to the
+    // bytes makeSubStream would give it for these arguments, at its start.
+    void placeWindow(MemStream* window, int64_t start, bool limited, int64_t length) const;
     int64_t getStart() override { return start_; }
     void moveStart(int64_t delta) override;
     const unsigned char* getStartPointer() override { return buf_ ? buf_ + start_ : nullptr; }
@@ -42,6 +46,8 @@ class MemStream : public BaseStream {
     // flag is ignored, 0 means up to the end, a longer window is cut.
     BaseStream* makeWholeDataSubStream(int64_t start, int64_t length, Object* dict);
     void setBuffer(unsigned char* buffer, int64_t start, int64_t length);
+    // Where makeSubStream's window lies: its start and length.
+    std::pair<int64_t, int64_t> windowOf(int64_t start, bool limited, int64_t length) const;
 
     unsigned char* buf_ = nullptr;
     int64_t start_ = 0;

@@ -108,6 +108,14 @@ Parser::Parser(XRef* xref, Lexer* lexer, bool allowStreams, bool decryptStrings)
 
 Parser::~Parser() = default;
 
+void Parser::restart() {
+    lexer_->rewind();
+    first_ = 0;
+    inlineImg_ = 0;
+    lexer_->getToken(&buf1());
+    lexer_->getToken(&buf2());
+}
+
 void Parser::shift() {
     if (inlineImg_ > 0) {
         if (inlineImg_ < 2)

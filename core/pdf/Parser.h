@@ -31,6 +31,9 @@ class Parser {
     // The next complete object. num and gen name the indirect object being
     // read (for decrypting its strings and streams).
     Object* getObj(Object** out, int num = 0, int gen = 0);
+    // Reads from the start of the Lexer's first stream again (Lexer::rewind),
+    // as a new parser would.
+    void restart();
     int64_t getPos() { return lexer_->getPos(); }
     Lexer* getLexer() { return lexer_.get(); }
 

@@ -24,6 +24,8 @@ namespace quillon {
 class BaseStream;
 class CWriter;
 class GString;
+class MemStream;
+class Parser;
 class SecurityHandler;
 class Stream;
 class TPDFViewer;
@@ -307,13 +309,19 @@ class XRef {
     void loadFromObjStm(XRefEntry* e);
     // An object stream's offset table with its decoded bytes.
     struct ObjStmIndex {
+        ObjStmIndex();
+        ~ObjStmIndex();
         int num = 0;
-        Retained<Object> stream;  // the stream object the table was read from
-        Retained<BaseStream> data;
+        Retained<Object> stream;    // the stream object the table was read from
+        Retained<BaseStream> data;  // a MemStream (see readObjStmIndex)
         int64_t first = 0;
         int64_t size = 0;
         std::vector<std::pair<int, int64_t>> members;  // (number, offset) by index
         size_t loaded = 0;                             // members loaded from it
+        // The parser of the members, kept from one member to the next with
+        // its window over data moved to each (see loadObjStmMember).
+        std::unique_ptr<Parser> parser;
+        MemStream* window = nullptr;  // its Lexer's stream
     };
     std::unique_ptr<ObjStmIndex> readObjStmIndex(int stmNum, Object* stm);
     void loadObjStmMember(ObjStmIndex& index, size_t i, XRefEntry* asked);

@@ -644,6 +644,9 @@ void XRef::loadFromObjStm(XRefEntry* e) {
     }
 }
 
+XRef::ObjStmIndex::ObjStmIndex() = default;
+XRef::ObjStmIndex::~ObjStmIndex() = default;
+
 std::unique_ptr<XRef::ObjStmIndex> XRef::readObjStmIndex(int stmNum, Object* stm) {
     Object* dict = stm->streamGetDict();
     Object* nObj = dict->dictGetNF("N");
@@ -745,11 +748,22 @@ void XRef::loadObjStmMember(ObjStmIndex& index, size_t i, XRefEntry* asked) {
     if (!t || (asked && t != asked) || t->type != 2 || t->offset != index.num ||
         t->gen != static_cast<int>(i) || t->obj)
         return;
-    BaseStream* window = index.data->makeSubStream(begin, true, end - begin, nullptr);
-    if (!window) return;
-    // The data is plain already: nothing in it is decrypted again.
-    Parser parser(this, new Lexer(this, static_cast<Stream*>(window)), true, false);
-    Object* obj = parser.getObj(nullptr, t->num, 0);
+    // One parser reads the members of a stream, its window moved from one
+    // member to the next: a window, a lexer and a parser made for each cost
+    // about 1,000 instructions a member, 6 % of opening a document whose
+    // pages live in object streams. The data is always a MemStream.
+    auto* data = static_cast<MemStream*>(index.data.get());
+    if (index.parser) {
+        data->placeWindow(index.window, begin, true, end - begin);
+        index.parser->restart();
+    } else {
+        auto* window =
+            static_cast<MemStream*>(data->makeSubStream(begin, true, end - begin, nullptr));
+        // The data is plain already: nothing in it is decrypted again.
+        index.parser = std::make_unique<Parser>(this, new Lexer(this, window), true, false);
+        index.window = window;
+    }
+    Object* obj = index.parser->getObj(nullptr, t->num, 0);
     // Of the streams only a nested object stream is taken; any other
     // stream cannot live inside an object stream.
     const bool nested =

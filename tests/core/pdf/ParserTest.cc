@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -420,6 +421,41 @@ TEST(ParserTest, InlineImageDataIsLeftToTheCaller) {
     ObjSlot o;
     p.getObj(o.out());
     EXPECT_TRUE(o->isCmdNamed("EI")) << objectToText(o.get());
+}
+
+// One parser reads several windows of a buffer, moved between objects (as
+// the members of an object stream are read): each reads as a parser of its
+// own would read it, whatever the last one left behind (the end of its
+// data, a container cut short, an inline image's data).
+TEST(ParserTest, ARestartedParserReadsItsMovedWindowAfresh) {
+    Input in("<</A 1>>\n[2 3\nBI ID \x01\n(four) 5 0 R\n");
+    std::unique_ptr<MemStream> whole(in.stream());
+    auto* window = static_cast<MemStream*>(whole->makeSubStream(0, true, 9, nullptr));
+    Parser p(nullptr, new Lexer(nullptr, static_cast<Stream*>(window)), false);
+    const struct {
+        int64_t start, length;
+        V objects;
+    } windows[] = {
+        {0, 9, {"<</A 1>>"}},  {9, 5, {"[2 3]"}},
+        {14, 7, {"BI", "ID"}}, {21, 14, {"(four)", "5 0 R"}},
+        {0, 5, {"<<>>"}},  // cut short: a key without its value
+        {1000, 5, {}},     // beyond the buffer: nothing
+        {9, 5, {"[2 3]"}},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.start);
+        whole->placeWindow(window, w.start, true, w.length);
+        p.restart();
+        V got;
+        for (int i = 0; i < 10; ++i) {
+            ObjSlot o;
+            p.getObj(o.out());
+            if (o->isEOF()) break;
+            got.push_back(objectToText(o.get()));
+            if (o->isCmdNamed("ID")) break;
+        }
+        EXPECT_EQ(got, w.objects);
+    }
 }
 
 TEST(ParserTest, HostileInputStaysBounded) {

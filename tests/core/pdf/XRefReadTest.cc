@@ -402,6 +402,11 @@ TEST(XRefReadTest, DamagedObjectStreamsLoadWhatTheirOffsetTablesAllow) {
          rawObjStm("3", "999", "3 0 4 4 5 8 ", data),
          {"null", "null", "null"}},
         {"not a stream", "[3 0 4 4 5 8]", {"null", "null", "null"}},
+        // A member cut short ends with its own bytes, whatever was read
+        // before or after it.
+        {"a member cut short",
+         rawObjStm("3", "13", "3 0 4 4 5 12 ", "(a)\n<</K [1\n(c)\n"),
+         {"(a)", "<</K[1]>>", "(c)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
