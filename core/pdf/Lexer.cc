@@ -2,11 +2,13 @@
 
 #include <strings.h>
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
 
+#include "core/base/CharClass.h"
 #include "core/base/GString.h"
 #include "core/pdf/MemStream.h"
 #include "core/pdf/Stream.h"
@@ -24,6 +26,14 @@ int hexValue(int c) {
 bool isRegular(int c) {
     return c >= 0 && specialChars[c] == 0;
 }
+
+// The bytes that end a name read in place: white space, delimiters and '#',
+// whose escapes the general path reads.
+constexpr std::array<bool, 256> kNameStops = [] {
+    std::array<bool, 256> t{};
+    for (unsigned c = 0; c < 256; ++c) t[c] = charClassOf(c) != 0 || c == '#';
+    return t;
+}();
 
 // The keywords told apart by their text (case matters, as in the file).
 Lexer::Keyword keywordOf(const char* text) {
@@ -254,12 +264,14 @@ bool Lexer::readInPlace(Token* tok) {
                 setCmd(tok, ">>", Keyword::kDictClose);
             return true;
         case '/': {
+            // Copied as it is scanned, up to the length kept; a longer name
+            // or one with an escape is the general path's.
             const unsigned char* e = p + 1;
-            while (e < end_ && specialChars[*e] == 0 && *e != '#') ++e;
-            const auto n = e - (p + 1);
-            if (n > kMaxTokenLength || (e < end_ && *e == '#')) return false;
-            std::memcpy(tok->text, p + 1, static_cast<size_t>(n));
-            tok->text[n] = '\0';
+            const unsigned char* stop = end_ - e > kMaxTokenLength ? e + kMaxTokenLength : end_;
+            char* d = tok->text;
+            while (e < stop && !kNameStops[*e]) *d++ = static_cast<char>(*e++);
+            if (e < end_ && (!kNameStops[*e] || *e == '#')) return false;
+            *d = '\0';
             tok->type = objName;
             ptr_ = e;
             return true;
@@ -276,9 +288,10 @@ bool Lexer::readInPlace(Token* tok) {
         // fraction or a value past INT_MAX go on as the general path reads
         // them.
         const unsigned char* digits = p + (c == '-');
+        const unsigned char* stop = end_ - digits > 10 ? digits + 10 : end_;
         const unsigned char* e = digits;
         long long v = 0;
-        while (e < end_ && *e >= '0' && *e <= '9' && e - digits < 10) v = v * 10 + (*e++ - '0');
+        for (unsigned d; e < stop && (d = *e - 0u - '0') < 10; ++e) v = v * 10 + d;
         if (e < end_ && ((*e >= '0' && *e <= '9') || *e == '.')) return false;
         if (v > INT_MAX) return false;
         tok->type = objInt;
@@ -287,14 +300,15 @@ bool Lexer::readInPlace(Token* tok) {
         return true;
     }
     if (specialChars[c] != 0) return false;
-    const unsigned char* e = p + 1;
-    while (e < end_ && specialChars[*e] == 0) ++e;
-    const auto n = e - p;
-    if (n > kMaxTokenLength) return false;
-    std::memcpy(tok->text, p, static_cast<size_t>(n));
-    tok->text[n] = '\0';
+    // Copied as it is scanned, as a name is.
+    const unsigned char* e = p;
+    const unsigned char* stop = end_ - e > kMaxTokenLength ? e + kMaxTokenLength : end_;
+    char* d = tok->text;
+    while (e < stop && specialChars[*e] == 0) *d++ = static_cast<char>(*e++);
+    if (e < end_ && specialChars[*e] == 0) return false;
+    *d = '\0';
     ptr_ = e;
-    classifyKeyword(static_cast<int>(n), tok);
+    classifyKeyword(static_cast<int>(e - p), tok);
     return true;
 }
 
