@@ -4,7 +4,9 @@
 // for the next use, so that every use does not take memory never touched
 // before (on a virtual machine every fresh page costs a fault).
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 namespace quillon {
@@ -27,6 +29,23 @@ struct ScratchBuffer {
         bytes = p;
         capacity = to;
         return true;
+    }
+    // Fills the buffer from its start with what read(into, count) gives (the
+    // number of bytes, 0 or less at the end), grown by half again each time,
+    // from 64 KiB: the number of bytes, or -1 once they are more than limit
+    // (having read at most a block of 1 MiB beyond it) or memory runs out.
+    template <typename Read>
+    int64_t fill(Read read, int64_t limit) {
+        std::size_t size = 0;
+        for (;;) {
+            if (size == capacity && !grow(std::max<std::size_t>(capacity + capacity / 2, 65536)))
+                return -1;
+            const int want = static_cast<int>(std::min<std::size_t>(capacity - size, 1 << 20));
+            const int got = read(reinterpret_cast<char*>(bytes) + size, want);
+            if (got <= 0) return static_cast<int64_t>(size);
+            size += static_cast<std::size_t>(got);
+            if (static_cast<int64_t>(size) > limit) return -1;
+        }
     }
     // A buffer grown past what is kept goes back once used.
     void trim() {

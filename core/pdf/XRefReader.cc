@@ -680,23 +680,15 @@ std::unique_ptr<XRef::ObjStmIndex> XRef::readObjStmIndex(int stmNum, Object* stm
         },
         kMaxObjStmBytes);
     if (size < 0) {
-        size = 0;
         reader->reset();
-        for (;;) {
-            if (static_cast<size_t>(size) == scratch.capacity) {
-                // Grown by half again each time, within the bound and one
-                // block beyond it (the block that finds it broken).
-                if (!scratch.grow(std::max<size_t>(scratch.capacity + scratch.capacity / 2, 65536)))
-                    return nullptr;
-            }
-            int got = 0;
-            const int want = static_cast<int>(
-                std::min<size_t>(scratch.capacity - static_cast<size_t>(size), 1 << 20));
-            reader->readBlock(reinterpret_cast<char*>(scratch.bytes) + size, want, &got);
-            if (got <= 0) break;
-            size += got;
-            if (size > kMaxObjStmBytes) return nullptr;
-        }
+        size = scratch.fill(
+            [reader](char* into, int count) {
+                int got = 0;
+                reader->readBlock(into, count, &got);
+                return got;
+            },
+            kMaxObjStmBytes);
+        if (size < 0) return nullptr;
         reader->close();
     }
     copy.reset();

@@ -346,20 +346,11 @@ int64_t PopplerFilterStream::decodeAll(const DecodeRoom& room, int64_t limit) {
     }
     ScratchLease<EncodedScratch> lease;
     ScratchBuffer& encoded = *lease;
-    size_t length = 0;
-    for (;;) {
-        if (length == encoded.capacity) {
-            // Encoded data longer than the decoded data may be is not worth
-            // the try.
-            if (static_cast<int64_t>(length) > bound) return -1;
-            if (!encoded.grow(std::max<size_t>(65536, encoded.capacity * 2))) return -1;
-        }
-        const int want = static_cast<int>(std::min<size_t>(encoded.capacity - length, 1 << 20));
-        const int got = str_->readBlock(reinterpret_cast<char*>(encoded.bytes + length), want);
-        if (got <= 0) break;
-        length += static_cast<size_t>(got);
-    }
-    return ZlibFlateStream::inflateWhole(encoded.bytes, length, room, bound);
+    // Encoded data longer than the decoded data may be is not worth the try.
+    const int64_t length =
+        encoded.fill([this](char* into, int count) { return str_->readBlock(into, count); }, bound);
+    if (length < 0) return -1;
+    return ZlibFlateStream::inflateWhole(encoded.bytes, static_cast<size_t>(length), room, bound);
 }
 
 quillon::Stream* PopplerFilterStream::copy(XRef* target) {
