@@ -35,6 +35,20 @@ constexpr std::array<bool, 256> kNameStops = [] {
     return t;
 }();
 
+// Copies the run of bytes from p that are no stop into text (NUL-terminated),
+// as it scans them: where the run ends, or null where it is longer than a
+// token keeps or ends at a byte that refuses it.
+template <typename Stop, typename Refused>
+const unsigned char* copyRun(const unsigned char* p, const unsigned char* end, char* text,
+                             Stop stop, Refused refused) {
+    const unsigned char* e = p;
+    const unsigned char* last = end - p > Lexer::kMaxTokenLength ? p + Lexer::kMaxTokenLength : end;
+    while (e < last && !stop(*e)) *text++ = static_cast<char>(*e++);
+    if (e < end && (!stop(*e) || refused(*e))) return nullptr;
+    *text = '\0';
+    return e;
+}
+
 // The keywords told apart by their text (case matters, as in the file).
 Lexer::Keyword keywordOf(const char* text) {
     struct Entry {
@@ -264,14 +278,11 @@ bool Lexer::readInPlace(Token* tok) {
                 setCmd(tok, ">>", Keyword::kDictClose);
             return true;
         case '/': {
-            // Copied as it is scanned, up to the length kept; a longer name
-            // or one with an escape is the general path's.
-            const unsigned char* e = p + 1;
-            const unsigned char* stop = end_ - e > kMaxTokenLength ? e + kMaxTokenLength : end_;
-            char* d = tok->text;
-            while (e < stop && !kNameStops[*e]) *d++ = static_cast<char>(*e++);
-            if (e < end_ && (!kNameStops[*e] || *e == '#')) return false;
-            *d = '\0';
+            // A longer name or one with an escape is the general path's.
+            const unsigned char* e = copyRun(
+                p + 1, end_, tok->text, [](unsigned char b) { return kNameStops[b]; },
+                [](unsigned char b) { return b == '#'; });
+            if (!e) return false;
             tok->type = objName;
             ptr_ = e;
             return true;
@@ -300,13 +311,10 @@ bool Lexer::readInPlace(Token* tok) {
         return true;
     }
     if (specialChars[c] != 0) return false;
-    // Copied as it is scanned, as a name is.
-    const unsigned char* e = p;
-    const unsigned char* stop = end_ - e > kMaxTokenLength ? e + kMaxTokenLength : end_;
-    char* d = tok->text;
-    while (e < stop && specialChars[*e] == 0) *d++ = static_cast<char>(*e++);
-    if (e < end_ && specialChars[*e] == 0) return false;
-    *d = '\0';
+    const unsigned char* e = copyRun(
+        p, end_, tok->text, [](unsigned char b) { return specialChars[b] != 0; },
+        [](unsigned char) { return false; });
+    if (!e) return false;
     ptr_ = e;
     classifyKeyword(static_cast<int>(e - p), tok);
     return true;
