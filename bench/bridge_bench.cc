@@ -23,10 +23,12 @@
 #include "core/base/GString.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
+#include "document/Catalog.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
+#include "document/PdfDocEngine.h"
 #include "document/poppler/EngineStartup.h"
-#include "document/poppler/PdfEnginePoppler.h"
+#include "document/poppler/PageBridge.h"
 #include "document/poppler/PopplerDocument.h"
 #include "support/RenderFixtures.h"
 #include "support/RenderedPixels.h"
@@ -36,7 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using quillon::Object;
 using quillon::Page;
-using quillon::PdfEnginePoppler;
+using quillon::PdfDocEngine;
 using quillon::RenderedBitmap;
 
 constexpr int kPages = 100;
@@ -45,10 +47,10 @@ enum EditKind { kNoEdit = 0, kPageId = 1, kContents = 2 };
 
 // The engine over the 100-page document, its first page rendered once (the
 // library's view opened, the fonts loaded); null when it cannot be made.
-std::unique_ptr<PdfEnginePoppler> openDocument(benchmark::State& state) {
+std::unique_ptr<PdfDocEngine> openDocument(benchmark::State& state) {
     quillon::startEngine();
     const fs::path& dir = quillon::test::renderFixtures();
-    std::unique_ptr<PdfEnginePoppler> engine =
+    std::unique_ptr<PdfDocEngine> engine =
         dir.empty() ? nullptr : quillon::test::loadEngine(dir / "pages100.pdf");
     if (!engine || engine->getPageCount() != kPages) {
         state.SkipWithError("the document could not be opened");
@@ -60,7 +62,7 @@ std::unique_ptr<PdfEnginePoppler> openDocument(benchmark::State& state) {
 }
 
 // One edit of page n (from 1) of the given kind.
-void edit(PdfEnginePoppler& engine, int n, int kind, int round) {
+void edit(PdfDocEngine& engine, int n, int kind, int round) {
     if (kind == kNoEdit) return;
     Page* page = engine.getDoc()->getPage(n);
     quillon::XRef* xref = engine.getDoc()->getXRef();
@@ -79,9 +81,10 @@ void edit(PdfEnginePoppler& engine, int n, int kind, int round) {
 }
 
 void BM_HandOverAfterEdit(benchmark::State& state) {
-    std::unique_ptr<PdfEnginePoppler> engine = openDocument(state);
+    std::unique_ptr<PdfDocEngine> engine = openDocument(state);
     if (!engine) return;
-    quillon::PopplerDocument* bridge = engine->getBridge();
+    quillon::PopplerDocument* bridge =
+        quillon::bridgeForCatalog(engine->getDoc()->getCatalog()).get();
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -95,7 +98,7 @@ void BM_HandOverAfterEdit(benchmark::State& state) {
 }
 
 void BM_RenderAfterEdit(benchmark::State& state) {
-    std::unique_ptr<PdfEnginePoppler> engine = openDocument(state);
+    std::unique_ptr<PdfDocEngine> engine = openDocument(state);
     if (!engine) return;
     int round = 0;
     for (auto _ : state) {
@@ -109,7 +112,7 @@ void BM_RenderAfterEdit(benchmark::State& state) {
 }
 
 void BM_OpenLibraryDocument(benchmark::State& state) {
-    std::unique_ptr<PdfEnginePoppler> engine = openDocument(state);
+    std::unique_ptr<PdfDocEngine> engine = openDocument(state);
     if (!engine) return;
     for (auto _ : state) {
         quillon::PopplerDocument fresh(engine->getDoc()->getXRef());

@@ -16,11 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "document/DisplayModelSplash.h"
+#include "document/PdfDocEngine.h"
 #include "document/PrintOptions.h"
 #include "document/ViewerLog.h"
 #include "document/WindowInfo.h"
-#include "document/poppler/DisplayModelSplash.h"
-#include "document/poppler/PdfEnginePoppler.h"
+#include "document/poppler/EngineStartup.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/gfx/GuiApplication.h"
 #include "platform/gfx/PdfPrinterContext.h"
@@ -63,6 +64,7 @@ void BM_PrintManual(benchmark::State& state) {
         quillon::ViewerLog log;
         quillon::WindowInfo win(&log);
         win.setViewFactory(quillon::DisplayModelSplash::factory());
+        win.setRenderingEngine(quillon::startEngine());
         if (!win.openFile(quillon::Utf8ToWide(pdf.string()).c_str(), nullptr)) {
             state.SkipWithError("cannot open");
             return;
@@ -103,6 +105,7 @@ void BM_FindThousandPages(benchmark::State& state) {
         quillon::ViewerLog log;
         quillon::WindowInfo win(&log);
         win.setViewFactory(quillon::DisplayModelSplash::factory());
+        win.setRenderingEngine(quillon::startEngine());
         auto t0 = std::chrono::steady_clock::now();
         if (!win.openFile(quillon::Utf8ToWide(pdf.string()).c_str(), nullptr)) {
             state.SkipWithError("cannot open");

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "document/PdfDocEngine.h"
 #include "document/poppler/EngineStartup.h"
-#include "document/poppler/PdfEnginePoppler.h"
 #include "support/RenderFixtures.h"
 #include "support/RenderedPixels.h"
 #include "support/TestSupport.h"
@@ -49,7 +49,7 @@ void BM_RenderAgainstPdftoppm(benchmark::State& state) {
         // Ours: open, then every page, as the viewer would.
         auto t0 = std::chrono::steady_clock::now();
         {
-            std::unique_ptr<quillon::PdfEnginePoppler> engine = quillon::test::loadEngine(pdf);
+            std::unique_ptr<quillon::PdfDocEngine> engine = quillon::test::loadEngine(pdf);
             if (!engine) {
                 state.SkipWithError("cannot open");
                 return;

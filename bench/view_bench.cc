@@ -22,10 +22,10 @@
 #include "core/base/Mutex.h"
 #include "document/DisplayModel.h"
 #include "document/LayoutOnlyView.h"
+#include "document/PdfDocEngine.h"
 #include "document/ViewerLog.h"
 #include "document/WindowInfo.h"
 #include "document/poppler/EngineStartup.h"
-#include "document/poppler/PdfEnginePoppler.h"
 #include "platform/AnsiCodePage.h"
 #include "support/RenderedPixels.h"
 #include "support/TestSupport.h"
@@ -65,6 +65,7 @@ struct Window {
     quillon::WindowInfo win{&log};
     bool open(const fs::path& pdf) {
         win.setViewFactory(quillon::LayoutOnlyView::factory());
+        win.setRenderingEngine(quillon::startEngine());
         return win.openFile(quillon::Utf8ToWide(pdf.string()).c_str(), nullptr);
     }
     bool waitCached(quillon::DisplayModel* v, int page) {

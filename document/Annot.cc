@@ -17,6 +17,7 @@
 #include "document/Catalog.h"
 #include "document/Page.h"
 #include "document/PrintOptions.h"
+#include "document/RenderingEngine.h"
 
 namespace quillon {
 
@@ -291,6 +292,12 @@ Object* Annot::getWatermarkAppearance() const {
 GString* Annot::getAppearanceBuffer() {
     if (!appearBuf_) appearBuf_ = std::make_unique<GString>();
     return appearBuf_.get();
+}
+
+int Annot::generateFieldAppearance(Object* acroForm) {
+    Catalog* catalog = page_ ? page_->getCatalog() : nullptr;
+    RenderingEngine* engine = catalog ? catalog->getEngine() : nullptr;
+    return engine ? engine->generateFieldAppearance(this, acroForm) : 0;
 }
 
 }  // namespace quillon

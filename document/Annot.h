@@ -15,15 +15,10 @@
 
 #include "core/pdf/Object.h"
 
-// The PDF library's interpreter, known by name only: Annot::draw is defined by
-// the bridge in document/poppler/, the one place that sees the library.
-class Gfx;
-
 namespace quillon {
 
 class AnnotBorderStyle;
 class GString;
-class GfxResources;
 class Page;
 class XRef;
 struct PrintOptions;
@@ -59,6 +54,7 @@ class Annot {
     void getRect(double* x1, double* y1, double* x2, double* y2) const;
     double getHeight() const { return y2_ - y1_; }
     Page* getPage() const { return page_; }
+    XRef* getXRef() const { return xref_; }
     // The number of the page, 0 without one.
     int getPageNum() const;
     // The appearance stream chosen for drawing (null when none); *appearDict
@@ -112,7 +108,7 @@ class Annot {
     // deeper than kMaxParentDepth).
     static Object* lookupInherited(Object* dict, const char* key);
 
-    // ---- Drawing ----------------------------------------------------------------
+    // ---- Drawing (the rendering engine draws what these choose) -----------------
     // Whether drawing for printOptions (null: the screen) shows this
     // annotation at all, by its flags: Hidden never, Print needed on paper,
     // NoView not on screen.
@@ -121,32 +117,16 @@ class Annot {
     static bool isPrinting(const PrintOptions* printOptions);
     // The "WM" normal appearance stream, null when there is none.
     Object* getWatermarkAppearance() const;
-    // Draws the annotation into the page being interpreted: when printing its
-    // "WM" appearance first, then its appearance, each over the rectangle.
-    // Call under the page's lock; takes the XRef lock while it reads.
-    // Defined in document/poppler/.
-    void draw(::Gfx* gfx, const PrintOptions* printOptions);
 
-    // ---- Field appearances (defined in AnnotAppearance.cc) --------------------
+    // ---- Field appearances -----------------------------------------------------
     // The buffer in which a generated appearance is written; made on first
     // use, owned by the annotation.
     GString* getAppearanceBuffer();
     // Builds the appearance of a widget annotation from its field and the
-    // AcroForm dictionary and installs it with setAppearanceContent; 0 for
-    // other annotations or when nothing was drawn.
+    // AcroForm dictionary and installs it with setAppearanceContent, through
+    // the document's rendering engine (it measures the text with its fonts);
+    // 0 for other annotations, when nothing was drawn or without an engine.
     int generateFieldAppearance(Object* acroForm);
-    // Appends a list box of count options (selected[i] for each) to the
-    // appearance buffer, from option topIndex down.
-    void drawListBox(GString** texts, const bool* selected, double width, double height, int count,
-                     int topIndex, const GString* da, GfxResources* resources, int quadding);
-    // Appends a colour operator for the colour array (1, 3 or 4 numbers),
-    // for filling or stroking, lightened (adjustment > 0) or darkened (< 0).
-    void setColor(Object* colorArray, bool fill, int adjustment);
-    // Appends a circle, filled or stroked.
-    void drawCircle(double cx, double cy, double r, bool fill);
-    // Appends the upper-left and the lower-right half of a circle, stroked.
-    void drawCircleTopLeft(double cx, double cy, double r);
-    void drawCircleBottomRight(double cx, double cy, double r);
 
   private:
     void load();

@@ -6,6 +6,9 @@
 #include "core/pdf/XRef.h"
 #include "document/Annot.h"
 #include "document/Catalog.h"
+#include "document/Form.h"
+#include "document/FormField.h"
+#include "document/FormWidget.h"
 #include "document/Page.h"
 
 namespace quillon {
@@ -103,6 +106,28 @@ Annot* Annots::findAt(double x, double y) const {
         if (x1 <= x && x <= x2 && y1 <= y && y <= y2) return a.get();
     }
     return nullptr;
+}
+
+namespace {
+
+// Every widget of field and its descendants that is an annotation of annots
+// gets its appearance. The form's tree is already bounded (each dictionary
+// once, a depth limit).
+void generateForTree(Annots* annots, FormField* field, Object* acroForm) {
+    for (int i = 0; i < field->getNumWidgets(); ++i)
+        if (Annot* annot = annots->findByDict(field->getWidget(i)->getDict()))
+            annot->generateFieldAppearance(acroForm);
+    for (int i = 0; i < field->getNumChildren(); ++i)
+        generateForTree(annots, field->getChild(i), acroForm);
+}
+
+}  // namespace
+
+int Annots::generateFieldAppearances(Form* form) {
+    if (!form) return 0;
+    for (int i = 0; i < form->getNumFields(); ++i)
+        generateForTree(this, form->getField(i), form->getAcroForm());
+    return form->getNumFields();
 }
 
 }  // namespace quillon

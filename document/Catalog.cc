@@ -269,7 +269,7 @@ bool sameResourceName(const char* a, const std::string& b) {
 
 // ---- Reading --------------------------------------------------------------------
 
-Catalog::Catalog(XRef* xref) : xref_(xref) {
+Catalog::Catalog(XRef* xref, RenderingEngine* engine) : xref_(xref), engine_(engine) {
     ok_ = true;
     // Every root reads as the shared null until it is found.
     Object* null = Object::setNull(nullptr);
@@ -623,6 +623,22 @@ Object* Catalog::loadBuiltInFont(const char* name) {
     Object* obj = font.get();
     if (!xref_->addObject(&obj)) return nullptr;
     return obj;
+}
+
+// ---- Page-change notices --------------------------------------------------------
+
+int Catalog::addPageChangeObserver(std::function<void(int pageNum)> observer) {
+    const int token = nextObserverToken_++;
+    pageObservers_.emplace_back(token, std::move(observer));
+    return token;
+}
+
+void Catalog::removePageChangeObserver(int token) {
+    std::erase_if(pageObservers_, [token](const auto& entry) { return entry.first == token; });
+}
+
+void Catalog::pageChanged(int pageNum) {
+    for (const auto& [token, observer] : pageObservers_) observer(pageNum);
 }
 
 }  // namespace quillon

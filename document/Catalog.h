@@ -32,6 +32,7 @@ class Form;
 class GString;
 class Page;
 class PageParentAttrs;
+class RenderingEngine;
 class XRef;
 
 class Catalog {
@@ -39,14 +40,17 @@ class Catalog {
     // Name trees deeper than this are not followed further.
     static constexpr int kMaxTreeDepth = 64;
 
-    // Reads the catalog; isOk tells whether it can be used.
-    explicit Catalog(XRef* xref);
+    // Reads the catalog; isOk tells whether it can be used. engine (may be
+    // null) is the rendering engine of the document, which its pages and
+    // form ask for the edits that need it.
+    explicit Catalog(XRef* xref, RenderingEngine* engine = nullptr);
     ~Catalog();
     Catalog(const Catalog&) = delete;
     Catalog& operator=(const Catalog&) = delete;
 
     bool isOk() const { return ok_; }
     XRef* getXRef() const { return xref_; }
+    RenderingEngine* getEngine() const { return engine_; }
     // The catalog dictionary (the document root).
     Object* getDict() const { return dict_.get(); }
     // The interactive form (made for every usable catalog; without an
@@ -151,6 +155,15 @@ class Catalog {
         beforePageTreeEdit_ = std::move(hook);
     }
 
+    // ---- Page-change notices -------------------------------------------
+    // Page::notifyChanged tells each observer the number of the page whose
+    // content changed (whoever shows the page draws it again). An observer
+    // stays until removed with the token it was added under. On the thread
+    // that edits the document.
+    int addPageChangeObserver(std::function<void(int pageNum)> observer);
+    void removePageChangeObserver(int token);
+    void pageChanged(int pageNum);
+
   private:
     // Where a new page goes next to an anchor page: the Kids array that
     // holds the anchor's reference, the index of that reference, and the
@@ -219,6 +232,7 @@ class Catalog {
     Object* loadBuiltInFont(const char* name);
 
     XRef* xref_;
+    RenderingEngine* engine_;
     std::vector<std::unique_ptr<Page>> pages_;
     // findPage's index: the page of each page dictionary; were two pages to
     // share one, the later in the list, as a search from the end finds it.
@@ -253,6 +267,8 @@ class Catalog {
     bool ok_ = true;
     int lastEditError_ = editOk;
     std::function<void()> beforePageTreeEdit_;
+    std::vector<std::pair<int, std::function<void(int)>>> pageObservers_;
+    int nextObserverToken_ = 1;
 };
 
 }  // namespace quillon

@@ -16,14 +16,12 @@
 #include <vector>
 
 #include "document/BitmapCacheEntry.h"
-
-class LinkAction;  // the PDF library's
+#include "document/PdfEngine.h"
 
 namespace quillon {
 
 class DeviceContext;
 class GString;
-class Links;
 class PdfEngine;
 class WindowInfo;
 
@@ -73,10 +71,10 @@ class DisplayModel {
     DisplayModel& operator=(const DisplayModel&) = delete;
 
     // The renderer-side operations.
-    virtual void runLinkAction(::LinkAction* action) = 0;
+    virtual void runLinkAction(const PageLink& link) = 0;
     virtual int getTextInRect(int page, double x, double y, double width, double height,
                               GString* text) = 0;
-    virtual void runLink(const Links* links, int k) = 0;
+    virtual void runLink(const PageLinks* links, int k) = 0;
     virtual void cvtUserToScreen(int page, double* x, double* y) = 0;
     virtual void cvtScreenToUser(int* page, double* x, double* y) = 0;
     virtual void rebuildLinks() = 0;

@@ -20,9 +20,9 @@ class LayoutOnlyView final : public DisplayModel {
         };
     }
 
-    void runLinkAction(::LinkAction*) override {}
+    void runLinkAction(const PageLink&) override {}
     int getTextInRect(int, double, double, double, double, GString*) override { return 0; }
-    void runLink(const Links*, int) override {}
+    void runLink(const PageLinks*, int) override {}
     void cvtUserToScreen(int, double*, double*) override {}
     // No page is under any point of a view that shows nothing.
     void cvtScreenToUser(int* page, double*, double*) override {

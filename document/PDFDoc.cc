@@ -97,8 +97,8 @@ int PDFDoc::errorTextId(int errorCode) {
 // ---- Opening --------------------------------------------------------------------
 
 PDFDoc::PDFDoc(GWideString* fileName, TPDFViewer* viewer, const GString* password,
-               AuthPrompt prompt)
-    : viewer_(viewer), fileName_(fileName), authPrompt_(std::move(prompt)) {
+               AuthPrompt prompt, RenderingEngine* engine)
+    : viewer_(viewer), fileName_(fileName), authPrompt_(std::move(prompt)), engine_(engine) {
     BaseStream* copy = nullptr;
     errCode_ = openFileCopy(&copy);
     if (errCode_ == errNone) {
@@ -109,8 +109,8 @@ PDFDoc::PDFDoc(GWideString* fileName, TPDFViewer* viewer, const GString* passwor
 }
 
 PDFDoc::PDFDoc(VirtualMemStream* stream, TPDFViewer* viewer, const GString* password,
-               AuthPrompt prompt)
-    : viewer_(viewer), authPrompt_(std::move(prompt)) {
+               AuthPrompt prompt, RenderingEngine* engine)
+    : viewer_(viewer), authPrompt_(std::move(prompt)), engine_(engine) {
     if (stream) {
         keepStream(stream);
         if (const GWideString* name = stream->getFileName())
@@ -235,7 +235,7 @@ void PDFDoc::setup(BaseStream* stream, const GString* password) {
     }
     xref_->resetModCount();
 
-    catalog_ = std::make_unique<Catalog>(xref_.get());
+    catalog_ = std::make_unique<Catalog>(xref_.get(), engine_);
     if (!catalog_->isOk()) {
         errCode_ = errCatalog;
         finishProgress();

@@ -21,8 +21,6 @@
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
 
-class OutputDev;  // the PDF library's
-
 namespace quillon {
 
 class BaseStream;
@@ -31,7 +29,9 @@ class GString;
 class GWideString;
 class Outline;
 class Page;
+class RenderingEngine;
 class Stream;
+class TextSource;
 class TPDFViewer;
 class VirtualMemStream;
 class XRef;
@@ -95,12 +95,15 @@ class PDFDoc {
     // takes over the name. password may be null. A password that does not
     // fit is asked for through prompt, the document's own for as long as it
     // is open (empty: the process-wide one, SecurityHandler::setAuthPrompt).
+    // engine (may be null) is the rendering engine the document's text,
+    // watermarks, graying and field appearances go through; without one
+    // the document has no text and refuses those edits.
     PDFDoc(GWideString* fileName, TPDFViewer* viewer, const GString* password,
-           AuthPrompt prompt = {});
+           AuthPrompt prompt = {}, RenderingEngine* engine = nullptr);
     // Reads the given memory stream (one reference is taken); the file name is
     // a copy of the stream's own name when it has one.
     PDFDoc(VirtualMemStream* stream, TPDFViewer* viewer, const GString* password,
-           AuthPrompt prompt = {});
+           AuthPrompt prompt = {}, RenderingEngine* engine = nullptr);
     ~PDFDoc();
     PDFDoc(const PDFDoc&) = delete;
     PDFDoc& operator=(const PDFDoc&) = delete;
@@ -145,22 +148,18 @@ class PDFDoc {
     // Null out of range. Index 0 is the stream the document reads.
     Stream* getStream(int index) const;
 
-    // ---- Drawing and text, through the rendering engine -------------------
-    // (PDFDocText.cc: each page's own drawing and text page, and the text
-    // layer of document/PageText.h, which the engine's bridge defines.)
-    // Draws page pageNum (from 1) onto out, as Page::display does; nothing
-    // for a page that is not there. When the engine settings ask for the
-    // drawing commands, "***** page N *****" is printed first.
-    void displayPage(::OutputDev* out, int pageNum, double hDPI, double vDPI, int rotate,
-                     bool useMediaBox, bool crop, bool (*abortCheck)(void* data), void* abortData,
-                     const PrintOptions* printOptions);
+    // ---- Text, through the rendering engine (PDFDocText.cc) ----------------
+    // The text source of the document's engine; null without an engine.
+    TextSource* getTextSource() const;
     // Appends the text of every page in page order, each line in the engine's
-    // text encoding and ended by CR LF. False when out is null or the text
-    // encoding cannot be had; a document without pages gives no text.
+    // text encoding and ended by CR LF. False when out is null, the document
+    // has no engine or the text encoding cannot be had; a document without
+    // pages gives no text.
     bool getAllText(GString* out);
     // Searches for text from startPage on (down to page 1 when not forward),
     // on the first page from its top or on from its last hit; the page of
-    // the first hit, 0 when none. rect receives the hit's box grown by 1.5
+    // the first hit, 0 when none (or without an engine). rect receives the
+    // hit's box grown by 1.5
     // points on every side, in the page's bottom-up space; top (when given)
     // the top of that box in the text's top-down space.
     int findText(const char16_t* text, bool startAtTop, int startPage, bool caseSensitive,
@@ -196,6 +195,8 @@ class PDFDoc {
     std::unique_ptr<GWideString> fileName_;
     // Handed to the cross-reference table when it is read.
     AuthPrompt authPrompt_;
+    // Handed to the catalog, whose pages and form ask it for their edits.
+    RenderingEngine* engine_ = nullptr;
     double pdfVersion_ = 0;
     std::unique_ptr<XRef> xref_;
     std::unique_ptr<PDFDocInfo> docInfo_;

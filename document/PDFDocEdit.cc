@@ -1,7 +1,6 @@
 // The page content edits of a document over a range of pages.
 
 #include "core/base/GString.h"
-#include "core/pdf/TPDFViewer.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 
@@ -9,14 +8,17 @@ namespace quillon {
 
 namespace {
 
-// Runs edit on every page first..last, telling the viewer after each; 0
+// Runs edit on every page first..last, telling who shows the page after each
+// (Page::notifyChanged); 0
 // without running it when the range or the permissions do not allow it.
 template <class Edit>
 int editPages(const PDFDoc* doc, int first, int last, Edit edit) {
     if (!doc->okToChange() || first < 1 || first > last || last > doc->getNumPages()) return 0;
     for (int n = first; n <= last; ++n) {
-        if (Page* page = doc->getPage(n)) edit(page);
-        if (TPDFViewer* viewer = doc->getXRef()->getViewer()) viewer->PageContentChanged(n);
+        if (Page* page = doc->getPage(n)) {
+            edit(page);
+            page->notifyChanged();
+        }
     }
     return 1;
 }

@@ -1,14 +1,12 @@
-// The document's drawing and text services, through the rendering engine:
-// each page is drawn and read through its own Page::display and
-// Page::getTextPage, and the engine's text layer (document/PageText.h).
-
-#include <cstdio>
+// The document's text, through the text source of its rendering engine.
 
 #include "core/base/GString.h"
 #include "core/base/Geometry.h"
+#include "document/Catalog.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
-#include "document/PageText.h"
+#include "document/RenderingEngine.h"
+#include "document/TextSource.h"
 
 namespace quillon {
 
@@ -19,28 +17,26 @@ constexpr double kHitPadding = 1.5;
 
 }  // namespace
 
-void PDFDoc::displayPage(::OutputDev* out, int pageNum, double hDPI, double vDPI, int rotate,
-                         bool useMediaBox, bool crop, bool (*abortCheck)(void* data),
-                         void* abortData, const PrintOptions* printOptions) {
-    Page* page = getPage(pageNum);
-    if (!page || !out) return;
-    if (enginePrintsCommands()) std::printf("***** page %d *****\n", pageNum);
-    page->display(out, hDPI, vDPI, rotate, useMediaBox, crop, abortCheck, abortData, printOptions);
+TextSource* PDFDoc::getTextSource() const {
+    RenderingEngine* engine = catalog_ ? catalog_->getEngine() : nullptr;
+    return engine ? engine->getTextSource() : nullptr;
 }
 
 bool PDFDoc::getAllText(GString* out) {
-    if (!out || !haveTextEncoding()) return false;
+    TextSource* source = getTextSource();
+    if (!out || !source || !source->haveTextEncoding()) return false;
     const int n = getNumPages();
     for (int i = 1; i <= n; ++i) {
         Page* page = getPage(i);
-        if (::TextPage* text = page ? page->getTextPage() : nullptr) appendTextPageText(text, out);
+        if (PageText* text = page ? source->getPageText(page) : nullptr) text->appendAllText(out);
     }
     return true;
 }
 
 int PDFDoc::findText(const char16_t* text, bool startAtTop, int startPage, bool caseSensitive,
                      bool forward, DoubleRect* rect, double* top) {
-    if (!text || !rect) return 0;
+    TextSource* source = getTextSource();
+    if (!text || !rect || !source) return 0;
     // One value a code unit, as the text layer compares them.
     std::vector<uint32_t> wanted;
     for (const char16_t* p = text; *p; ++p) wanted.push_back(*p);
@@ -50,9 +46,9 @@ int PDFDoc::findText(const char16_t* text, bool startAtTop, int startPage, bool 
     bool fromTop = startAtTop;
     for (int i = startPage; i >= 1 && i <= n; i += step, fromTop = true) {
         Page* page = getPage(i);
-        ::TextPage* textPage = page ? page->getTextPage() : nullptr;
+        PageText* textPage = page ? source->getPageText(page) : nullptr;
         TextHit hit;
-        if (!textPage || !findOnTextPage(textPage, wanted, fromTop, caseSensitive, !forward, &hit))
+        if (!textPage || !textPage->findText(wanted, fromTop, caseSensitive, !forward, &hit))
             continue;
         const double y = hit.yMin - kHitPadding;
         rect->x = hit.xMin - kHitPadding;

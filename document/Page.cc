@@ -13,6 +13,7 @@
 #include "core/pdf/TPDFViewer.h"
 #include "core/pdf/XRef.h"
 #include "document/Annots.h"
+#include "document/Catalog.h"
 
 namespace quillon {
 namespace {
@@ -454,6 +455,7 @@ Object* Page::findFontResource(const char* name) const {
 }
 
 void Page::notifyChanged() {
+    if (catalog_) catalog_->pageChanged(num_);
     if (!xref_) return;
     if (TPDFViewer* viewer = xref_->getViewer()) viewer->PageContentChanged(num_);
 }

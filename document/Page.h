@@ -17,17 +17,10 @@
 #include "core/base/Mutex.h"
 #include "core/pdf/Object.h"
 
-// The PDF library's own types, known by name only. Their definitions are seen
-// by the bridge in document/poppler/ alone, which defines the Page members that
-// use them.
-class OutputDev;
-class TextPage;
-
 namespace quillon {
 
 class Annots;
 class Catalog;
-class Links;
 class XRef;
 struct PrintOptions;
 
@@ -41,9 +34,9 @@ struct PDFRectangle {
     bool operator==(const PDFRectangle&) const = default;
 };
 
-// What the PDF library makes for a page (its text page, its link list). The
-// bridge derives its holder from this, so the page owns and deletes it without
-// knowing the library's types.
+// What the rendering engine makes for a page (its text layout, its links).
+// The engine derives its holder from this, so the page owns and deletes it
+// without knowing the engine's types.
 class PageLibraryData {
   public:
     virtual ~PageLibraryData() = default;
@@ -140,11 +133,14 @@ class Page final : public PooledStorage<Page> {
     // the shared null otherwise.
     Object* findFontResource(const char* name) const;
 
-    // Tells the document's viewer that this page's content changed.
+    // Tells the catalog's page-change observers (a window showing the page
+    // draws it again) and the document's viewer that this page's content
+    // changed.
     void notifyChanged();
 
-    // ---- Content editing (PageEdit.cc; the watermark and graying, which
-    // need the PDF library's fonts and colour spaces, in document/poppler/) --
+    // ---- Content editing (PageEdit.cc; the watermark and graying need the
+    // fonts and colour spaces of the document's rendering engine, and do
+    // nothing, answering false, for a document opened without one) --------
     // Appends content (a stream object of this document) to the page's
     // contents, over what the page shows; with atFront, under it. A single
     // content stream becomes an array first, the old stream wrapped in
@@ -172,28 +168,31 @@ class Page final : public PooledStorage<Page> {
     // decoded leaves the page untouched. True when anything changed.
     bool convertToGray();
 
+    // ---- The content editors' helpers (PageEdit.cc) ------------------------
+    // What the editors here and the rendering engine's (the watermark, the
+    // gray rewrite) share. Called with the page lock held.
+    // The page's (inherited) Resources, a new dictionary of the page's own
+    // when it has none; null when the page has no dictionary.
+    Object* editableResources();
+    // The dictionary under key in dict, made when it is not one.
+    static Object* subDict(Object* dict, const char* key);
+    // prefix plus the first number from `from` on that is no key of dict.
+    static std::string freeName(Object* dict, const char* prefix, int from);
+    // A new indirect FlateDecode stream object of the bytes; null on failure.
+    Object* newContentStream(const std::string& bytes);
+    // addContent without taking the page lock.
+    bool addContentLocked(Object* content, bool atFront);
+    // Sets the page dictionary's Contents to content (a stream or an array of
+    // streams); what getContents gives follows. False when it was not set.
+    bool replaceContentsLocked(Object* content);
+
     // ---- Annotations --------------------------------------------------------
     // The page's annotation list, read from its "Annots" array on first use
     // (under the XRef lock, so the render thread and an editor can both ask).
     Annots* getAnnots();
 
-    // ---- The PDF library's view of the page (defined in document/poppler/) --
-    // The link list, made on first use from the annotations and the catalog's
-    // base URI.
-    Links* getLinks();
-    // The text page, made on first use (72 dpi, crop box); null when it
-    // cannot be made.
-    ::TextPage* getTextPage();
-    // Renders the whole page under the page lock.
-    void display(::OutputDev* out, double hDPI, double vDPI, int rotate, bool useMediaBox,
-                 bool crop, bool (*abortCheck)(void* data), void* abortData,
-                 const PrintOptions* printOptions);
-    // Renders a slice (sliceX < 0 means the whole page).
-    void displaySlice(::OutputDev* out, double hDPI, double vDPI, int rotate, bool useMediaBox,
-                      bool crop, int sliceX, int sliceY, int sliceW, int sliceH,
-                      bool (*abortCheck)(void* data), void* abortData,
-                      const PrintOptions* printOptions);
-    // The holder in which the bridge keeps what it made for this page; null
+    // ---- What the rendering engine made for the page ------------------------
+    // The holder in which the engine keeps what it made for this page; null
     // until set. The page owns it.
     PageLibraryData* getLibraryData() const { return libraryData_.get(); }
     void setLibraryData(std::unique_ptr<PageLibraryData> data);
@@ -224,18 +223,6 @@ class Page final : public PooledStorage<Page> {
     // stream (and the object streams that hold them). Code that replaces
     // them calls this first, so what was read stays what the getters give.
     void readContentsAndResources() const;
-    // The content editors' helpers (PageEdit.cc). The page's (inherited)
-    // Resources, a new dictionary of the page's own when it has none; null
-    // when the page has no dictionary.
-    Object* editableResources();
-    // The dictionary under key in dict, made when it is not one.
-    static Object* subDict(Object* dict, const char* key);
-    // prefix plus the first number from `from` on that is no key of dict.
-    static std::string freeName(Object* dict, const char* prefix, int from);
-    // A new indirect FlateDecode stream object of the bytes; null on failure.
-    Object* newContentStream(const std::string& bytes);
-    // addContent without taking the page lock.
-    bool addContentLocked(Object* content, bool atFront);
     // The value of key on the page or the nearest ancestor (through "Parent")
     // where it has the wanted kind; null when there is none.
     Object* lookupInherited(const char* key, ObjType wanted) const;

@@ -1,6 +1,7 @@
-// The page's content editors that need nothing of the PDF library: appending
-// a content stream and stamping an image, and the resource and stream
-// helpers the watermark and the gray rewrite share.
+// The page's content editors: appending a content stream and stamping an
+// image, the resource and stream helpers the watermark and the gray rewrite
+// share, and those two, which the document's rendering engine makes (they
+// need its fonts and colour spaces).
 
 #include <cstdio>
 #include <cstring>
@@ -9,7 +10,9 @@
 
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
+#include "document/Catalog.h"
 #include "document/Page.h"
+#include "document/RenderingEngine.h"
 
 namespace quillon {
 
@@ -150,6 +153,25 @@ bool Page::addImage(Object* imageStream, double x, double y, double width, doubl
     if (addContentLocked(content, false)) return true;
     xobjects->dictRemove(name.c_str());
     return false;
+}
+
+bool Page::replaceContentsLocked(Object* content) {
+    if (!pageDict_->isDict() || !content) return false;
+    readContentsAndResources();
+    const bool set = pageDict_->dictSet("Contents", content);
+    contents_ = Retained<Object>(pageDict_->dictGet("Contents"));
+    return set;
+}
+
+bool Page::addTextWatermark(double x, double y, const GString* text, int opacity, int size,
+                            int angle, bool back) {
+    RenderingEngine* engine = catalog_ ? catalog_->getEngine() : nullptr;
+    return engine && engine->addTextWatermark(this, x, y, text, opacity, size, angle, back);
+}
+
+bool Page::convertToGray() {
+    RenderingEngine* engine = catalog_ ? catalog_->getEngine() : nullptr;
+    return engine && engine->convertToGray(this);
 }
 
 }  // namespace quillon

@@ -1,18 +1,20 @@
 #pragma once
 // The display pipeline's view of one open document (page count and sizes,
 // links, printing permission, rendering a page into a bitmap) and of one
-// rendered page. Nothing here names the PDF library's types beyond a forward
-// declaration.
+// rendered page. The PDF library stays behind PageRenderer
+// (document/RenderingEngine.h): nothing here knows it.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "document/PrintOptions.h"
 
 namespace quillon {
 
 class GString;
-class Links;
 class PDFDoc;
+class TextSource;
 class VirtualMemStream;
 class WindowInfo;
 
@@ -33,6 +35,39 @@ class RenderedBitmap {
 };
 
 using AbortCheckFn = bool (*)(void* data);
+
+// One link of a page (an annotation of subtype Link) as the engine read its
+// action: what a click on it does is decided by the view, never by the
+// engine.
+struct PageLink {
+    // The kinds of action, in the order their names are listed (kindName).
+    enum Kind { kGoTo, kGoToR, kLaunch, kUri, kNamed, kMovie, kUnknown };
+
+    // The rectangle in default user space, x1 <= x2 and y1 <= y2.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    Kind kind = kUnknown;
+
+    // kGoTo: an explicit destination (hasDest), whose page is given by the
+    // page object it names (pageRefNum >= 0; our object numbers are the
+    // file's) or by its number (pageNum, from 1); or a named destination
+    // (destName) that the catalog resolves.
+    bool hasDest = false;
+    int pageNum = 0;
+    int pageRefNum = -1;
+    int pageRefGen = 0;
+    bool changeLeft = false, changeTop = false;
+    double left = 0, top = 0;
+    std::string destName;
+    // kGoToR: the other document's file; kUri: the address; kNamed: the
+    // action's name ("NextPage", ...).
+    std::string target;
+
+    // "linkActionGoTo", "linkActionGoToR", "linkActionLaunch",
+    // "linkActionUri", "linkActionNamed", "linkActionMovie" or
+    // "linkActionUnknown".
+    static const char* kindName(Kind kind);
+};
+using PageLinks = std::vector<PageLink>;
 
 class PdfEngine {
   public:
@@ -59,15 +94,19 @@ class PdfEngine {
     virtual int getLinkCount(int page) = 0;
     // The kind of link k's action ("linkActionGoTo", ...); null out of range.
     virtual const char* getLinkType(int page, int k) = 0;
-    // The page's link list (Page::getLinks); null out of range.
-    virtual Links* getLinks(int page) = 0;
+    // The page's links, in the order of its annotations, made on first use
+    // and kept with the page; null out of range.
+    virtual const PageLinks* getLinks(int page) = 0;
     virtual double getPageMediaWidth(int page) const = 0;
     virtual double getPageMediaHeight(int page) const = 0;
     virtual double getPageCropWidth(int page) const = 0;
     virtual double getPageCropHeight(int page) const = 0;
-    // The document the engine reads (permissions, pages, text, saving); null
-    // for an engine without one.
+    // The document the engine reads (permissions, pages, saving); null for an
+    // engine without one.
     virtual PDFDoc* getDoc() const { return nullptr; }
+    // Where the text of the document's pages is read (selection, copying,
+    // search); null for an engine without text.
+    virtual TextSource* getTextSource() const { return nullptr; }
 };
 
 // Adds 360 while negative, subtracts it while 360 or more.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/pdf/TPDFViewer.h"
+#include "document/Catalog.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "document/PdfEngine.h"
@@ -24,7 +25,15 @@ bool WindowInfo::openEngine(std::unique_ptr<PdfEngine> engine) {
     closeDocument();
     if (!engine) return false;
     engine_ = std::move(engine);
+    watchPages();
     return true;
+}
+
+void WindowInfo::watchPages() {
+    PDFDoc* doc = getDoc();
+    Catalog* catalog = doc ? doc->getCatalog() : nullptr;
+    // The catalog goes with the engine, and the observer with it.
+    if (catalog) catalog->addPageChangeObserver([this](int page) { rerenderPage(page); });
 }
 
 bool WindowInfo::openWith(std::unique_ptr<PdfEngine> engine, bool loaded, const char16_t* title,
@@ -37,6 +46,7 @@ bool WindowInfo::openWith(std::unique_ptr<PdfEngine> engine, bool loaded, const 
         return false;
     }
     engine_ = std::move(engine);
+    watchPages();
     if (viewer_) viewer_->DocumentOpened(title);
     return true;
 }

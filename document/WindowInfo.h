@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pdf/AuthPrompt.h"
 #include "document/DisplayModel.h"
 #include "document/TRenderThread.h"
 
@@ -24,6 +25,7 @@ class Page;
 class PDFDoc;
 class PdfEngine;
 class PrinterContext;
+class RenderingEngine;
 class TPDFViewer;
 class VirtualMemStream;
 struct PDFPrintInfo;
@@ -46,7 +48,17 @@ class WindowInfo {
     TRenderThread* getRenderThread() const { return renderThread_.get(); }
     TPDFViewer* getViewer() const { return viewer_; }
 
-    // Opens through the PDF library's engine (defined with the bridge).
+    // What opening needs: the rendering engine that draws and reads the
+    // documents this window opens (null: they open, and nothing is drawn),
+    // and the prompt that asks for a password that does not fit, for this
+    // window's documents alone (empty: the process-wide prompt).
+    void setRenderingEngine(RenderingEngine* engine) { renderingEngine_ = engine; }
+    RenderingEngine* getRenderingEngine() const { return renderingEngine_; }
+    void setPasswordPrompt(AuthPrompt prompt) { passwordPrompt_ = std::move(prompt); }
+
+    // Opens our document (WindowInfoOpen.cc) through the rendering engine.
+    // An open document's page-change notices (Page::notifyChanged) make the
+    // window draw the page again (rerenderPage).
     bool openFile(const char16_t* fileName, const char* password);
     bool openStream(VirtualMemStream* stream, const char* password);
     // The same, but the open document stays until the new one has loaded:
@@ -125,8 +137,8 @@ class WindowInfo {
                    double height, const char* procSet);
     int convertPagesToGray(int first, int last);
 
-    // Prints the pages of info on printer, copies times (defined with the
-    // bridge). False without a document, for a page list or copy count out
+    // Prints the pages of info on printer, copies times (WindowInfoPrint.cc).
+    // False without a document, for a page list or copy count out
     // of bounds, and when no page was printed.
     bool print(PrinterContext* printer, const PDFPrintInfo* info, int copies,
                const PrintOptions* options);
@@ -152,6 +164,8 @@ class WindowInfo {
     bool replaceWith(std::unique_ptr<PdfEngine> engine, bool loaded, const char16_t* title,
                      int errorCode);
     void deleteViews();
+    // Subscribes to the open document's page-change notices.
+    void watchPages();
     // Sets the print flag of the page's seals from the seal print check.
     void markPrintedSeals(Page* page);
     // The seal pictures of a printed page, at the page's place on paper.
@@ -159,6 +173,8 @@ class WindowInfo {
                     int originY);
 
     TPDFViewer* viewer_;
+    RenderingEngine* renderingEngine_ = nullptr;
+    AuthPrompt passwordPrompt_;
     std::unique_ptr<PdfEngine> engine_;
     std::vector<std::unique_ptr<DisplayModel>> views_;
     ViewFactory viewFactory_;

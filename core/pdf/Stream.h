@@ -20,10 +20,8 @@ namespace quillon {
 
 class BaseStream;
 class CWriter;
-class GfxResources;
 class GString;
 class GWideString;
-class ImageStream;
 class Object;
 class Stream;
 class XRef;
@@ -117,16 +115,6 @@ class Stream {
     // Resets the undecoded stream of str and feeds every byte of it to the
     // writer, one at a time, until the end.
     static void copyRawTo(Stream* str, CWriter* writer);
-
-    // The pixels of an image XObject, ready to be read row by row: str is
-    // the image's (decoded) stream, whose dictionary gives the size, the bits
-    // per component, the colour space (a name is looked up in resources,
-    // which may be null) and the decode array, each by its full name or its
-    // abbreviation. Null when they do not describe an image the colour map
-    // can read. The colour conversion is the PDF library's, so this is
-    // defined by its binding (document/poppler/ImageStream.cc), which a
-    // caller links.
-    static ImageStream* makeImageStream(Stream* str, GfxResources* resources);
 
   private:
     int ref_ = 0;

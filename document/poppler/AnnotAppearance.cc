@@ -1,6 +1,6 @@
-// Field appearance streams: the Annot members that draw a widget from its
-// field's type, value, default appearance, border and background (defined
-// here because measuring the text needs the PDF library's fonts).
+// Field appearance streams: a widget drawn from its field's type, value,
+// default appearance, border and background (the engine's part of the form,
+// because measuring the text needs the PDF library's fonts).
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +18,7 @@
 #include "document/FormField.h"
 #include "document/FormWidget.h"
 #include "document/Page.h"
+#include "document/poppler/FieldAppearance.h"
 #include "document/poppler/FieldText.h"
 #include "document/poppler/GfxResources.h"
 #include "document/poppler/PageBridge.h"
@@ -64,7 +65,7 @@ void appendHalfCircle(GString* buf, double cx, double cy, double r, double side)
 
 }  // namespace
 
-void Annot::setColor(Object* colorArray, bool fill, int adjustment) {
+void appendColor(GString* buf, Object* colorArray, bool fill, int adjustment) {
     double c[4] = {0, 0, 0, 0};
     const int n = colorArray && colorArray->isArray() ? std::min(colorArray->arrayLength(), 4) : 0;
     for (int i = 0; i < n; ++i) {
@@ -77,7 +78,6 @@ void Annot::setColor(Object* colorArray, bool fill, int adjustment) {
         if (adjustment > 0) v = v * 0.5 + 0.5;
         if (adjustment < 0) v = v * 0.5;
     }
-    GString* buf = getAppearanceBuffer();
     if (n == 4) {
         buf->appendf("{0:.2f} {1:.2f} {2:.2f} {3:.2f} {4:c}\n", c[0], c[1], c[2], c[3],
                      fill ? 'k' : 'K');
@@ -88,8 +88,7 @@ void Annot::setColor(Object* colorArray, bool fill, int adjustment) {
     }
 }
 
-void Annot::drawCircle(double cx, double cy, double r, bool fill) {
-    GString* buf = getAppearanceBuffer();
+void appendCircle(GString* buf, double cx, double cy, double r, bool fill) {
     const double k = kBezierCircle * r;
     const char* curve = "{0:.2f} {1:.2f} {2:.2f} {3:.2f} {4:.2f} {5:.2f} c\n";
     buf->appendf("{0:.2f} {1:.2f} m\n", cx + r, cy);
@@ -100,22 +99,24 @@ void Annot::drawCircle(double cx, double cy, double r, bool fill) {
     buf->append(fill ? "f\n" : "s\n");
 }
 
-void Annot::drawCircleTopLeft(double cx, double cy, double r) {
-    appendHalfCircle(getAppearanceBuffer(), cx, cy, r, 1);
+void appendCircleTopLeft(GString* buf, double cx, double cy, double r) {
+    appendHalfCircle(buf, cx, cy, r, 1);
 }
 
-void Annot::drawCircleBottomRight(double cx, double cy, double r) {
-    appendHalfCircle(getAppearanceBuffer(), cx, cy, r, -1);
+void appendCircleBottomRight(GString* buf, double cx, double cy, double r) {
+    appendHalfCircle(buf, cx, cy, r, -1);
 }
 
-void Annot::drawListBox(GString** texts, const bool* selected, double width, double height,
-                        int count, int topIndex, const GString* da, GfxResources* resources,
-                        int quadding) {
+namespace {
+
+// Appends a list box of count options (selected[i] for each) to buf, from
+// option topIndex down, inside a border b wide.
+void appendListBox(GString* buf, GString** texts, const bool* selected, double width, double height,
+                   int count, int topIndex, const GString* da, GfxResources* resources,
+                   int quadding, double b) {
     if (!texts || !selected || count < 1) return;
-    GString* buf = getAppearanceBuffer();
     DefaultAppearance tokens(da);
     const std::string fontName = tokens.fontName();
-    const double b = borderStyle_ ? borderStyle_->getWidth() : 0;
     std::vector<std::string> bytes(static_cast<size_t>(count));
     std::vector<double> widths(static_cast<size_t>(count));
     double widest = 0;
@@ -152,25 +153,32 @@ void Annot::drawListBox(GString** texts, const bool* selected, double width, dou
     }
 }
 
-int Annot::generateFieldAppearance(Object* acroForm) {
-    if (!usable_ || !isSubtype("Widget") || !page_) return 0;
-    Object* dict = dict_.get();
-    GString* buf = getAppearanceBuffer();
+}  // namespace
+
+int generateFieldAppearance(Annot* annot, Object* acroForm) {
+    if (!annot || !annot->isOk() || !annot->isSubtype("Widget") || !annot->getPage()) return 0;
+    Page* page = annot->getPage();
+    XRef* xref = annot->getXRef();
+    Object* dict = annot->getDict();
+    GString* buf = annot->getAppearanceBuffer();
     buf->clear();
     Object* mk = dict->dictGet("MK");
-    const double dx = x2_ - x1_;
-    const double dy = y2_ - y1_;
-    const double w = borderStyle_ ? borderStyle_->getWidth() : 0;
-    const int borderType = borderStyle_ ? borderStyle_->getType() : annotBorderSolid;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    annot->getRect(&x1, &y1, &x2, &y2);
+    const double dx = x2 - x1;
+    const double dy = y2 - y1;
+    const AnnotBorderStyle* borderStyle = annot->getBorderStyle();
+    const double w = borderStyle ? borderStyle->getWidth() : 0;
+    const int borderType = borderStyle ? borderStyle->getType() : annotBorderSolid;
 
     Object* bg = mk->dictGet("BG");
     if (nonEmptyArray(bg)) {
-        setColor(bg, true, 0);
+        appendColor(buf, bg, true, 0);
         buf->appendf("0 0 {0:.2f} {1:.2f} re f\n", dx, dy);
     }
 
-    Object* ft = lookupInherited(dict, "FT");
-    Object* ffObj = lookupInherited(dict, "Ff");
+    Object* ft = Annot::lookupInherited(dict, "FT");
+    Object* ffObj = Annot::lookupInherited(dict, "Ff");
     const int ff = ffObj->isInt() ? ffObj->getInt() : 0;
     const bool radio = ft->isNameNamed("Btn") && (ff & Form::flagRadio);
     Object* caption = mk->dictGet("CA");
@@ -180,7 +188,7 @@ int Annot::generateFieldAppearance(Object* acroForm) {
     if (mk->isDict() && w > 0 && borderColor) {
         if (borderType == annotBorderDashed) {
             buf->append("[");
-            for (double dash : borderStyle_->getDash()) buf->appendf(" {0:.2f}", dash);
+            for (double dash : borderStyle->getDash()) buf->appendf(" {0:.2f}", dash);
             buf->append("] 0 d\n");
         }
         const bool bevel = borderType == annotBorderBeveled;
@@ -189,20 +197,20 @@ int Annot::generateFieldAppearance(Object* acroForm) {
             const double r = std::min(dx, dy) / 2;
             if (raised) {
                 buf->appendf("{0:.2f} w\n", w / 2);
-                setColor(borderColor, false, 0);
-                drawCircle(dx / 2, dy / 2, r - w / 4, false);
-                setColor(borderColor, false, bevel ? 1 : -1);
-                drawCircleTopLeft(dx / 2, dy / 2, r - 3 * w / 4);
-                setColor(borderColor, false, bevel ? -1 : 1);
-                drawCircleBottomRight(dx / 2, dy / 2, r - 3 * w / 4);
+                appendColor(buf, borderColor, false, 0);
+                appendCircle(buf, dx / 2, dy / 2, r - w / 4, false);
+                appendColor(buf, borderColor, false, bevel ? 1 : -1);
+                appendCircleTopLeft(buf, dx / 2, dy / 2, r - 3 * w / 4);
+                appendColor(buf, borderColor, false, bevel ? -1 : 1);
+                appendCircleBottomRight(buf, dx / 2, dy / 2, r - 3 * w / 4);
             } else {
                 buf->appendf("{0:.2f} w\n", w);
-                setColor(borderColor, false, 0);
-                drawCircle(dx / 2, dy / 2, r - w / 2, false);
+                appendColor(buf, borderColor, false, 0);
+                appendCircle(buf, dx / 2, dy / 2, r - w / 2, false);
             }
         } else {
             if (raised) {
-                setColor(borderColor, true, bevel ? 1 : -1);
+                appendColor(buf, borderColor, true, bevel ? 1 : -1);
                 buf->append("0 0 m\n");
                 buf->appendf("0 {0:.2f} l\n", dy);
                 buf->appendf("{0:.2f} {1:.2f} l\n", dx, dy);
@@ -210,7 +218,7 @@ int Annot::generateFieldAppearance(Object* acroForm) {
                 buf->appendf("{0:.2f} {1:.2f} l\n", w, dy - w);
                 buf->appendf("{0:.2f} {0:.2f} l\n", w);
                 buf->append("f\n");
-                setColor(borderColor, true, bevel ? -1 : 1);
+                appendColor(buf, borderColor, true, bevel ? -1 : 1);
                 buf->append("0 0 m\n");
                 buf->appendf("{0:.2f} 0 l\n", dx);
                 buf->appendf("{0:.2f} {1:.2f} l\n", dx, dy);
@@ -220,11 +228,11 @@ int Annot::generateFieldAppearance(Object* acroForm) {
                 buf->append("f\n");
             } else if (borderType == annotBorderUnderlined) {
                 buf->appendf("{0:.2f} w\n", w);
-                setColor(borderColor, false, 0);
+                appendColor(buf, borderColor, false, 0);
                 buf->appendf("0 0 m {0:.2f} 0 l s\n", dx);
             } else {
                 buf->appendf("{0:.2f} w\n", w);
-                setColor(borderColor, false, 0);
+                appendColor(buf, borderColor, false, 0);
                 buf->appendf("{0:.2f} {0:.2f} {1:.2f} {2:.2f} re s\n", w / 2, dx - w, dy - w);
             }
             buf->appendf("{0:.2f} {0:.2f} {1:.2f} {2:.2f} re W n\n", w, dx - 2 * w, dy - 2 * w);
@@ -232,26 +240,26 @@ int Annot::generateFieldAppearance(Object* acroForm) {
     }
 
     // The page's resources, with the form's default resources in front.
-    std::shared_ptr<PopplerDocument> bridge = bridgeForPage(page_);
-    GfxResources pageLevel(xref_, page_->getResourceDict(), nullptr, bridge.get());
+    std::shared_ptr<PopplerDocument> bridge = bridgeForPage(page);
+    GfxResources pageLevel(xref, page->getResourceDict(), nullptr, bridge.get());
     Object* dr = acroForm ? acroForm->dictGet("DR") : Object::setNull(nullptr);
     std::unique_ptr<GfxResources> formLevel;
-    if (dr->isDict()) formLevel = std::make_unique<GfxResources>(xref_, dr, &pageLevel);
+    if (dr->isDict()) formLevel = std::make_unique<GfxResources>(xref, dr, &pageLevel);
     GfxResources* resources = formLevel ? formLevel.get() : &pageLevel;
-    Object* daObj = lookupInherited(dict, "DA");
+    Object* daObj = Annot::lookupInherited(dict, "DA");
     if (!daObj->isString() && acroForm) daObj = acroForm->dictGet("DA");
     std::unique_ptr<GString> da(daObj->isString() ? daObj->getString()->copy() : nullptr);
 
     FieldTextBox box;
     box.borderWidth = static_cast<int>(w);
-    box.x1 = static_cast<int>(x1_);
-    box.y1 = static_cast<int>(y1_);
-    box.x2 = static_cast<int>(x2_);
-    box.y2 = static_cast<int>(y2_);
-    Object* qObj = lookupInherited(dict, "Q");
+    box.x1 = static_cast<int>(x1);
+    box.y1 = static_cast<int>(y1);
+    box.x2 = static_cast<int>(x2);
+    box.y2 = static_cast<int>(y2);
+    Object* qObj = Annot::lookupInherited(dict, "Q");
     const int quadding = qObj->isInt() ? qObj->getInt() : 0;
-    Catalog* catalog = page_->getCatalog();
-    const int pageNum = getPageNum();
+    Catalog* catalog = page->getCatalog();
+    const int pageNum = annot->getPageNum();
     std::string fontName;
     auto drawText = [&](const GString* text, const FieldTextStyle& style, int spacing) {
         box.lineSpacing = spacing;
@@ -261,7 +269,7 @@ int Annot::generateFieldAppearance(Object* acroForm) {
 
     if (ft->isNameNamed("Btn")) {
         const GString* ca = caption->isString() ? caption->getString() : nullptr;
-        Object* v = lookupInherited(dict, "V");
+        Object* v = Annot::lookupInherited(dict, "V");
         Object* as = dict->dictGet("AS");
         FieldTextStyle centred;
         centred.quadding = 1;
@@ -271,8 +279,8 @@ int Annot::generateFieldAppearance(Object* acroForm) {
                     centred.zapfDingbats = true;
                     drawText(ca, centred, 0);
                 } else if (nonEmptyArray(bc)) {
-                    setColor(bc, true, 0);
-                    drawCircle(dx / 2, dy / 2, std::min(dx, dy) * 0.2, true);
+                    appendColor(buf, bc, true, 0);
+                    appendCircle(buf, dx / 2, dy / 2, std::min(dx, dy) * 0.2, true);
                 }
             }
         } else if (!(ff & Form::flagPushbutton)) {
@@ -291,19 +299,19 @@ int Annot::generateFieldAppearance(Object* acroForm) {
     } else if (ft->isNameNamed("Tx")) {
         // A field with only a default value shows that one (the form keeps it
         // in memory instead of writing it as the value).
-        Object* v = lookupInherited(dict, "V");
-        if (!v->isString()) v = lookupInherited(dict, "DV");
+        Object* v = Annot::lookupInherited(dict, "V");
+        if (!v->isString()) v = Annot::lookupInherited(dict, "DV");
         if (v->isString()) {
             FieldTextStyle style;
             style.multiline = (ff & Form::flagMultiline) != 0;
-            Object* maxLen = lookupInherited(dict, "MaxLen");
+            Object* maxLen = Annot::lookupInherited(dict, "MaxLen");
             style.comb = (ff & Form::flagComb) && maxLen->isInt() ? maxLen->getInt() : 0;
             style.quadding = quadding;
             style.txMarker = true;
             drawText(v->getString(), style, 5);
         }
     } else if (ft->isNameNamed("Ch")) {
-        Object* v = lookupInherited(dict, "V");
+        Object* v = Annot::lookupInherited(dict, "V");
         if (ff & Form::flagCombo) {
             if (v->isString()) {
                 FieldTextStyle style;
@@ -333,36 +341,14 @@ int Annot::generateFieldAppearance(Object* acroForm) {
                 chosen[static_cast<size_t>(i)] = on;
             }
             Object* ti = dict->dictGet("TI");
-            drawListBox(textPtrs.data(), chosen.get(), dx, dy, count,
-                        ti->isInt() ? ti->getInt() : 0, da.get(), resources, quadding);
+            appendListBox(buf, textPtrs.data(), chosen.get(), dx, dy, count,
+                          ti->isInt() ? ti->getInt() : 0, da.get(), resources, quadding, w);
             fontName = DefaultAppearance(da.get()).fontName();
         }
     }
 
     if (buf->getLength() == 0) return 0;
-    return setAppearanceContent(buf, fontName.empty() ? nullptr : fontName.c_str());
-}
-
-namespace {
-
-// Every widget of field and its descendants that is an annotation of annots
-// gets its appearance. The form's tree is already bounded (each dictionary
-// once, a depth limit).
-void generateForTree(Annots* annots, FormField* field, Object* acroForm) {
-    for (int i = 0; i < field->getNumWidgets(); ++i)
-        if (Annot* annot = annots->findByDict(field->getWidget(i)->getDict()))
-            annot->generateFieldAppearance(acroForm);
-    for (int i = 0; i < field->getNumChildren(); ++i)
-        generateForTree(annots, field->getChild(i), acroForm);
-}
-
-}  // namespace
-
-int Annots::generateFieldAppearances(Form* form) {
-    if (!form) return 0;
-    for (int i = 0; i < form->getNumFields(); ++i)
-        generateForTree(this, form->getField(i), form->getAcroForm());
-    return form->getNumFields();
+    return annot->setAppearanceContent(buf, fontName.empty() ? nullptr : fontName.c_str());
 }
 
 }  // namespace quillon

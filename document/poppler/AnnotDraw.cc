@@ -1,7 +1,6 @@
-// Annot::draw: an annotation's appearances drawn into the page being
-// interpreted, through the PDF library's annotation drawing. Which
-// annotations are drawn, and which of their appearances, is decided by our
-// annotation layer (document/Annot.cc); the library only paints.
+// An annotation's appearances drawn into the page being interpreted, through the PDF library's
+// annotation drawing. Which annotations are drawn, and which of their appearances, is decided by
+// our annotation layer (document/Annot.cc); the library only paints.
 
 // clang-format off
 #include <Object.h>
@@ -10,6 +9,8 @@
 #include <Gfx.h>
 #include <Annot.h>
 // clang-format on
+
+#include "document/poppler/AnnotDraw.h"
 
 #include <memory>
 #include <mutex>
@@ -41,8 +42,9 @@ std::unique_ptr<::AnnotBorder> libraryBorder(::XRef* lib, const AnnotBorderStyle
 
 }  // namespace
 
-void Annot::draw(::Gfx* gfx, const PrintOptions* printOptions) {
-    if (!gfx || !xref_ || !isDrawn(printOptions)) return;
+void drawAnnot(Annot* annot, ::Gfx* gfx, const PrintOptions* printOptions) {
+    XRef* xref = annot ? annot->getXRef() : nullptr;
+    if (!gfx || !xref || !annot->isDrawn(printOptions)) return;
     ::XRef* lib = gfx->getXRef();
     ::Object watermark;
     ::Object appearance;
@@ -52,26 +54,30 @@ void Annot::draw(::Gfx* gfx, const PrintOptions* printOptions) {
     {
         // Our objects are read under the table's lock; what the library
         // gets is its own.
-        std::lock_guard<XRef> hold(*xref_);
-        if (isPrinting(printOptions))
-            if (Object* wm = getWatermarkAppearance()) watermark = libraryObject(lib, wm, xref_);
-        if (appearance_) appearance = libraryObject(lib, appearance_.get(), xref_);
-        Object* c = dict_->dictGet("C");
+        std::lock_guard<XRef> hold(*xref);
+        if (Annot::isPrinting(printOptions))
+            if (Object* wm = annot->getWatermarkAppearance())
+                watermark = libraryObject(lib, wm, xref);
+        if (Object* ap = annot->getAppearance()) appearance = libraryObject(lib, ap, xref);
+        Object* c = annot->getDict()->dictGet("C");
         hasColor = c->isArray() && c->arrayLength() == 3;
     }
-    if (isSubtype("Link")) {
-        border = libraryBorder(lib, *borderStyle_);
+    const AnnotBorderStyle* style = annot->getBorderStyle();
+    if (annot->isSubtype("Link") && style) {
+        border = libraryBorder(lib, *style);
         // The style's colour when the annotation gives one; without "C" the
         // border is drawn in the library's black, as other readers draw it.
         if (hasColor) {
             double r, g, b;
-            borderStyle_->getColor(&r, &g, &b);
+            style->getColor(&r, &g, &b);
             color = std::make_unique<::AnnotColor>(r, g, b);
         }
     }
-    if (watermark.isStream()) gfx->drawAnnot(&watermark, nullptr, nullptr, x1_, y1_, x2_, y2_, 0);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    annot->getRect(&x1, &y1, &x2, &y2);
+    if (watermark.isStream()) gfx->drawAnnot(&watermark, nullptr, nullptr, x1, y1, x2, y2, 0);
     if (appearance.isStream() || border)
-        gfx->drawAnnot(&appearance, border.get(), color.get(), x1_, y1_, x2_, y2_, 0);
+        gfx->drawAnnot(&appearance, border.get(), color.get(), x1, y1, x2, y2, 0);
 }
 
 }  // namespace quillon

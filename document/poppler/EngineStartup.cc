@@ -7,7 +7,9 @@
 #include <mutex>
 
 #include "core/pdf/Stream.h"
+#include "document/poppler/GlobalParams.h"
 #include "document/poppler/PageBudget.h"
+#include "document/poppler/PopplerEngine.h"
 #include "document/poppler/PopplerStreams.h"
 
 namespace quillon {
@@ -18,13 +20,20 @@ void ignorePopplerError(ErrorCategory, Goffset, const char*) {}
 
 }  // namespace
 
-void startEngine() {
+RenderingEngine* startEngine() {
     static std::once_flag started;
     std::call_once(started, [] {
         setErrorCallback(&ignorePopplerError);
         setFilterFactory(&makePopplerFilters);
         loadDecodeLimits();
     });
+    // Holds no resources of its own: it lives as long as the process.
+    static PopplerEngine engine;
+    return &engine;
+}
+
+void shareFontconfigWithToolkit() {
+    GlobalParams::setFontconfigShared(true);
 }
 
 }  // namespace quillon

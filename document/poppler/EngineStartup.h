@@ -4,12 +4,20 @@
 // silenced (we report through return values and error codes). Without it
 // every compressed stream, cross-reference streams included, reads as empty.
 //
-// A host calls it first, before it opens any document; the engine's loads
-// call it as well, so a host that forgot still gets a working engine. Any
-// number of calls from any threads: the work is done once.
+// A host calls it first, before it opens any document, and hands the engine
+// it answers to whatever opens documents (a WindowInfo, a PDFDoc). Any number
+// of calls from any threads: the work is done once.
 
 namespace quillon {
 
-void startEngine();
+class RenderingEngine;
+
+// The rendering engine of the process, ready.
+RenderingEngine* startEngine();
+
+// A host whose own toolkit uses fontconfig too (a window) says so: the
+// engine's settings then leave fontconfig's configuration alone when they
+// go, since finishing it under the toolkit's feet aborts the process.
+void shareFontconfigWithToolkit();
 
 }  // namespace quillon

@@ -70,10 +70,8 @@ bool ImageStream::getRGBLine(unsigned char* out) {
     return true;
 }
 
-// ---- Stream::makeImageStream ---------------------------------------------------
-// Lives with the image stream it makes: the colour conversion is the
-// library's, which the stream layer does not see.
-ImageStream* Stream::makeImageStream(Stream* str, GfxResources* resources) {
+// ---- makeImageStream -----------------------------------------------------------
+ImageStream* makeImageStream(Stream* str, GfxResources* resources) {
     Object* dict = str ? str->getDict() : nullptr;
     if (!dict || !dict->isDict()) return nullptr;
     Object* width = lookUp(dict, "Width", "W");

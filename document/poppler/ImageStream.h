@@ -1,8 +1,8 @@
 #pragma once
 // The pixels of an image XObject read row by row through the PDF library's
 // image reader and colour map: what printing draws when a seal is printed as
-// an image. Made by Stream::makeImageStream (core/pdf/Stream.h), which reads
-// the image's dictionary; the image stream owns its colour map and reads the
+// an image, and what graying reads. Made by makeImageStream, which reads the
+// image's dictionary; the image stream owns its colour map and reads the
 // image's data through a copy of its stream, so other readers of that stream
 // are not disturbed.
 
@@ -15,6 +15,9 @@ class ImageStream;       // the library's
 class Stream;            // the library's
 
 namespace quillon {
+
+class GfxResources;
+class Stream;
 
 class ImageStream {
   public:
@@ -58,5 +61,12 @@ class ImageStream {
     int height_;
     int row_ = 0;
 };
+
+// The pixels of an image XObject, ready to be read row by row: str is the
+// image's (decoded) stream, whose dictionary gives the size, the bits per
+// component, the colour space (a name is looked up in resources, which may
+// be null) and the decode array, each by its full name or its abbreviation.
+// Null when they do not describe an image the colour map can read.
+ImageStream* makeImageStream(Stream* str, GfxResources* resources);
 
 }  // namespace quillon

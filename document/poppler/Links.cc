@@ -4,6 +4,7 @@
 #include <Object.h>
 #include <XRef.h>
 #include <Link.h>
+#include <goo/GooString.h>
 // clang-format on
 
 #include <mutex>
@@ -46,10 +47,65 @@ bool readRect(Object* annot, double* r) {
 
 }  // namespace
 
-Links::Links(PopplerDocument* bridge, Page* page) {
-    if (!bridge || !page || !page->getXRef()) return;
+PageLink pageLinkOf(const ::LinkAction* action, double x1, double y1, double x2, double y2) {
+    PageLink link;
+    link.x1 = x1;
+    link.y1 = y1;
+    link.x2 = x2;
+    link.y2 = y2;
+    switch (action ? action->getKind() : actionUnknown) {
+        case actionGoTo: {
+            link.kind = PageLink::kGoTo;
+            const auto* go = static_cast<const ::LinkGoTo*>(action);
+            if (const ::LinkDest* d = go->getDest()) {
+                link.hasDest = true;
+                link.pageNum = d->getPageNum();
+                if (d->isPageRef()) {
+                    const ::Ref ref = d->getPageRef();
+                    link.pageRefNum = ref.num;
+                    link.pageRefGen = ref.gen;
+                }
+                link.changeLeft = d->getChangeLeft();
+                link.left = d->getLeft();
+                link.changeTop = d->getChangeTop();
+                link.top = d->getTop();
+            } else if (const GooString* name = go->getNamedDest()) {
+                link.destName = name->toStr();
+            }
+            break;
+        }
+        case actionGoToR: {
+            link.kind = PageLink::kGoToR;
+            if (const GooString* file = static_cast<const ::LinkGoToR*>(action)->getFileName())
+                link.target = file->toStr();
+            break;
+        }
+        case actionLaunch:
+            link.kind = PageLink::kLaunch;
+            break;
+        case actionURI:
+            link.kind = PageLink::kUri;
+            link.target = static_cast<const ::LinkURI*>(action)->getURI();
+            break;
+        case actionNamed:
+            link.kind = PageLink::kNamed;
+            link.target = static_cast<const ::LinkNamed*>(action)->getName();
+            break;
+        case actionMovie:
+            link.kind = PageLink::kMovie;
+            break;
+        default:
+            link.kind = PageLink::kUnknown;
+            break;
+    }
+    return link;
+}
+
+PageLinks readPageLinks(PopplerDocument* bridge, Page* page) {
+    PageLinks links;
+    if (!bridge || !page || !page->getXRef()) return links;
     std::lock_guard<PopplerDocument> g(*bridge);
-    if (!bridge->refresh()) return;
+    if (!bridge->refresh()) return links;
     ::XRef* lib = bridge->libraryXRef();
     std::optional<std::string> baseURI;
     std::vector<Pending> pending;
@@ -71,19 +127,14 @@ Links::Links(PopplerDocument* bridge, Page* page) {
         }
     }
     for (Pending& p : pending) {
-        Link link;
-        link.x1 = p.rect[0];
-        link.y1 = p.rect[1];
-        link.x2 = p.rect[2];
-        link.y2 = p.rect[3];
+        std::unique_ptr<::LinkAction> action;
         if (p.action.isDict())
-            link.action = ::LinkAction::parseAction(&p.action, baseURI);
+            action = ::LinkAction::parseAction(&p.action, baseURI);
         else if (!p.dest.isNull())
-            link.action = ::LinkAction::parseDest(&p.dest);
-        links_.push_back(std::move(link));
+            action = ::LinkAction::parseDest(&p.dest);
+        links.push_back(pageLinkOf(action.get(), p.rect[0], p.rect[1], p.rect[2], p.rect[3]));
     }
+    return links;
 }
-
-Links::~Links() = default;
 
 }  // namespace quillon

@@ -5,12 +5,15 @@
 #include <TextOutputDev.h>
 // clang-format on
 
+#include <cstdio>
 #include <mutex>
 
 #include "core/base/GString.h"
 #include "document/Catalog.h"
+#include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "document/PrintOptions.h"
+#include "document/poppler/GlobalParams.h"
 #include "document/poppler/Links.h"
 #include "document/poppler/PageDrawer.h"
 #include "document/poppler/PopplerDocument.h"
@@ -23,7 +26,7 @@ namespace {
 struct PageBridgeData final : PageLibraryData {
     std::shared_ptr<PopplerDocument> doc;
     std::unique_ptr<TextPage> text;
-    std::unique_ptr<Links> links;
+    std::unique_ptr<PageLinks> links;
 };
 
 PageBridgeData* dataOf(Page* page) {
@@ -119,46 +122,33 @@ bool exportDocumentText(Catalog* catalog, GString* out, const UnicodeMap* map) {
     return n > 0;
 }
 
-// ---- The library-facing members of Page ---------------------------------
-
-::TextPage* Page::getTextPage() {
-    TextPage* t = textPageFor(this);
-    return t ? t->getLibraryPage() : nullptr;
-}
-
-Links* Page::getLinks() {
-    std::lock_guard<Page> hold(*this);
-    PageBridgeData* d = bridgeDataOf(this);
+const PageLinks* linksFor(Page* page) {
+    if (!page) return nullptr;
+    std::lock_guard<Page> hold(*page);
+    PageBridgeData* d = bridgeDataOf(page);
     if (!d) return nullptr;
-    if (!d->links) d->links = std::make_unique<Links>(d->doc.get(), this);
+    if (!d->links) d->links = std::make_unique<PageLinks>(readPageLinks(d->doc.get(), page));
     return d->links.get();
 }
 
-void Page::display(::OutputDev* out, double hDPI, double vDPI, int rotate, bool useMediaBox,
-                   bool crop, bool (*abortCheck)(void* data), void* abortData,
-                   const PrintOptions* printOptions) {
-    displaySlice(out, hDPI, vDPI, rotate, useMediaBox, crop, -1, -1, -1, -1, abortCheck, abortData,
-                 printOptions);
-}
-
-void Page::displaySlice(::OutputDev* out, double hDPI, double vDPI, int rotate, bool useMediaBox,
-                        bool crop, int sliceX, int sliceY, int sliceW, int sliceH,
-                        bool (*abortCheck)(void* data), void* abortData,
-                        const PrintOptions* printOptions) {
-    if (!out) return;
-    std::lock_guard<Page> hold(*this);
-    PageBridgeData* d = bridgeDataOf(this);
+void displayPage(PDFDoc* doc, ::OutputDev* out, int pageNum, double hDPI, double vDPI, int rotate,
+                 bool useMediaBox, bool crop, AbortCheckFn abortCheck, void* abortData,
+                 const PrintOptions* printOptions) {
+    Page* page = doc ? doc->getPage(pageNum) : nullptr;
+    if (!page || !out) return;
+    {
+        GlobalParamsRef params;
+        if (params->getPrintCommands()) std::printf("***** page %d *****\n", pageNum);
+    }
+    std::lock_guard<Page> hold(*page);
+    PageBridgeData* d = bridgeDataOf(page);
     if (!d) return;
-    drawPage(d->doc.get(), this, out,
+    drawPage(d->doc.get(), page, out,
              {.hDPI = hDPI,
               .vDPI = vDPI,
               .rotate = rotate,
               .useMediaBox = useMediaBox,
               .crop = crop,
-              .sliceX = sliceX,
-              .sliceY = sliceY,
-              .sliceW = sliceW,
-              .sliceH = sliceH,
               .abortCheck = abortCheck,
               .abortData = abortData,
               .printOptions = printOptions});

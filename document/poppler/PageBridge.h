@@ -2,14 +2,19 @@
 // Ties our pages to the PDF library's view of their document: every page of
 // a catalog shares one bridged document, kept in the pages' library data, so
 // it lives exactly as long as the pages do. Also what the library makes for
-// one of our pages: its text layout and its links.
+// one of our pages: its text layout and its links, kept with the page.
 
 #include <memory>
+
+#include "document/PdfEngine.h"
+
+class OutputDev;  // the library's
 
 namespace quillon {
 
 class Catalog;
 class GString;
+class PDFDoc;
 class Page;
 class PopplerDocument;
 class TextPage;
@@ -27,9 +32,20 @@ std::shared_ptr<PopplerDocument> bridgeForPage(Page* page);
 std::unique_ptr<TextPage> makeTextPage(PopplerDocument* bridge, Page* page, bool textOnly = false);
 // The page's text layout with our text operations, made on first use.
 TextPage* textPageFor(Page* page);
+// The page's links, made on first use; null without a page.
+const PageLinks* linksFor(Page* page);
 
 // Every page of the catalog, in its order: the page's text (appendAllText)
 // through map, a form feed after each page. False without pages or a map.
 bool exportDocumentText(Catalog* catalog, GString* out, const UnicodeMap* map);
+
+// Draws page pageNum (from 1) of doc onto out, under the page's lock, at
+// hDPI x vDPI, turned by rotate (added to the page's own), its media box or
+// crop box, clipped to the crop box or not; nothing for a page that is not
+// there. When the engine settings ask for the drawing commands, "***** page
+// N *****" is printed first.
+void displayPage(PDFDoc* doc, ::OutputDev* out, int pageNum, double hDPI, double vDPI, int rotate,
+                 bool useMediaBox, bool crop, AbortCheckFn abortCheck, void* abortData,
+                 const PrintOptions* printOptions);
 
 }  // namespace quillon

@@ -20,6 +20,7 @@
 #include "document/Annot.h"
 #include "document/Annots.h"
 #include "document/Page.h"
+#include "document/poppler/AnnotDraw.h"
 #include "document/poppler/LibraryObjects.h"
 #include "document/poppler/PageBudget.h"
 #include "document/poppler/PopplerDocument.h"
@@ -153,7 +154,7 @@ bool drawPage(PopplerDocument* bridge, Page* page, ::OutputDev* out,
     if (!lp.annots.empty()) {
         for (Annot* annot : lp.annots) {
             if (PageBudget::abortCheck(&budget)) break;
-            annot->draw(&gfx, options.printOptions);
+            drawAnnot(annot, &gfx, options.printOptions);
         }
         out->dump();
     }

@@ -1,4 +1,4 @@
-// Turning a page gray (a Page member defined here: colours and image pixels
+// Turning a page gray (the engine's part of the edit: colours and image pixels
 // are converted through the PDF library's colour spaces). The page content,
 // the forms it draws and the appearances of its annotations are read as
 // objects and commands and written again with every colour setting replaced
@@ -36,6 +36,7 @@
 #include "document/Page.h"
 #include "document/poppler/GfxResources.h"
 #include "document/poppler/ImageStream.h"
+#include "document/poppler/PageEdits.h"
 #include "document/poppler/PopplerStreams.h"
 
 namespace quillon {
@@ -121,7 +122,7 @@ bool grayPixels(Stream* data, GfxResources* chain, int width, int height, std::s
     if (width < 1 || height < 1 || !checkedMul(int64_t{width}, int64_t{height}, &pixels) ||
         pixels > decodeLimits().maxStreamBytes)
         return false;
-    std::unique_ptr<ImageStream> image(Stream::makeImageStream(data, chain));
+    std::unique_ptr<ImageStream> image(makeImageStream(data, chain));
     if (!image) return false;
     ::GfxImageColorMap* map = image->getColorMap();
     const int comps = image->getNumComps();
@@ -528,23 +529,22 @@ bool contentReadable(Object* content) {
 
 }  // namespace
 
-bool Page::convertToGray() {
-    if (!xref_) return false;
-    std::lock_guard<Page> hold(*this);
-    Object* dict = pageDict_.get();
+bool convertPageToGray(Page* page) {
+    XRef* xref = page ? page->getXRef() : nullptr;
+    if (!xref) return false;
+    std::lock_guard<Page> hold(*page);
+    Object* dict = page->getDict();
     if (!dict->isDict()) return false;
-    readContentsAndResources();
-    Object* contents = dict->dictGet("Contents");
+    Object* contents = page->getContents();
     if ((contents->isStream() || contents->isArray()) && !contentReadable(contents)) return false;
 
-    GfxResources chain(xref_, resources_.get(), nullptr);
-    GrayRewriter rewriter(xref_);
+    GfxResources chain(xref, page->getResourceDict(), nullptr);
+    GrayRewriter rewriter(xref);
     bool changed = false;
     if (contents->isStream() || contents->isArray()) {
         Object* gray = rewriter.rewrite(contents, contents->isStream() ? contents : nullptr, &chain,
                                         0, GrayRewriter::initialColors());
-        if (gray && dict->dictSet("Contents", gray)) changed = true;
-        contents_ = Retained<Object>(dict->dictGet("Contents"));
+        if (gray && page->replaceContentsLocked(gray)) changed = true;
     }
 
     // The appearances of the annotations, seals excepted (a seal keeps its
@@ -568,7 +568,7 @@ bool Page::convertToGray() {
         for (const auto& [holder, stream] : appearances) {
             Object* own = stream->streamGetDict();
             if (!own->isDict()) continue;
-            GfxResources level(xref_, own->dictGet("Resources"), &chain);
+            GfxResources level(xref, own->dictGet("Resources"), &chain);
             Object* gray = rewriter.rewrite(stream, own, &level, 0, GrayRewriter::initialColors());
             if (!gray) continue;
             Retained<Object> keep(gray);
@@ -577,7 +577,7 @@ bool Page::convertToGray() {
     }
     rewriter.relinkForms();
     changed = changed || rewriter.replacedAny();
-    if (changed) notifyChanged();
+    if (changed) page->notifyChanged();
     return changed;
 }
 

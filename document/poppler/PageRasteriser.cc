@@ -111,17 +111,6 @@ class BoundedSplashOutputDev final : public ::SplashOutputDev {
 
 }  // namespace
 
-int normalizeRotation(int angle) {
-    angle %= 360;
-    if (angle < 0) angle += 360;
-    return angle;
-}
-
-bool isValidRotation(int angle) {
-    angle = normalizeRotation(angle);
-    return angle == 0 || angle == 90 || angle == 180 || angle == 270;
-}
-
 PageRasteriser::PageRasteriser(PopplerDocument* doc) : doc_(doc) {}
 
 PageRasteriser::~PageRasteriser() {

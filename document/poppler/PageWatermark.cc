@@ -1,4 +1,4 @@
-// The text watermark of a page (a Page member defined here: placing the text
+// The text watermark of a page (the engine's part of the edit: placing the text
 // measures it with the PDF library's font made from the font dictionary the
 // watermark uses).
 
@@ -18,6 +18,7 @@
 #include "document/poppler/GfxResources.h"
 #include "document/poppler/GlobalParams.h"
 #include "document/poppler/PageBridge.h"
+#include "document/poppler/PageEdits.h"
 #include "document/poppler/PopplerDocument.h"
 
 namespace quillon {
@@ -55,9 +56,10 @@ double textAdvance(Page* page, Object* fontDict, const std::string& units) {
 
 }  // namespace
 
-bool Page::addTextWatermark(double x, double y, const GString* text, int opacity, int size,
-                            int angle, bool back) {
-    if (!text || text->getLength() < 1 || !xref_ || !catalog_) return false;
+bool addTextWatermark(Page* page, double x, double y, const GString* text, int opacity, int size,
+                      int angle, bool back) {
+    if (!text || text->getLength() < 1 || !page || !page->getXRef() || !page->getCatalog())
+        return false;
     GString encoded;
     {
         GlobalParamsRef params;
@@ -67,15 +69,15 @@ bool Page::addTextWatermark(double x, double y, const GString* text, int opacity
     if (encoded.getLength() < 4) return false;
     const std::string units(encoded.getCString() + 2, static_cast<size_t>(encoded.getLength() - 2));
 
-    std::lock_guard<Page> hold(*this);
-    Object* res = editableResources();
-    Object* states = res ? subDict(res, "ExtGState") : nullptr;
-    Object* fonts = res ? subDict(res, "Font") : nullptr;
+    std::lock_guard<Page> hold(*page);
+    Object* res = page->editableResources();
+    Object* states = res ? Page::subDict(res, "ExtGState") : nullptr;
+    Object* fonts = res ? Page::subDict(res, "Font") : nullptr;
     if (!states || !fonts) return false;
 
     // The name counts on from the dictionary's size, past any name that is
     // taken: an existing state is never replaced.
-    const std::string gsName = freeName(states, "GS", states->dictLength() + 100);
+    const std::string gsName = Page::freeName(states, "GS", states->dictLength() + 100);
     Object* gs = Object::makeDict(nullptr);
     gs->dictSet("ca", Object::makeReal(nullptr, opacity * 0.01));
     gs->dictSet("Type", Object::makeName(nullptr, "ExtGState"));
@@ -84,21 +86,21 @@ bool Page::addTextWatermark(double x, double y, const GString* text, int opacity
         return false;
     }
     if (!fonts->dictGet(kWatermarkFont)->isDict()) {
-        Object* font = catalog_->findFont(kWatermarkFont, num_);
+        Object* font = page->getCatalog()->findFont(kWatermarkFont, page->getNum());
         if (!font) return false;
         if (!fonts->dictGet(kWatermarkFont)->isDict()) fonts->dictSet(kWatermarkFont, font);
     }
 
-    const int e = ((angle + rotate_) % 360 + 360) % 360;
+    const int e = ((angle + page->getRotate()) % 360 + 360) % 360;
     if (x == -1 || y == -1) {
-        const double w = textAdvance(this, fonts, units);
-        if (size == 0 && w > 0) size = static_cast<int>(getMediaWidth() / w);
+        const double w = textAdvance(page, fonts, units);
+        if (size == 0 && w > 0) size = static_cast<int>(page->getMediaWidth() / w);
         const double l = size * w * 0.5;
         const int h = size / 2;
         const int v = l != 0 ? atanDeg(h / l) : 90;
         const double r = cosDeg(v) * l;
-        if (x == -1) x = getMediaWidth() * 0.5 - cosDeg(e + v) * r;
-        if (y == -1) y = getMediaHeight() * 0.5 - sinDeg(e + v) * r;
+        if (x == -1) x = page->getMediaWidth() * 0.5 - cosDeg(e + v) * r;
+        if (y == -1) y = page->getMediaHeight() * 0.5 - sinDeg(e + v) * r;
     }
 
     std::string operand = "<";
@@ -118,8 +120,8 @@ bool Page::addTextWatermark(double x, double y, const GString* text, int opacity
     std::snprintf(content.data(), content.size(), kFormat, gsName.c_str(), cosDeg(e), sinDeg(e),
                   cosDeg(e + 90), sinDeg(e + 90), x, y, size, operand.c_str());
     content.resize(static_cast<size_t>(n));
-    Object* stream = newContentStream(content);
-    return stream && addContentLocked(stream, back);
+    Object* stream = page->newContentStream(content);
+    return stream && page->addContentLocked(stream, back);
 }
 
 }  // namespace quillon

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "core/base/BidiClass.h"
 #include "core/base/GString.h"
+#include "document/poppler/EncodedText.h"
 #include "document/poppler/UnicodeMap.h"
 
 namespace quillon {
@@ -607,6 +609,37 @@ GString* TextPage::getText(double xMin, double yMin, double xMax, double yMax) {
     GlobalParamsRef params;
     UnicodeMapRef map = params->textUnicodeMap();
     return getFragmentText(&list, map.get(), params->getTextEOL());
+}
+
+void TextPage::appendAllText(GString* out) const {
+    GlobalParamsRef params;
+    UnicodeMapRef map = params->textUnicodeMap();
+    if (map && out) appendAllText(out, map.get());
+}
+
+std::string TextPage::getFragmentTextUtf8(std::vector<TextFragment>* frags) {
+    GlobalParamsRef params;
+    UnicodeMapRef map = params->textUnicodeMap();
+    if (!map) return {};
+    std::unique_ptr<GString> text(getFragmentText(frags, map.get(), params->getTextEOL()));
+    return encodedTextToUtf8(text.get(), *map);
+}
+
+bool TextPage::findText(const std::vector<uint32_t>& text, bool startAtTop, bool caseSensitive,
+                        bool backward, TextHit* hit) {
+    if (!page_ || text.empty() || !hit) return false;
+    // Without an earlier hit a search that goes on from it starts at the
+    // page's first edge in its direction.
+    const double edge =
+        backward ? std::numeric_limits<double>::max() : std::numeric_limits<double>::lowest();
+    double xMin = edge, yMin = edge, xMax = 0, yMax = 0;
+    static_assert(sizeof(Unicode) == sizeof(uint32_t));
+    if (!page_->findText(reinterpret_cast<const Unicode*>(text.data()),
+                         static_cast<int>(text.size()), startAtTop, true, !startAtTop, false,
+                         caseSensitive, backward, false, &xMin, &yMin, &xMax, &yMax))
+        return false;
+    *hit = {xMin, yMin, xMax, yMax};
+    return true;
 }
 
 }  // namespace quillon

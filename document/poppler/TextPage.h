@@ -12,8 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "document/TextSource.h"
 #include "document/poppler/GlobalParams.h"
 
 class TextPage;  // the library's
@@ -23,48 +25,7 @@ namespace quillon {
 class GString;
 class UnicodeMap;
 
-struct TextLineInfo {
-    // 0..3: the text runs left to right, top to bottom, right to left,
-    // bottom to top.
-    int rot = 0;
-    // The extent across the line direction (y for rotations 0 and 2, x for
-    // 1 and 3).
-    double ly0 = 0, ly1 = 0;
-    // The box of the line's words.
-    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
-    // count + 1 positions along the line direction.
-    std::vector<double> edges;
-    std::vector<uint32_t> chars;
-    // count + 1 columns: where each character starts, and where the line
-    // ends, counted across the page in the columns of the text encoding.
-    std::vector<int> cols;
-    double fontSize = 0;
-    double base = 0;
-    // The index of the line's block in the page's blocks.
-    size_t block = 0;
-};
-
-struct TextBlockInfo {
-    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
-    int rot = 0;
-    // The block's first column and how many it spans.
-    int col = 0;
-    int nColumns = 0;
-    std::vector<TextLineInfo> lines;
-};
-
-struct TextFragment {
-    const TextLineInfo* line = nullptr;
-    int start = 0;
-    int len = 0;
-    // In the line's rotation, or in the page's primary rotation when the
-    // fragments of a rectangle are at mixed rotations.
-    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
-    double base = 0;
-    int col = 0;
-};
-
-class TextPage {
+class TextPage final : public PageText {
   public:
     // Takes one reference on the library's page (null gives an empty page).
     // Columns count characters as columnMap writes them: one a character for
@@ -77,7 +38,7 @@ class TextPage {
     // edges stay empty.
     struct TextOnly {};
     TextPage(::TextPage* libraryPage, TextOnly);
-    ~TextPage();
+    ~TextPage() override;
     TextPage(const TextPage&) = delete;
     TextPage& operator=(const TextPage&) = delete;
 
@@ -93,11 +54,14 @@ class TextPage {
     // Every line of every block, each character through map, CR LF after
     // each line.
     void appendAllText(GString* out, const UnicodeMap* map) const;
+    // The same through the map of the settings' text encoding (nothing when
+    // it cannot be had).
+    void appendAllText(GString* out) const override;
     // Strictly inside the box of some block.
-    bool isPointInText(double x, double y) const;
+    bool isPointInText(double x, double y) const override;
     // The pieces of lines inside the rectangle; their number. Null list: 0.
     int getFragmentsInRect(std::vector<TextFragment>* list, double xMin, double yMin, double xMax,
-                           double yMax);
+                           double yMax) override;
     static void assignColumns(TextFragment** frags, int n, bool oneRot);
     // The fragments' text laid out in reading order and columns, in the text
     // encoding of map (the map the columns count in); eol ends the lines.
@@ -105,8 +69,14 @@ class TextPage {
     // marks, when map writes Unicode.
     GString* getFragmentText(std::vector<TextFragment>* frags, const UnicodeMap* map,
                              EndOfLineKind eol);
+    // Through the settings' text encoding and line ends, as UTF-8; empty
+    // when the encoding's map cannot be had.
+    std::string getFragmentTextUtf8(std::vector<TextFragment>* frags) override;
     // The text of a rectangle in the settings' text encoding and line ends.
-    GString* getText(double xMin, double yMin, double xMax, double yMax);
+    GString* getText(double xMin, double yMin, double xMax, double yMax) override;
+    // Through the library's search on its page (which keeps the last hit).
+    bool findText(const std::vector<uint32_t>& text, bool startAtTop, bool caseSensitive,
+                  bool backward, TextHit* hit) override;
 
     // All fragments share one rotation (as of the last getFragmentsInRect).
     bool isOneRotation() const { return oneRot_; }

@@ -1,8 +1,8 @@
 // Reading seals back: the record of a placed seal, its verification in every
 // protection version, the strike lines an invalid seal gets and loses again,
 // records that cannot be read or checked, the seal list's order and
-// renumbering, and a sealed form whose field appearances are made anew at
-// every open.
+// renumbering. (A sealed form whose field appearances the engine makes anew
+// at every open is in engine/.)
 
 #include <gtest/gtest.h>
 
@@ -424,28 +424,6 @@ TEST_F(ReadSealTest, StraddlePartReadsItsParent) {
     ASSERT_TRUE(seals_->ReadSealInfo(doc, part, true));
     EXPECT_EQ(seals_->FSealInfo.KeyName, "Contract");
     EXPECT_EQ(seals_->RefreshSealList(doc, true), 1);
-}
-
-// A form whose field appearances are made at every open (under new object
-// numbers each time): the seal placed on it digests no references, so it
-// stays valid however often the saved file is opened and saved again.
-TEST_F(ReadSealTest, SealedNeedAppearancesFormStaysValidWhenReopened) {
-    auto d = test::openEdited(test::formPdf(true));
-    place(d->doc.get());
-    fs::path file = d->save("sealed.pdf");
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        std::unique_ptr<PDFDoc> again = test::openPdfDoc(file);
-        ASSERT_TRUE(again->isOk());
-        EXPECT_GT(again->getModCount(), 0);  // the appearances were made again
-        TSignature reader(nullptr, nullptr, nullptr);
-        ASSERT_EQ(reader.RefreshSealList(again.get(), true), 1);
-        ASSERT_TRUE(reader.ReadSealInfo(again.get(), reader.SealListAnnot(again.get(), 0), true));
-        EXPECT_EQ(reader.FLastSealCheck, Check::kValid);
-        EXPECT_EQ(reader.FSealInfo.bEffect, 1);
-        file = d->dir / ("again" + std::to_string(round) + ".pdf");
-        EXPECT_GT(again->saveAs(file.string()), 0);
-    }
 }
 
 }  // namespace

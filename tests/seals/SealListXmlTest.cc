@@ -1,5 +1,5 @@
-// The seal list the host reads as XML, read back by an outside XML parser,
-// and moving seals.
+// The seal list the host reads as XML, read back by an outside XML parser.
+// (Moving seals, onto coordinates and onto text found, is in engine/.)
 
 #include <gtest/gtest.h>
 
@@ -94,59 +94,6 @@ TEST_F(SealListXmlTest, EverySealIsListedWithItsFieldsAndTextsRoundTrip) {
     EXPECT_EQ(one.find("Item-0"), std::string::npos);
     EXPECT_EQ(parsedItems(temp_, seals_->SealListXml(doc, 7)), "Ravazuzad_OVI\n");
     EXPECT_EQ(seals_->SealListXml(nullptr, -1), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
-}
-
-TEST_F(SealListXmlTest, AMovedSealKeepsItsSizeCentredOnTheNewPoint) {
-    PDFDoc* doc = d_->doc.get();
-    ASSERT_EQ(place(doc, 3, 100, 100), 0);  // page 3 is turned by 270
-    ASSERT_EQ(place(doc, 1, 100, 100), 0);
-    Annot* seal = lastAnnot(1);
-    double x1, y1, x2, y2;
-    seal->getRect(&x1, &y1, &x2, &y2);
-    const double w = x2 - x1, h = y2 - y1;
-    const std::u16string pin = Utf8ToWide(test::kSealPin);
-
-    struct Case {
-        int number;
-        const char16_t* text;
-        int mode;
-        const char16_t* pin;
-        int result;
-        double cx, cy;  // the centre afterwards
-    };
-    const Case cases[] = {
-        {2, u"200,300", 1, pin.c_str(), 0, 200, 300},
-        {2, u"10,10", 2, pin.c_str(), 0, 30, 40},
-        // The word on page 1 nearest its top.
-        {2, u"SEAL", 0, pin.c_str(), 0, 65.3, 303.5},
-        // No position on the seal's page, no such seal, a wrong PIN.
-        {2, u"900,10", 1, pin.c_str(), -1, 65.3, 303.5},
-        {2, u"nowhere", 0, pin.c_str(), -1, 65.3, 303.5},
-        {3, u"10,10", 1, pin.c_str(), kTextNoSuchSeal, 65.3, 303.5},
-        {0, u"10,10", 1, pin.c_str(), kTextNoSuchSeal, 65.3, 303.5},
-        {2, u"10,10", 1, u"0000", -2, 65.3, 303.5},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.number) + " " + std::to_string(c.mode));
-        const int result = seals_->MoveSeal(doc, c.number, c.text, c.mode, c.pin);
-        if (c.result == -2)
-            EXPECT_NE(result, 0);
-        else
-            EXPECT_EQ(result, c.result);
-        seal->getRect(&x1, &y1, &x2, &y2);
-        EXPECT_NEAR(x2 - x1, w, 1e-6);
-        EXPECT_NEAR(y2 - y1, h, 1e-6);
-        EXPECT_NEAR((x1 + x2) / 2, c.cx, 1);
-        EXPECT_NEAR((y1 + y2) / 2, c.cy, 3);
-        EXPECT_EQ(seal->getPageNum(), 1);
-    }
-    // The seal on the turned page moves by the page as it is shown.
-    Annot* turned = lastAnnot(3);
-    ASSERT_EQ(seals_->MoveSeal(doc, 1, u"100,50", 1, pin), 0);
-    turned->getRect(&x1, &y1, &x2, &y2);
-    EXPECT_NEAR((x1 + x2) / 2, 50, 1e-6);
-    EXPECT_NEAR((y1 + y2) / 2, 300, 1e-6);
-    EXPECT_EQ(turned->getPageNum(), 3);
 }
 
 }  // namespace

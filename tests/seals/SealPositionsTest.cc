@@ -1,7 +1,6 @@
-// Seal positions found from coordinates and by searching text, the pages a
-// page list names, and series seals placed on the positions found. A seal
-// placed at a found position is checked where pdftoppm draws it, on pages
-// turned every way.
+// Seal positions found from coordinates, the pages a page list names, and
+// series seals placed on the positions found. (Positions found by searching
+// the pages' text, which the rendering engine reads, are in engine/.)
 
 #include <gtest/gtest.h>
 
@@ -16,7 +15,6 @@
 #include "document/Page.h"
 #include "seals/SealTexts.h"
 #include "seals/SealedDocFixture.h"
-#include "support/Oracles.h"
 
 namespace quillon {
 namespace {
@@ -94,110 +92,6 @@ TEST_F(SealPositionsTest, CoordinatesGiveOneEntryPerPageInThePagesOwnSpace) {
         EXPECT_EQ(seals_->FindSealPositions(d_->doc.get(), c.first, got, c.text, c.mode, c.last),
                   c.result);
         EXPECT_EQ(got, c.positions);
-    }
-}
-
-// The centre of a word SEAL found on page `page` at (x, y), roughly: the
-// word is about 31 points wide in 12-point Helvetica.
-void expectWordCentre(const std::string& entry, const test::WordAt& word) {
-    int page = 0;
-    double x = 0, y = 0;
-    ASSERT_TRUE(TSignature::ParseSealPosition(entry, &page, &x, &y)) << entry;
-    EXPECT_EQ(page, word.page) << entry;
-    EXPECT_NEAR(x, word.x + 15.3, 1.5) << entry;
-    EXPECT_NEAR(y, word.y + 3.5, 3) << entry;
-}
-
-TEST_F(SealPositionsTest, SearchesGiveTheCentresOfTheHitsInTheirOrder) {
-    const auto& w = test::sealWords();  // p1 top, p1 bottom, p2, p3
-    struct Case {
-        const char16_t* text;
-        int mode, first;
-        int result;
-        std::vector<test::WordAt> hits;
-    };
-    const Case cases[] = {
-        {u"SEAL", 0, 1, 0, {w[0]}},
-        {u"seal", 5, 1, 0, {w[0], w[1], w[2], w[3]}},
-        {u"SEAL", 5, 2, 0, {w[2], w[3]}},
-        {u"SEAL", 3, 3, 0, {w[3]}},
-        // Backwards a page is searched from its bottom.
-        {u"SEAL", 4, 3, 0, {w[3], w[2], w[1], w[0]}},
-        {u"SEAL", 4, 1, 0, {w[1], w[0]}},
-        {u"SEAL", 0, 4, -1, {}},
-        {u"nowhere", 5, 1, -1, {}},
-        {u"", 0, 1, -1, {}},
-        {u"SEAL", 0, 6, 17, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("mode " + std::to_string(c.mode) + " from " + std::to_string(c.first));
-        Positions got;
-        // The last page is not used by a search.
-        EXPECT_EQ(seals_->FindSealPositions(d_->doc.get(), c.first, got, c.text, c.mode, 1),
-                  c.result);
-        ASSERT_EQ(got.size(), c.hits.size());
-        for (size_t i = 0; i < got.size(); ++i) expectWordCentre(got[i], c.hits[i]);
-    }
-    // A text longer than any the host may search for finds nothing.
-    Positions got;
-    EXPECT_EQ(seals_->FindSealPositions(d_->doc.get(), 1, got,
-                                        std::u16string(TSignature::kMaxSearchText + 1, u'S'), 5, 1),
-              -1);
-}
-
-// Seals placed on found positions land where the page shows the point: over
-// the word found, and at the point given as the page is shown, on pages
-// turned by 0, 90, 270 and 180 degrees.
-TEST_F(SealPositionsTest, SealsOnFoundPositionsLandWhereThePageShowsThem) {
-    PDFDoc* doc = d_->doc.get();
-    struct Mark {
-        int page;
-        double col, row;  // pixel of the page as pdftoppm shows it at 72 dpi
-    };
-    std::vector<Mark> marks;
-    for (int page = 1; page <= 4; ++page) {
-        Positions found;
-        ASSERT_EQ(seals_->FindSealPositions(doc, page, found, u"100,60", 1, -1), 0);
-        if (page <= 3) {
-            ASSERT_EQ(seals_->FindSealPositions(doc, page, found, u"SEAL", 3, -1), 0);
-        }
-        const int shownHeight = page == 2 || page == 3 ? 300 : 400;
-        marks.push_back({page, 100, shownHeight - 60.0});
-        for (const std::string& entry : found) {
-            int p = 0;
-            double x = 0, y = 0;
-            ASSERT_TRUE(TSignature::ParseSealPosition(entry, &p, &x, &y));
-            ASSERT_EQ(place(doc, p, x, y), 0) << entry;
-        }
-    }
-    // The words' centres, as each page shows them.
-    const double W = 300, H = 400;
-    for (const test::WordAt& w : test::sealWords()) {
-        if (w.page == 1 && w.y > 200) continue;  // backwards, the bottom one is found first
-        const double cx = w.x + 15.3, cy = w.y + 3.5;
-        switch (w.page) {
-            case 1:
-                marks.push_back({1, cx, H - cy});
-                break;
-            case 2:  // turned by 90
-                marks.push_back({2, cy, cx});
-                break;
-            case 3:  // turned by 270
-                marks.push_back({3, H - cy, W - cx});
-                break;
-        }
-    }
-    const auto saved = d_->save("sealed.pdf");
-    for (const Mark& m : marks) {
-        SCOPED_TRACE("page " + std::to_string(m.page) + " at " + std::to_string(m.col) + "," +
-                     std::to_string(m.row));
-        const test::PpmImage shown = test::pdftoppmPage(saved, m.page, 72);
-        ASSERT_GT(shown.width, 0);
-        const size_t at =
-            (static_cast<size_t>(m.row) * shown.width + static_cast<size_t>(m.col)) * 3;
-        ASSERT_LT(at + 2, shown.pixels.size());
-        EXPECT_GT(static_cast<unsigned char>(shown.pixels[at]), 150);
-        EXPECT_LT(static_cast<unsigned char>(shown.pixels[at + 1]), 80);
     }
 }
 

@@ -36,13 +36,15 @@ struct EditedDoc {
     }
 };
 
+// engine as openPdfDoc takes it.
 inline std::unique_ptr<EditedDoc> openEdited(const std::string& bytes,
-                                             const std::string& name = "doc.pdf") {
+                                             const std::string& name = "doc.pdf",
+                                             RenderingEngine* engine = suiteEngine()) {
     auto d = std::make_unique<EditedDoc>();
     d->file = d->dir / name;
     d->original = bytes;
     writeFile(d->file, bytes);
-    d->doc = openPdfDoc(d->file);
+    d->doc = openPdfDoc(d->file, nullptr, nullptr, engine);
     EXPECT_TRUE(d->doc->isOk()) << d->doc->getErrorCode();
     return d;
 }

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "document/poppler/PdfEnginePoppler.h"
+#include "document/PdfDocEngine.h"
+#include "document/poppler/EngineStartup.h"
 #include "platform/AnsiCodePage.h"
 #include "support/Oracles.h"
 
@@ -52,9 +53,9 @@ ShownPageCompare compareShownPage(const Rgb& oracle, const PdfPageInfo& page,
     return c;
 }
 
-std::unique_ptr<PdfEnginePoppler> loadEngine(const std::filesystem::path& pdf, const char* password,
-                                             TPDFViewer* viewer) {
-    auto engine = std::make_unique<PdfEnginePoppler>(viewer);
+std::unique_ptr<PdfDocEngine> loadEngine(const std::filesystem::path& pdf, const char* password,
+                                         TPDFViewer* viewer) {
+    auto engine = std::make_unique<PdfDocEngine>(viewer, startEngine());
     const std::u16string name = Utf8ToWide(pdf.string());
     if (!engine->load(name.c_str(), nullptr, password)) return nullptr;
     return engine;

@@ -14,7 +14,7 @@
 #include "document/PdfEngine.h"
 
 namespace quillon {
-class PdfEnginePoppler;
+class PdfDocEngine;
 class TPDFViewer;
 }  // namespace quillon
 
@@ -54,8 +54,8 @@ int worstPrintedBlock(const Rgb& printed, const Rgb& source, int outW, int outH,
 
 // The engine with the file loaded (password may be null); null when the load
 // failed (the engine's document then says why).
-std::unique_ptr<PdfEnginePoppler> loadEngine(const std::filesystem::path& pdf,
-                                             const char* password = nullptr,
-                                             TPDFViewer* viewer = nullptr);
+std::unique_ptr<PdfDocEngine> loadEngine(const std::filesystem::path& pdf,
+                                         const char* password = nullptr,
+                                         TPDFViewer* viewer = nullptr);
 
 }  // namespace quillon::test

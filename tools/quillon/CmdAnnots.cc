@@ -16,7 +16,7 @@
 #include "document/Catalog.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
-#include "document/poppler/PdfEnginePoppler.h"
+#include "document/PdfDocEngine.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
 
@@ -57,9 +57,9 @@ int runAnnots(const std::vector<std::string>& args) {
     if (pos.empty() || pos.size() > 2) return usageError("annots");
     long page = 0;
     if (pos.size() == 2 && !parseInt(pos[1], 1, LONG_MAX, &page)) return usageError("annots");
-    PdfEnginePoppler engine;
-    if (!openEngine("annots", pos[0], password.get(), &engine)) return 1;
-    Catalog* catalog = engine.getDoc()->getCatalog();
+    std::unique_ptr<PdfDocEngine> engine = openEngine("annots", pos[0], password.get());
+    if (!engine) return 1;
+    Catalog* catalog = engine->getDoc()->getCatalog();
     if (page > catalog->getNumPages()) {
         std::fprintf(stderr, "quillon annots: %s has no page %ld\n", pos[0].c_str(), page);
         return 1;

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "core/base/GString.h"
+#include "document/DisplayModelSplash.h"
 #include "document/ViewerLog.h"
 #include "document/WindowInfo.h"
-#include "document/poppler/DisplayModelSplash.h"
 #include "platform/AnsiCodePage.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"

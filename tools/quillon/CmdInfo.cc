@@ -22,6 +22,7 @@
 #include "document/Outline.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
+#include "document/poppler/EngineStartup.h"
 #include "platform/AnsiCodePage.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
@@ -253,7 +254,8 @@ int runInfo(const std::vector<std::string>& args) {
     if (!stream) return 1;
     std::string version;
     moveToHeader(stream.get(), &version);
-    PDFDoc doc(new GWideString(Utf8ToWide(path).c_str()), nullptr, password.get());
+    PDFDoc doc(new GWideString(Utf8ToWide(path).c_str()), nullptr, password.get(), {},
+               startEngine());
     // The document read the cross-reference data already, from the same
     // bytes with the same password: its table says what a second reading
     // would, as long as it starts at the same header and nothing was edited

@@ -17,6 +17,7 @@
 #include "core/pdf/Object.h"
 #include "document/Catalog.h"
 #include "document/PDFDoc.h"
+#include "document/poppler/EngineStartup.h"
 #include "platform/AnsiCodePage.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
@@ -98,7 +99,8 @@ int runPages(const std::vector<std::string>& allArgs) {
         if (!parseRange(rest[1], &first, &last) || !parseInt(rest[2], &pos) || first < 1 ||
             last < first)
             return usageError(kName);
-        PDFDoc other(new GWideString(Utf8ToWide(rest[0]).c_str()), nullptr, nullptr);
+        PDFDoc other(new GWideString(Utf8ToWide(rest[0]).c_str()), nullptr, nullptr, {},
+                     startEngine());
         if (!other.isOk()) {
             std::fprintf(stderr, "quillon pages: %s %s; nothing was written\n", rest[0].c_str(),
                          documentErrorText(other.getErrorCode()));

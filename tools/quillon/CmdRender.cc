@@ -16,9 +16,9 @@
 #include <string>
 
 #include "core/base/GString.h"
+#include "document/PdfDocEngine.h"
 #include "document/PrintOptions.h"
 #include "document/poppler/PageBudget.h"
-#include "document/poppler/PdfEnginePoppler.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/PngFile.h"
@@ -40,8 +40,8 @@ std::string rangeFileName(const std::string& out, long page, long last) {
 
 // Draws one page into a PNG file and says its size (after "page N: " when
 // label is set); false after saying why it could not.
-bool renderPage(PdfEnginePoppler& engine, const std::string& file, long page, double zoom,
-                long rotate, const PrintOptions* printOptions, const std::string& out, bool label) {
+bool renderPage(PdfEngine& engine, const std::string& file, long page, double zoom, long rotate,
+                const PrintOptions* printOptions, const std::string& out, bool label) {
     if (!engine.validPageNo(static_cast<int>(page))) {
         std::fprintf(stderr, "quillon render: %s has no page %ld\n", file.c_str(), page);
         return false;
@@ -117,16 +117,16 @@ int runRender(const std::vector<std::string>& args) {
         const std::string out = range ? rangeFileName(pos[3], page, last) : pos[3];
         if (outputIsAnInput("render", out, {pos[0]})) return 1;
     }
-    PdfEnginePoppler engine;
-    if (!openEngine("render", pos[0], password.get(), &engine)) return 1;
-    if (range && !engine.validPageNo(static_cast<int>(last))) {
+    std::unique_ptr<PdfDocEngine> engine = openEngine("render", pos[0], password.get());
+    if (!engine) return 1;
+    if (range && !engine->validPageNo(static_cast<int>(last))) {
         std::fprintf(stderr, "quillon render: %s has no page %ld\n", pos[0].c_str(), last);
         return 1;
     }
     for (long page = first; page <= last; ++page) {
         const std::string out = range ? rangeFileName(pos[3], page, last) : pos[3];
-        if (!renderPage(engine, pos[0], page, zoom, rotate, printOptions ? &*printOptions : nullptr,
-                        out, range))
+        if (!renderPage(*engine, pos[0], page, zoom, rotate,
+                        printOptions ? &*printOptions : nullptr, out, range))
             return 1;
     }
     // Every picture is written and closed: the document is not taken apart

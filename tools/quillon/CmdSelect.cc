@@ -9,9 +9,9 @@
 #include <string>
 
 #include "core/base/GString.h"
+#include "document/DisplayModelSplash.h"
 #include "document/ViewerLog.h"
 #include "document/WindowInfo.h"
-#include "document/poppler/DisplayModelSplash.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/ViewSupport.h"

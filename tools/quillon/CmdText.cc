@@ -11,11 +11,11 @@
 
 #include "core/base/GString.h"
 #include "document/PDFDoc.h"
+#include "document/PdfDocEngine.h"
 #include "document/poppler/EncodedText.h"
 #include "document/poppler/GlobalParams.h"
 #include "document/poppler/PageBridge.h"
 #include "document/poppler/PageBudget.h"
-#include "document/poppler/PdfEnginePoppler.h"
 #include "document/poppler/TextPage.h"
 #include "document/poppler/UnicodeMap.h"
 #include "tools/quillon/Command.h"
@@ -57,20 +57,20 @@ int runText(const std::vector<std::string>& args) {
         if (!parseInt(pos[1], 1, LONG_MAX, &page)) return usageError("text");
     }
     if (haveRect && page == 0) return usageError("text");
-    PdfEnginePoppler engine;
-    if (!openEngine("text", pos[0], password.get(), &engine)) return 1;
+    std::unique_ptr<PdfDocEngine> engine = openEngine("text", pos[0], password.get());
+    if (!engine) return 1;
     GlobalParamsRef params;
     UnicodeMapRef map = params->textUnicodeMap();
     if (!map) {
         std::fprintf(stderr, "quillon text: no map for the text encoding\n");
         return 1;
     }
-    PDFDoc* doc = engine.getDoc();
+    PDFDoc* doc = engine->getDoc();
     GString out;
     if (page == 0) {
         exportDocumentText(doc->getCatalog(), &out, map.get());
     } else {
-        TextPage* tp = engine.validPageNo(static_cast<int>(page))
+        TextPage* tp = engine->validPageNo(static_cast<int>(page))
                            ? textPageFor(doc->getPage(static_cast<int>(page)))
                            : nullptr;
         if (!tp) {

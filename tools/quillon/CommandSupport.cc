@@ -18,7 +18,8 @@
 #include "core/pdf/SecurityHandler.h"
 #include "core/pdf/XRef.h"
 #include "document/PDFDoc.h"
-#include "document/poppler/PdfEnginePoppler.h"
+#include "document/PdfDocEngine.h"
+#include "document/poppler/EngineStartup.h"
 #include "platform/AnsiCodePage.h"
 
 namespace quillon::tool {
@@ -89,16 +90,16 @@ StandardAuthData* promptOnStdin(const char* prompt) {
     return new StandardAuthData(&typed, &typed);
 }
 
-bool openEngine(const char* command, const std::string& path, const GString* password,
-                PdfEnginePoppler* engine) {
-    SecurityHandler::setAuthPrompt(promptOnStdin);
+std::unique_ptr<PdfDocEngine> openEngine(const char* command, const std::string& path,
+                                         const GString* password) {
+    auto engine = std::make_unique<PdfDocEngine>(nullptr, startEngine(), promptOnStdin);
     const std::u16string name = Utf8ToWide(path);
     if (engine->load(name.c_str(), nullptr, password ? password->getCString() : nullptr))
-        return true;
+        return engine;
     const PDFDoc* doc = engine->getDoc();
     std::fprintf(stderr, "quillon %s: %s %s\n", command, path.c_str(),
                  documentErrorText(doc ? doc->getErrorCode() : PDFDoc::errOpenFile));
-    return false;
+    return nullptr;
 }
 
 const char* documentErrorText(int code) {

@@ -12,7 +12,7 @@
 
 namespace quillon {
 class GString;
-class PdfEnginePoppler;
+class PdfDocEngine;
 struct StandardAuthData;
 class XRef;
 }  // namespace quillon
@@ -42,15 +42,15 @@ void appendLowerHex(std::string& out, const unsigned char* bytes, size_t n);
 
 // Answers a password prompt with the next line of standard input; the end
 // of input cancels. The prompt goes to standard error, the answer nowhere.
-// Commands install it with SecurityHandler::setAuthPrompt.
+// Commands hand it to the document they open.
 StandardAuthData* promptOnStdin(const char* prompt);
 
 // Opens the document at `path` through the engine the viewer uses (our
 // document, catalog and pages, drawn by the PDF library from them), with
-// `password` (may be null); a password prompt reads standard input. False
+// `password` (may be null); a password prompt reads standard input. Null
 // after "quillon COMMAND: PATH <why>" on standard error.
-bool openEngine(const char* command, const std::string& path, const GString* password,
-                PdfEnginePoppler* engine);
+std::unique_ptr<PdfDocEngine> openEngine(const char* command, const std::string& path,
+                                         const GString* password);
 
 // Why a document could not be opened (PDFDoc's error code, which is also
 // the cross-reference reader's), as the end of a sentence that starts with

@@ -8,13 +8,13 @@
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
 #include "document/PDFDoc.h"
-#include "document/poppler/PdfEnginePoppler.h"
+#include "document/PdfDocEngine.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
 
 namespace quillon::tool {
 
-EditedInput::EditedInput() : engine_(std::make_unique<PdfEnginePoppler>()) {}
+EditedInput::EditedInput() = default;
 
 EditedInput::~EditedInput() = default;
 
@@ -24,7 +24,8 @@ bool EditedInput::takePassword(const std::vector<std::string>& args,
 }
 
 bool EditedInput::open(const char* command, const std::string& path) {
-    if (!openEngine(command, path, password_.get(), engine_.get())) return false;
+    engine_ = openEngine(command, path, password_.get());
+    if (!engine_) return false;
     if (!doc()->okToChange()) {
         std::fprintf(stderr, "quillon %s: %s does not permit changes\n", command, path.c_str());
         return false;
@@ -33,7 +34,7 @@ bool EditedInput::open(const char* command, const std::string& path) {
 }
 
 PDFDoc* EditedInput::doc() const {
-    return engine_->getDoc();
+    return engine_ ? engine_->getDoc() : nullptr;
 }
 
 int EditedInput::save(const char* command, const std::string& out, bool full) {

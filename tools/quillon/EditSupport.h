@@ -12,7 +12,7 @@
 
 namespace quillon {
 class GString;
-class PdfEnginePoppler;
+class PdfDocEngine;
 class PDFDoc;
 class XRef;
 }  // namespace quillon
@@ -40,7 +40,7 @@ class EditedInput {
     int save(const char* command, const std::string& out, bool full);
 
   private:
-    std::unique_ptr<PdfEnginePoppler> engine_;
+    std::unique_ptr<PdfDocEngine> engine_;
     std::unique_ptr<GString> password_;
 };
 

@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "core/base/GString.h"
-#include "core/pdf/SecurityHandler.h"
+#include "document/DisplayModelSplash.h"
 #include "document/PDFDoc.h"
 #include "document/ViewerLog.h"
 #include "document/WindowInfo.h"
-#include "document/poppler/DisplayModelSplash.h"
+#include "document/poppler/EngineStartup.h"
 #include "platform/AnsiCodePage.h"
 #include "tools/quillon/CommandSupport.h"
 
@@ -17,7 +17,8 @@ namespace quillon::tool {
 bool openInWindow(const char* command, const std::string& file, const GString* password,
                   WindowInfo& win, ViewerLog& log) {
     win.setViewFactory(DisplayModelSplash::factory());
-    SecurityHandler::setAuthPrompt(promptOnStdin);
+    win.setRenderingEngine(startEngine());
+    win.setPasswordPrompt(promptOnStdin);
     if (win.openFile(Utf8ToWide(file).c_str(), password ? password->getCString() : nullptr))
         return true;
     const auto errors = log.linesOf("ShowEngineError ");

@@ -11,9 +11,9 @@
 #include <tuple>
 
 #include "core/pdf/TPDFViewer.h"
+#include "document/DisplayModelSplash.h"
 #include "document/PDFDoc.h"
 #include "document/WindowInfo.h"
-#include "document/poppler/DisplayModelSplash.h"
 #include "platform/gfx/PictureContext.h"
 
 namespace quillon {

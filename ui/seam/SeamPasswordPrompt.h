@@ -1,6 +1,6 @@
 #pragma once
 // The engine's password prompt answered through the seam's password box:
-// what a window hands to SecurityHandler::setAuthPrompt.
+// what a window hands to its documents (WindowInfo::setPasswordPrompt).
 
 namespace quillon {
 

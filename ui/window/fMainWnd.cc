@@ -15,12 +15,11 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "core/pdf/SecurityHandler.h"
 #include "core/settings/TResManager.h"
+#include "document/DisplayModelSplash.h"
 #include "document/PDFDoc.h"
 #include "document/WindowInfo.h"
-#include "document/poppler/DisplayModelSplash.h"
-#include "document/poppler/GlobalParams.h"
+#include "document/poppler/EngineStartup.h"
 #include "ui/canvas/PaintTimer.h"
 #include "ui/canvas/uCanvas.h"
 #include "ui/dialogs/fAboutWnd.h"
@@ -54,14 +53,17 @@ std::string format(const char* pattern, double a, double b, int c) {
 TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     setObjectName("frmMain");
     // The widgets draw their texts through fontconfig as the engine does.
-    GlobalParams::setFontconfigShared(true);
+    shareFontconfigWithToolkit();
     actions_ = new MainActions(this);
     for (QAction* a : actions_->actions()) MainActions::setHostState(a, MainActions::kHostEnabled);
     // Made once every member it reports to exists: it reports at once.
     win_ = std::make_unique<WindowInfo>(this);
     win_->setViewFactory(DisplayModelSplash::factory());
+    win_->setRenderingEngine(startEngine());
+    // This window's documents ask for their passwords here, whatever other
+    // windows of the process do.
+    win_->setPasswordPrompt(promptThroughSeam);
     win_->setClipboard(&clipboard_);
-    SecurityHandler::setAuthPrompt(promptThroughSeam);
     tmrPaint_ = new PaintTimer([this] { RequestRepaint(false); }, this);
     tmrPaint_->setObjectName("tmrPaint");
     messages_.setOnStatus([this](const std::u16string& text) {
@@ -670,8 +672,8 @@ void TfrmMain::scrolled(int bar, int value) {
         m->scrollXTo(value);
 }
 
-void TfrmMain::PageContentChanged(int pageNumber) {
-    win_->rerenderPage(pageNumber);
+void TfrmMain::PageContentChanged(int) {
+    // The WindowInfo heard of the page as well and draws it again itself.
 }
 
 int TfrmMain::DocumentOpened(const char16_t*) {

@@ -8,10 +8,10 @@
 #include <QTabBar>
 #include <QTreeWidget>
 
+#include "document/DisplayModelSplash.h"
 #include "document/LinkDest.h"
 #include "document/PDFDoc.h"
 #include "document/WindowInfo.h"
-#include "document/poppler/DisplayModelSplash.h"
 #include "ui/canvas/uCanvas.h"
 #include "ui/panes/BookmarkTree.h"
 #include "ui/panes/SignatureTree.h"

@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "core/settings/TResManager.h"
+#include "document/DisplayModelSplash.h"
 #include "document/PDFDoc.h"
 #include "document/PrintOptions.h"
 #include "document/WindowInfo.h"
-#include "document/poppler/DisplayModelSplash.h"
 #include "ui/print/PrintPages.h"
 #include "ui/print/PrinterSeam.h"
 #include "ui/print/fPrinterWnd.h"

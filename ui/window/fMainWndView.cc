@@ -19,7 +19,7 @@
 #include <map>
 
 #include "document/DisplayModel.h"
-#include "document/poppler/DisplayModelSplash.h"
+#include "document/DisplayModelSplash.h"
 #include "ui/canvas/uCanvas.h"
 #include "ui/window/fMainWnd.h"
 #include "ui/window/fSearchWnd.h"

@@ -13,6 +13,7 @@
 #include "document/Annot.h"
 #include "document/Catalog.h"
 #include "document/Page.h"
+#include "document/poppler/FieldAppearance.h"
 #include "support/EditedDoc.h"
 #include "support/FormFixtures.h"
 
@@ -83,7 +84,7 @@ TEST_F(AnnotAppearanceTest, ColoursByComponentCountFillAndAdjustment) {
         Object::makeArray(&list);
         Retained<Object> hold(list);
         d_->doc->getXRef()->parseObjects(c.array, list);
-        a->setColor(list->arrayGet(0), c.fill, c.adjustment);
+        appendColor(a->getAppearanceBuffer(), list->arrayGet(0), c.fill, c.adjustment);
         EXPECT_EQ(buffer(a.get()), c.expect);
     }
 }
@@ -92,7 +93,7 @@ TEST_F(AnnotAppearanceTest, CirclesAreFourOrTwoBezierArcs) {
     open();
     std::unique_ptr<Annot> a = annot(FormObjects::name);
     a->getAppearanceBuffer()->clear();
-    a->drawCircle(10, 10, 5, true);
+    appendCircle(a->getAppearanceBuffer(), 10, 10, 5, true);
     EXPECT_EQ(buffer(a.get()),
               "15.00 10.00 m\n"
               "15.00 12.76 12.76 15.00 10.00 15.00 c\n"
@@ -101,15 +102,15 @@ TEST_F(AnnotAppearanceTest, CirclesAreFourOrTwoBezierArcs) {
               "12.76 5.00 15.00 7.24 15.00 10.00 c\n"
               "f\n");
     a->getAppearanceBuffer()->clear();
-    a->drawCircle(0, 0, 1, false);
+    appendCircle(a->getAppearanceBuffer(), 0, 0, 1, false);
     EXPECT_TRUE(buffer(a.get()).ends_with("s\n"));
     a->getAppearanceBuffer()->clear();
-    a->drawCircleTopLeft(10, 10, 5);
+    appendCircleTopLeft(a->getAppearanceBuffer(), 10, 10, 5);
     // r / sqrt(2) = 3.54: from the upper right to the lower left.
     EXPECT_TRUE(buffer(a.get()).starts_with("13.54 13.54 m\n")) << buffer(a.get());
     EXPECT_TRUE(buffer(a.get()).ends_with("6.46 6.46 c\nS\n")) << buffer(a.get());
     a->getAppearanceBuffer()->clear();
-    a->drawCircleBottomRight(10, 10, 5);
+    appendCircleBottomRight(a->getAppearanceBuffer(), 10, 10, 5);
     EXPECT_TRUE(buffer(a.get()).starts_with("6.46 6.46 m\n")) << buffer(a.get());
     EXPECT_TRUE(buffer(a.get()).ends_with("13.54 13.54 c\nS\n")) << buffer(a.get());
 }

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "document/PdfDocEngine.h"
 #include "document/PrintOptions.h"
+#include "document/poppler/EngineStartup.h"
 #include "document/poppler/PageBudget.h"
-#include "document/poppler/PdfEnginePoppler.h"
 #include "support/Oracles.h"
 #include "support/RenderedPixels.h"
 #include "support/TestPdf.h"
@@ -45,7 +46,7 @@ class AnnotDrawTest : public ::testing::Test {
     }
     // Our page 1 at 72 dpi, on screen or as printed.
     test::Rgb ours(const fs::path& pdf, const PrintOptions* print = nullptr) {
-        std::unique_ptr<PdfEnginePoppler> engine = test::loadEngine(pdf);
+        std::unique_ptr<PdfDocEngine> engine = test::loadEngine(pdf);
         EXPECT_TRUE(engine);
         if (!engine) return {};
         std::unique_ptr<RenderedBitmap> bmp(
@@ -146,7 +147,7 @@ TEST_F(AnnotDrawTest, AHundredThousandAnnotationsStayWithinThePageBudget) {
         for (int i = 0; i < 100000; ++i)
             annots += "<< /Subtype /Square /Rect [0 0 1 1] /F " + std::to_string(flags) + " >> ";
         const fs::path pdf = write("many.pdf", onePage(annots, {}));
-        std::unique_ptr<PdfEnginePoppler> engine = test::loadEngine(pdf);
+        std::unique_ptr<PdfDocEngine> engine = test::loadEngine(pdf);
         ASSERT_TRUE(engine);
         std::unique_ptr<RenderedBitmap> bmp(
             engine->renderBitmap(1, 100, 0, nullptr, nullptr, nullptr));

@@ -86,7 +86,7 @@ TEST_F(CidFontTextTest, CollectionsWeDoNotCarryAreDrawn) {
     SplashOutputDev dev(splashModeRGB8, 4, false, paper);
     for (int page = 1; page <= 3; ++page) {
         SCOPED_TRACE("page " + std::to_string(page));
-        doc->getPage(page)->display(&dev, 72, 72, 0, false, true, nullptr, nullptr, nullptr);
+        displayPage(doc.get(), &dev, page, 72, 72, 0, false, true, nullptr, nullptr, nullptr);
         SplashBitmap* ours = dev.getBitmap();
         ASSERT_TRUE(ours);
         const test::PpmImage theirs = test::pdftoppmPage(file, page, 72);

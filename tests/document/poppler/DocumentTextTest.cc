@@ -17,6 +17,7 @@
 #include "core/base/GString.h"
 #include "core/base/Geometry.h"
 #include "document/PDFDoc.h"
+#include "document/poppler/PageBridge.h"
 #include "support/Oracles.h"
 #include "support/PdfDocFile.h"
 #include "support/RenderFixtures.h"
@@ -162,7 +163,7 @@ TEST_F(DocumentTextTest, DisplayPageDrawsAsPdftoppm) {
     SplashOutputDev dev(splashModeRGB8, 4, false, paper);
     for (int page = 1; page <= 2; ++page) {
         SCOPED_TRACE("page " + std::to_string(page));
-        doc->displayPage(&dev, page, 72, 72, 0, false, true, nullptr, nullptr, nullptr);
+        displayPage(doc.get(), &dev, page, 72, 72, 0, false, true, nullptr, nullptr, nullptr);
         SplashBitmap* ours = dev.getBitmap();
         const test::PpmImage theirs = test::pdftoppmPage(file, page, 72);
         ASSERT_EQ(theirs.run.exitCode, 0) << theirs.run.err;
@@ -176,8 +177,8 @@ TEST_F(DocumentTextTest, DisplayPageDrawsAsPdftoppm) {
         EXPECT_TRUE(pixels == theirs.pixels);
     }
     // A page that is not there draws nothing (and does not fail).
-    doc->displayPage(&dev, 3, 72, 72, 0, false, true, nullptr, nullptr, nullptr);
-    doc->displayPage(nullptr, 1, 72, 72, 0, false, true, nullptr, nullptr, nullptr);
+    displayPage(doc.get(), &dev, 3, 72, 72, 0, false, true, nullptr, nullptr, nullptr);
+    displayPage(doc.get(), nullptr, 1, 72, 72, 0, false, true, nullptr, nullptr, nullptr);
 }
 
 }  // namespace

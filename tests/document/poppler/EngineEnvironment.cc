@@ -1,16 +1,18 @@
-// The suites of the bridge read documents as a host does: after the engine's
-// one start-up call, made once for the whole binary.
+// The suites of the engine read documents as a host does: after the engine's
+// one start-up call, made once for the whole binary, and with the engine it
+// answers (the documents the test support opens get it).
 
 #include <gtest/gtest.h>
 
 #include "document/poppler/EngineStartup.h"
+#include "support/PdfDocFile.h"
 
 namespace quillon {
 namespace {
 
 class EngineEnvironment : public ::testing::Environment {
   public:
-    void SetUp() override { startEngine(); }
+    void SetUp() override { test::suiteEngine() = startEngine(); }
 };
 
 [[maybe_unused]] const ::testing::Environment* const kEngine =

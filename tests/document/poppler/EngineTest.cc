@@ -15,10 +15,11 @@
 #include "core/pdf/SecurityHandler.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
+#include "document/PdfDocEngine.h"
 #include "document/PrintOptions.h"
+#include "document/poppler/EngineStartup.h"
 #include "document/poppler/GlobalParams.h"
 #include "document/poppler/PageBridge.h"
-#include "document/poppler/PdfEnginePoppler.h"
 #include "document/poppler/TextPage.h"
 #include "document/poppler/UnicodeMap.h"
 #include "support/Oracles.h"
@@ -46,7 +47,7 @@ std::vector<std::string> words(const std::string& text) {
 }
 
 // The words of one of our pages, through its text layout.
-std::vector<std::string> pageWords(PdfEnginePoppler& engine, int page) {
+std::vector<std::string> pageWords(PdfDocEngine& engine, int page) {
     GlobalParamsRef params;
     UnicodeMapRef utf8 = params->unicodeMapFor("UTF-8");
     TextPage* tp = textPageFor(engine.getDoc()->getPage(page));
@@ -93,7 +94,7 @@ TEST(EngineTest, BrokenPageTreesShowOurPages) {
             test::pdftotext(pdf, {"-f", std::to_string(c.page), "-l", std::to_string(c.page)});
         EXPECT_EQ(words(alone.out), words(c.libraryAlone));
 
-        std::unique_ptr<PdfEnginePoppler> engine = test::loadEngine(pdf);
+        std::unique_ptr<PdfDocEngine> engine = test::loadEngine(pdf);
         ASSERT_TRUE(engine);
         ASSERT_EQ(engine->getPageCount(), static_cast<int>(c.ourPages.size()));
         for (int p = 1; p <= engine->getPageCount(); ++p) {
@@ -145,7 +146,7 @@ TEST(EngineTest, AnnotationsAreDrawnFromTheirAppearancesAndPrintsOnlyPrintable) 
     test::TempDir dir;
     const fs::path pdf = dir / "annots.pdf";
     test::writeFile(pdf, annotatedPdf());
-    std::unique_ptr<PdfEnginePoppler> engine = test::loadEngine(pdf);
+    std::unique_ptr<PdfDocEngine> engine = test::loadEngine(pdf);
     ASSERT_TRUE(engine);
     std::unique_ptr<RenderedBitmap> screen(
         engine->renderBitmap(1, 100, 0, nullptr, nullptr, nullptr));
@@ -198,7 +199,7 @@ TEST(EngineTest, APasswordTypedAtThePromptOpensTheLibrarysDocument) {
                 const GString pw(typed);
                 return new StandardAuthData(&pw, &pw);
             });
-            std::unique_ptr<PdfEnginePoppler> engine = test::loadEngine(pdf);
+            std::unique_ptr<PdfDocEngine> engine = test::loadEngine(pdf);
             SecurityHandler::setAuthPrompt(nullptr);
             ASSERT_TRUE(engine);
             EXPECT_EQ(prompts, 1);
@@ -235,9 +236,7 @@ TEST(EngineTest, OpeningReportsToTheViewer) {
         test::RecordingViewer byItself;
         std::unique_ptr<PDFDoc> doc = test::openPdfDoc(pdf, &byItself);
         test::RecordingViewer viewer;
-        PdfEnginePoppler engine;
-        engine.setViewer(&viewer);
-        EXPECT_EQ(engine.getViewer(), &viewer);
+        PdfDocEngine engine(&viewer, startEngine());
         const std::string path = pdf.string();
         const std::u16string name(path.begin(), path.end());
         EXPECT_EQ(engine.load(name.c_str(), nullptr, nullptr), doc->isOk());

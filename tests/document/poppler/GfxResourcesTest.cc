@@ -16,9 +16,12 @@
 
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
+#include "document/Catalog.h"
 #include "document/PDFDoc.h"
+#include "document/PdfDocEngine.h"
+#include "document/poppler/EngineStartup.h"
 #include "document/poppler/GfxResources.h"
-#include "document/poppler/PdfEnginePoppler.h"
+#include "document/poppler/PageBridge.h"
 #include "support/RenderedPixels.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
@@ -99,7 +102,7 @@ class GfxResourcesTest : public ::testing::Test {
         engine_ = test::loadEngine(dir_ / "res.pdf");
         ASSERT_TRUE(engine_);
         xref_ = engine_->getDoc()->getXRef();
-        bridge_ = engine_->getBridge();
+        bridge_ = bridgeForCatalog(engine_->getDoc()->getCatalog()).get();
     }
     Object* pageResources() { return xref_->fetch(4); }
     Object* appearanceResources(int num) {
@@ -107,7 +110,7 @@ class GfxResourcesTest : public ::testing::Test {
     }
 
     test::TempDir dir_;
-    std::unique_ptr<PdfEnginePoppler> engine_;
+    std::unique_ptr<PdfDocEngine> engine_;
     XRef* xref_ = nullptr;
     PopplerDocument* bridge_ = nullptr;
 };

@@ -122,7 +122,7 @@ TEST(ImageStreamTest, ImagesReadRowByRowInRgb) {
         Object* obj = doc.obj(2);
         ASSERT_TRUE(obj->isStream());
         GfxResources resources(doc.xref.get(), doc.obj(3), nullptr);
-        std::unique_ptr<ImageStream> image(Stream::makeImageStream(obj->getStream(), &resources));
+        std::unique_ptr<ImageStream> image(makeImageStream(obj->getStream(), &resources));
         if (c.rows.empty()) {
             EXPECT_EQ(image, nullptr);
             continue;
@@ -144,11 +144,11 @@ TEST(ImageStreamTest, NamedSpacesNeedTheResourcesAndComponentsAreKept) {
                        "<</ColorSpace <</Palette [/Indexed /DeviceRGB 1 <ff000000ff00>]>>>>"}));
     Stream* str = doc.obj(2)->getStream();
     // Without resources the name means nothing.
-    EXPECT_EQ(Stream::makeImageStream(str, nullptr), nullptr);
-    EXPECT_EQ(Stream::makeImageStream(nullptr, nullptr), nullptr);
+    EXPECT_EQ(makeImageStream(str, nullptr), nullptr);
+    EXPECT_EQ(makeImageStream(nullptr, nullptr), nullptr);
 
     GfxResources resources(doc.xref.get(), doc.obj(3), nullptr);
-    std::unique_ptr<ImageStream> image(Stream::makeImageStream(str, &resources));
+    std::unique_ptr<ImageStream> image(makeImageStream(str, &resources));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->getWidth(), 2);
     EXPECT_EQ(image->getHeight(), 1);
@@ -180,7 +180,7 @@ TEST(ImageStreamTest, JpegPixelsAgreeWithPdfimages) {
         if (!obj->isStream() || !obj->streamGetDict()->dictGet("Subtype")->isNameNamed("Image"))
             continue;
         ++found;
-        std::unique_ptr<ImageStream> image(Stream::makeImageStream(obj->getStream(), nullptr));
+        std::unique_ptr<ImageStream> image(makeImageStream(obj->getStream(), nullptr));
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->getWidth(), oracle.width);
         EXPECT_EQ(image->getHeight(), oracle.height);

@@ -11,10 +11,13 @@
 #include "core/base/GString.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
+#include "document/Catalog.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
+#include "document/PdfDocEngine.h"
+#include "document/poppler/EngineStartup.h"
+#include "document/poppler/PageBridge.h"
 #include "document/poppler/PageRasteriser.h"
-#include "document/poppler/PdfEnginePoppler.h"
 #include "document/poppler/PopplerDocument.h"
 #include "support/Oracles.h"
 #include "support/RenderFixtures.h"
@@ -38,12 +41,12 @@ class RenderTest : public ::testing::Test {
     }
     fs::path fixture(const char* name) { return test::renderFixtures() / name; }
     // The engine over a fixture; fails the test when it does not load.
-    std::unique_ptr<PdfEnginePoppler> engine(const fs::path& pdf) {
-        std::unique_ptr<PdfEnginePoppler> e = test::loadEngine(pdf);
+    std::unique_ptr<PdfDocEngine> engine(const fs::path& pdf) {
+        std::unique_ptr<PdfDocEngine> e = test::loadEngine(pdf);
         EXPECT_TRUE(e) << pdf;
         return e;
     }
-    RenderedBitmap* render(PdfEnginePoppler& e, int page, double zoom = 100, int rotation = 0) {
+    RenderedBitmap* render(PdfDocEngine& e, int page, double zoom = 100, int rotation = 0) {
         return e.renderBitmap(page, zoom, rotation, nullptr, nullptr, nullptr);
     }
     test::TempDir tmp_;
@@ -149,9 +152,9 @@ TEST_F(RenderTest, AnEditThroughTheObjectModelShowsOnTheNextRender) {
     const Rgb secondPage = oracleRgb(plain, 2, 72, {"-hide-annotations"});
     for (const auto& f : files) {
         SCOPED_TRACE(f.pdf.filename().string());
-        std::unique_ptr<PdfEnginePoppler> e = test::loadEngine(f.pdf, f.password);
+        std::unique_ptr<PdfDocEngine> e = test::loadEngine(f.pdf, f.password);
         ASSERT_TRUE(e);
-        PopplerDocument* bridge = e->getBridge();
+        PopplerDocument* bridge = bridgeForCatalog(e->getDoc()->getCatalog()).get();
         std::unique_ptr<RenderedBitmap> before(render(*e, 1));
         ASSERT_TRUE(before);
         EXPECT_EQ(pixelAt(*before, 150, 592), 0xFFFFFFu);
@@ -338,7 +341,7 @@ TEST_F(RenderTest, ToolWritesAPngOfThePage) {
 TEST_F(RenderTest, EngineAnswersPagesLinksAndRenders) {
     auto e = engine(fixture("link.pdf"));
     ASSERT_TRUE(e);
-    PdfEnginePoppler& engine = *e;
+    PdfDocEngine& engine = *e;
     EXPECT_EQ(engine.getPageCount(), 1);
     EXPECT_FALSE(engine.validPageNo(0));
     EXPECT_TRUE(engine.validPageNo(1));
@@ -366,7 +369,7 @@ TEST_F(RenderTest, EngineAnswersPagesLinksAndRenders) {
 }
 
 TEST_F(RenderTest, EngineRefusesAStreamWithoutData) {
-    PdfEnginePoppler engine;
+    PdfDocEngine engine(nullptr, startEngine());
     EXPECT_FALSE(engine.loadStream(nullptr, nullptr, nullptr));
     EXPECT_EQ(engine.getDoc(), nullptr);
     EXPECT_EQ(engine.getPageCount(), 0);

@@ -10,9 +10,10 @@
 
 #include "core/base/GString.h"
 #include "document/PDFDoc.h"
+#include "document/PdfDocEngine.h"
+#include "document/poppler/EngineStartup.h"
 #include "document/poppler/GlobalParams.h"
 #include "document/poppler/PageBridge.h"
-#include "document/poppler/PdfEnginePoppler.h"
 #include "document/poppler/TextPage.h"
 #include "document/poppler/UnicodeMap.h"
 #include "support/Oracles.h"
@@ -45,7 +46,7 @@ class TextExtractionTest : public ::testing::Test {
     TextPage* page(int n) { return textPageFor(engine_->getDoc()->getPage(n)); }
 
     fs::path path_ = test::renderFixtures() / "text.pdf";
-    std::unique_ptr<PdfEnginePoppler> engine_;
+    std::unique_ptr<PdfDocEngine> engine_;
     GlobalParamsRef params_;
 };
 

@@ -73,7 +73,8 @@ class TextLayoutTest : public ::testing::Test {
         EXPECT_TRUE(l.doc->isOk());
         if (!l.doc->isOk()) return l;
         Page* page = l.doc->getPage(c.page);
-        l.library = page ? page->getTextPage() : nullptr;
+        TextPage* kept = page ? textPageFor(page) : nullptr;
+        l.library = kept ? kept->getLibraryPage() : nullptr;
         EXPECT_TRUE(l.library);
         if (!l.library) return l;
         l.ours = std::make_unique<TextPage>(l.library, utf8_.get());

@@ -14,11 +14,12 @@
 #include "core/pdf/TPDFViewer.h"
 #include "document/Annot.h"
 #include "document/Annots.h"
+#include "document/DisplayModelSplash.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "document/ViewerLog.h"
 #include "document/WindowInfo.h"
-#include "document/poppler/DisplayModelSplash.h"
+#include "document/poppler/EngineStartup.h"
 #include "document/poppler/Links.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/gfx/Clipboard.h"
@@ -44,6 +45,7 @@ class DisplayModelSplashTest : public ::testing::Test {
         path_ = dir_ / "doc.pdf";
         test::writeFile(path_, bytes);
         win_.setViewFactory(DisplayModelSplash::factory());
+        win_.setRenderingEngine(startEngine());
         ASSERT_TRUE(win_.openFile(Utf8ToWide(path_.string()).c_str(), nullptr));
     }
     DisplayModelSplash* view(double w, double h, double zoom, int rotation, int mode) {
@@ -206,11 +208,11 @@ TEST_F(DisplayModelSplashTest, ALinksRectangleOnScreenCoversTheWordsPdftotextRep
     DisplayModelSplash* v = view(800, 600, 100, 0, DisplayModel::kSinglePage);
 
     // The link's rectangle, converted to the window, selects its word.
-    Links* links = win_.getEngine()->getLinks(1);
+    const PageLinks* links = win_.getEngine()->getLinks(1);
     ASSERT_NE(links, nullptr);
-    ASSERT_EQ(links->getNumLinks(), 2);
+    ASSERT_EQ(links->size(), 2u);
     for (int k = 0; k < 2; ++k) {
-        const Links::Link& l = links->getLinks()[static_cast<size_t>(k)];
+        const PageLink& l = (*links)[static_cast<size_t>(k)];
         const DoubleRect s = v->rectCvtUserToScreen(1, {l.x1, l.y1, l.x2 - l.x1, l.y2 - l.y1});
         // Its top and bottom edges a little inside, so that they cut the
         // line and the selection keeps to the characters under it.

@@ -111,7 +111,7 @@ class ScriptedEngine final : public PdfEngine {
     bool okToPrint() const override { return true; }
     int getLinkCount(int) override { return 0; }
     const char* getLinkType(int, int) override { return nullptr; }
-    Links* getLinks(int) override { return nullptr; }
+    const PageLinks* getLinks(int) override { return nullptr; }
     double getPageMediaWidth(int page) const override { return at(page).width; }
     double getPageMediaHeight(int page) const override { return at(page).height; }
     double getPageCropWidth(int page) const override { return at(page).width; }

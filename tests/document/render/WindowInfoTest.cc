@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "document/DisplayModelSplash.h"
 #include "document/PrintOptions.h"
 #include "document/ViewerLog.h"
 #include "document/WindowInfo.h"
-#include "document/poppler/DisplayModelSplash.h"
+#include "document/poppler/EngineStartup.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/gfx/GuiApplication.h"
 #include "platform/gfx/PdfPrinterContext.h"
@@ -55,6 +56,7 @@ class WindowInfoTest : public ::testing::Test {
     }
     bool open(const fs::path& p) {
         win_.setViewFactory(DisplayModelSplash::factory());
+        win_.setRenderingEngine(startEngine());
         return win_.openFile(Utf8ToWide(p.string()).c_str(), nullptr);
     }
     int count(const std::string& prefix) { return static_cast<int>(log_.linesOf(prefix).size()); }

@@ -9,9 +9,10 @@
 
 #include "core/base/Mutex.h"
 #include "document/LayoutOnlyView.h"
+#include "document/PdfDocEngine.h"
 #include "document/ViewerLog.h"
 #include "document/WindowInfo.h"
-#include "document/poppler/PdfEnginePoppler.h"
+#include "document/poppler/EngineStartup.h"
 #include "platform/AnsiCodePage.h"
 #include "support/RenderFixtures.h"
 #include "support/RenderedPixels.h"
@@ -39,6 +40,7 @@ TEST(WorkerRender, CachedBitmapsEqualDirectRenders) {
         ViewerLog viewer;
         WindowInfo win(&viewer);
         win.setViewFactory(LayoutOnlyView::factory());
+        win.setRenderingEngine(startEngine());
         ASSERT_TRUE(win.openFile(Utf8ToWide(path.string()).c_str(), nullptr));
         DisplayModel* v = win.createView(900, 1400, c.zoom, c.rotation, c.mode);
         ASSERT_NE(v, nullptr);

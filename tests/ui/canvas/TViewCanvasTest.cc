@@ -13,8 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "document/DisplayModelSplash.h"
 #include "document/WindowInfo.h"
-#include "document/poppler/DisplayModelSplash.h"
 #include "platform/gfx/SystemClipboard.h"
 #include "support/DisplayFixtures.h"
 #include "support/RenderedPixels.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/settings/TResManager.h"
-#include "document/poppler/DisplayModelSplash.h"
+#include "document/DisplayModelSplash.h"
 #include "platform/gfx/SystemClipboard.h"
 #include "support/DisplayFixtures.h"
 #include "support/Oracles.h"

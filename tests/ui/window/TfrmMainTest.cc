@@ -16,8 +16,8 @@
 #include <map>
 #include <set>
 
+#include "document/DisplayModelSplash.h"
 #include "document/WindowInfo.h"
-#include "document/poppler/DisplayModelSplash.h"
 #include "support/DisplayFixtures.h"
 #include "support/RenderedPixels.h"
 #include "ui/MainWindowFixture.h"

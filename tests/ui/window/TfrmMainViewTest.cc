@@ -12,7 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "document/poppler/DisplayModelSplash.h"
+#include "document/DisplayModelSplash.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/UiTestSupport.h"
 #include "ui/canvas/uCanvas.h"

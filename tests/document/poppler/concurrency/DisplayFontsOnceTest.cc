@@ -10,8 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "document/PdfDocEngine.h"
+#include "document/poppler/EngineStartup.h"
 #include "document/poppler/GlobalParams.h"
-#include "document/poppler/PdfEnginePoppler.h"
 #include "support/RenderedPixels.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
@@ -40,7 +41,7 @@ TEST(DisplayFontsOnce, ThreadsThatFirstNeedThemShareOneMatch) {
     GlobalParamsRef params;
     ASSERT_FALSE(params->displayFontsLoaded());
 
-    std::vector<std::unique_ptr<PdfEnginePoppler>> engines;
+    std::vector<std::unique_ptr<PdfDocEngine>> engines;
     for (int i = 0; i < kThreads; ++i) {
         engines.push_back(test::loadEngine(dir / "doc.pdf"));
         ASSERT_TRUE(engines.back());

@@ -17,7 +17,8 @@
 #include "core/pdf/edit/CMemWriter.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
-#include "document/poppler/PdfEnginePoppler.h"
+#include "document/PdfDocEngine.h"
+#include "document/poppler/EngineStartup.h"
 #include "support/RenderedPixels.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
@@ -59,7 +60,7 @@ std::string colourOf(int round) {
 TEST(RenderWhileEditing, RendersStayWholeAndTheLastEditShows) {
     test::TempDir dir;
     test::writeFile(dir / "doc.pdf", document());
-    std::unique_ptr<PdfEnginePoppler> engine = test::loadEngine(dir / "doc.pdf");
+    std::unique_ptr<PdfDocEngine> engine = test::loadEngine(dir / "doc.pdf");
     ASSERT_TRUE(engine);
     PDFDoc* doc = engine->getDoc();
     XRef* xref = doc->getXRef();

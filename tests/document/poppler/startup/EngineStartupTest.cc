@@ -20,8 +20,9 @@
 #include "core/pdf/Stream.h"
 #include "core/pdf/VirtualMemStream.h"
 #include "document/PDFDoc.h"
+#include "document/PdfDocEngine.h"
+#include "document/poppler/EngineStartup.h"
 #include "document/poppler/GlobalParams.h"
-#include "document/poppler/PdfEnginePoppler.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
@@ -62,7 +63,7 @@ int pageCountByQpdf(const fs::path& file) {
 
 int loadAlone(const fs::path& file, bool fromMemory, int pages) {
     if (getFilterFactory() != nullptr) return kNotFresh;
-    PdfEnginePoppler engine;
+    PdfDocEngine engine(nullptr, startEngine());
     bool loaded;
     std::string bytes;
     if (fromMemory) {
@@ -135,7 +136,7 @@ TEST(EngineStartup, DisplayFontsWaitForTheFirstFontNotEmbedded) {
     // The number of the first page after which the fonts were matched; 0
     // when no page did, 9 when a render failed.
     const int result = inChildProcess([&] {
-        PdfEnginePoppler engine;
+        PdfDocEngine engine(nullptr, startEngine());
         Retained<VirtualMemStream> stream(
             new VirtualMemStream(bytes.data(), static_cast<int64_t>(bytes.size()), nullptr));
         if (!engine.loadStream(stream.get(), nullptr, nullptr)) return 9;

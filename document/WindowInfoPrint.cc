@@ -1,7 +1,5 @@
-// Printing from a WindowInfo: pages rendered by the engine and seal pictures
-// read through the PDF library's image reader, so defined with the bridge.
-
-#include <strings.h>
+// Printing from a WindowInfo: pages rendered by the engine, and seal pictures
+// read through the rendering engine's image reader.
 
 #include <algorithm>
 #include <cmath>
@@ -20,8 +18,8 @@
 #include "document/Page.h"
 #include "document/PdfEngine.h"
 #include "document/PrintOptions.h"
+#include "document/RenderingEngine.h"
 #include "document/WindowInfo.h"
-#include "document/poppler/ImageStream.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/gfx/PrinterContext.h"
 
@@ -57,6 +55,9 @@ Object* sealImageOf(Object* appearance, XRef* xref) {
     return nullptr;
 }
 
+// The most pixels a seal picture printed as an image may have.
+constexpr int64_t kMaxSealPicturePixels = int64_t{64} << 20;
+
 // The image turned by r (0, 90, 180, 270) into a bitmap of blue, green, red
 // rows, top-down, padded to 4 bytes.
 struct TurnedImage {
@@ -64,17 +65,16 @@ struct TurnedImage {
     std::vector<unsigned char> data;
 };
 
-bool turnImage(ImageStream& image, int r, TurnedImage* out) {
-    const int iw = image.getWidth(), ih = image.getHeight();
-    if (iw <= 0 || ih <= 0 || int64_t{iw} * ih > (int64_t{64} << 20)) return false;
+bool turnImage(const RgbPixels& image, int r, TurnedImage* out) {
+    const int iw = image.width, ih = image.height;
+    if (iw <= 0 || ih <= 0 || int64_t{iw} * ih > kMaxSealPicturePixels) return false;
     const bool swap = r == 90 || r == 270;
     out->width = swap ? ih : iw;
     out->height = swap ? iw : ih;
     out->rowSize = (out->width * 3 + 3) & ~3;
     out->data.assign(static_cast<size_t>(out->rowSize) * out->height, 0xFF);
-    std::vector<unsigned char> rgb(static_cast<size_t>(iw) * 3);
-    image.reset();
-    for (int y = 0; y < ih && image.getRGBLine(rgb.data()); ++y) {
+    for (int y = 0; y < ih; ++y) {
+        const unsigned char* rgb = &image.rgb[static_cast<size_t>(y) * iw * 3];
         for (int x = 0; x < iw; ++x) {
             int bx = x, by = y;
             if (r == 90) bx = out->width - 1 - y, by = x;
@@ -241,9 +241,12 @@ void WindowInfo::printSeals(PrinterContext* printer, int pageNum, Page* page, in
         if (!annot || !annot->isSubtype(kSealAnnotSubtype) || !annot->getSealPrintFlag()) continue;
         Object* image = sealImageOf(annot->getAppearance(), page->getXRef());
         if (!image) continue;
-        std::unique_ptr<ImageStream> reader(Stream::makeImageStream(image->getStream(), nullptr));
+        RgbPixels pixels;
         TurnedImage turned;
-        if (!reader || !turnImage(*reader, r, &turned)) continue;
+        if (!renderingEngine_ ||
+            !renderingEngine_->readImage(image, kMaxSealPicturePixels, &pixels) ||
+            !turnImage(pixels, r, &turned))
+            continue;
         // The rectangle as the file gives it: the corners pair up as the
         // page's (x1, y2) and (x2, y1) whatever their order.
         Object* rect = annot->getDict()->dictGet("Rect");

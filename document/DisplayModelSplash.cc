@@ -1,9 +1,4 @@
-#include "document/poppler/DisplayModelSplash.h"
-
-// clang-format off
-#include <Link.h>
-#include <goo/GooString.h>
-// clang-format on
+#include "document/DisplayModelSplash.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,11 +10,7 @@
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "document/TRenderThread.h"
-#include "document/poppler/EncodedText.h"
-#include "document/poppler/GlobalParams.h"
-#include "document/poppler/Links.h"
-#include "document/poppler/PageBridge.h"
-#include "document/poppler/UnicodeMap.h"
+#include "document/TextSource.h"
 #include "platform/UrlOpener.h"
 #include "platform/gfx/Clipboard.h"
 #include "platform/gfx/DeviceContext.h"
@@ -42,7 +33,8 @@ IntRect normalised(const IntRect& r) {
 DisplayModelSplash::DisplayModelSplash(PdfEngine* engine, int displayMode, int startPage,
                                        WindowInfo* win)
     : DisplayModel(engine, displayMode, startPage, win),
-      doc_(engine ? engine->getDoc() : nullptr) {}
+      doc_(engine ? engine->getDoc() : nullptr),
+      text_(engine ? engine->getTextSource() : nullptr) {}
 
 DisplayModelSplash::~DisplayModelSplash() {
     drawTarget_ = nullptr;
@@ -68,6 +60,11 @@ WindowInfo::ViewFactory DisplayModelSplash::factory() {
     return [](PdfEngine* engine, int mode, int startPage, WindowInfo* win) {
         return std::make_unique<DisplayModelSplash>(engine, mode, startPage, win);
     };
+}
+
+PageText* DisplayModelSplash::pageText(int page) const {
+    Page* p = doc_ && text_ ? doc_->getPage(page) : nullptr;
+    return p ? text_->getPageText(p) : nullptr;
 }
 
 // ---- Coordinates ------------------------------------------------------------
@@ -144,11 +141,11 @@ bool DisplayModelSplash::getLinkAtPosition(int x, int y, int* page, int* index) 
     int p = 0;
     cvtScreenToUser(&p, &px, &py);
     if (p == 0 || !getEngine()) return false;
-    const Links* links = getEngine()->getLinks(p);
+    const PageLinks* links = getEngine()->getLinks(p);
     if (!links) return false;
-    const auto& list = links->getLinks();
+    const PageLinks& list = *links;
     for (size_t k = 0; k < list.size(); ++k) {
-        const Links::Link& l = list[k];
+        const PageLink& l = list[k];
         if (l.x1 < px && px < l.x2 && l.y1 < py && py < l.y2) {
             if (page) *page = p;
             if (index) *index = static_cast<int>(k);
@@ -158,64 +155,54 @@ bool DisplayModelSplash::getLinkAtPosition(int x, int y, int* page, int* index) 
     return false;
 }
 
-void DisplayModelSplash::runLink(const Links* links, int k) {
-    if (!links || k < 0 || k >= links->getNumLinks()) return;
-    runLinkAction(links->getLinks()[static_cast<size_t>(k)].getAction());
+void DisplayModelSplash::runLink(const PageLinks* links, int k) {
+    if (!links || k < 0 || k >= static_cast<int>(links->size())) return;
+    runLinkAction((*links)[static_cast<size_t>(k)]);
 }
 
-void DisplayModelSplash::runLinkAction(::LinkAction* action) {
-    if (!action || !doc_) return;
-    switch (action->getKind()) {
-        case actionGoTo: {
-            auto* go = static_cast<::LinkGoTo*>(action);
-            if (const ::LinkDest* d = go->getDest()) {
-                int page = d->getPageNum();
-                if (d->isPageRef()) {
-                    // Our object numbers are the library's: find the page whose
+void DisplayModelSplash::runLinkAction(const PageLink& link) {
+    if (!doc_) return;
+    switch (link.kind) {
+        case PageLink::kGoTo: {
+            if (link.hasDest) {
+                int page = link.pageNum;
+                if (link.pageRefNum >= 0) {
+                    // Our object numbers are the file's: find the page whose
                     // dictionary that reference names.
-                    const ::Ref ref = d->getPageRef();
                     page = 0;
                     for (int p = 1; p <= doc_->getNumPages() && page == 0; ++p) {
                         Page* pg = doc_->getPage(p);
                         Object* r = pg ? pg->getRef() : nullptr;
-                        if (r && r->isRef() && r->getRefNum() == ref.num &&
-                            r->getRefGen() == ref.gen)
+                        if (r && r->isRef() && r->getRefNum() == link.pageRefNum &&
+                            r->getRefGen() == link.pageRefGen)
                             page = p;
                     }
                 }
-                goToDest(page, d->getChangeLeft(), d->getLeft(), d->getChangeTop(), d->getTop());
-            } else if (const GooString* name = go->getNamedDest()) {
-                GString ours(name->c_str(), name->getLength(), 0);
+                goToDest(page, link.changeLeft, link.left, link.changeTop, link.top);
+            } else if (!link.destName.empty()) {
+                GString ours(link.destName.data(), static_cast<int>(link.destName.size()), 0);
                 if (auto d = doc_->getCatalog()->findDest(&ours))
                     goToDest(d->getPageNum(), d->getChangeLeft(), d->getLeft(), d->getChangeTop(),
                              d->getTop());
             }
             break;
         }
-        case actionGoToR: {
-            // Another document: only a web address is ever handed on, and only to
-            // the desktop's browser; a file name is refused there.
-            const GooString* file = static_cast<::LinkGoToR*>(action)->getFileName();
-            if (file && file->getLength() > 0) openUrlInDesktop(file->toStr());
+        case PageLink::kGoToR:
+            // Another document: only a web address is ever handed on, and
+            // only to the desktop's browser; a file name is refused there.
+        case PageLink::kUri:
+            if (!link.target.empty()) openUrlInDesktop(link.target);
             break;
-        }
-        case actionURI: {
-            const std::string& uri = static_cast<::LinkURI*>(action)->getURI();
-            if (!uri.empty()) openUrlInDesktop(uri);
-            break;
-        }
-        case actionNamed: {
-            const std::string& name = static_cast<::LinkNamed*>(action)->getName();
-            if (name == "NextPage")
+        case PageLink::kNamed:
+            if (link.target == "NextPage")
                 goToNextPage(0);
-            else if (name == "PrevPage")
+            else if (link.target == "PrevPage")
                 goToPrevPage(0);
-            else if (name == "LastPage")
+            else if (link.target == "LastPage")
                 goToLastPage();
-            else if (name == "FirstPage")
+            else if (link.target == "FirstPage")
                 goToFirstPage();
             break;
-        }
         default:
             // Launch and every other kind: nothing is started.
             break;
@@ -271,9 +258,9 @@ void DisplayModelSplash::draw() {
         if (r && r->shown && r->visible) drawPage(p, *r);
     }
     if (hoverLinkPage_ > 0 && isPageShown(hoverLinkPage_) && isPageVisible(hoverLinkPage_)) {
-        const Links* links = getEngine()->getLinks(hoverLinkPage_);
-        if (links && hoverLinkIndex_ >= 0 && hoverLinkIndex_ < links->getNumLinks()) {
-            const Links::Link& l = links->getLinks()[static_cast<size_t>(hoverLinkIndex_)];
+        const PageLinks* links = getEngine()->getLinks(hoverLinkPage_);
+        if (links && hoverLinkIndex_ >= 0 && hoverLinkIndex_ < static_cast<int>(links->size())) {
+            const PageLink& l = (*links)[static_cast<size_t>(hoverLinkIndex_)];
             const DoubleRect s =
                 rectCvtUserToScreen(hoverLinkPage_, {l.x1, l.y1, l.x2 - l.x1, l.y2 - l.y1});
             dc->frameRect(static_cast<int>(s.x), static_cast<int>(s.y), static_cast<int>(s.w),
@@ -373,7 +360,7 @@ void DisplayModelSplash::drawSelection() {
     if (toolMode_ != kToolSelectText) return;
     for (const TextSelectionRecord& rec : textSelection_) {
         const PdfPageInfo* r = getPageInfo(rec.page);
-        if (!r || !r->visible || textPageFor(doc_->getPage(rec.page)) != rec.layout) continue;
+        if (!r || !r->visible || pageText(rec.page) != rec.layout) continue;
         for (auto f = rec.fragments.rbegin(); f != rec.fragments.rend(); ++f) {
             const double fx = f->xMin + r->cropOffsetX;
             const double fy = r->pageHeight - f->yMax + r->cropOffsetY;
@@ -461,7 +448,7 @@ void DisplayModelSplash::onMouseMove(int x, int y) {
         cvtScreenToUser(&p, &px, &py);
         if (p == 0) return;
         const PdfPageInfo* r = getPageInfo(p);
-        TextPage* tp = textPageFor(doc_->getPage(p));
+        PageText* tp = pageText(p);
         const bool over =
             tp && tp->isPointInText(px - r->cropOffsetX, r->pageHeight - py + r->cropOffsetY);
         if (over != overText_) {
@@ -583,7 +570,7 @@ void DisplayModelSplash::buildTextSelection() {
         int page = 0;
         rectCvtScreenToUser(&page, &user);
         if (page != p) continue;
-        TextPage* tp = textPageFor(doc_->getPage(p));
+        PageText* tp = pageText(p);
         if (!tp) continue;
         TextSelectionRecord rec;
         rec.page = p;
@@ -599,17 +586,12 @@ void DisplayModelSplash::buildTextSelection() {
 }
 
 std::string DisplayModelSplash::getSelectedText() {
-    GlobalParamsRef params;
-    UnicodeMapRef map = params->textUnicodeMap();
-    if (!map || !doc_) return {};
     std::string out;
     for (TextSelectionRecord& rec : textSelection_) {
         if (rec.page <= 0 || rec.fragments.empty()) continue;
-        TextPage* tp = textPageFor(doc_->getPage(rec.page));
+        PageText* tp = pageText(rec.page);
         if (!tp || tp != rec.layout) continue;
-        std::unique_ptr<GString> text(
-            tp->getFragmentText(&rec.fragments, map.get(), params->getTextEOL()));
-        out += encodedTextToUtf8(text.get(), *map);
+        out += tp->getFragmentTextUtf8(&rec.fragments);
     }
     return out;
 }
@@ -651,7 +633,7 @@ int DisplayModelSplash::getTextInRect(int page, double x, double y, double width
                                       GString* text) {
     if (!doc_ || !text) return 0;
     const PdfPageInfo* r = getPageInfo(page);
-    TextPage* tp = r ? textPageFor(doc_->getPage(page)) : nullptr;
+    PageText* tp = r ? pageText(page) : nullptr;
     if (!tp) return 0;
     // Both coordinates move by the crop offset, as the selection's do.
     const double x0 = x - r->cropOffsetX;

@@ -1,32 +1,31 @@
 #pragma once
-// The engine over our document class: page count, sizes, rotation, links,
-// rendering and text all come from our catalog's pages; the PDF library draws
-// them from its bytes view of the document (PopplerDocument).
+// The engine of the display pipeline over our document: it opens the PDFDoc
+// (from a file or a memory stream) and answers page count, sizes and
+// rotation, permissions and links from it; the rendering engine it is given
+// draws the pages (a PageRenderer made for the document once it is open)
+// and reads their text.
 
 #include <memory>
 
+#include "core/pdf/AuthPrompt.h"
 #include "document/PdfEngine.h"
 
 namespace quillon {
 
-class GString;
 class PDFDoc;
-class PageRasteriser;
-class PopplerDocument;
+class PageRenderer;
+class RenderingEngine;
 class TPDFViewer;
 
-class PdfEnginePoppler final : public PdfEngine {
+class PdfDocEngine final : public PdfEngine {
   public:
-    // viewer: where opening reports its progress and errors (may be null);
-    // the window state that loads the engine hands its own.
-    explicit PdfEnginePoppler(TPDFViewer* viewer = nullptr);
-    ~PdfEnginePoppler() override;
-
-    // The viewer the next load hands to the document. The window state
-    // (WindowInfo) sets it before it loads; until that exists, whoever loads
-    // the engine does.
-    void setViewer(TPDFViewer* viewer) { viewer_ = viewer; }
-    TPDFViewer* getViewer() const { return viewer_; }
+    // viewer: where opening reports its progress and errors (may be null).
+    // engine: draws and reads text (null: the document opens, and nothing
+    // is drawn or read). prompt: asks for a password that does not fit, for
+    // this document alone (empty: the process-wide prompt).
+    explicit PdfDocEngine(TPDFViewer* viewer = nullptr, RenderingEngine* engine = nullptr,
+                          AuthPrompt prompt = {});
+    ~PdfDocEngine() override;
 
     const char16_t* getFileName() const override;
     bool validPageNo(int page) const override;
@@ -40,7 +39,7 @@ class PdfEnginePoppler final : public PdfEngine {
     bool okToPrint() const override;
     int getLinkCount(int page) override;
     const char* getLinkType(int page, int k) override;
-    Links* getLinks(int page) override;
+    const PageLinks* getLinks(int page) override;
     double getPageMediaWidth(int page) const override;
     double getPageMediaHeight(int page) const override;
     double getPageCropWidth(int page) const override;
@@ -49,17 +48,17 @@ class PdfEnginePoppler final : public PdfEngine {
     // The document (present after any load attempt, so its error code can be
     // read); null before.
     PDFDoc* getDoc() const override { return doc_.get(); }
-    // The library's view of the document; null until a load succeeded.
-    PopplerDocument* getBridge() const { return bridge_.get(); }
+    TextSource* getTextSource() const override;
+    RenderingEngine* getRenderingEngine() const { return engine_; }
 
   private:
     bool finishLoad();
 
-    TPDFViewer* viewer_ = nullptr;
-    WindowInfo* win_ = nullptr;
+    TPDFViewer* viewer_;
+    RenderingEngine* engine_;
+    AuthPrompt prompt_;
     std::unique_ptr<PDFDoc> doc_;
-    std::shared_ptr<PopplerDocument> bridge_;
-    std::unique_ptr<PageRasteriser> rasteriser_;
+    std::unique_ptr<PageRenderer> renderer_;
 };
 
 }  // namespace quillon

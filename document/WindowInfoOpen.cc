@@ -1,17 +1,17 @@
-// Opening a document in a WindowInfo: through the PDF library's engine, so
-// defined with the bridge.
+// Opening a document in a WindowInfo: our document, opened with the window's
+// password prompt and drawn by the rendering engine the window was given.
 
 #include <memory>
 
 #include "document/PDFDoc.h"
+#include "document/PdfDocEngine.h"
 #include "document/WindowInfo.h"
-#include "document/poppler/PdfEnginePoppler.h"
 
 namespace quillon {
 
 namespace {
 
-int errorCodeOf(const PdfEnginePoppler& engine) {
+int errorCodeOf(const PdfDocEngine& engine) {
     return engine.getDoc() ? engine.getDoc()->getErrorCode() : 0;
 }
 
@@ -19,7 +19,7 @@ int errorCodeOf(const PdfEnginePoppler& engine) {
 
 bool WindowInfo::openFile(const char16_t* fileName, const char* password) {
     closeDocument();
-    auto engine = std::make_unique<PdfEnginePoppler>(viewer_);
+    auto engine = std::make_unique<PdfDocEngine>(viewer_, renderingEngine_, passwordPrompt_);
     const bool loaded = engine->load(fileName, this, password);
     const int error = errorCodeOf(*engine);
     return openWith(std::move(engine), loaded, fileName, error);
@@ -27,7 +27,7 @@ bool WindowInfo::openFile(const char16_t* fileName, const char* password) {
 
 bool WindowInfo::openStream(VirtualMemStream* stream, const char* password) {
     closeDocument();
-    auto engine = std::make_unique<PdfEnginePoppler>(viewer_);
+    auto engine = std::make_unique<PdfDocEngine>(viewer_, renderingEngine_, passwordPrompt_);
     const bool loaded = engine->loadStream(stream, this, password);
     const int error = errorCodeOf(*engine);
     const char16_t* name = engine->getFileName();
@@ -35,14 +35,14 @@ bool WindowInfo::openStream(VirtualMemStream* stream, const char* password) {
 }
 
 bool WindowInfo::replaceWithFile(const char16_t* fileName, const char* password) {
-    auto engine = std::make_unique<PdfEnginePoppler>(viewer_);
+    auto engine = std::make_unique<PdfDocEngine>(viewer_, renderingEngine_, passwordPrompt_);
     const bool loaded = engine->load(fileName, this, password);
     const int error = errorCodeOf(*engine);
     return replaceWith(std::move(engine), loaded, fileName, error);
 }
 
 bool WindowInfo::replaceWithStream(VirtualMemStream* stream, const char* password) {
-    auto engine = std::make_unique<PdfEnginePoppler>(viewer_);
+    auto engine = std::make_unique<PdfDocEngine>(viewer_, renderingEngine_, passwordPrompt_);
     const bool loaded = engine->loadStream(stream, this, password);
     const int error = errorCodeOf(*engine);
     const char16_t* name = engine->getFileName();

@@ -15,8 +15,8 @@
 
 #include "core/base/Geometry.h"
 #include "document/DisplayModel.h"
+#include "document/TextSource.h"
 #include "document/WindowInfo.h"
-#include "document/poppler/TextPage.h"
 
 namespace quillon {
 
@@ -29,7 +29,7 @@ struct TextSelectionRecord {
     int page = 0;
     // The text layout the fragments point into: a page whose layout was
     // made again since (after an edit) no longer has this selection.
-    const TextPage* layout = nullptr;
+    const PageText* layout = nullptr;
     std::vector<TextFragment> fragments;
 };
 
@@ -54,10 +54,10 @@ class DisplayModelSplash final : public DisplayModel {
     // What a WindowInfo makes its views with.
     static WindowInfo::ViewFactory factory();
 
-    void runLinkAction(::LinkAction* action) override;
+    void runLinkAction(const PageLink& link) override;
     int getTextInRect(int page, double x, double y, double width, double height,
                       GString* text) override;
-    void runLink(const Links* links, int k) override;
+    void runLink(const PageLinks* links, int k) override;
     void cvtUserToScreen(int page, double* x, double* y) override;
     void cvtScreenToUser(int* page, double* x, double* y) override;
     // No page record carries a link list of its own, so there is nothing to
@@ -65,6 +65,8 @@ class DisplayModelSplash final : public DisplayModel {
     void rebuildLinks() override {}
 
     PDFDoc* getDoc() const { return doc_; }
+    // Where the document's text is read; null without one.
+    TextSource* getTextSource() const { return text_; }
 
     // Page space to pixels of the page's bitmap at the current zoom and
     // rotation (in the media box's frame).
@@ -156,7 +158,11 @@ class DisplayModelSplash final : public DisplayModel {
     // Whether the document lets its text be copied; the viewer is told when not.
     bool copyAllowed();
 
+    // The text layout of the page; null without a text source or layout.
+    PageText* pageText(int page) const;
+
     PDFDoc* doc_ = nullptr;
+    TextSource* text_ = nullptr;
     DeviceContext* drawTarget_ = nullptr;
     int toolMode_ = kToolDrag;
     int mouseState_ = kIdle;
