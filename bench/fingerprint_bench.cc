@@ -50,7 +50,7 @@ struct Fixture {
         else
             test::writeFile(file, test::notesDocument(kPages));
         doc = test::openPdfDoc(file);
-        seals = std::make_unique<TSignature>(nullptr, nullptr, nullptr);
+        seals = std::make_unique<TSignature>(nullptr, nullptr);
         // Once before timing: the pages' annotation lists are read and pages
         // without an ID get one, as when the viewer first checks a seal.
         seals->Fingerprint(doc.get(), 10, "", nullptr);

@@ -122,7 +122,7 @@ void BM_PlaceSealAndSaveIncrementally(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<PDFDoc> doc = test::openPdfDoc(in);
-        auto seals = std::make_unique<TSignature>(nullptr, nullptr, nullptr);
+        auto seals = std::make_unique<TSignature>(nullptr, nullptr);
         seals->SignatureFileName = Utf8ToWide((env.dir / "key").string());
         std::vector<KeySealEntry> list;
         seals->ListKeySeals(list, 0);

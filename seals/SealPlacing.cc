@@ -13,7 +13,6 @@
 #include "core/pdf/edit/XObject.h"
 #include "document/Annot.h"
 #include "document/Page.h"
-#include "document/WindowInfo.h"
 #include "platform/AnsiCodePage.h"
 
 namespace quillon {
@@ -97,13 +96,6 @@ void InstallSealAppearance(Annot* annot, Object* form, bool whiteBackground) {
 
 Object* SealFormIcon(Object* form) {
     return form->streamGetDict()->dictGet("Resources")->dictGet("XObject")->dictGet("Icon");
-}
-
-void RerenderSealPage(TPDFViewer* viewer, Page* page) {
-    if (!page) return;
-    page->notifyChanged();
-    WindowInfo* window = viewer ? viewer->GetWindowInfo() : nullptr;
-    if (window) window->rerenderPage(page->getNum());
 }
 
 std::u16string SealListText(int sealIndex, const std::string& keyName) {

@@ -42,10 +42,6 @@ void InstallSealAppearance(Annot* annot, Object* form, bool whiteBackground);
 // The image under the form's "Icon", or the shared null.
 Object* SealFormIcon(Object* form);
 
-// The page changed: its cached state goes and, with a display pipeline, the
-// page is drawn again.
-void RerenderSealPage(TPDFViewer* viewer, Page* page);
-
 // The seal list's text of a seal: "#<sealIndex> <KeyName>".
 std::u16string SealListText(int sealIndex, const std::string& keyName);
 

@@ -75,9 +75,9 @@ int flag(bool value) {
 
 }  // namespace
 
-TSignature::TSignature(TPDFViewer* viewer, CDBpacket* packet, TfrmMain* mainForm,
+TSignature::TSignature(TPDFViewer* viewer, CDBpacket* packet,
                        std::shared_ptr<SealComponentFactory> components)
-    : FMainForm(mainForm), FViewer(viewer), FPacket(packet), components_(std::move(components)) {
+    : FViewer(viewer), FPacket(packet), components_(std::move(components)) {
     if (!components_) components_ = makeSoftwareSealKit();
     Sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     FDateFmtList = splitCrLf(ResGetSettingList(u"DateFmtList", kDefaultDateFormats));

@@ -30,7 +30,6 @@ class CDBpacket;
 class Object;
 class PDFDoc;
 class TPDFViewer;
-class TfrmMain;
 
 // One seal of the open document: "#<sealIndex> <KeyName>" and its annotation.
 struct DocumentSealEntry {
@@ -59,7 +58,9 @@ class TSignature final : public IDispatch {
     // Made with new: the object is reference counted and Release() may
     // delete it; its owner (the main window) may also delete it outright.
     // components: null for this system's software seal kit.
-    TSignature(TPDFViewer* viewer, CDBpacket* packet, TfrmMain* mainForm,
+    // The seal object reports through viewer alone: a page it changes is
+    // drawn again by whoever shows it (Page::notifyChanged).
+    TSignature(TPDFViewer* viewer, CDBpacket* packet,
                std::shared_ptr<SealComponentFactory> components = nullptr);
     ~TSignature();
     TSignature(const TSignature&) = delete;
@@ -371,7 +372,6 @@ class TSignature final : public IDispatch {
     std::function<void(int sealIndex)> OnSealAdded;
     std::function<void(int sealIndex)> OnSealDeleted;
     std::function<void(int sealIndex, int valid)> OnSealModified;
-    TfrmMain* FMainForm = nullptr;
     TPDFViewer* FViewer = nullptr;
     std::unique_ptr<SealKeyEngine> FKeyEngine;
     std::u16string SignatureFileName;

@@ -12,7 +12,6 @@
 #include "document/Catalog.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
-#include "document/WindowInfo.h"
 #include "platform/AnsiCodePage.h"
 #include "seals/SealTexts.h"
 #include "seals/TSignature.h"
@@ -20,13 +19,6 @@
 namespace quillon {
 
 namespace {
-
-void redrawPage(TPDFViewer* viewer, Page* page) {
-    if (!page) return;
-    page->notifyChanged();
-    WindowInfo* window = viewer ? viewer->GetWindowInfo() : nullptr;
-    if (window) window->rerenderPage(page->getNum());
-}
 
 // An annotation and the list it can be removed from.
 struct Removal {
@@ -75,7 +67,7 @@ int TSignature::DeleteSeal(PDFDoc* document, Annot* annotation, bool skipPin,
     for (const Removal& r : parts) {
         Page* partPage = r.annot->getPage();
         r.list->removeAnnot(r.annot);
-        redrawPage(FViewer, partPage);
+        if (partPage) partPage->notifyChanged();
     }
     if (!own.list->removeAnnot(seal)) return -1;
 
@@ -89,7 +81,7 @@ int TSignature::DeleteSeal(PDFDoc* document, Annot* annotation, bool skipPin,
     }
     FPlacedSeals.erase(std::remove(FPlacedSeals.begin(), FPlacedSeals.end(), dict),
                        FPlacedSeals.end());
-    redrawPage(FViewer, page);
+    if (page) page->notifyChanged();
     return 0;
 }
 

@@ -11,7 +11,6 @@
 #include "document/Annot.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
-#include "document/WindowInfo.h"
 #include "platform/sealkit/GifProbe.h"
 #include "seals/SealPicture.h"
 #include "seals/SealTexts.h"
@@ -87,10 +86,7 @@ int TSignature::GraySealImage(PDFDoc* document, Annot* annotation) {
         if (FViewer) FViewer->ShowMessage(kTextSealGrayFailed, true, false);
         return kTextSealGrayFailed;
     }
-    Page* page = annotation->getPage();
-    if (page) page->notifyChanged();
-    WindowInfo* window = FViewer ? FViewer->GetWindowInfo() : nullptr;
-    if (window && page) window->rerenderPage(page->getNum());
+    if (Page* page = annotation->getPage()) page->notifyChanged();
     return 0;
 }
 

@@ -25,7 +25,6 @@
 #include "document/Catalog.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
-#include "document/WindowInfo.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/gfx/Picture.h"
 #include "seals/Printmarkunit.h"
@@ -184,7 +183,7 @@ int TSignature::WriteSealAnnot(PDFDoc* document, int pageNum, int proVersion,
     // record leaves the annotation without one.
     _SealInfo received;
     if (!received.ParseBaseInfo(baseInfo)) {
-        RerenderSealPage(FViewer, page);
+        if (page) page->notifyChanged();
         return 0;
     }
     received.sealIndex = sealNum;
@@ -215,7 +214,7 @@ int TSignature::WriteSealAnnot(PDFDoc* document, int pageNum, int proVersion,
     if (!certContext.empty())
         if (Object* s = SealTextStream(xref, certContext))
             annot->getDict()->dictSet("certContext", s);
-    RerenderSealPage(FViewer, page);
+    if (page) page->notifyChanged();
     return 0;
 }
 

@@ -151,7 +151,7 @@ int PlaceSealParts(TSignature& seal, PDFDoc* document, const std::vector<SealPar
     }
     Page* drawn = nullptr;
     for (const SealPart& part : parts)
-        if (part.page != drawn) RerenderSealPage(seal.FViewer, drawn = part.page);
+        if (part.page != drawn && part.page) (drawn = part.page)->notifyChanged();
 
     record.Width = whole.Width;
     record.Height = whole.Height;

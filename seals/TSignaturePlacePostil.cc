@@ -40,7 +40,7 @@ int TSignature::PlacePostil(PDFDoc* document, int pageNum, double x, double y) {
         page->getAnnots()->createAnnot("Postil", x - halfW, y - halfH, x + halfW, y + halfH);
     if (!annot) return -1;
     InstallSealAppearance(annot, form, WhiteBackgroup != 0);
-    RerenderSealPage(FViewer, page);
+    if (page) page->notifyChanged();
     return 0;
 }
 

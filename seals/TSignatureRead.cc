@@ -22,7 +22,6 @@
 #include "document/Catalog.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
-#include "document/WindowInfo.h"
 #include "platform/AnsiCodePage.h"
 #include "seals/TSignature.h"
 
@@ -59,13 +58,6 @@ bool readBaseInfo(Object* stream, std::string* out) {
         out->push_back(static_cast<char>(c));
     }
     return true;
-}
-
-void rerenderPage(TPDFViewer* viewer, Page* page) {
-    if (!page) return;
-    page->notifyChanged();
-    WindowInfo* window = viewer ? viewer->GetWindowInfo() : nullptr;
-    if (window) window->rerenderPage(page->getNum());
 }
 
 std::string strikeLines(int lw, bool vertical, int width, int height) {
@@ -166,12 +158,12 @@ bool TSignature::ReadSealInfo(PDFDoc* document, Annot* annotation, bool verify) 
             FSealInfo.bEffect = valid ? 1 : 0;
             RewriteSealAppearance(document, seal, valid);
             WriteSealInfo(document, seal);
-            rerenderPage(FViewer, seal->getPage());
+            if (Page* page = seal->getPage()) page->notifyChanged();
             Annot* part = nullptr;
             for (int i = 0; seal->getChild(i, &part); ++i) {
                 if (!part) continue;
                 RewriteSealAppearance(document, part, valid);
-                rerenderPage(FViewer, part->getPage());
+                if (Page* page = part->getPage()) page->notifyChanged();
             }
         }
         if (valid && FSealInfo.proVersion > 6 && FSealInfo.strMd6.empty()) {

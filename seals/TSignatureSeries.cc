@@ -17,7 +17,6 @@
 #include "document/Annot.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
-#include "document/WindowInfo.h"
 #include "seals/SealTexts.h"
 #include "seals/TSignature.h"
 
@@ -256,11 +255,7 @@ int TSignature::MoveSeal(PDFDoc* document, int number, const std::u16string& pos
     annotation->getRect(&x1, &y1, &x2, &y2);
     const double w = x2 - x1, h = y2 - y1;
     annotation->setRect(x - w / 2, y - h / 2, x + w / 2, y + h / 2);
-    if (Page* p = annotation->getPage()) {
-        p->notifyChanged();
-        if (WindowInfo* window = FViewer ? FViewer->GetWindowInfo() : nullptr)
-            window->rerenderPage(p->getNum());
-    }
+    if (Page* p = annotation->getPage()) p->notifyChanged();
     if (FViewer) FViewer->RequestRepaint(false);
     return 0;
 }

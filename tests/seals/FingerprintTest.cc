@@ -77,7 +77,7 @@ class FingerprintTest : public ::testing::Test {
         fs::create_directories(temp_ / "run");
         fs::permissions(temp_ / "run", fs::perms::owner_all);
         seals_ = std::make_unique<TSignature>(
-            &viewer_, nullptr, nullptr,
+            &viewer_, nullptr,
             std::make_shared<test::ScriptedFactory>(std::make_shared<test::SealScript>()));
     }
     std::unique_ptr<PDFDoc> open(const std::string& bytes) {

@@ -58,7 +58,7 @@ class SealObjectTest : public ::testing::Test {
     // A seal object over the script; owned by the test.
     std::unique_ptr<TSignature> make() {
         factory_ = std::make_shared<ScriptedFactory>(script_);
-        auto s = std::make_unique<TSignature>(&viewer_, &packet_, nullptr, factory_);
+        auto s = std::make_unique<TSignature>(&viewer_, &packet_, factory_);
         s->Sleep = [this](int ms) { sleeps_.push_back(ms); };
         s->Presenter = &presenter_;
         return s;
@@ -561,7 +561,7 @@ TEST_F(SealObjectTest, WorksWithARealKeyThroughTheSealFileName) {
     test::makeTestKey(temp_ / "key", "2468", {"Official", "Contract"});
     openStore();
     ResSetSettingInt(u"PinMaxFailures", 2);
-    auto s = std::make_unique<TSignature>(&viewer_, &packet_, nullptr);
+    auto s = std::make_unique<TSignature>(&viewer_, &packet_);
     s->Sleep = [this](int ms) { sleeps_.push_back(ms); };
     ASSERT_EQ(s->FEngineReady, 1);
     EXPECT_EQ(s->FHasEnginePinTag, 1);

@@ -115,7 +115,7 @@ bool parse(const std::vector<std::string>& args, PictureRequest* r) {
 int runSealPicture(const std::vector<std::string>& args) {
     PictureRequest r;
     if (!parse(args, &r)) return usageError("seal");
-    auto seal = std::make_unique<TSignature>(nullptr, nullptr, nullptr);
+    auto seal = std::make_unique<TSignature>(nullptr, nullptr);
     const bool loaded = isWebAddress(r.source) ? seal->LoadSealImage(Utf8ToWide(r.source), true)
                         : std::filesystem::is_directory(r.source)
                             ? seal->LoadSealImageData(keyPicture(r.source))
@@ -272,7 +272,7 @@ int runSealPlace(const std::vector<std::string>& args) {
         std::fprintf(stderr, "quillon seal place: cannot draw the seal picture\n");
         return 1;
     }
-    auto seal = std::make_unique<TSignature>(nullptr, nullptr, nullptr);
+    auto seal = std::make_unique<TSignature>(nullptr, nullptr);
     if (!r.postil.empty()) return placePostil(input, *seal, r);
     seal->SignatureFileName = Utf8ToWide(r.key);
     std::vector<KeySealEntry> list;

@@ -57,7 +57,7 @@ int runSealDelete(const std::vector<std::string>& args) {
     if (!input.takePassword(args, &rest) || !parseDelete(rest, &r)) return usageError("seal");
     if (!input.open("seal delete", r.in)) return 1;
     PDFDoc* doc = input.doc();
-    auto seals = std::make_unique<TSignature>(nullptr, nullptr, nullptr);
+    auto seals = std::make_unique<TSignature>(nullptr, nullptr);
     seals->SignatureFileName = Utf8ToWide(r.key);
     std::vector<KeySealEntry> list;
     int result = seals->ListKeySeals(list, 0);

@@ -18,7 +18,7 @@
 namespace quillon::tool {
 
 std::unique_ptr<TSignature> sealObjectFor(const std::string& key) {
-    auto seal = std::make_unique<TSignature>(nullptr, nullptr, nullptr);
+    auto seal = std::make_unique<TSignature>(nullptr, nullptr);
     if (!key.empty()) seal->SignatureFileName = Utf8ToWide(key);
     return seal;
 }
