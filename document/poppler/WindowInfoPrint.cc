@@ -1,8 +1,6 @@
 // Printing from a WindowInfo: pages rendered by the engine and seal pictures
 // read through the PDF library's image reader, so defined with the bridge.
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
