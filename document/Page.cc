@@ -1,7 +1,5 @@
 #include "document/Page.h"
 
-#include <pthread.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "core/pdf/TPDFViewer.h"
 #include "core/pdf/XRef.h"
 #include "document/Annots.h"
+#include "platform/ForkHandler.h"
 #include "platform/RandomBytes.h"
 
 namespace quillon {
@@ -139,7 +138,7 @@ void dropRandomBlock() {
 
 bool takeRandomBytes(unsigned char* out, size_t n) {
     // Without the fork handler every ID reads the system on its own.
-    static const bool forkSafe = pthread_atfork(nullptr, nullptr, dropRandomBlock) == 0;
+    static const bool forkSafe = runInChildAfterFork(dropRandomBlock);
     RandomBlock& block = tRandomBlock;
     if (!forkSafe || n > sizeof block.bytes) return randomBytes(out, n);
     if (sizeof block.bytes - block.used < n) {
