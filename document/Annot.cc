@@ -1,7 +1,5 @@
 #include "document/Annot.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <unordered_set>
 
 #include "core/base/GString.h"
+#include "core/base/StringUtil.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
 #include "document/AnnotBorderStyle.h"
@@ -100,7 +99,7 @@ Object* Annot::getAppearance(Object** appearDict) const {
 }
 
 bool Annot::isSubtype(const char* name) const {
-    return haveSubtype_ && name && strcasecmp(subtype_.c_str(), name) == 0;
+    return haveSubtype_ && name && compareNoCase(subtype_.c_str(), name) == 0;
 }
 
 // ---- Editing -------------------------------------------------------------------

@@ -4,8 +4,6 @@
 // set and a hop bound, and every check is made before the first change: an
 // edit that stops adds or removes no half a page.
 
-#include <strings.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -16,6 +14,7 @@
 #include <utility>
 
 #include "core/base/GString.h"
+#include "core/base/StringUtil.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
 #include "document/Annot.h"
@@ -75,7 +74,7 @@ int clampedCount(double v) {
 
 bool Catalog::isSealAnnot(Object* annot) {
     Object* subtype = annot->dictGet("Subtype");
-    return subtype->isName() && strcasecmp(subtype->getName(), kSealAnnotSubtype) == 0;
+    return subtype->isName() && compareNoCase(subtype->getName(), kSealAnnotSubtype) == 0;
 }
 
 int Catalog::findTreeSlot(Page* page, TreeSlot* slot) const {

@@ -1,10 +1,9 @@
 #include "document/FormWidgetButton.h"
 
-#include <strings.h>
-
 #include <string>
 
 #include "core/base/GWideString.h"
+#include "core/base/StringUtil.h"
 #include "document/Form.h"
 #include "document/FormFieldButton.h"
 
@@ -47,7 +46,7 @@ bool FormWidgetButton::setValueText(const GWideString* text) {
         const char16_t c = text->getCString()[i];
         ascii += c < 0x80 ? static_cast<char>(c) : '?';
     }
-    if (!setState(strcasecmp(ascii.c_str(), "false") != 0, false, true)) return true;
+    if (!setState(compareNoCase(ascii.c_str(), "false") != 0, false, true)) return true;
     // A state the widget has an appearance for shows through "AS"; only a
     // widget without one gets an appearance drawn.
     for (int i = 0; i < parent_->getNumWidgets(); ++i) {

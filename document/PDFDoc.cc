@@ -1,8 +1,5 @@
 #include "document/PDFDoc.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -24,6 +21,7 @@
 #include "document/Outline.h"
 #include "document/Page.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/FileDescriptor.h"
 
 namespace quillon {
 
@@ -125,8 +123,8 @@ int PDFDoc::openFileCopy(BaseStream** out) {
     const std::string path = WideToUtf8(fileName_->getCString());
     // Only a regular file: opening a FIFO or a device for reading could block
     // or never end.
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return errOpenFile;
+    FileStatus st;
+    if (!statusOfPath(path.c_str(), &st) || st.kind != FileKind::Regular) return errOpenFile;
     source_ = openFileForRead(path.c_str());
     if (!source_) return errOpenFile;
     const int64_t size = seekFile(source_, 0, SEEK_END);
@@ -147,9 +145,7 @@ int PDFDoc::openFileCopy(BaseStream** out) {
     const int from = fileDescriptor(source_);
     const int to = fileDescriptor(temp);
     while (copied < size) {
-        const ssize_t n =
-            copy_file_range(from, nullptr, to, nullptr,
-                            static_cast<size_t>(std::min(kCopyBlock * 64, size - copied)), 0);
+        const int64_t n = copyDescriptorRange(from, to, std::min(kCopyBlock * 64, size - copied));
         if (n > 0) {
             copied += n;
         } else if (n < 0 && errno == EINTR) {

@@ -1,8 +1,5 @@
 #include "document/Page.h"
 
-#include <pthread.h>
-#include <sys/random.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +11,8 @@
 #include "core/pdf/XRef.h"
 #include "document/Annots.h"
 #include "document/Catalog.h"
+#include "platform/ForkHandler.h"
+#include "platform/RandomBytes.h"
 
 namespace quillon {
 namespace {
@@ -120,18 +119,6 @@ void findAttrs(Object* start, const AttrKey* keys, int count, Object** found,
     }
 }
 
-// Fills out with n bytes of the system's random source; false when it has
-// none to give.
-bool readRandomBytes(unsigned char* out, size_t n) {
-    size_t have = 0;
-    while (have < n) {
-        const ssize_t got = getrandom(out + have, n - have, 0);
-        if (got <= 0) return false;
-        have += static_cast<size_t>(got);
-    }
-    return true;
-}
-
 // The system's random bytes for new page IDs, read a block at a time: one
 // read serves 256 IDs instead of a system call each (a system call costs a
 // microsecond or more on a virtual machine, and IDs come by the thousand).
@@ -152,11 +139,11 @@ void dropRandomBlock() {
 
 bool takeRandomBytes(unsigned char* out, size_t n) {
     // Without the fork handler every ID reads the system on its own.
-    static const bool forkSafe = pthread_atfork(nullptr, nullptr, dropRandomBlock) == 0;
+    static const bool forkSafe = runInChildAfterFork(dropRandomBlock);
     RandomBlock& block = tRandomBlock;
-    if (!forkSafe || n > sizeof block.bytes) return readRandomBytes(out, n);
+    if (!forkSafe || n > sizeof block.bytes) return randomBytes(out, n);
     if (sizeof block.bytes - block.used < n) {
-        if (!readRandomBytes(block.bytes, sizeof block.bytes)) return false;
+        if (!randomBytes(block.bytes, sizeof block.bytes)) return false;
         block.used = 0;
     }
     std::memcpy(out, block.bytes + block.used, n);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+
+#include "platform/RandomBytes.h"
 
 namespace quillon {
 
@@ -47,7 +48,7 @@ void splitPath(const std::string& path, std::string* folder, std::string* name) 
 // (O_EXCL keeps any clash harmless).
 std::string randomSuffix() {
     uint64_t value = 0;
-    if (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+    if (!randomBytes(&value, sizeof value)) {
         static std::atomic<uint64_t> counter{0};
         value = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                 (static_cast<uint64_t>(getpid()) << 40) ^

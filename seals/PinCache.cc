@@ -1,11 +1,10 @@
 #include "seals/PinCache.h"
 
-#include <sys/stat.h>
-
 #include "core/base/FileUtil.h"
 #include "core/crypto/DES.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
 
 namespace quillon {
 
@@ -55,7 +54,7 @@ bool PinCache::Save(const std::string& pin) const {
     AtomicFile file(target, 0600);
     if (!file.isOpen()) return false;
     // Whatever mode an older file had, the PIN's file is the user's alone.
-    if (fchmod(file.descriptor(), 0600) != 0) return false;
+    if (!setDescriptorMode(file.descriptor(), 0600)) return false;
     FileHandle out = adoptFileDescriptor(file.duplicateDescriptor());
     bool ok = out && writeFile(out, cipher.data(), static_cast<int64_t>(cipher.size())) ==
                          static_cast<int64_t>(cipher.size());

@@ -4,13 +4,12 @@
 // certificate component, which holds the signature to that stored
 // certificate and to the seal it was made for.
 
-#include <strings.h>
-
 #include <cstdio>
 #include <ctime>
 #include <string>
 
 #include "core/base/GString.h"
+#include "core/base/StringUtil.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/TPDFViewer.h"
 #include "core/pdf/XRef.h"
@@ -46,7 +45,7 @@ bool utcSeconds(const std::string& text, std::time_t* out) {
 
 // Fingerprint texts are compared without regard to letter case.
 bool sameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
+    return a.size() == b.size() && compareNoCase(a.c_str(), b.c_str()) == 0;
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "core/base/BlockPool.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+
+#include "platform/MemoryMap.h"
 
 namespace quillon {
 
@@ -24,19 +24,16 @@ constexpr std::size_t kLargePageBytes = 2 * 1024 * 1024;
 // so, the region is paged as usual.
 char* mapRegion(std::size_t size) {
     const std::size_t mapped = size + kLargePageBytes;
-    void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
+    void* raw = mapAnonymousPages(mapped, SwapReserve::NoReserve);
+    if (!raw) throw std::bad_alloc();
     char* start = static_cast<char*>(raw);
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(start);
     char* region = start + ((kLargePageBytes - at % kLargePageBytes) % kLargePageBytes);
     // The unaligned head and the tail beyond the region go back at once.
-    if (region > start) munmap(start, static_cast<std::size_t>(region - start));
+    if (region > start) unmapPages(start, static_cast<std::size_t>(region - start));
     if (char* tail = region + size; tail < start + mapped)
-        munmap(tail, static_cast<std::size_t>(start + mapped - tail));
-#ifdef MADV_HUGEPAGE
-    (void)madvise(region, size, MADV_HUGEPAGE);
-#endif
+        unmapPages(tail, static_cast<std::size_t>(start + mapped - tail));
+    adviseLargePages(region, size);
     return region;
 }
 

@@ -1,9 +1,5 @@
 #include "core/base/FileUtil.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -15,6 +11,7 @@
 #include "core/base/GString.h"
 #include "core/base/GWideString.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Folders.h"
 
 namespace quillon {
@@ -40,7 +37,7 @@ int makeUniqueTempFile(std::string* name) {
     std::string folder = privateTempFolder();
     if (folder.empty()) return -1;
     std::string pattern = folder + "/XXXXXX.tmp";
-    int fd = mkostemps(pattern.data(), 4, O_CLOEXEC);
+    int fd = createUniqueFile(pattern.data(), 4);
     if (fd < 0) return -1;
     *name = pattern;
     return fd;
@@ -68,24 +65,24 @@ std::string tempNameWithExtension(const std::string& extension) {
     std::string name;
     int fd = makeUniqueTempFile(&name);
     if (fd < 0) return {};
-    close(fd);
+    closeDescriptor(fd);
     if (extension.empty()) return name;
     return changeExtension(name, extension);
 }
 
-// open(2) flags for an fopen mode; false for a mode fopen would refuse.
-bool flagsForMode(const char* mode, int* flags) {
+// Open flags for an fopen mode; false for a mode fopen would refuse.
+bool flagsForMode(const char* mode, unsigned* flags) {
     if (!mode) return false;
     bool plus = std::strchr(mode, '+') != nullptr;
     switch (mode[0]) {
         case 'r':
-            *flags = plus ? O_RDWR : O_RDONLY;
+            *flags = plus ? kOpenReadWrite : kOpenRead;
             return true;
         case 'w':
-            *flags = plus ? O_RDWR : O_WRONLY;
+            *flags = plus ? kOpenReadWrite : kOpenWrite;
             return true;
         case 'a':
-            *flags = (plus ? O_RDWR : O_WRONLY) | O_APPEND;
+            *flags = (plus ? kOpenReadWrite : kOpenWrite) | kOpenAppend;
             return true;
         default:
             return false;
@@ -98,32 +95,19 @@ bool flagsForMode(const char* mode, int* flags) {
 
 FileHandle openFileForRead(const char* path) {
     if (!path) return nullptr;
-    // Opening a FIFO without a writer would wait for one forever; without
-    // blocking it opens at once and is refused below like any other thing
-    // that is not a regular file (a device has no end, a folder no bytes).
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = openRegularFileForRead(path);
     if (fd < 0) return nullptr;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return nullptr;
-    }
     return wrap(fd);
 }
 
 bool isOtherThanRegularFile(const char* path) {
-    struct stat st {};
-    return path && stat(path, &st) == 0 && !S_ISREG(st.st_mode);
+    FileStatus st;
+    return path && statusOfPath(path, &st) && st.kind != FileKind::Regular;
 }
 
 FileHandle openFileForWrite(const char* path) {
     if (!path) return nullptr;
-    int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = openDescriptor(path, kOpenReadWrite | kOpenCreate | kOpenTruncate, 0644);
     if (fd < 0) return nullptr;
     return wrap(fd);
 }
@@ -134,8 +118,8 @@ FileHandle adoptFileDescriptor(int fd) {
 
 bool closeFile(FileHandle file) {
     if (!file) return false;
-    bool failed = close(file->fd) != 0;
-    if (!file->deletePath.empty() && unlink(file->deletePath.c_str()) != 0 && errno != ENOENT)
+    bool failed = !closeDescriptor(file->fd);
+    if (!file->deletePath.empty() && !removeFile(file->deletePath.c_str()) && errno != ENOENT)
         failed = true;
     delete file;
     return failed;
@@ -143,37 +127,18 @@ bool closeFile(FileHandle file) {
 
 int64_t readFile(FileHandle file, void* buffer, int64_t count) {
     if (!file || !buffer || count < 1) return 0;
-    auto* out = static_cast<char*>(buffer);
-    int64_t done = 0;
-    while (done < count) {
-        size_t want = static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30));
-        ssize_t got = read(file->fd, out + done, want);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += got;
-    }
-    return done;
+    return readDescriptor(file->fd, buffer, count);
 }
 
 int64_t writeFile(FileHandle file, const void* buffer, int64_t count) {
     if (!file || !buffer || count < 1) return 0;
-    const auto* in = static_cast<const char*>(buffer);
-    int64_t done = 0;
-    while (done < count) {
-        size_t want = static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30));
-        ssize_t put = write(file->fd, in + done, want);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) break;  // the caller sees the short count
-        done += put;
-    }
-    return done;
+    return writeDescriptor(file->fd, buffer, count);
 }
 
 int64_t seekFile(FileHandle file, int64_t distance, int method) {
     if (!file) return -1;
     if (method != SEEK_SET && method != SEEK_CUR && method != SEEK_END) return -1;
-    off_t pos = lseek(file->fd, static_cast<off_t>(distance), method);
-    return pos < 0 ? -1 : static_cast<int64_t>(pos);
+    return seekDescriptor(file->fd, distance, method);
 }
 
 int fileDescriptor(FileHandle file) {
@@ -182,8 +147,8 @@ int fileDescriptor(FileHandle file) {
 
 bool fileExists(const char* path) {
     if (!path) return false;
-    struct stat st {};
-    return stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+    FileStatus st;
+    return statusOfPath(path, &st) && st.kind != FileKind::Directory;
 }
 
 bool isProtectedModeProcess() {
@@ -226,15 +191,15 @@ FileHandle createTempFile(std::nullptr_t, bool deleteOnClose) {
     if (folder.empty()) return nullptr;
     // Nobody will open it by name, so it never gets one: whatever ends the
     // process, its bytes go with the last descriptor.
-    int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int fd = openUnnamedFile(folder.c_str(), 0600);
     if (fd >= 0) return wrap(fd);
     // A file system without unnamed files: the name goes right away.
     std::string name;
     fd = makeUniqueTempFile(&name);
     if (fd < 0) return nullptr;
-    if (unlink(name.c_str()) != 0) {
-        close(fd);
-        unlink(name.c_str());
+    if (!removeFile(name.c_str())) {
+        closeDescriptor(fd);
+        removeFile(name.c_str());
         return nullptr;
     }
     return wrap(fd);
@@ -265,7 +230,7 @@ GString* appendToPath(GString* path, const char* name) {
 }
 
 bool openTempFile(GString* nameOut, FILE** fileOut, const char* mode, const char* extension) {
-    int flags = 0;
+    unsigned flags = 0;
     if (!nameOut || !fileOut || !flagsForMode(mode, &flags)) return false;
     std::string ext = extension ? extension : "";
     if (ext.find('/') != std::string::npos) return false;
@@ -276,15 +241,15 @@ bool openTempFile(GString* nameOut, FILE** fileOut, const char* mode, const char
         std::string name = folder + "/x" + std::to_string(t + i) + ".fon" + ext;
         // Exclusive creation: an existing name is skipped, and no one can put a
         // file under the name between our look and our open.
-        int fd = open(name.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        int fd = openDescriptor(name.c_str(), flags | kOpenCreate | kOpenExclusive, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return false;
         }
         FILE* f = fdopen(fd, mode);
         if (!f) {
-            close(fd);
-            unlink(name.c_str());
+            closeDescriptor(fd);
+            removeFile(name.c_str());
             return false;
         }
         nameOut->clear();

@@ -12,4 +12,35 @@ void copyStringN(char* buffer, size_t size, const char* text);
 bool stringsEqual(const char* a, const char* b);
 bool isEmptyString(const char* text);
 
+// The letter in lower case for an ASCII capital, any other byte as it is.
+constexpr unsigned char asciiLower(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c | 0x20) : c;
+}
+
+// Compares two texts with the case of ASCII letters ignored, as strcasecmp
+// does in the C locale whatever the process's locale: below zero, zero or
+// above zero as a sorts before, equals or sorts after b. Names in documents
+// and fonts are ASCII, and their comparison must not change with the
+// user's language. Inline: the lexer compares every keyword it reads.
+inline int compareNoCase(const char* a, const char* b) {
+    const auto* p = reinterpret_cast<const unsigned char*>(a);
+    const auto* q = reinterpret_cast<const unsigned char*>(b);
+    for (;; ++p, ++q) {
+        const int d = asciiLower(*p) - asciiLower(*q);
+        if (d != 0 || *p == 0) return d;
+    }
+}
+
+// The same over at most the first n bytes (as strncasecmp): a NUL still
+// ends both texts.
+inline int compareNoCase(const char* a, const char* b, size_t n) {
+    const auto* p = reinterpret_cast<const unsigned char*>(a);
+    const auto* q = reinterpret_cast<const unsigned char*>(b);
+    for (; n > 0; --n, ++p, ++q) {
+        const int d = asciiLower(*p) - asciiLower(*q);
+        if (d != 0 || *p == 0) return d;
+    }
+    return 0;
+}
+
 }  // namespace quillon

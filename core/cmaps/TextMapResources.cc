@@ -1,12 +1,11 @@
 #include "core/cmaps/TextMapResources.h"
 
-#include <strings.h>
-
 #include <bit>
 #include <cstddef>
 #include <cstring>
 #include <span>
 
+#include "core/base/StringUtil.h"
 #include "core/cmaps/CMapResources.h"
 #include "core/cmaps/PackedReader.h"
 
@@ -50,7 +49,7 @@ constexpr uint32_t kLastUnicode = 0x10FFFF;
 
 bool sameName(std::string_view a, std::string_view b, bool ignoreCase) {
     if (a.size() != b.size()) return false;
-    return ignoreCase ? strncasecmp(a.data(), b.data(), a.size()) == 0 : a == b;
+    return ignoreCase ? compareNoCase(a.data(), b.data(), a.size()) == 0 : a == b;
 }
 
 const TextMapResource* findResource(std::span<const TextMapResource> table, std::string_view name,

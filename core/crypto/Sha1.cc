@@ -1,8 +1,5 @@
 #include "core/crypto/Sha1.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -12,6 +9,7 @@
 
 #include "core/crypto/Base64.h"
 #include "core/crypto/ByteOrder.h"
+#include "platform/FileDescriptor.h"
 
 namespace quillon {
 
@@ -24,12 +22,13 @@ CSHA1::CSHA1() {
 }
 
 CSHA1::CSHA1(const char* teePath) {
-    if (teePath) teeFd_ = ::open(teePath, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (teePath)
+        teeFd_ = openDescriptor(teePath, kOpenReadWrite | kOpenCreate | kOpenTruncate, 0600);
     Reset();
 }
 
 CSHA1::~CSHA1() {
-    if (teeFd_ >= 0) ::close(teeFd_);
+    if (teeFd_ >= 0) closeDescriptor(teeFd_);
 }
 
 void CSHA1::Reset() {
@@ -182,13 +181,7 @@ void CSHA1::Update(const unsigned char* data, size_t length) {
     if (length == 0) return;
     if (teeFd_ >= 0) {
         // A tee that fails to take the bytes is dropped; the digest goes on.
-        size_t done = 0;
-        while (done < length) {
-            const ssize_t n = ::write(teeFd_, data + done, length - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += size_t(n);
-        }
+        writeDescriptor(teeFd_, data, static_cast<int64_t>(length));
     }
     size_t index = (count_[0] >> 3) & 0x3f;
     const uint64_t bits = (uint64_t(count_[1]) << 32 | count_[0]) + (uint64_t(length) << 3);

@@ -1,14 +1,12 @@
 #include "core/pdf/CryptStream.h"
 
-#include <sys/random.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 
 #include "core/crypto/Md5.h"
+#include "platform/RandomBytes.h"
 
 namespace quillon {
 
@@ -30,24 +28,13 @@ int readFull(Stream* s, unsigned char* out, int n) {
 }
 
 // Initialisation vectors must not repeat under one key, so they come from
-// the system's random source.
-void randomBytes(unsigned char* out, size_t n) {
-    size_t have = 0;
-    while (have < n) {
-        const ssize_t r = getrandom(out + have, n - have, 0);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        have += static_cast<size_t>(r);
-    }
-    if (have == n) return;
-    if (FILE* f = std::fopen("/dev/urandom", "rb")) {
-        have += std::fread(out + have, 1, n - have, f);
-        std::fclose(f);
-    }
-    if (have == n) return;
-    // No random source at all: a vector that at least differs from call to
-    // call (a counter and the clock through MD5).
-    static unsigned long counter = 0;
+// the system's random source. A stream cannot report a failure to its
+// reader, and one that ended early would be written as a broken object: so
+// without random bytes the vector is made from a counter and the clock
+// through MD5, which still differs from call to call.
+void makeVector(unsigned char* out, size_t n) {
+    if (randomBytes(out, n)) return;
+    static std::atomic<unsigned long> counter{0};
     unsigned char seed[sizeof(unsigned long) + sizeof(long long)];
     const unsigned long c = ++counter;
     const long long t = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -55,7 +42,7 @@ void randomBytes(unsigned char* out, size_t n) {
     std::memcpy(seed + sizeof c, &t, sizeof t);
     unsigned char digest[16];
     md5Digest(seed, sizeof seed, digest, sizeof digest);
-    for (size_t i = have; i < n; ++i) out[i] = digest[i % 16];
+    for (size_t i = 0; i < n; ++i) out[i] = digest[i % 16];
 }
 
 }  // namespace
@@ -199,7 +186,7 @@ void EncryptStream::initCipher() {
     if (!aes_) return;
     aesKeyExpansion(aes_.get(), objKey_, true);
     // The vector is delivered first and chains the first block.
-    randomBytes(aes_->chain, kBlock);
+    makeVector(aes_->chain, kBlock);
     std::memcpy(aes_->buf, aes_->chain, kBlock);
     aes_->bufIdx = 0;
 }

@@ -1,11 +1,10 @@
 #include "core/pdf/FileStream.h"
 
-#include <sys/mman.h>
-
 #include <cstdio>
 #include <memory>
 
 #include "core/base/GWideString.h"
+#include "platform/MemoryMap.h"
 
 namespace quillon {
 
@@ -17,15 +16,15 @@ FileStream::FileStream(FileHandle file, Object* dict, const char16_t* fileName)
     seekFile(file_, 0, SEEK_SET);
     const int fd = fileDescriptor(file_);
     if (size <= 0 || fd < 0) return;
-    void* m = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (m == MAP_FAILED) return;
+    void* m = mapFileReadOnly(fd, static_cast<size_t>(size));
+    if (!m) return;
     map_ = m;
     mapSize_ = size;
     setBuffer(static_cast<unsigned char*>(m), 0, size);
 }
 
 FileStream::~FileStream() {
-    if (map_) munmap(map_, static_cast<size_t>(mapSize_));
+    if (map_) unmapPages(map_, static_cast<size_t>(mapSize_));
     if (file_) closeFile(file_);
 }
 

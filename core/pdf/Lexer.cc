@@ -1,7 +1,5 @@
 #include "core/pdf/Lexer.h"
 
-#include <strings.h>
-
 #include <array>
 #include <climits>
 #include <cmath>
@@ -10,6 +8,7 @@
 
 #include "core/base/CharClass.h"
 #include "core/base/GString.h"
+#include "core/base/StringUtil.h"
 #include "core/pdf/MemStream.h"
 #include "core/pdf/Stream.h"
 
@@ -601,12 +600,13 @@ void Lexer::makeKeyword(int c, Token* tok) {
 void Lexer::classifyKeyword(int n, Token* tok) {
     const char* text = tok->text;
     // true, false and null in any letter case.
-    if ((n == 4 || n == 5) && (strcasecmp(text, "true") == 0 || strcasecmp(text, "false") == 0)) {
+    if ((n == 4 || n == 5) &&
+        (compareNoCase(text, "true") == 0 || compareNoCase(text, "false") == 0)) {
         tok->type = objBool;
         tok->intValue = (text[0] | 0x20) == 't';
         return;
     }
-    if (n == 4 && strcasecmp(text, "null") == 0) return tok->reset(objNull);
+    if (n == 4 && compareNoCase(text, "null") == 0) return tok->reset(objNull);
     tok->type = objCmd;
     tok->keyword = keywordOf(text);
 }

@@ -1,7 +1,5 @@
 #include "core/pdf/Object.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -9,6 +7,7 @@
 
 #include "core/base/GString.h"
 #include "core/base/Mutex.h"
+#include "core/base/StringUtil.h"
 #include "core/pdf/ObjectList.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
@@ -690,7 +689,7 @@ Object* Object::copyTo(XRef* target, Object* parentPlaceholder, int depth) {
             for (int i = 0; i < ObjectList::size(v_.list); ++i) {
                 const char* key = v_.list->key(i);
                 Object* c = nullptr;
-                if (typed && (strcasecmp(key, "parent") == 0 || strcasecmp(key, "p") == 0)) {
+                if (typed && (compareNoCase(key, "parent") == 0 || compareNoCase(key, "p") == 0)) {
                     if (parentPlaceholder) {
                         c = indirectHolder(parentPlaceholder);
                     } else if (sameDoc) {

@@ -1,7 +1,5 @@
 #include "core/pdf/Parser.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <string>
 #include <unordered_map>

@@ -1,12 +1,11 @@
 #include "core/pdf/SecurityHandler.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <string>
 
 #include "core/base/GString.h"
 #include "core/base/Mutex.h"
+#include "core/base/StringUtil.h"
 #include "core/crypto/Md5.h"
 #include "core/crypto/Rc4.h"
 #include "core/pdf/MemStream.h"
@@ -239,7 +238,7 @@ StandardSecurityHandler::StandardSecurityHandler(XRef* doc, Object* encryptDict)
         encryptDict_->dictGet("StmF", stmF.out());
         encryptDict_->dictGet("StrF", strF.out());
         if (cf->isDict() && stmF->isName() && strF->isName() &&
-            strcasecmp(stmF->getName(), strF->getName()) == 0) {
+            compareNoCase(stmF->getName(), strF->getName()) == 0) {
             ObjSlot filter, method, filterLength;
             cf->dictGet(stmF->getName(), filter.out());
             if (filter->isDict()) {

@@ -6,8 +6,6 @@
 // buffer behind the stream is addressed with absolute positions, so
 // position = start + offset.
 
-#include <strings.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -22,6 +20,7 @@
 #include "core/base/CheckedInt.h"
 #include "core/base/GString.h"
 #include "core/base/ScratchBuffer.h"
+#include "core/base/StringUtil.h"
 #include "core/base/TextNumbers.h"
 #include "core/pdf/Lexer.h"
 #include "core/pdf/MemStream.h"
@@ -69,7 +68,7 @@ bool allDigits(const std::string& s) {
 
 bool startsWithNoCase(const std::string& s, const char* prefix) {
     const size_t n = std::strlen(prefix);
-    return s.size() >= n && strncasecmp(s.data(), prefix, n) == 0;
+    return s.size() >= n && compareNoCase(s.data(), prefix, n) == 0;
 }
 
 // A digit string as a number; false when it is empty, not all digits or too
@@ -157,7 +156,7 @@ bool plainInt(const unsigned char* buf, int64_t& pos, int64_t end, int& v) {
 // The keyword `word` (any case) at pos, ending where the lexer ends it.
 bool keywordAt(const unsigned char* buf, int64_t pos, int64_t end, const char* word) {
     const auto n = static_cast<int64_t>(std::strlen(word));
-    if (end - pos < n || strncasecmp(reinterpret_cast<const char*>(buf + pos), word, n) != 0)
+    if (end - pos < n || compareNoCase(reinterpret_cast<const char*>(buf + pos), word, n) != 0)
         return false;
     return pos + n == end || specialChars[buf[pos + n]] != 0;
 }
@@ -315,7 +314,7 @@ int64_t XRef::validateOffset(int64_t offset, int64_t a) {
     if (offset >= 0 && offset < length) {
         RawTokens toks(buf, start_ + offset, end);
         const std::string t1 = toks.next();
-        if (strcasecmp(t1.c_str(), "xref") == 0) return offset;
+        if (compareNoCase(t1.c_str(), "xref") == 0) return offset;
         const std::string t2 = toks.next();
         const std::string t3 = toks.next();
         if (allDigits(t1) && allDigits(t2) && startsWithNoCase(t3, "obj")) return offset;
@@ -331,7 +330,7 @@ int64_t XRef::validateOffset(int64_t offset, int64_t a) {
     int64_t last = b;
     while (last > from && specialChars[buf[last - 1]] != 0) --last;
     if (last - from >= 5 &&
-        strncasecmp(reinterpret_cast<const char*>(buf + last - 4), "type", 4) == 0) {
+        compareNoCase(reinterpret_cast<const char*>(buf + last - 4), "type", 4) == 0) {
         const int64_t endobj = str_->findKeyword("endobj", b - 1, true, 0);
         if (endobj < start_) return -1;
         candidate = endobj + 6;
@@ -349,7 +348,7 @@ bool XRef::readSection(int64_t offset, int64_t* prev) {
     if (offset < 0 || offset >= length) return false;
     RawTokens toks(data - start_, start_ + offset, start_ + length);
     const std::string t1 = toks.next();
-    if (strcasecmp(t1.c_str(), "xref") == 0) return readTable(offset, prev);
+    if (compareNoCase(t1.c_str(), "xref") == 0) return readTable(offset, prev);
     return readXRefStream(offset, prev);
 }
 
@@ -407,7 +406,7 @@ bool XRef::readTable(int64_t offset, int64_t* prev) {
         parser.getObj(tok.out());  // "xref"
         for (;;) {
             parser.getObj(tok.out());
-            if (tok->isCmd() && strcasecmp(tok->getCmd(), "trailer") == 0) break;
+            if (tok->isCmd() && compareNoCase(tok->getCmd(), "trailer") == 0) break;
             if (!tok->isInt()) return false;
             const int firstNum = tok->getInt();
             parser.getObj(tok.out());
@@ -481,7 +480,7 @@ bool XRef::readXRefStream(int64_t offset, int64_t* prev) {
     parser.getObj(gen.out());
     parser.getObj(cmd.out());
     if (!num->isInt() || !gen->isInt() || !cmd->isCmd() ||
-        strncasecmp(cmd->getCmd(), "obj", 3) != 0)
+        compareNoCase(cmd->getCmd(), "obj", 3) != 0)
         return false;
     parser.getObj(obj.out(), num->getInt(), gen->getInt());
     if (!obj->isStream()) return false;

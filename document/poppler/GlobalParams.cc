@@ -9,7 +9,6 @@
 // clang-format on
 
 #include <fontconfig/fontconfig.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +18,7 @@
 #include <system_error>
 
 #include "core/base/GString.h"
+#include "core/base/StringUtil.h"
 #include "core/cmaps/CMapResources.h"
 #include "core/cmaps/TextMapResources.h"
 #include "document/poppler/WinFontList.h"
@@ -264,7 +264,7 @@ std::string matchFontFile(const char* family, const char* style) {
     FcChar8* file = nullptr;
     FcChar8* matchedFamily = nullptr;
     if (match && FcPatternGetString(match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch &&
-        strcasecmp(reinterpret_cast<const char*>(matchedFamily), family) == 0 &&
+        compareNoCase(reinterpret_cast<const char*>(matchedFamily), family) == 0 &&
         FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
         path = reinterpret_cast<const char*>(file);
     if (match) FcPatternDestroy(match);
@@ -550,7 +550,7 @@ UnicodeMapRef GlobalParams::builtinUnicodeMap(const std::string& encodingName) {
         {"ISO-2022-CN", [] { return fromPackedMap("ISO-2022-CN"); }},
     };
     for (const Maker& m : kMakers) {
-        if (strcasecmp(m.name, encodingName.c_str()) != 0) continue;
+        if (compareNoCase(m.name, encodingName.c_str()) != 0) continue;
         MutexLocker lock(settingsLock_);
         UnicodeMapRef& slot = residentMaps_[m.name];
         if (!slot) slot = m.make();

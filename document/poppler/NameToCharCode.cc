@@ -1,6 +1,6 @@
 #include "document/poppler/NameToCharCode.h"
 
-#include <strings.h>
+#include "core/base/StringUtil.h"
 
 namespace quillon {
 
@@ -26,7 +26,7 @@ void NameToCharCode::put(const char* name, uint32_t code) {
         }
     }
     size_t h = hash(name);
-    while (slots_[h].used && strcasecmp(slots_[h].name.c_str(), name) != 0)
+    while (slots_[h].used && compareNoCase(slots_[h].name.c_str(), name) != 0)
         h = (h + 1) % slots_.size();
     if (!slots_[h].used) {
         slots_[h].used = true;
@@ -42,7 +42,7 @@ uint32_t NameToCharCode::get(const char* name) const {
     // The table is never full (it grows at half), so an empty slot ends the
     // probe.
     for (size_t n = 0; n < slots_.size() && slots_[h].used; ++n) {
-        if (strcasecmp(slots_[h].name.c_str(), name) == 0) return slots_[h].code;
+        if (compareNoCase(slots_[h].name.c_str(), name) == 0) return slots_[h].code;
         h = (h + 1) % slots_.size();
     }
     return 0;

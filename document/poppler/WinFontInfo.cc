@@ -1,6 +1,6 @@
 #include "document/poppler/WinFontInfo.h"
 
-#include <strings.h>
+#include "core/base/StringUtil.h"
 
 namespace quillon {
 
@@ -10,7 +10,7 @@ namespace {
 // suffix; true when it did.
 bool cutSuffix(std::string* s, const char* suffix, size_t length) {
     if (s->size() < length) return false;
-    if (strcasecmp(s->c_str() + s->size() - length, suffix) != 0) return false;
+    if (compareNoCase(s->c_str() + s->size() - length, suffix) != 0) return false;
     s->resize(s->size() - length);
     return true;
 }

@@ -1,11 +1,12 @@
 #include "document/poppler/WinFontList.h"
 
 #include <fontconfig/fontconfig.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
+
+#include "core/base/StringUtil.h"
 
 namespace quillon {
 
@@ -21,7 +22,7 @@ std::string baseName(const std::string& path) {
 }
 
 bool equalNoCase(const char* a, const char* b, size_t n) {
-    return strncasecmp(a, b, n) == 0;
+    return compareNoCase(a, b, n) == 0;
 }
 
 // shorter is the first or the last shorter.size() characters of longer.
@@ -68,7 +69,7 @@ std::unique_ptr<WinFontList> WinFontList::fromFontconfig() {
     if (objects) FcObjectSetDestroy(objects);
     if (pattern) FcPatternDestroy(pattern);
     std::sort(faces.begin(), faces.end(), [](const auto& a, const auto& b) {
-        const int c = strcasecmp(a.first.c_str(), b.first.c_str());
+        const int c = compareNoCase(a.first.c_str(), b.first.c_str());
         return c != 0 ? c < 0 : a.second < b.second;
     });
     for (const auto& [name, file] : faces) list->add(WinFontInfo::fromRegistry(name, file, {}));

@@ -1,9 +1,9 @@
 #include "platform/com/Guid.h"
 
-#include <sys/random.h>
-
 #include <cstdio>
 #include <cstring>
+
+#include "platform/RandomBytes.h"
 
 namespace quillon {
 
@@ -77,13 +77,10 @@ bool parseGuid(std::string_view text, GUID* out) {
     return true;
 }
 
-GUID newGuid() {
-    unsigned char bytes[16] = {};
-    size_t got = 0;
-    while (got < sizeof bytes) {
-        ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n > 0) got += static_cast<size_t>(n);
-    }
+bool newGuid(GUID* out) {
+    if (!out) return false;
+    unsigned char bytes[16];
+    if (!randomBytes(bytes, sizeof bytes)) return false;
     GUID g;
     g.Data1 = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
               (std::uint32_t{bytes[2]} << 8) | bytes[3];
@@ -92,7 +89,8 @@ GUID newGuid() {
     g.Data3 = static_cast<std::uint16_t>((((bytes[6] & 0x0F) | 0x40) << 8) | bytes[7]);
     std::memcpy(g.Data4, bytes + 8, 8);
     g.Data4[0] = static_cast<std::uint8_t>((g.Data4[0] & 0x3F) | 0x80);
-    return g;
+    *out = g;
+    return true;
 }
 
 }  // namespace quillon

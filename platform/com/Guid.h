@@ -29,8 +29,10 @@ std::string formatGuid(const GUID& guid);
 // Reads the braced form (either letter case); false, leaving *out alone, for
 // anything else.
 bool parseGuid(std::string_view text, GUID* out);
-// A fresh random (version 4) identifier from the kernel's random source.
-GUID newGuid();
+// A fresh random (version 4) identifier from the kernel's random source;
+// false, leaving *out alone, when the system has no random bytes to give (an
+// identifier made of anything else could be someone else's).
+bool newGuid(GUID* out);
 
 // The identifiers every COM party agrees on.
 extern const IID IID_NULL;

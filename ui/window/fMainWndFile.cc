@@ -7,8 +7,6 @@
 // document written with a password keeps that password, so that no later
 // save of the same file writes it in the clear.
 
-#include <unistd.h>
-
 #include <QAction>
 #include <algorithm>
 #include <cstdint>
@@ -27,6 +25,7 @@
 #include "document/WindowInfo.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
 #include "ui/dialogs/fDocInfoWnd.h"
 #include "ui/seam/UiSeam.h"
 #include "ui/window/fMainWnd.h"
@@ -224,7 +223,7 @@ bool TfrmMain::DownloadFile(const std::string& url, std::string* localName) {
         const int fd = file.duplicateDescriptor();
         std::FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
         if (!out) {
-            if (fd >= 0) ::close(fd);
+            if (fd >= 0) closeDescriptor(fd);
             error = "cannot create " + *localName;
         } else {
             const HttpClient client(DownloadOptions);

@@ -1,8 +1,8 @@
 #include "core/pdf/edit/CFileWriter.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+
+#include "platform/FileDescriptor.h"
 
 namespace quillon {
 
@@ -50,7 +50,7 @@ void CFileWriter::seek(int64_t pos, int origin) {
 bool CFileWriter::takeBack(int64_t pos) {
     if (!file_ || pos < 0 || pos > getPos()) return false;
     flush();
-    if (hasFailed() || ftruncate(fileDescriptor(file_), static_cast<off_t>(pos)) != 0) return false;
+    if (hasFailed() || !truncateDescriptor(fileDescriptor(file_), pos)) return false;
     seek(pos, SEEK_SET);
     return !hasFailed();
 }

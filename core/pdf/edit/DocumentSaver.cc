@@ -1,9 +1,5 @@
 #include "core/pdf/edit/DocumentSaver.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +15,7 @@
 #include "core/pdf/edit/CFileWriter.h"
 #include "core/pdf/edit/XRefWriter.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
 
 namespace quillon {
 
@@ -58,36 +55,36 @@ int fail(int* errorCode) {
 // Appends an update to the document's own file. On any failure the file is
 // cut back to its old size and the table's bookkeeping is undone.
 int64_t saveInPlace(XRef* xref, const std::string& path, int* errorCode) {
-    FileHandle file = adoptFileDescriptor(open(path.c_str(), O_RDWR | O_CLOEXEC));
+    FileHandle file = adoptFileDescriptor(openDescriptor(path.c_str(), kOpenReadWrite));
     if (!file) return fail(errorCode);
     const int fd = fileDescriptor(file);
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    FileStatus st;
+    if (!statusOfDescriptor(fd, &st) || st.kind != FileKind::Regular) {
         closeFile(file);
         return fail(errorCode);
     }
-    const off_t oldSize = st.st_size;
+    const int64_t oldSize = st.size;
     CFileWriter writer(file, false);
     XRefWriter write(xref, &writer);
     int64_t result = write.writeIncrementalUpdate(false);
     // The writer lets go of the file here; the file is closed below.
     if (!writer.close()) result = 0;
-    if (result > 0 && fsync(fd) != 0) result = 0;
+    if (result > 0 && !syncDescriptor(fd)) result = 0;
     if (result > 0) {
-        struct stat after {};
-        if (fstat(fd, &after) == 0) result = after.st_size;
+        FileStatus after;
+        if (statusOfDescriptor(fd, &after)) result = after.size;
     }
     if (result <= 0) {
         // Whatever reached the file goes again.
-        if (ftruncate(fd, oldSize) == 0) fsync(fd);
+        if (truncateDescriptor(fd, oldSize)) syncDescriptor(fd);
         closeFile(file);
         return fail(errorCode);
     }
     if (closeFile(file)) {
-        const int again = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        const int again = openDescriptor(path.c_str(), kOpenWrite);
         if (again >= 0) {
-            if (ftruncate(again, oldSize) == 0) fsync(again);
-            close(again);
+            if (truncateDescriptor(again, oldSize)) syncDescriptor(again);
+            closeDescriptor(again);
         }
         return fail(errorCode);
     }

@@ -1,5 +1,6 @@
 // Timers, rectangles and the small text and memory helpers.
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <cstring>
 #include <string>
@@ -142,6 +143,54 @@ TEST(StringHelpers, CopyCompareAndEmpty) {
     EXPECT_TRUE(quillon::isEmptyString(nullptr));
     EXPECT_TRUE(quillon::isEmptyString(""));
     EXPECT_FALSE(quillon::isEmptyString(" "));
+}
+
+int sign(int v) {
+    return (v > 0) - (v < 0);
+}
+
+// The C library's comparison in the C locale (which the tests run in) is
+// the oracle: the ASCII letters fold, nothing else does, and a NUL ends a
+// text even within the count.
+TEST(StringHelpers, CompareNoCaseAgreesWithTheCLibraryInTheCLocale) {
+    struct Case {
+        const char* a;
+        const char* b;
+    };
+    const Case cases[] = {
+        {"xref", "XREF"},
+        {"Trailer", "trailer"},
+        {"abc", "abd"},
+        {"ABC", "abd"},
+        {"abd", "ABC"},
+        {"abc", "ab"},
+        {"", ""},
+        {"", "a"},
+        {"a[", "A{"},
+        {"@", "`"},
+        {"Z", "z"},
+        {"z", "["},
+        {"\xC4", "\xE4"},
+        {"\xC9t", "\xC9T"},
+        {"obj 12 0", "OBJ"},
+        {"type", "TYPEX"},
+        {"abc\0x", "abc"},
+        {"null", "NULL"},
+        {"false", "FALSE "},
+        {"truE", "true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(sign(quillon::compareNoCase(c.a, c.b)), sign(strcasecmp(c.a, c.b)));
+        EXPECT_EQ(sign(quillon::compareNoCase(c.b, c.a)), sign(strcasecmp(c.b, c.a)));
+        for (size_t n : {0, 1, 3, 4, 8}) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(sign(quillon::compareNoCase(c.a, c.b, n)), sign(strncasecmp(c.a, c.b, n)));
+        }
+    }
+    // Bytes past a NUL inside the count are not compared.
+    const char a[] = {'o', 'b', '\0', 'x'}, b[] = {'O', 'B', '\0', 'y'};
+    EXPECT_EQ(quillon::compareNoCase(a, b, sizeof a), 0);
 }
 
 }  // namespace

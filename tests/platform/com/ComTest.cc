@@ -38,7 +38,8 @@ TEST(GuidTest, TextFormRoundTripsAndRefusesAnythingElse) {
 TEST(GuidTest, NewIdentifiersAreVersionFourAndDistinct) {
     std::set<std::string> seen;
     for (int i = 0; i < 100; ++i) {
-        GUID g = newGuid();
+        GUID g;
+        ASSERT_TRUE(newGuid(&g));
         EXPECT_EQ(g.Data3 >> 12, 4);
         EXPECT_EQ(g.Data4[0] & 0xC0, 0x80);
         std::string text = formatGuid(g);
@@ -167,7 +168,8 @@ class Container final : public IConnectionPointContainer {
 
 TEST(ConnectionPointTest, SinksConnectUpToTheLimitAndAreCalledInOrder) {
     Container container;
-    const IID events = newGuid();
+    IID events;
+    ASSERT_TRUE(newGuid(&events));
     ConnectionPoint point(&container, events, 2);
     Counted a, b, c;
     std::uint32_t ca = 0, cb = 0, cc = 7;
@@ -210,7 +212,9 @@ TEST(ConnectionPointTest, ASinkThatAnswersNeitherInterfaceIsRefused) {
         std::uint32_t AddRef() override { return 1; }
         std::uint32_t Release() override { return 1; }
     } mute;
-    ConnectionPoint point(nullptr, newGuid(), 5);
+    IID events;
+    ASSERT_TRUE(newGuid(&events));
+    ConnectionPoint point(nullptr, events, 5);
     std::uint32_t cookie = 9;
     EXPECT_EQ(point.Advise(&mute, &cookie), CONNECT_E_CANNOTCONNECT);
     EXPECT_EQ(cookie, 0u);
