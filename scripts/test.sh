@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds Quillon with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test through CTest. Every build
-# here treats a compiler warning as an error (QUILLON_WERROR). In CI it also
-# fuzzes the parser, the cross-reference reader and the writer for a bounded
-# time first, and runs the rendering-while-editing suite under
-# ThreadSanitizer.
+# Installs the dependencies, checks the layering, builds Quillon with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test through
+# CTest. Every build here treats a compiler warning as an error
+# (QUILLON_WERROR). In CI it also fuzzes the parser, the cross-reference reader
+# and the writer for a bounded time first, and runs the rendering-while-editing
+# suite under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+
+# The layering (README.md, "Layout"): which layer includes which, and where
+# Qt, Poppler and POSIX headers may be included. Checked before anything is
+# built, so that a stray include fails at once.
+python3 scripts/check-layers.py
 
 BUILD_DIR=${QUILLON_BUILD_DIR:-build/asan}
 JOBS=$(nproc)
