@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,6 @@
 #include "document/ViewerLog.h"
 #include "document/WindowInfo.h"
 #include "document/poppler/EngineStartup.h"
-#include "document/poppler/Links.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/gfx/Clipboard.h"
 #include "platform/gfx/GuiApplication.h"
@@ -366,6 +366,31 @@ class RecordingClipboard final : public Clipboard {
     std::string text;
     Picture picture;
 };
+
+// An edit that tells of its page (Page::notifyChanged, as the seal code and
+// the page editors do) has the page drawn again: the window state hears the
+// document's notice itself, so nobody asks it to.
+TEST_F(DisplayModelSplashTest, AChangedPageIsDrawnAgainOnItsOwnNotice) {
+    open(test::wordsPdf(threePages()));
+    DisplayModelSplash* v = view(600, 500, 100, 0, DisplayModel::kSinglePage);
+    ASSERT_TRUE(waitForVisible(v));
+    double x = 50, y = 50;
+    v->cvtUserToScreen(1, &x, &y);
+    PictureContext picture(600, 500);
+    win_.paintView(v, &picture, 600, 500);
+    EXPECT_NE(picture.pixel(static_cast<int>(x), static_cast<int>(y)), 0xFF0000u);
+
+    Page* page = v->getDoc()->getPage(1);
+    {
+        std::lock_guard<Page> hold(*page);
+        ASSERT_TRUE(
+            page->addContentLocked(page->newContentStream("1 0 0 rg 0 0 100 100 re f"), false));
+    }
+    page->notifyChanged();
+    ASSERT_TRUE(waitForVisible(v));
+    win_.paintView(v, &picture, 600, 500);
+    EXPECT_EQ(picture.pixel(static_cast<int>(x), static_cast<int>(y)), 0xFF0000u);
+}
 
 TEST_F(DisplayModelSplashTest, ASnapshotCopiesTheAreaAsPaintedAndShowsItBlack) {
     open(test::wordsPdf(threePages()));

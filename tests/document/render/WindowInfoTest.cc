@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "core/base/GString.h"
+#include "core/pdf/SecurityHandler.h"
 #include "document/DisplayModelSplash.h"
+#include "document/PDFDoc.h"
 #include "document/PrintOptions.h"
 #include "document/ViewerLog.h"
 #include "document/WindowInfo.h"
@@ -95,6 +98,43 @@ TEST_F(WindowInfoTest, AFailedOpenLeavesNoDocumentAndNoDescriptor) {
     }
     EXPECT_FALSE(win_.closeDocument());
     EXPECT_EQ(openDescriptors(), before);
+}
+
+// Each window asks for the passwords of its own documents through the prompt
+// it was given: another window's prompt, and the process-wide one, never
+// hear of them.
+TEST_F(WindowInfoTest, EachWindowAsksForItsDocumentsPasswordsThroughItsOwnPrompt) {
+    const fs::path plain = write("plain.pdf", test::wordsPdf(pagesOf(1)));
+    const fs::path locked = dir_ / "locked.pdf";
+    ASSERT_EQ(test::qpdfEncrypt(plain, locked, {"user", "owner", "128"}).exitCode, 0);
+    // A prompt that records what it was asked and types `typed` (null
+    // cancels).
+    auto answering = [](std::vector<std::string>* asked, const char* typed) -> AuthPrompt {
+        return [asked, typed](const char* prompt) -> StandardAuthData* {
+            asked->push_back(prompt);
+            if (!typed) return nullptr;
+            const GString pw(typed);
+            return new StandardAuthData(&pw, &pw);
+        };
+    };
+    std::vector<std::string> askedHere, askedThere, askedProcess;
+    SecurityHandler::setAuthPrompt(answering(&askedProcess, "user"));
+    ViewerLog otherLog;
+    WindowInfo other(&otherLog);
+    other.setRenderingEngine(startEngine());
+    other.setPasswordPrompt(answering(&askedThere, nullptr));
+    win_.setPasswordPrompt(answering(&askedHere, "user"));
+
+    const bool openedHere = open(locked);
+    const bool openedThere = other.openFile(Utf8ToWide(locked.string()).c_str(), nullptr);
+    SecurityHandler::setAuthPrompt(nullptr);
+    EXPECT_TRUE(openedHere);
+    EXPECT_FALSE(openedThere);
+    EXPECT_EQ(askedHere.size(), 1u);
+    EXPECT_EQ(askedThere.size(), 1u);  // cancelled at once
+    EXPECT_TRUE(askedProcess.empty());
+    EXPECT_EQ(otherLog.linesOf("ShowEngineError "),
+              std::vector<std::string>{"ShowEngineError " + std::to_string(PDFDoc::errPassword)});
 }
 
 TEST_F(WindowInfoTest, WithoutADocumentEverythingAnswersNothing) {

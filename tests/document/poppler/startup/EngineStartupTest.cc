@@ -1,9 +1,10 @@
-// A host that makes an engine and loads a file, and does nothing else before,
-// gets a working engine: the load starts the engine itself. Cross-reference
-// streams are compressed, so without the decoders such a file does not open
-// at all. This binary holds nothing but these cases (the bridge's suites
-// start the engine for the whole binary), and each case runs in a child
-// process of its own, so no earlier case can hide a load that forgot.
+// A host whose first call is the engine's start-up, and which then loads a
+// file with the engine it got, does nothing else before and gets a working
+// engine: the one call readies the decoders. Cross-reference streams are
+// compressed, so without the decoders such a file does not open at all. This
+// binary holds nothing but these cases (the engine's suites start the engine
+// for the whole binary), and each case runs in a child process of its own,
+// so no earlier case can hide a start-up that did not happen.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -82,7 +83,7 @@ int loadAlone(const fs::path& file, bool fromMemory, int pages) {
     return engine.getPageCount() == pages ? kLoaded : kWrongPageCount;
 }
 
-TEST(EngineStartup, ALoadAloneStartsTheEngine) {
+TEST(EngineStartup, TheEngineTheHostGetsReadsCompressedFiles) {
     struct Case {
         const char* fixture;
         bool fromMemory;
