@@ -50,13 +50,18 @@ void printPage(Page* page) {
     }
 }
 
+constexpr Option kOptions[] = {kPasswordOption};
+constexpr CommandSyntax kSyntax{
+    "annots", "FILE [PAGE]", kOptions,
+    "annotations: page, subtype, rectangle, flags, appearance, seal parent"};
+
 int runAnnots(const std::vector<std::string>& args) {
-    std::vector<std::string> pos;
-    std::unique_ptr<GString> password;
-    if (!splitPasswordOption(args, &pos, &password)) return usageError("annots");
-    if (pos.empty() || pos.size() > 2) return usageError("annots");
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
+    const std::vector<std::string>& pos = line.words();
     long page = 0;
-    if (pos.size() == 2 && !parseInt(pos[1], 1, LONG_MAX, &page)) return usageError("annots");
+    if (pos.size() == 2 && !parseInt(pos[1], 1, LONG_MAX, &page)) return usageError(kSyntax);
+    const std::unique_ptr<GString> password = passwordOption(line);
     std::unique_ptr<PdfDocEngine> engine = openEngine("annots", pos[0], password.get());
     if (!engine) return 1;
     Catalog* catalog = engine->getDoc()->getCatalog();
@@ -72,10 +77,7 @@ int runAnnots(const std::vector<std::string>& args) {
     return 0;
 }
 
-const QuillonCommand kAnnots("annots",
-                             "annots FILE [PAGE] [--password P]  annotations: page, subtype, "
-                             "rectangle, flags, appearance, seal parent",
-                             runAnnots);
+const QuillonCommand kAnnots(kSyntax, runAnnots);
 
 }  // namespace
 }  // namespace quillon::tool

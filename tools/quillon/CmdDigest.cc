@@ -15,10 +15,22 @@
 namespace quillon::tool {
 namespace {
 
+constexpr CommandSyntax kDigest{
+    "digest", "md5|sha1 FILE", {}, "(FILE may be - for standard input)"};
+
+constexpr Option kBase64Options[] = {
+    {"--alphabet", "standard|digest",
+     "the standard Base64 alphabet (the default) or the digest one"},
+};
+constexpr CommandSyntax kBase64{"base64", "encode|decode [FILE]", kBase64Options, ""};
+
 // Prints "<algorithm> <lower-case hex> <digest text>" on one line; the digest
 // text is the form the engine writes into documents.
-int runDigest(const std::vector<std::string>& args) {
-    if (args.size() != 2 || (args[0] != "md5" && args[0] != "sha1")) return usageError("digest");
+int runDigest(const std::vector<std::string>& allArgs) {
+    CommandLine line;
+    if (!line.parse(kDigest, allArgs)) return usageError(kDigest);
+    const std::vector<std::string>& args = line.words();
+    if (args[0] != "md5" && args[0] != "sha1") return usageError(kDigest);
     std::string data;
     if (!readInput("digest", args[1], data)) return 1;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
@@ -45,29 +57,14 @@ int runDigest(const std::vector<std::string>& args) {
 }
 
 int runBase64(const std::vector<std::string>& args) {
-    std::string mode, file = "-";
-    const char* alphabet = standardBase64Alphabet;
-    bool haveFile = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--alphabet" && i + 1 < args.size()) {
-            const std::string& name = args[++i];
-            if (name == "standard") {
-                alphabet = standardBase64Alphabet;
-            } else if (name == "digest") {
-                alphabet = digestAlphabet;
-            } else {
-                return usageError("base64");
-            }
-        } else if (mode.empty() && (args[i] == "encode" || args[i] == "decode")) {
-            mode = args[i];
-        } else if (!haveFile && !mode.empty() && (args[i] == "-" || args[i].rfind("-", 0) != 0)) {
-            file = args[i];
-            haveFile = true;
-        } else {
-            return usageError("base64");
-        }
-    }
-    if (mode.empty()) return usageError("base64");
+    CommandLine line;
+    if (!line.parse(kBase64, args)) return usageError(kBase64);
+    const std::string& mode = line.words()[0];
+    const std::string file = line.words().size() > 1 ? line.words()[1] : "-";
+    const std::string name = line.value("--alphabet", "standard");
+    if ((mode != "encode" && mode != "decode") || (name != "standard" && name != "digest"))
+        return usageError(kBase64);
+    const char* alphabet = name == "digest" ? digestAlphabet : standardBase64Alphabet;
     std::string data;
     if (!readInput("base64", file, data)) return 1;
     std::string result;
@@ -84,12 +81,8 @@ int runBase64(const std::vector<std::string>& args) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-const QuillonCommand digestCommand("digest",
-                                   "digest md5|sha1 FILE   (FILE may be - for standard input)",
-                                   runDigest);
-const QuillonCommand base64Command("base64",
-                                   "base64 encode|decode [--alphabet standard|digest] [FILE]",
-                                   runBase64);
+const QuillonCommand digestCommand(kDigest, runDigest);
+const QuillonCommand base64Command(kBase64, runBase64);
 
 }  // namespace
 }  // namespace quillon::tool

@@ -89,20 +89,22 @@ void printField(FormField* field) {
     for (int i = 0; i < field->getNumChildren(); ++i) printField(field->getChild(i));
 }
 
-int runFields(const std::vector<std::string>& allArgs) {
+constexpr Option kOptions[] = {kPasswordOption};
+constexpr CommandSyntax kSyntax{kName, "FILE", kOptions,
+                                "the form's fields: full name, kind, value, options, widgets"};
+
+int runFields(const std::vector<std::string>& args) {
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
     EditedInput input;
-    std::vector<std::string> args;
-    if (!input.takePassword(allArgs, &args) || args.size() != 1) return usageError(kName);
-    if (!input.open(kName, args[0])) return 1;
+    input.takePassword(line);
+    if (!input.open(kName, line.words()[0])) return 1;
     Form* form = input.doc()->getCatalog()->getForm();
     for (int i = 0; form && i < form->getNumFields(); ++i) printField(form->getField(i));
     return 0;
 }
 
-const QuillonCommand kFields(kName,
-                             "fields FILE [--password P]  the form's fields: full name, kind, "
-                             "value, options, widgets",
-                             runFields);
+const QuillonCommand kFields(kSyntax, runFields);
 
 }  // namespace
 }  // namespace quillon::tool

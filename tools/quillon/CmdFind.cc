@@ -22,24 +22,25 @@
 namespace quillon::tool {
 namespace {
 
+constexpr Option kOptions[] = {
+    {"--backward", "", "searches backwards, from the last page unless --from says otherwise"},
+    {"--from", "PAGE", "starts at the top of that page"},
+    kPasswordOption,
+};
+constexpr CommandSyntax kSyntax{"find", "FILE TEXT", kOptions,
+                                "every hit of the viewer's search (case ignored) with page and "
+                                "rectangle (x y width height, points, bottom-up)"};
+
 int runFind(const std::vector<std::string>& args) {
-    std::vector<std::string> pos;
-    bool backward = false;
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
+    const std::vector<std::string>& pos = line.words();
+    const bool backward = line.has("--backward");
     long from = 0;
-    std::unique_ptr<GString> password;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--backward") {
-            backward = true;
-        } else if (args[i] == "--from") {
-            if (i + 1 >= args.size() || !parseInt(args[++i], 1, INT_MAX, &from))
-                return usageError("find");
-        } else if (bool missing = false; takePassword(args, &i, &password, &missing)) {
-            if (missing) return usageError("find");
-        } else {
-            pos.push_back(args[i]);
-        }
-    }
-    if (pos.size() != 2 || pos[1].empty()) return usageError("find");
+    if (line.has("--from") && !parseInt(line.value("--from"), 1, INT_MAX, &from))
+        return usageError(kSyntax);
+    if (pos[1].empty()) return usageError(kSyntax);
+    const std::unique_ptr<GString> password = passwordOption(line);
     const std::u16string text = Utf8ToWide(pos[1]);
 
     ViewerLog log;
@@ -69,11 +70,7 @@ int runFind(const std::vector<std::string>& args) {
     return 0;
 }
 
-const QuillonCommand kFind("find",
-                           "find FILE TEXT [--backward] [--from PAGE] [--password P]  every hit "
-                           "of the viewer's search (case ignored) with page and rectangle "
-                           "(x y width height, points, bottom-up)",
-                           runFind);
+const QuillonCommand kFind(kSyntax, runFind);
 
 }  // namespace
 }  // namespace quillon::tool

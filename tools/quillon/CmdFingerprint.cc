@@ -25,31 +25,26 @@ bool knownVersion(long v) {
     return false;
 }
 
+constexpr Option kOptions[] = {
+    {"--version", "V", "the protection version: 3, 5, 6, 7, -7, 8 or 10", Option::kRequired},
+    {"--ids", "TEXT", "version 10: the pages whose digests to give (page IDs, each followed by $)"},
+    {"--pages", "", "version 10: each page's ID and digest, then the ALLSEAL digest"},
+    kPasswordOption,
+};
+constexpr CommandSyntax kSyntax{
+    "fingerprint", "FILE", kOptions,
+    "a document's fingerprint in protection version 3, 5, 6, 7, -7, 8 or 10"};
+
 int runFingerprint(const std::vector<std::string>& args) {
-    EditedInput input;
-    std::vector<std::string> rest;
-    if (!input.takePassword(args, &rest)) return usageError("fingerprint");
-    std::string path;
-    std::string ids;
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
+    const std::string& path = line.words()[0];
+    const std::string ids = line.value("--ids");
+    const bool pages = line.has("--pages");
     long version = 0;
-    bool haveVersion = false;
-    bool pages = false;
-    for (size_t i = 0; i < rest.size(); ++i) {
-        const std::string& a = rest[i];
-        if (a == "--version" && i + 1 < rest.size()) {
-            if (!parseInt(rest[++i], -1000000, 1000000, &version)) return usageError("fingerprint");
-            haveVersion = true;
-        } else if (a == "--ids" && i + 1 < rest.size()) {
-            ids = rest[++i];
-        } else if (a == "--pages") {
-            pages = true;
-        } else if (path.empty() && !a.empty() && a[0] != '-') {
-            path = a;
-        } else {
-            return usageError("fingerprint");
-        }
-    }
-    if (path.empty() || !haveVersion) return usageError("fingerprint");
+    if (!parseInt(line.value("--version"), -1000000, 1000000, &version)) return usageError(kSyntax);
+    EditedInput input;
+    input.takePassword(line);
     if (!knownVersion(version)) {
         std::fprintf(stderr,
                      "quillon fingerprint: there is no fingerprint version %ld "
@@ -74,11 +69,7 @@ int runFingerprint(const std::vector<std::string>& args) {
     return 0;
 }
 
-const QuillonCommand kFingerprint(
-    "fingerprint",
-    "fingerprint FILE --version V [--ids TEXT] [--pages] [--password P]  a document's "
-    "fingerprint in protection version 3, 5, 6, 7, -7, 8 or 10",
-    runFingerprint);
+const QuillonCommand kFingerprint(kSyntax, runFingerprint);
 
 }  // namespace
 }  // namespace quillon::tool

@@ -10,6 +10,7 @@
 
 #include "document/PDFDoc.h"
 #include "tools/quillon/Command.h"
+#include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
 
 namespace quillon::tool {
@@ -17,28 +18,23 @@ namespace {
 
 const char kName[] = "gray";
 
-int runGray(const std::vector<std::string>& allArgs) {
-    EditedInput input;
-    std::vector<std::string> args;
-    if (!input.takePassword(allArgs, &args)) return usageError(kName);
-    std::vector<std::string> words;
-    bool full = false;
+constexpr Option kOptions[] = {
+    {"--pages", "A-B", "the pages turned gray (all by default)"},
+    kFullOption,
+    kPasswordOption,
+};
+constexpr CommandSyntax kSyntax{kName, "IN OUT", kOptions, "pages turned gray"};
+
+int runGray(const std::vector<std::string>& args) {
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
+    const std::vector<std::string>& words = line.words();
+    const bool full = line.has("--full");
     int first = 1, last = -1;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        bool ok = true;
-        if (a == "--full") {
-            full = true;
-        } else if (a == "--pages" && i + 1 < args.size()) {
-            ok = parseRange(args[++i], &first, &last);
-        } else if (a.compare(0, 2, "--") == 0) {
-            ok = false;
-        } else {
-            words.push_back(a);
-        }
-        if (!ok) return usageError(kName);
-    }
-    if (words.size() != 2) return usageError(kName);
+    if (line.has("--pages") && !parseRange(line.value("--pages"), &first, &last))
+        return usageError(kSyntax);
+    EditedInput input;
+    input.takePassword(line);
 
     if (!input.open(kName, words[0])) return 1;
     PDFDoc* doc = input.doc();
@@ -53,9 +49,7 @@ int runGray(const std::vector<std::string>& allArgs) {
     return input.save(kName, words[1], full);
 }
 
-const QuillonCommand kGray(kName,
-                           "gray IN OUT [--pages A-B] [--full] [--password P]  pages turned gray",
-                           runGray);
+const QuillonCommand kGray(kSyntax, runGray);
 
 }  // namespace
 }  // namespace quillon::tool

@@ -237,19 +237,16 @@ int describeDocument(PDFDoc& doc, const std::string& path) {
     return finishCommand(0);
 }
 
+constexpr Option kOptions[] = {kPasswordOption};
+constexpr CommandSyntax kSyntax{
+    "info", "FILE", kOptions,
+    "version, objects, revisions, encryption, trailer, pages, outline, named destinations"};
+
 int runInfo(const std::vector<std::string>& args) {
-    std::string path;
-    std::unique_ptr<GString> password;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (bool missing = false; takePassword(args, &i, &password, &missing)) {
-            if (missing) return usageError("info");
-        } else if (path.empty() && args[i].rfind("--", 0) != 0) {
-            path = args[i];
-        } else {
-            return usageError("info");
-        }
-    }
-    if (path.empty()) return usageError("info");
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
+    const std::string& path = line.words()[0];
+    const std::unique_ptr<GString> password = passwordOption(line);
     Retained<BaseStream> stream = openInputFile("info", path);
     if (!stream) return 1;
     std::string version;
@@ -275,10 +272,7 @@ int runInfo(const std::vector<std::string>& args) {
     return describeDocument(doc, path);
 }
 
-const QuillonCommand kInfo("info",
-                           "info FILE [--password P]  version, objects, revisions, encryption, "
-                           "trailer, pages, outline, named destinations",
-                           runInfo);
+const QuillonCommand kInfo(kSyntax, runInfo);
 
 }  // namespace
 }  // namespace quillon::tool

@@ -12,38 +12,39 @@
 #include "tools/quillon/Command.h"
 
 namespace quillon::tool {
+namespace {
+
+constexpr Option kOptions[] = {
+    {"--pin", "PIN", "the PIN that opens the key", Option::kRequired},
+    {"--unit", "UNIT", "the unit the seals belong to", Option::kRequired},
+    {"--user", "USER", "the key's user", Option::kRequired},
+    {"--seal", "NAME=PICTURE", "a seal and its picture (PNG, GIF or JPEG); one or more",
+     Option::kRequired | Option::kRepeats},
+    {"--days", "N", "the days the certificate is valid (3 years by default)"},
+};
+constexpr CommandSyntax kSyntax{"key create", "DIR", kOptions, "makes a software seal key"};
 
 int runKeyCreate(const std::vector<std::string>& args) {
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
     SealKeyRequest request;
-    bool haveFolder = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--pin" && hasValue) {
-            request.pin = args[++i];
-        } else if (a == "--unit" && hasValue) {
-            request.unit = args[++i];
-        } else if (a == "--user" && hasValue) {
-            request.user = args[++i];
-        } else if (a == "--days" && hasValue) {
-            const std::string& v = args[++i];
-            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), request.days);
-            if (ec != std::errc() || end != v.data() + v.size()) return usageError("key");
-        } else if (a == "--seal" && hasValue) {
-            const std::string& v = args[++i];
-            size_t eq = v.find('=');
-            if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) return usageError("key");
-            request.seals.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-        } else if (!haveFolder && !a.empty() && a[0] != '-') {
-            request.folder = a;
-            haveFolder = true;
-        } else {
-            return usageError("key");
-        }
+    request.folder = line.words()[0];
+    request.pin = line.value("--pin");
+    request.unit = line.value("--unit");
+    request.user = line.value("--user");
+    if (line.has("--days")) {
+        const std::string v = line.value("--days");
+        auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), request.days);
+        if (ec != std::errc() || end != v.data() + v.size()) return usageError(kSyntax);
     }
-    if (!haveFolder || request.pin.empty() || request.unit.empty() || request.user.empty() ||
-        request.seals.empty()) {
-        return usageError("key");
+    for (const std::string& v : line.values("--seal")) {
+        size_t eq = v.find('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) return usageError(kSyntax);
+        request.seals.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    }
+    if (request.folder.empty() || request.pin.empty() || request.unit.empty() ||
+        request.user.empty()) {
+        return usageError(kSyntax);
     }
     std::string error;
     const std::string serial = SealKeyMaker::make(request, &error);
@@ -55,4 +56,7 @@ int runKeyCreate(const std::vector<std::string>& args) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+const QuillonCommand kKeyCreate(kSyntax, runKeyCreate);
+
+}  // namespace
 }  // namespace quillon::tool

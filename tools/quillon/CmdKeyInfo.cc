@@ -15,21 +15,21 @@
 #include "tools/quillon/Command.h"
 
 namespace quillon::tool {
+namespace {
+
+constexpr Option kOptions[] = {
+    {"--pin", "PIN", "checks the PIN (a wrong one counts towards locking the key)"},
+};
+constexpr CommandSyntax kSyntax{"key info", "DIR", kOptions,
+                                "what a software seal key holds; whether the PIN opens it"};
 
 int runKeyInfo(const std::vector<std::string>& args) {
-    std::string folderPath, pin;
-    bool havePin = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--pin" && i + 1 < args.size()) {
-            pin = args[++i];
-            havePin = true;
-        } else if (folderPath.empty() && !args[i].empty() && args[i][0] != '-') {
-            folderPath = args[i];
-        } else {
-            return usageError("key");
-        }
-    }
-    if (folderPath.empty()) return usageError("key");
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
+    const std::string& folderPath = line.words()[0];
+    const bool havePin = line.has("--pin");
+    const std::string pin = line.value("--pin");
+    if (folderPath.empty()) return usageError(kSyntax);
 
     SealKitOptions options;
     options.keyLocation = folderPath;
@@ -109,4 +109,7 @@ int runKeyInfo(const std::vector<std::string>& args) {
     return status;
 }
 
+const QuillonCommand kKeyInfo(kSyntax, runKeyInfo);
+
+}  // namespace
 }  // namespace quillon::tool

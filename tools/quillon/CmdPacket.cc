@@ -19,13 +19,18 @@ std::string ansiToUtf8(const std::string& ansi) {
     return WideToUtf8(AnsiToWide(ansi));
 }
 
-int runPacket(const std::vector<std::string>& args) {
-    if (args.size() < 2 || args[0] != "send") return usageError("packet");
+constexpr CommandSyntax kSyntax{"packet", "send URL [NAME=VALUE...]", {}, ""};
+
+int runPacket(const std::vector<std::string>& allArgs) {
+    CommandLine line;
+    if (!line.parse(kSyntax, allArgs)) return usageError(kSyntax);
+    const std::vector<std::string>& args = line.words();
+    if (args[0] != "send") return usageError(kSyntax);
     CDBpacket packet;
     packet.SetWebUrl(Utf8ToWide(args[1]));
     for (size_t i = 2; i < args.size(); ++i) {
         const size_t eq = args[i].find('=');
-        if (eq == std::string::npos || eq == 0) return usageError("packet");
+        if (eq == std::string::npos || eq == 0) return usageError(kSyntax);
         const std::string name = WideToAnsi(Utf8ToWide(args[i].substr(0, eq)));
         const std::string value = WideToAnsi(Utf8ToWide(args[i].substr(eq + 1)));
         if (!packet.SetMsgByName(name, value)) {
@@ -63,7 +68,7 @@ int runPacket(const std::vector<std::string>& args) {
     return ok ? 0 : 1;
 }
 
-const QuillonCommand registration("packet", "packet send URL [NAME=VALUE...]", runPacket);
+const QuillonCommand registration(kSyntax, runPacket);
 
 }  // namespace
 

@@ -49,23 +49,36 @@ int failed(const std::string& what, int code) {
     return 1;
 }
 
-int runPages(const std::vector<std::string>& allArgs) {
+// The edits, of which a command makes one.
+constexpr const char* kEdits[] = {"--delete", "--insert-blank", "--copy", "--import",
+                                  "--image-page"};
+
+constexpr Option kOptions[] = {
+    kFullOption,
+    kPasswordOption,
+    {"--delete", "FIRST[-LAST]", "deletes pages (never one carrying a seal, nor the last one)",
+     Option::kRequired},
+    {"--insert-blank", "POS [WIDTH HEIGHT]", "inserts a blank page (612 x 792 unless given)",
+     Option::kOr},
+    {"--copy", "SRC_PAGE POS", "inserts a copy of a page (a new ID, no seals)", Option::kOr},
+    {"--import", "OTHER.pdf FIRST-LAST POS", "inserts pages of another document", Option::kOr},
+    {"--image-page", "PICTURE POS [SCALE]",
+     "inserts a page showing a picture (scale 1: a point a pixel)", Option::kOr},
+};
+constexpr CommandSyntax kSyntax{kName, "IN OUT", kOptions, "edit the page tree"};
+
+int runPages(const std::vector<std::string>& args) {
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
+    const std::string& in = line.words()[0];
+    const std::string& out = line.words()[1];
+    const bool full = line.has("--full");
+    std::string op;
+    for (const char* edit : kEdits)
+        if (line.has(edit)) op = edit;
+    const std::vector<std::string>& rest = line.args(op);
     EditedInput input;
-    std::vector<std::string> args;
-    if (!input.takePassword(allArgs, &args)) return usageError(kName);
-    std::vector<std::string> words;
-    bool full = false;
-    for (const std::string& a : args) {
-        if (a == "--full")
-            full = true;
-        else
-            words.push_back(a);
-    }
-    if (words.size() < 4) return usageError(kName);
-    const std::string& in = words[0];
-    const std::string& out = words[1];
-    const std::string& op = words[2];
-    const std::vector<std::string> rest(words.begin() + 3, words.end());
+    input.takePassword(line);
 
     if (!input.open(kName, in)) return 1;
     Catalog* catalog = input.doc()->getCatalog();
@@ -74,7 +87,7 @@ int runPages(const std::vector<std::string>& allArgs) {
     if (op == "--delete" && rest.size() == 1) {
         int first = 0, last = 0;
         if (!parseRange(rest[0], &first, &last) || first < 1 || last < first)
-            return usageError(kName);
+            return usageError(kSyntax);
         const int n = catalog->deletePages(first, last);
         if (n == 0) return failed("no page was deleted", catalog->getLastEditError());
         std::printf("%d of %d pages deleted, %d left\n", n, last - first + 1,
@@ -84,12 +97,12 @@ int runPages(const std::vector<std::string>& allArgs) {
         if (!parseInt(rest[0], &pos) ||
             (rest.size() == 3 && (!parseInt(rest[1], &w) || !parseInt(rest[2], &h))) || w <= 0 ||
             h <= 0)
-            return usageError(kName);
+            return usageError(kSyntax);
         if (!catalog->insertPage(0, pos, w, h))
             return failed(treeErrorText(catalog->getLastEditError()), catalog->getLastEditError());
     } else if (op == "--copy" && rest.size() == 2) {
         int source = 0, pos = 0;
-        if (!parseInt(rest[0], &source) || !parseInt(rest[1], &pos)) return usageError(kName);
+        if (!parseInt(rest[0], &source) || !parseInt(rest[1], &pos)) return usageError(kSyntax);
         if (source < 1 || source > before)
             return failed("there is no page " + rest[0] + " to copy", Catalog::editNoAnchor);
         if (!catalog->insertPage(source, pos, 0, 0))
@@ -98,7 +111,7 @@ int runPages(const std::vector<std::string>& allArgs) {
         int first = 0, last = 0, pos = 0;
         if (!parseRange(rest[1], &first, &last) || !parseInt(rest[2], &pos) || first < 1 ||
             last < first)
-            return usageError(kName);
+            return usageError(kSyntax);
         PDFDoc other(new GWideString(Utf8ToWide(rest[0]).c_str()), nullptr, nullptr, {},
                      startEngine());
         if (!other.isOk()) {
@@ -120,7 +133,7 @@ int runPages(const std::vector<std::string>& allArgs) {
         double scale = 1;
         if (!parseInt(rest[1], &pos) || (rest.size() == 3 && !parseDouble(rest[2], &scale)) ||
             !(scale > 0))
-            return usageError(kName);
+            return usageError(kSyntax);
         Object* image = loadPictureImage(kName, input.doc()->getXRef(), rest[0]);
         if (!image) return 1;
         const int added = catalog->addImagePage(pos, image, scale);
@@ -128,18 +141,12 @@ int runPages(const std::vector<std::string>& allArgs) {
         if (!added)
             return failed(treeErrorText(catalog->getLastEditError()), catalog->getLastEditError());
     } else {
-        return usageError(kName);
+        return usageError(kSyntax);
     }
     return input.save(kName, out, full);
 }
 
-const QuillonCommand kPages(
-    kName,
-    "pages IN OUT [--full] [--password P] --delete FIRST[-LAST] | --insert-blank POS [WIDTH "
-    "HEIGHT] | "
-    "--copy SRC_PAGE POS | --import OTHER.pdf FIRST-LAST POS | --image-page PICTURE POS [SCALE]"
-    "  edit the page tree",
-    runPages);
+const QuillonCommand kPages(kSyntax, runPages);
 
 }  // namespace
 }  // namespace quillon::tool

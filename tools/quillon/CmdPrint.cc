@@ -49,40 +49,35 @@ bool parsePages(const std::string& text, int count, std::vector<int>* out) {
     return !out->empty() && text.back() != ',';
 }
 
+constexpr Option kOptions[] = {
+    {"--pages", "A-B|LIST", "the pages to print (all by default): a range or a list \"1,3-5\""},
+    {"--copies", "N", "how many copies (1 by default)"},
+    {"--duplex-manual", "", "the fronts first, then the backs once the paper is turned over"},
+    {"--fit", "", "scales each page to the paper and centres it"},
+    {"--dpi", "D", "the printer's dots per inch, 72 to 1200 (300 by default)"},
+    kPasswordOption,
+};
+constexpr CommandSyntax kSyntax{"print", "FILE OUT.pdf", kOptions,
+                                "prints into a PDF file of A4 pages"};
+
 int runPrint(const std::vector<std::string>& args) {
-    std::vector<std::string> pos;
-    std::string pages;
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
+    const std::vector<std::string>& pos = line.words();
+    const std::string pages = line.value("--pages");
     long copies = 1, dpi = 300;
-    bool duplex = false, fit = false;
-    std::unique_ptr<GString> password;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const bool more = i + 1 < args.size();
-        if (args[i] == "--pages" && more) {
-            pages = args[++i];
-        } else if (args[i] == "--copies" && more) {
-            if (!parseInt(args[++i], 1, WindowInfo::kMaxPrintCopies, &copies)) {
-                std::fprintf(stderr, "quillon print: copies are 1 to %d\n",
-                             WindowInfo::kMaxPrintCopies);
-                return 2;
-            }
-        } else if (args[i] == "--dpi" && more) {
-            if (!parseInt(args[++i], 72, 1200, &dpi)) {
-                std::fprintf(stderr, "quillon print: dpi is 72 to 1200\n");
-                return 2;
-            }
-        } else if (args[i] == "--duplex-manual") {
-            duplex = true;
-        } else if (args[i] == "--fit") {
-            fit = true;
-        } else if (bool missing = false; takePassword(args, &i, &password, &missing)) {
-            if (missing) return usageError("print");
-        } else if (args[i].compare(0, 2, "--") == 0) {
-            return usageError("print");
-        } else {
-            pos.push_back(args[i]);
-        }
+    if (line.has("--copies") &&
+        !parseInt(line.value("--copies"), 1, WindowInfo::kMaxPrintCopies, &copies)) {
+        std::fprintf(stderr, "quillon print: copies are 1 to %d\n", WindowInfo::kMaxPrintCopies);
+        return 2;
     }
-    if (pos.size() != 2) return usageError("print");
+    if (line.has("--dpi") && !parseInt(line.value("--dpi"), 72, 1200, &dpi)) {
+        std::fprintf(stderr, "quillon print: dpi is 72 to 1200\n");
+        return 2;
+    }
+    const bool duplex = line.has("--duplex-manual");
+    const bool fit = line.has("--fit");
+    const std::unique_ptr<GString> password = passwordOption(line);
     if (!checkOutputTarget("print", pos[1]) || outputIsAnInput("print", pos[1], {pos[0]})) return 1;
 
     ViewerLog log;
@@ -133,10 +128,7 @@ int runPrint(const std::vector<std::string>& args) {
     return 0;
 }
 
-const QuillonCommand kPrint("print",
-                            "print FILE OUT.pdf [--pages A-B|LIST] [--copies N] [--duplex-manual] "
-                            "[--fit] [--dpi D] [--password P]  prints into a PDF file of A4 pages",
-                            runPrint);
+const QuillonCommand kPrint(kSyntax, runPrint);
 
 }  // namespace
 }  // namespace quillon::tool

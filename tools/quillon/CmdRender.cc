@@ -79,40 +79,40 @@ bool renderPage(PdfEngine& engine, const std::string& file, long page, double zo
     return true;
 }
 
+constexpr Option kOptions[] = {
+    {"--rotate", "R", "turns the pages by R degrees"},
+    // Of the two, the one given last counts.
+    {"--annotations", "", "annotations as the screen shows them (the default)", Option::kLastWins},
+    {"--print", "", "annotations as a print job prints them: the Print flag, print watermarks",
+     Option::kOr},
+    kPasswordOption,
+};
+constexpr CommandSyntax kSyntax{"render", "FILE PAGE|FIRST-LAST ZOOM OUT.png", kOptions,
+                                "page as PNG (zoom 100 = 72 dpi), a range as OUT-N.png; "
+                                "annotations as on screen or as printed"};
+
 int runRender(const std::vector<std::string>& args) {
-    std::vector<std::string> pos;
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
+    const std::vector<std::string>& pos = line.words();
     long rotate = 0;
-    std::unique_ptr<GString> password;
+    if (line.has("--rotate") && !parseInt(line.value("--rotate"), -3600, 3600, &rotate))
+        return usageError(kSyntax);
     // None draws as on screen; a print job's options apply its rules.
     std::optional<PrintOptions> printOptions;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--rotate") {
-            if (i + 1 >= args.size() || !parseInt(args[i + 1], -3600, 3600, &rotate))
-                return usageError("render");
-            ++i;
-        } else if (args[i] == "--annotations") {
-            // What the viewer shows on screen, which is also the default.
-            printOptions.reset();
-        } else if (args[i] == "--print") {
-            printOptions = PrintOptions();
-        } else if (bool missing = false; takePassword(args, &i, &password, &missing)) {
-            if (missing) return usageError("render");
-        } else {
-            pos.push_back(args[i]);
-        }
-    }
-    if (pos.size() != 4) return usageError("render");
+    if (line.has("--print")) printOptions = PrintOptions();
+    const std::unique_ptr<GString> password = passwordOption(line);
     // PAGE, or FIRST-LAST: each page of the range into a file of its own.
     long first = 0, last = 0;
     const size_t dash = pos[1].find('-');
     const bool range = dash != std::string::npos;
-    if (!parseInt(pos[1].substr(0, dash), 1, 1000000, &first)) return usageError("render");
+    if (!parseInt(pos[1].substr(0, dash), 1, 1000000, &first)) return usageError(kSyntax);
     if (range && !parseInt(pos[1].substr(dash + 1), first, 1000000, &last))
-        return usageError("render");
+        return usageError(kSyntax);
     if (!range) last = first;
     char* end = nullptr;
     const double zoom = std::strtod(pos[2].c_str(), &end);
-    if (pos[2].empty() || *end || !(zoom > 0)) return usageError("render");
+    if (pos[2].empty() || *end || !(zoom > 0)) return usageError(kSyntax);
     for (long page = first; page <= last; ++page) {
         const std::string out = range ? rangeFileName(pos[3], page, last) : pos[3];
         if (outputIsAnInput("render", out, {pos[0]})) return 1;
@@ -134,12 +134,7 @@ int runRender(const std::vector<std::string>& args) {
     return finishCommand(0);
 }
 
-const QuillonCommand kRender(
-    "render",
-    "render FILE PAGE|FIRST-LAST ZOOM OUT.png [--rotate R] "
-    "[--annotations | --print] [--password P]  page as PNG (zoom 100 = "
-    "72 dpi), a range as OUT-N.png; annotations as on screen or as printed",
-    runRender);
+const QuillonCommand kRender(kSyntax, runRender);
 
 }  // namespace
 }  // namespace quillon::tool

@@ -24,36 +24,30 @@
 namespace quillon::tool {
 namespace {
 
+constexpr Option kOptions[] = {
+    kFullOption,
+    {"--xref-stream", "", "the update's cross-reference data as a stream, even after tables"},
+    kPasswordOption,
+    {"--set-password", "USER", "encrypts the new file with this user password"},
+    {"--owner", "OWNER", "and this owner password", Option::kWithPrevious},
+    {"--remove-password", "", "writes the new file without encryption", Option::kOr},
+};
+constexpr CommandSyntax kSyntax{"save", "IN OUT", kOptions, "write a copy"};
+
 int runSave(const std::vector<std::string>& args) {
-    std::vector<std::string> files;
-    bool full = false, xrefStream = false;
-    std::unique_ptr<GString> password;
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
+    const std::vector<std::string>& files = line.words();
+    const bool full = line.has("--full"), xrefStream = line.has("--xref-stream");
+    const std::unique_ptr<GString> password = passwordOption(line);
     std::unique_ptr<GString> newUser, newOwner;
-    bool removePassword = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--full") {
-            full = true;
-        } else if (args[i] == "--xref-stream") {
-            xrefStream = true;
-        } else if (bool missing = false; takePassword(args, &i, &password, &missing)) {
-            if (missing) return usageError("save");
-        } else if (args[i] == "--set-password" && i + 1 < args.size()) {
-            newUser = std::make_unique<GString>(args[++i].c_str());
-        } else if (args[i] == "--owner" && i + 1 < args.size()) {
-            newOwner = std::make_unique<GString>(args[++i].c_str());
-        } else if (args[i] == "--remove-password") {
-            removePassword = true;
-        } else if (args[i].compare(0, 2, "--") == 0) {
-            return usageError("save");
-        } else {
-            files.push_back(args[i]);
-        }
-    }
-    if (files.size() != 2) return usageError("save");
-    // New passwords need at least one of the two; --owner goes with them.
-    if ((newOwner && !newUser) || (newUser && removePassword) ||
-        (newUser && newUser->getLength() == 0 && (!newOwner || newOwner->getLength() == 0)))
-        return usageError("save");
+    if (line.has("--set-password"))
+        newUser = std::make_unique<GString>(line.value("--set-password").c_str());
+    if (line.has("--owner")) newOwner = std::make_unique<GString>(line.value("--owner").c_str());
+    const bool removePassword = line.has("--remove-password");
+    // New passwords need at least one of the two.
+    if (newUser && newUser->getLength() == 0 && (!newOwner || newOwner->getLength() == 0))
+        return usageError(kSyntax);
     const std::string& in = files[0];
     const std::string& out = files[1];
 
@@ -104,11 +98,7 @@ int runSave(const std::vector<std::string>& args) {
     return finishCommand(0);
 }
 
-const QuillonCommand kSave(
-    "save",
-    "save IN OUT [--full] [--xref-stream] [--password P] "
-    "[--set-password USER [--owner OWNER] | --remove-password]  write a copy",
-    runSave);
+const QuillonCommand kSave(kSyntax, runSave);
 
 }  // namespace
 }  // namespace quillon::tool

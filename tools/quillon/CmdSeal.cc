@@ -41,15 +41,11 @@
 #include "seals/TSignature.h"
 #include "seals/_SealInfo.h"
 #include "tools/quillon/Command.h"
+#include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
 #include "tools/quillon/SealSignCommands.h"
 
 namespace quillon::tool {
-
-// Reading, verifying and deleting seals (CmdSealList.cc, CmdSealDelete.cc).
-int runSealList(const std::vector<std::string>& args);
-int runSealVerify(const std::vector<std::string>& args);
-int runSealDelete(const std::vector<std::string>& args);
 
 namespace {
 
@@ -80,41 +76,39 @@ struct PictureRequest {
     std::string watermark;
 };
 
+constexpr Option kPictureOptions[] = {
+    {"--date", "FORMAT_INDEX", "today's date stamped in that format of the date list (0 to 15)"},
+    {"--size", "W H", "scaled to W x H pixels"},
+    {"--gray", "", "grayed as a placed seal is"},
+    {"--watermark", "TEXT", "with the print watermark TEXT"},
+};
+constexpr CommandSyntax kPicture{"seal picture", "KEY_OR_FILE OUT.png", kPictureOptions,
+                                 "the picture a seal would place (the first seal of a key "
+                                 "folder, a picture file or an http(s) address)"};
+
 bool parse(const std::vector<std::string>& args, PictureRequest* r) {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const size_t left = args.size() - i - 1;
-        if (a == "--date" && left >= 1) {
-            r->dated = true;
-            if (!parseInt(args[++i], &r->dateFormat)) return false;
-        } else if (a == "--size" && left >= 2) {
-            r->sized = true;
-            if (!parseInt(args[i + 1], &r->width) || !parseInt(args[i + 2], &r->height) ||
-                r->width < 1 || r->height < 1 || r->width > kMaxSealPictureSide ||
-                r->height > kMaxSealPictureSide)
-                return false;
-            i += 2;
-        } else if (a == "--gray") {
-            r->gray = true;
-        } else if (a == "--watermark" && left >= 1) {
-            r->watermarked = true;
-            r->watermark = args[++i];
-        } else if (!a.empty() && a[0] != '-') {
-            names.push_back(a);
-        } else {
+    CommandLine line;
+    if (!line.parse(kPicture, args)) return false;
+    r->dated = line.has("--date");
+    if (r->dated && !parseInt(line.value("--date"), &r->dateFormat)) return false;
+    r->sized = line.has("--size");
+    if (r->sized) {
+        const std::vector<std::string>& size = line.args("--size");
+        if (!parseInt(size[0], &r->width) || !parseInt(size[1], &r->height) || r->width < 1 ||
+            r->height < 1 || r->width > kMaxSealPictureSide || r->height > kMaxSealPictureSide)
             return false;
-        }
     }
-    if (names.size() != 2) return false;
-    r->source = names[0];
-    r->out = names[1];
+    r->gray = line.has("--gray");
+    r->watermarked = line.has("--watermark");
+    r->watermark = line.value("--watermark");
+    r->source = line.words()[0];
+    r->out = line.words()[1];
     return true;
 }
 
 int runSealPicture(const std::vector<std::string>& args) {
     PictureRequest r;
-    if (!parse(args, &r)) return usageError("seal");
+    if (!parse(args, &r)) return usageError(kPicture);
     auto seal = std::make_unique<TSignature>(nullptr, nullptr);
     const bool loaded = isWebAddress(r.source) ? seal->LoadSealImage(Utf8ToWide(r.source), true)
                         : std::filesystem::is_directory(r.source)
@@ -162,52 +156,51 @@ struct PlaceRequest {
     std::string in, out, key, pin, protect, barcode, postil;
     int item = -1, page = 0, anchor = 0;
     double x = 0, y = 0;
-    bool at = false, straddle = false;
+    bool straddle = false;
 };
 
-bool parsePlace(const std::vector<std::string>& args, PlaceRequest* r) {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const size_t left = args.size() - i - 1;
-        if (a == "--key" && left >= 1) {
-            r->key = args[++i];
-        } else if (a == "--pin" && left >= 1) {
-            r->pin = args[++i];
-        } else if (a == "--item" && left >= 1) {
-            if (!parseInt(args[++i], &r->item) || r->item < 0) return false;
-        } else if (a == "--page" && left >= 1) {
-            if (!parseInt(args[++i], &r->page) || r->page < 1) return false;
-        } else if (a == "--anchor" && left >= 1) {
-            if (!parseInt(args[++i], &r->anchor) || r->anchor < 0 || r->anchor > 8) return false;
-        } else if (a == "--at" && left >= 2) {
-            if (!parseDouble(args[i + 1], &r->x) || !parseDouble(args[i + 2], &r->y)) return false;
-            r->at = true;
-            i += 2;
-        } else if (a == "--protect" && left >= 1) {
-            r->protect = args[++i];
-        } else if (a == "--straddle") {
-            r->straddle = true;
-        } else if (a == "--barcode" && left >= 1) {
-            r->barcode = args[++i];
-            if (r->barcode.empty()) return false;
-        } else if (a == "--postil" && left >= 1) {
-            r->postil = args[++i];
-            if (r->postil.empty()) return false;
-        } else if (!a.empty() && a[0] != '-') {
-            names.push_back(a);
-        } else {
-            return false;
-        }
-    }
-    if (names.size() != 2 || r->page < 1 || !r->at) return false;
+constexpr Option kPlaceOptions[] = {
+    {"--key", "DIR", "the seal key's folder (not for --postil)"},
+    {"--pin", "PIN", "the key's PIN"},
+    {"--item", "N", "the key's seal to place, from 0 (not for --barcode or --postil)"},
+    {"--page", "P", "the page", Option::kRequired},
+    {"--at", "X Y", "the point the seal's anchor is placed at", Option::kRequired},
+    {"--anchor", "A", "0 the seal's middle (the default), 3 its lower-left corner, ... up to 8"},
+    {"--protect", "PAGES", "the pages protected (\"1-3,5\"; the whole document by default)"},
+    {"--straddle", "", "slices against the page edges from page 1 on, at height Y"},
+    {"--barcode", "TEXT", "a QR code of TEXT instead of seal N", Option::kOr},
+    {"--postil", "PICTURE", "a picture centred on X Y, without key or record", Option::kOr},
+    kPasswordOption,
+};
+constexpr CommandSyntax kPlace{
+    "seal place", "IN OUT", kPlaceOptions,
+    "places seal N of a key on a page (--straddle: in slices against the page edges from page 1 "
+    "on; --barcode: a QR code of TEXT instead of seal N; --postil: a picture without key or "
+    "record) and saves incrementally"};
+
+bool parsePlace(const CommandLine& line, PlaceRequest* r) {
+    r->key = line.value("--key");
+    r->pin = line.value("--pin");
+    if (line.has("--item") && (!parseInt(line.value("--item"), &r->item) || r->item < 0))
+        return false;
+    if (!parseInt(line.value("--page"), &r->page) || r->page < 1) return false;
+    if (line.has("--anchor") &&
+        (!parseInt(line.value("--anchor"), &r->anchor) || r->anchor < 0 || r->anchor > 8))
+        return false;
+    const std::vector<std::string>& at = line.args("--at");
+    if (!parseDouble(at[0], &r->x) || !parseDouble(at[1], &r->y)) return false;
+    r->protect = line.value("--protect");
+    r->straddle = line.has("--straddle");
+    r->barcode = line.value("--barcode");
+    r->postil = line.value("--postil");
+    if ((line.has("--barcode") && r->barcode.empty()) ||
+        (line.has("--postil") && r->postil.empty()))
+        return false;
     // A postil is a picture alone; a barcode seal is drawn from its text
-    // with the key's first seal's names; neither is cut into slices.
-    const int kinds = !r->postil.empty() + !r->barcode.empty() + r->straddle;
-    if (kinds > 1) return false;
+    // with the key's first seal's names.
     if (r->postil.empty() && (r->key.empty() || (r->barcode.empty() && r->item < 0))) return false;
-    r->in = names[0];
-    r->out = names[1];
+    r->in = line.words()[0];
+    r->out = line.words()[1];
     return true;
 }
 
@@ -251,10 +244,11 @@ int placePostil(EditedInput& input, TSignature& seal, const PlaceRequest& r) {
 }
 
 int runSealPlace(const std::vector<std::string>& args) {
-    EditedInput input;
-    std::vector<std::string> rest;
+    CommandLine line;
     PlaceRequest r;
-    if (!input.takePassword(args, &rest) || !parsePlace(rest, &r)) return usageError("seal");
+    if (!line.parse(kPlace, args) || !parsePlace(line, &r)) return usageError(kPlace);
+    EditedInput input;
+    input.takePassword(line);
     if (!input.open("seal place", r.in)) return 1;
     PDFDoc* doc = input.doc();
     std::string ids;
@@ -299,54 +293,8 @@ int runSealPlace(const std::vector<std::string>& args) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int runSeal(const std::vector<std::string>& args) {
-    if (!args.empty() && args[0] == "picture")
-        return runSealPicture(std::vector<std::string>(args.begin() + 1, args.end()));
-    if (!args.empty() && args[0] == "place")
-        return runSealPlace(std::vector<std::string>(args.begin() + 1, args.end()));
-    if (!args.empty() && args[0] == "list")
-        return runSealList(std::vector<std::string>(args.begin() + 1, args.end()));
-    if (!args.empty() && args[0] == "verify")
-        return runSealVerify(std::vector<std::string>(args.begin() + 1, args.end()));
-    if (!args.empty() && args[0] == "delete")
-        return runSealDelete(std::vector<std::string>(args.begin() + 1, args.end()));
-    if (!args.empty() && args[0] == "sign")
-        return runSealSign(std::vector<std::string>(args.begin() + 1, args.end()));
-    if (!args.empty() && args[0] == "series")
-        return runSealSeries(std::vector<std::string>(args.begin() + 1, args.end()));
-    if (!args.empty() && args[0] == "move")
-        return runSealMove(std::vector<std::string>(args.begin() + 1, args.end()));
-    return usageError("seal");
-}
-
-const QuillonCommand command(
-    "seal",
-    "seal picture KEY_OR_FILE OUT.png [--date FORMAT_INDEX] [--size W H] "
-    "[--gray] [--watermark TEXT]  the picture a seal would place (the "
-    "first seal of a key folder, a picture file or an http(s) address)\n"
-    "  quillon seal place IN OUT --key DIR --pin PIN --item N --page P "
-    "--at X Y [--anchor A] [--protect PAGES] [--straddle | --barcode TEXT | "
-    "--postil PICTURE] [--password P]  places seal N of a key on a page "
-    "(--straddle: in slices against the page edges from page 1 on; "
-    "--barcode: a QR code of TEXT instead of seal N; --postil: a picture "
-    "without key or record) and saves incrementally\n"
-    "  quillon seal list FILE [--xml] [--password P]  every seal with its "
-    "kind, name, unit, user, time, protected pages, validity and signature "
-    "(--xml: the seal-list XML)\n"
-    "  quillon seal verify FILE [--password P]  each seal's validity; "
-    "exit status 0 only when every seal is valid and every signature verifies\n"
-    "  quillon seal delete IN OUT --key DIR --pin PIN [--index N] "
-    "[--password P]  takes the newest seal off and saves incrementally\n"
-    "  quillon seal sign IN OUT --key DIR --pin PIN --index N "
-    "[--password P]  signs seal N (from 0) with the key's certificate\n"
-    "  quillon seal series IN OUT --key DIR --pin PIN --item N --pages "
-    "FIRST[-LAST] (--at X Y | --percent X Y | --find TEXT [--mode "
-    "0|3|4|5]) [--protect PAGES] [--anchor A] [--password P]  places seal "
-    "N on every position found on those pages\n"
-    "  quillon seal move IN OUT --key DIR --pin PIN --index N (--at X Y | "
-    "--percent X Y | --find TEXT) [--password P]  centres seal N (from 0) "
-    "on the position found on its page",
-    runSeal);
+const QuillonCommand kPictureCommand(kPicture, runSealPicture);
+const QuillonCommand kPlaceCommand(kPlace, runSealPlace);
 
 }  // namespace
 }  // namespace quillon::tool

@@ -13,6 +13,7 @@
 #include "platform/AnsiCodePage.h"
 #include "seals/TSignature.h"
 #include "tools/quillon/Command.h"
+#include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
 #include "tools/quillon/SealSignCommands.h"
 
@@ -25,36 +26,32 @@ struct DeleteRequest {
     int index = -1;
 };
 
-bool parseDelete(const std::vector<std::string>& args, DeleteRequest* r) {
-    std::vector<std::string> names;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--key" && hasValue) {
-            r->key = args[++i];
-        } else if (a == "--pin" && hasValue) {
-            r->pin = args[++i];
-        } else if (a == "--index" && hasValue) {
-            if (!parseInt(args[++i], &r->index) || r->index < 0) return false;
-        } else if (!a.empty() && a[0] != '-') {
-            names.push_back(a);
-        } else {
-            return false;
-        }
-    }
-    if (names.size() != 2 || r->key.empty()) return false;
-    r->in = names[0];
-    r->out = names[1];
+constexpr Option kOptions[] = {
+    {"--key", "DIR", "the folder of the key that placed the seal", Option::kRequired},
+    {"--pin", "PIN", "the key's PIN", Option::kRequired},
+    {"--index", "N", "the seal, from 0; it must be the newest"},
+    kPasswordOption,
+};
+constexpr CommandSyntax kSyntax{"seal delete", "IN OUT", kOptions,
+                                "takes the newest seal off and saves incrementally"};
+
+bool parseDelete(const CommandLine& line, DeleteRequest* r) {
+    r->key = line.value("--key");
+    r->pin = line.value("--pin");
+    if (line.has("--index") && (!parseInt(line.value("--index"), &r->index) || r->index < 0))
+        return false;
+    if (r->key.empty()) return false;
+    r->in = line.words()[0];
+    r->out = line.words()[1];
     return true;
 }
 
-}  // namespace
-
 int runSealDelete(const std::vector<std::string>& args) {
-    EditedInput input;
-    std::vector<std::string> rest;
+    CommandLine line;
     DeleteRequest r;
-    if (!input.takePassword(args, &rest) || !parseDelete(rest, &r)) return usageError("seal");
+    if (!line.parse(kSyntax, args) || !parseDelete(line, &r)) return usageError(kSyntax);
+    EditedInput input;
+    input.takePassword(line);
     if (!input.open("seal delete", r.in)) return 1;
     PDFDoc* doc = input.doc();
     auto seals = std::make_unique<TSignature>(nullptr, nullptr);
@@ -80,4 +77,7 @@ int runSealDelete(const std::vector<std::string>& args) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+const QuillonCommand kDelete(kSyntax, runSealDelete);
+
+}  // namespace
 }  // namespace quillon::tool

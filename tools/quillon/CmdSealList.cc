@@ -22,6 +22,7 @@
 #include "platform/AnsiCodePage.h"
 #include "seals/TSignature.h"
 #include "tools/quillon/Command.h"
+#include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
 
 namespace quillon::tool {
@@ -151,35 +152,26 @@ struct LanguageTexts {
     LanguageTexts& operator=(const LanguageTexts&) = delete;
 };
 
-// The one file the command names, its password taken into input; false
-// for any other words.
-bool fileArgument(const std::vector<std::string>& args, EditedInput* input, std::string* file,
-                  bool* xml = nullptr) {
-    std::vector<std::string> rest;
-    if (!input->takePassword(args, &rest)) return false;
-    if (xml) {
-        *xml = false;
-        for (auto it = rest.begin(); it != rest.end();)
-            if (*it == "--xml") {
-                *xml = true;
-                it = rest.erase(it);
-            } else {
-                ++it;
-            }
-    }
-    if (rest.size() != 1 || rest[0].empty() || rest[0][0] == '-') return false;
-    *file = rest[0];
-    return true;
-}
+constexpr Option kListOptions[] = {
+    {"--xml", "", "the seal-list XML a host reads instead"},
+    kPasswordOption,
+};
+constexpr CommandSyntax kList{"seal list", "FILE", kListOptions,
+                              "every seal with its kind, name, unit, user, time, protected pages, "
+                              "validity and signature (--xml: the seal-list XML)"};
 
-}  // namespace
+constexpr Option kVerifyOptions[] = {kPasswordOption};
+constexpr CommandSyntax kVerify{"seal verify", "FILE", kVerifyOptions,
+                                "each seal's validity; exit status 0 only when every seal is "
+                                "valid and every signature verifies"};
 
 int runSealList(const std::vector<std::string>& args) {
+    CommandLine line;
+    if (!line.parse(kList, args)) return usageError(kList);
     EditedInput input;
-    std::string file;
-    bool xml = false;
-    if (!fileArgument(args, &input, &file, &xml)) return usageError("seal");
-    if (!input.open("seal list", file)) return 1;
+    input.takePassword(line);
+    const bool xml = line.has("--xml");
+    if (!input.open("seal list", line.words()[0])) return 1;
     LanguageTexts texts;
     PDFDoc* doc = input.doc();
     TSignature seals(nullptr, nullptr, nullptr);
@@ -206,10 +198,11 @@ int runSealList(const std::vector<std::string>& args) {
 }
 
 int runSealVerify(const std::vector<std::string>& args) {
+    CommandLine line;
+    if (!line.parse(kVerify, args)) return usageError(kVerify);
     EditedInput input;
-    std::string file;
-    if (!fileArgument(args, &input, &file)) return usageError("seal");
-    if (!input.open("seal verify", file)) return 1;
+    input.takePassword(line);
+    if (!input.open("seal verify", line.words()[0])) return 1;
     PDFDoc* doc = input.doc();
     TSignature seals(nullptr, nullptr, nullptr);
     const std::vector<SealLine> lines = readSeals(doc, seals);
@@ -230,4 +223,8 @@ int runSealVerify(const std::vector<std::string>& args) {
     return allValid && !lines.empty() ? 0 : 1;
 }
 
+const QuillonCommand kListCommand(kList, runSealList);
+const QuillonCommand kVerifyCommand(kVerify, runSealVerify);
+
+}  // namespace
 }  // namespace quillon::tool

@@ -19,6 +19,7 @@
 #include "platform/gfx/GuiApplication.h"
 #include "seals/TSignature.h"
 #include "tools/quillon/Command.h"
+#include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
 #include "tools/quillon/SealSignCommands.h"
 
@@ -27,10 +28,45 @@ namespace quillon::tool {
 namespace {
 
 struct SeriesRequest {
-    std::vector<std::string> names;
     std::string key, pin, protect, text;
     int item = -1, index = -1, first = 0, last = -1, mode = -1, anchor = 0;
 };
+
+// The options that say where, shared by both commands.
+constexpr Option kAt{"--at", "X Y", "a point (whole points) as the page is shown",
+                     Option::kRequired};
+constexpr Option kPercent{"--percent", "X Y", "a point in percent of the page as it is shown",
+                          Option::kOr};
+constexpr Option kFind{"--find", "TEXT", "the hits of TEXT", Option::kOr};
+
+constexpr Option kSeriesOptions[] = {
+    {"--key", "DIR", "the seal key's folder", Option::kRequired},
+    {"--pin", "PIN", "the key's PIN", Option::kRequired},
+    {"--item", "N", "the key's seal to place, from 0", Option::kRequired},
+    {"--pages", "FIRST[-LAST]", "the pages searched", Option::kRequired},
+    kAt,
+    kPercent,
+    kFind,
+    {"--mode", "0|3|4|5", "5 every hit forwards (the default), 0 the first, 3 and 4 backwards",
+     Option::kWithPrevious},
+    {"--protect", "PAGES", "the pages protected (\"1-3,5\"; the whole document by default)"},
+    {"--anchor", "A", "0 the seal's middle (the default), 3 its lower-left corner, ... up to 8"},
+    kPasswordOption,
+};
+constexpr CommandSyntax kSeries{"seal series", "IN OUT", kSeriesOptions,
+                                "places seal N on every position found on those pages"};
+
+constexpr Option kMoveOptions[] = {
+    {"--key", "DIR", "the folder of the key that placed the seal", Option::kRequired},
+    {"--pin", "PIN", "the key's PIN", Option::kRequired},
+    {"--index", "N", "the seal, from 0", Option::kRequired},
+    kAt,
+    kPercent,
+    kFind,
+    kPasswordOption,
+};
+constexpr CommandSyntax kMove{"seal move", "IN OUT", kMoveOptions,
+                              "centres seal N (from 0) on the position found on its page"};
 
 // A coordinate for the position text: whole non-negative numbers only.
 bool coordinate(const std::string& text, std::string* out) {
@@ -40,57 +76,51 @@ bool coordinate(const std::string& text, std::string* out) {
     return true;
 }
 
-bool parseSeries(const std::vector<std::string>& args, SeriesRequest* r) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const size_t left = args.size() - i - 1;
-        if (a == "--key" && left >= 1) {
-            r->key = args[++i];
-        } else if (a == "--pin" && left >= 1) {
-            r->pin = args[++i];
-        } else if (a == "--item" && left >= 1) {
-            if (!parseInt(args[++i], &r->item) || r->item < 0) return false;
-        } else if (a == "--index" && left >= 1) {
-            if (!parseInt(args[++i], &r->index) || r->index < 0) return false;
-        } else if (a == "--anchor" && left >= 1) {
-            if (!parseInt(args[++i], &r->anchor) || r->anchor < 0 || r->anchor > 8) return false;
-        } else if (a == "--pages" && left >= 1) {
-            if (!parseRange(args[++i], &r->first, &r->last)) return false;
-        } else if (a == "--protect" && left >= 1) {
-            r->protect = args[++i];
-        } else if ((a == "--at" || a == "--percent") && left >= 2 && r->mode < 0) {
-            r->mode = a == "--at" ? 1 : 2;
-            if (!coordinate(args[i + 1], &r->text)) return false;
-            r->text += ",";
-            if (!coordinate(args[i + 2], &r->text)) return false;
-            i += 2;
-        } else if (a == "--find" && left >= 1 && r->text.empty()) {
-            r->text = args[++i];
-            if (r->text.empty()) return false;
-            if (r->mode < 0) r->mode = 5;
-        } else if (a == "--mode" && left >= 1) {
-            int mode = 0;
-            if (!parseInt(args[++i], &mode) || (mode != 0 && mode != 3 && mode != 4 && mode != 5))
-                return false;
-            r->mode = mode;
-        } else if (!a.empty() && a[0] != '-') {
-            r->names.push_back(a);
-        } else {
-            return false;
-        }
+// What both commands take: the key and where to go (one of --at, --percent
+// and --find, which the table makes sure of).
+bool parsePosition(const CommandLine& line, SeriesRequest* r) {
+    r->key = line.value("--key");
+    r->pin = line.value("--pin");
+    if (line.has("--find")) {
+        r->text = line.value("--find");
+        r->mode = 5;
+        return !r->text.empty();
     }
-    return r->names.size() == 2 && !r->key.empty() && r->mode >= 0 && !r->text.empty();
+    const char* point = line.has("--at") ? "--at" : "--percent";
+    r->mode = line.has("--at") ? 1 : 2;
+    const std::vector<std::string>& xy = line.args(point);
+    if (!coordinate(xy[0], &r->text)) return false;
+    r->text += ",";
+    return coordinate(xy[1], &r->text);
 }
 
-}  // namespace
+bool parseSeries(const CommandLine& line, SeriesRequest* r) {
+    if (!parsePosition(line, r)) return false;
+    if (!parseInt(line.value("--item"), &r->item) || r->item < 0) return false;
+    if (!parseRange(line.value("--pages"), &r->first, &r->last)) return false;
+    if (line.has("--anchor") &&
+        (!parseInt(line.value("--anchor"), &r->anchor) || r->anchor < 0 || r->anchor > 8))
+        return false;
+    r->protect = line.value("--protect");
+    if (line.has("--mode")) {
+        int mode = 0;
+        if (!parseInt(line.value("--mode"), &mode) ||
+            (mode != 0 && mode != 3 && mode != 4 && mode != 5))
+            return false;
+        r->mode = mode;
+    }
+    return !r->key.empty() && r->first >= 1;
+}
 
 int runSealSeries(const std::vector<std::string>& args) {
-    EditedInput input;
-    std::vector<std::string> rest;
+    CommandLine line;
     SeriesRequest r;
-    if (!input.takePassword(args, &rest) || !parseSeries(rest, &r) || r.item < 0 || r.first < 1)
-        return usageError("seal");
-    if (!input.open("seal series", r.names[0])) return 1;
+    if (!line.parse(kSeries, args) || !parseSeries(line, &r)) return usageError(kSeries);
+    const std::string& in = line.words()[0];
+    const std::string& out = line.words()[1];
+    EditedInput input;
+    input.takePassword(line);
+    if (!input.open("seal series", in)) return 1;
     // The date stamp is drawn as text.
     if (!ensureGuiApplication()) {
         std::fprintf(stderr, "quillon seal series: cannot draw the seal picture\n");
@@ -102,26 +132,34 @@ int runSealSeries(const std::vector<std::string>& args) {
         seal->SeriesSignature(input.doc(), r.item, r.anchor, Utf8ToWide(r.protect),
                               Utf8ToWide(r.text), r.mode, r.last, r.first, Utf8ToWide(r.pin));
     if (result != 0) return sealRefused("seal series", "the seals were not placed", result);
-    if (int saved = input.save("seal series", r.names[1], false)) return saved;
+    if (int saved = input.save("seal series", out, false)) return saved;
     std::printf("placed: %d seals\nfingerprint: %s\n", seal->sealNum - before,
                 seal->FSealInfo.strMd5.c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 int runSealMove(const std::vector<std::string>& args) {
-    EditedInput input;
-    std::vector<std::string> rest;
+    CommandLine line;
     SeriesRequest r;
-    if (!input.takePassword(args, &rest) || !parseSeries(rest, &r) || r.index < 0)
-        return usageError("seal");
-    if (!input.open("seal move", r.names[0])) return 1;
+    if (!line.parse(kMove, args) || !parsePosition(line, &r) ||
+        !parseInt(line.value("--index"), &r.index) || r.index < 0 || r.key.empty())
+        return usageError(kMove);
+    const std::string& in = line.words()[0];
+    const std::string& out = line.words()[1];
+    EditedInput input;
+    input.takePassword(line);
+    if (!input.open("seal move", in)) return 1;
     auto seal = sealObjectFor(r.key);
     const int result =
         seal->MoveSeal(input.doc(), r.index + 1, Utf8ToWide(r.text), r.mode, Utf8ToWide(r.pin));
     if (result != 0) return sealRefused("seal move", "the seal was not moved", result);
-    if (int saved = input.save("seal move", r.names[1], false)) return saved;
+    if (int saved = input.save("seal move", out, false)) return saved;
     std::printf("moved: #%d\n", r.index);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+const QuillonCommand kSeriesCommand(kSeries, runSealSeries);
+const QuillonCommand kMoveCommand(kMove, runSealMove);
+
+}  // namespace
 }  // namespace quillon::tool

@@ -12,6 +12,7 @@
 #include "platform/AnsiCodePage.h"
 #include "seals/TSignature.h"
 #include "tools/quillon/Command.h"
+#include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
 #include "tools/quillon/SealSignCommands.h"
 
@@ -32,29 +33,27 @@ int sealRefused(const char* command, const char* what, int code) {
     return 3;
 }
 
+namespace {
+
+constexpr Option kOptions[] = {
+    {"--key", "DIR", "the folder of the key whose certificate signs", Option::kRequired},
+    {"--pin", "PIN", "the key's PIN", Option::kRequired},
+    {"--index", "N", "the seal, from 0", Option::kRequired},
+    kPasswordOption,
+};
+constexpr CommandSyntax kSyntax{"seal sign", "IN OUT", kOptions,
+                                "signs seal N (from 0) with the key's certificate"};
+
 int runSealSign(const std::vector<std::string>& args) {
-    EditedInput input;
-    std::vector<std::string> rest;
-    if (!input.takePassword(args, &rest)) return usageError("seal");
-    std::vector<std::string> names;
-    std::string key, pin;
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
+    const std::vector<std::string>& names = line.words();
+    const std::string key = line.value("--key"), pin = line.value("--pin");
     int index = -1;
-    for (size_t i = 0; i < rest.size(); ++i) {
-        const std::string& a = rest[i];
-        const bool hasValue = i + 1 < rest.size();
-        if (a == "--key" && hasValue) {
-            key = rest[++i];
-        } else if (a == "--pin" && hasValue) {
-            pin = rest[++i];
-        } else if (a == "--index" && hasValue) {
-            if (!parseInt(rest[++i], &index) || index < 0) return usageError("seal");
-        } else if (!a.empty() && a[0] != '-') {
-            names.push_back(a);
-        } else {
-            return usageError("seal");
-        }
-    }
-    if (names.size() != 2 || key.empty() || index < 0) return usageError("seal");
+    if (!parseInt(line.value("--index"), &index) || index < 0 || key.empty())
+        return usageError(kSyntax);
+    EditedInput input;
+    input.takePassword(line);
     if (!input.open("seal sign", names[0])) return 1;
     auto seal = sealObjectFor(key);
     const int result = seal->CertificateSign(input.doc(), index, Utf8ToWide(pin));
@@ -66,4 +65,7 @@ int runSealSign(const std::vector<std::string>& args) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+const QuillonCommand kSign(kSyntax, runSealSign);
+
+}  // namespace
 }  // namespace quillon::tool

@@ -19,15 +19,21 @@
 namespace quillon::tool {
 namespace {
 
+constexpr Option kOptions[] = {kPasswordOption};
+constexpr CommandSyntax kSyntax{
+    "select", "FILE PAGE x0 y0 x1 y1", kOptions,
+    "the text a selection of that rectangle copies (points, top left origin)"};
+
 int runSelect(const std::vector<std::string>& args) {
-    std::vector<std::string> pos;
-    std::unique_ptr<GString> password;
-    if (!splitPasswordOption(args, &pos, &password) || pos.size() != 6) return usageError("select");
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
+    const std::vector<std::string>& pos = line.words();
     long page = 0;
     double c[4];
-    if (!parseInt(pos[1], 1, INT_MAX, &page)) return usageError("select");
+    if (!parseInt(pos[1], 1, INT_MAX, &page)) return usageError(kSyntax);
     for (int k = 0; k < 4; ++k)
-        if (!parseDouble(pos[2 + k], -1e6, 1e6, &c[k])) return usageError("select");
+        if (!parseDouble(pos[2 + k], -1e6, 1e6, &c[k])) return usageError(kSyntax);
+    const std::unique_ptr<GString> password = passwordOption(line);
 
     ViewerLog log;
     WindowInfo win(&log);
@@ -50,10 +56,7 @@ int runSelect(const std::vector<std::string>& args) {
     return 0;
 }
 
-const QuillonCommand kSelect("select",
-                             "select FILE PAGE x0 y0 x1 y1 [--password P]  the text a selection "
-                             "of that rectangle copies (points, top left origin)",
-                             runSelect);
+const QuillonCommand kSelect(kSyntax, runSelect);
 
 }  // namespace
 }  // namespace quillon::tool

@@ -94,19 +94,17 @@ int setChoice(FormFieldChoice* field, const std::string& value, const GWideStrin
     return 1;
 }
 
-int runSetField(const std::vector<std::string>& allArgs) {
+constexpr Option kOptions[] = {kFullOption, kPasswordOption};
+constexpr CommandSyntax kSyntax{kName, "IN OUT NAME VALUE", kOptions,
+                                "sets a form field, saved as an incremental update"};
+
+int runSetField(const std::vector<std::string>& args) {
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
+    const std::vector<std::string>& words = line.words();
+    const bool full = line.has("--full");
     EditedInput input;
-    std::vector<std::string> args;
-    if (!input.takePassword(allArgs, &args)) return usageError(kName);
-    bool full = false;
-    std::vector<std::string> words;
-    for (const std::string& a : args) {
-        if (a == "--full")
-            full = true;
-        else
-            words.push_back(a);
-    }
-    if (words.size() != 4) return usageError(kName);
+    input.takePassword(line);
     std::u32string nameCps, valueCps;
     if (!decodeUtf8(words[2], nameCps) || !decodeUtf8(words[3], valueCps)) {
         std::fprintf(stderr, "quillon set-field: the name and value must be UTF-8 text\n");
@@ -161,10 +159,7 @@ int runSetField(const std::vector<std::string>& allArgs) {
     return input.save(kName, words[1], full);
 }
 
-const QuillonCommand kSetField(kName,
-                               "set-field IN OUT NAME VALUE [--full] [--password P]  sets a form "
-                               "field, saved as an incremental update",
-                               runSetField);
+const QuillonCommand kSetField(kSyntax, runSetField);
 
 }  // namespace
 }  // namespace quillon::tool

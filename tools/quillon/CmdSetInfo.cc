@@ -52,11 +52,16 @@ GString* textString(const std::u32string& cps) {
     return new GString(units.data(), static_cast<int>(units.size()));
 }
 
+constexpr Option kOptions[] = {kPasswordOption};
+constexpr CommandSyntax kSyntax{"set-info", "IN OUT KEY VALUE", kOptions,
+                                "set one document information entry"};
+
 int runSetInfo(const std::vector<std::string>& args) {
-    std::vector<std::string> pos;
-    std::unique_ptr<GString> password;
-    if (!splitPasswordOption(args, &pos, &password)) return usageError("set-info");
-    if (pos.size() != 4 || pos[2].empty()) return usageError("set-info");
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
+    const std::vector<std::string>& pos = line.words();
+    if (pos[2].empty()) return usageError(kSyntax);
+    const std::unique_ptr<GString> password = passwordOption(line);
     const std::string& in = pos[0];
     const std::string& out = pos[1];
     std::u32string value;
@@ -98,9 +103,7 @@ int runSetInfo(const std::vector<std::string>& args) {
     return 0;
 }
 
-const QuillonCommand kSetInfo(
-    "set-info", "set-info IN OUT KEY VALUE [--password P]  set one document information entry",
-    runSetInfo);
+const QuillonCommand kSetInfo(kSyntax, runSetInfo);
 
 }  // namespace
 }  // namespace quillon::tool

@@ -59,12 +59,16 @@ void scanHeaders(BaseStream* file, XRef* xref) {
     }
 }
 
+constexpr Option kOptions[] = {kPasswordOption};
+constexpr CommandSyntax kSyntax{"show", "FILE OBJNUM", kOptions, "print one object of a PDF file"};
+
 int runShow(const std::vector<std::string>& args) {
-    std::vector<std::string> pos;
-    std::unique_ptr<GString> password;
-    if (!splitPasswordOption(args, &pos, &password)) return usageError("show");
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
+    const std::vector<std::string>& pos = line.words();
     int num = 0;
-    if (pos.size() != 2 || !parseNumber(pos[1], num)) return usageError("show");
+    if (!parseNumber(pos[1], num)) return usageError(kSyntax);
+    const std::unique_ptr<GString> password = passwordOption(line);
     Retained<BaseStream> stream = openInputFile("show", pos[0]);
     if (!stream) return 1;
     auto print = [](Object* obj) {
@@ -99,9 +103,7 @@ int runShow(const std::vector<std::string>& args) {
     return print(obj);
 }
 
-const QuillonCommand kShow("show",
-                           "show FILE OBJNUM [--password P]  print one object of a PDF file",
-                           runShow);
+const QuillonCommand kShow(kSyntax, runShow);
 
 }  // namespace
 }  // namespace quillon::tool

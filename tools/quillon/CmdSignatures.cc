@@ -10,6 +10,7 @@
 #include "platform/AnsiCodePage.h"
 #include "seals/SignatureFieldCheck.h"
 #include "tools/quillon/Command.h"
+#include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
 
 namespace quillon::tool {
@@ -45,22 +46,24 @@ void printState(const SignatureFieldState& s) {
     }
 }
 
-int runSignatures(const std::vector<std::string>& allArgs) {
+constexpr Option kOptions[] = {kPasswordOption};
+constexpr CommandSyntax kSyntax{kName, "FILE", kOptions,
+                                "the signed signature fields: signer, serial, validity, whether "
+                                "each verifies and covers the whole file"};
+
+int runSignatures(const std::vector<std::string>& args) {
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
     EditedInput input;
-    std::vector<std::string> args;
-    if (!input.takePassword(allArgs, &args) || args.size() != 1) return usageError(kName);
-    if (!input.open(kName, args[0])) return 1;
+    input.takePassword(line);
+    if (!input.open(kName, line.words()[0])) return 1;
     for (const SignatureFieldState& s : SignatureFieldCheck::checkDocument(input.doc())) {
         printState(s);
     }
     return 0;
 }
 
-const QuillonCommand kSignatures(kName,
-                                 "signatures FILE [--password P]  the signed signature fields: "
-                                 "signer, serial, validity, whether each verifies and covers "
-                                 "the whole file",
-                                 runSignatures);
+const QuillonCommand kSignatures(kSyntax, runSignatures);
 
 }  // namespace
 }  // namespace quillon::tool

@@ -18,36 +18,30 @@ namespace {
 
 const char kName[] = "stamp";
 
-int runStamp(const std::vector<std::string>& allArgs) {
-    EditedInput input;
-    std::vector<std::string> args;
-    if (!input.takePassword(allArgs, &args)) return usageError(kName);
-    std::vector<std::string> words;
-    bool full = false, havePage = false, haveAt = false, haveSize = false;
+constexpr Option kOptions[] = {
+    {"--page", "N", "the page", Option::kRequired},
+    {"--at", "X Y", "the picture's lower left corner, in points", Option::kRequired},
+    {"--size", "W H", "the picture's size, in points", Option::kRequired},
+    kFullOption,
+    kPasswordOption,
+};
+constexpr CommandSyntax kSyntax{kName, "IN OUT PICTURE", kOptions, "a picture on a page"};
+
+int runStamp(const std::vector<std::string>& args) {
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
+    const std::vector<std::string>& words = line.words();
+    const bool full = line.has("--full");
     int page = 0;
     double x = 0, y = 0, w = 0, h = 0;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        bool ok = true;
-        if (a == "--full") {
-            full = true;
-        } else if (a == "--page" && i + 1 < args.size()) {
-            ok = havePage = parseInt(args[++i], &page);
-        } else if (a == "--at" && i + 2 < args.size()) {
-            ok = haveAt = parseDouble(args[i + 1], &x) && parseDouble(args[i + 2], &y);
-            i += 2;
-        } else if (a == "--size" && i + 2 < args.size()) {
-            ok = haveSize = parseDouble(args[i + 1], &w) && parseDouble(args[i + 2], &h);
-            i += 2;
-        } else if (a.compare(0, 2, "--") == 0) {
-            ok = false;
-        } else {
-            words.push_back(a);
-        }
-        if (!ok) return usageError(kName);
-    }
-    if (words.size() != 3 || !havePage || !haveAt || !haveSize || !(w > 0) || !(h > 0))
-        return usageError(kName);
+    const std::vector<std::string>& at = line.args("--at");
+    const std::vector<std::string>& size = line.args("--size");
+    if (!parseInt(line.value("--page"), &page) || !parseDouble(at[0], &x) ||
+        !parseDouble(at[1], &y) || !parseDouble(size[0], &w) || !parseDouble(size[1], &h) ||
+        !(w > 0) || !(h > 0))
+        return usageError(kSyntax);
+    EditedInput input;
+    input.takePassword(line);
 
     if (!input.open(kName, words[0])) return 1;
     PDFDoc* doc = input.doc();
@@ -67,11 +61,7 @@ int runStamp(const std::vector<std::string>& allArgs) {
     return input.save(kName, words[1], full);
 }
 
-const QuillonCommand kStamp(
-    kName,
-    "stamp IN OUT PICTURE --page N --at X Y --size W H [--full] [--password P]  a "
-    "picture on a page",
-    runStamp);
+const QuillonCommand kStamp(kSyntax, runStamp);
 
 }  // namespace
 }  // namespace quillon::tool

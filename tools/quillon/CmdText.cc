@@ -30,33 +30,31 @@ void printText(const GString* text, const UnicodeMap& map) {
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
+constexpr Option kOptions[] = {
+    {"--rect", "x0 y0 x1 y1", "only the text in that rectangle of the page"},
+    kPasswordOption,
+};
+constexpr CommandSyntax kSyntax{"text", "FILE [PAGE]", kOptions,
+                                "text as UTF-8 (points, top left origin)"};
+
 int runText(const std::vector<std::string>& args) {
-    std::vector<std::string> pos;
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
+    const std::vector<std::string>& pos = line.words();
     double rect[4] = {0, 0, 0, 0};
-    bool haveRect = false;
-    std::unique_ptr<GString> password;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--rect") {
-            if (i + 4 >= args.size()) return usageError("text");
-            for (int k = 0; k < 4; ++k) {
-                char* end = nullptr;
-                rect[k] = std::strtod(args[i + 1 + k].c_str(), &end);
-                if (args[i + 1 + k].empty() || *end) return usageError("text");
-            }
-            haveRect = true;
-            i += 4;
-        } else if (bool missing = false; takePassword(args, &i, &password, &missing)) {
-            if (missing) return usageError("text");
-        } else {
-            pos.push_back(args[i]);
-        }
+    const bool haveRect = line.has("--rect");
+    for (size_t k = 0; haveRect && k < 4; ++k) {
+        const std::string& number = line.args("--rect")[k];
+        char* end = nullptr;
+        rect[k] = std::strtod(number.c_str(), &end);
+        if (number.empty() || *end) return usageError(kSyntax);
     }
-    if (pos.empty() || pos.size() > 2) return usageError("text");
     long page = 0;
     if (pos.size() == 2) {
-        if (!parseInt(pos[1], 1, LONG_MAX, &page)) return usageError("text");
+        if (!parseInt(pos[1], 1, LONG_MAX, &page)) return usageError(kSyntax);
     }
-    if (haveRect && page == 0) return usageError("text");
+    if (haveRect && page == 0) return usageError(kSyntax);
+    const std::unique_ptr<GString> password = passwordOption(line);
     std::unique_ptr<PdfDocEngine> engine = openEngine("text", pos[0], password.get());
     if (!engine) return 1;
     GlobalParamsRef params;
@@ -94,10 +92,7 @@ int runText(const std::vector<std::string>& args) {
     return finishCommand(0);
 }
 
-const QuillonCommand kText("text",
-                           "text FILE [PAGE] [--rect x0 y0 x1 y1] [--password P]  text as UTF-8 "
-                           "(points, top left origin)",
-                           runText);
+const QuillonCommand kText(kSyntax, runText);
 
 }  // namespace
 }  // namespace quillon::tool

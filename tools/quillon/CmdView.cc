@@ -73,47 +73,47 @@ bool waitForVisiblePages(WindowInfo& win, DisplayModel* view, ViewerLog& log) {
     return true;
 }
 
+constexpr Option kOptions[] = {
+    {"--size", "WxH", "the window's size in pixels", Option::kRequired},
+    {"--mode", "1|2|3|4", "single page (the default), facing, continuous, continuous facing"},
+    {"--zoom", "Z|-1|-2", "30 to 1600 (100 by default), -1 fit page, -2 fit width"},
+    {"--rotate", "R", "turns the pages by R degrees"},
+    {"--page", "N", "goes to page N"},
+    {"--scroll", "X Y", "scrolls to that point of the canvas", Option::kOr},
+    {"--png", "OUT.png", "paints the view as the window shows it into a PNG file"},
+};
+constexpr CommandSyntax kSyntax{"view", "FILE", kOptions,
+                                "lays out one view, renders its visible pages on the render "
+                                "thread, prints zoom, scroll ranges and pages; --png paints the "
+                                "view into a PNG file"};
+
 int runView(const std::vector<std::string>& args) {
-    std::string file;
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
+    const std::string& file = line.words()[0];
     double width = 0, height = 0, zoom = 100, mode = 1, rotate = 0, page = 0;
     double scrollX = -1, scrollY = -1;
-    std::string png;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool more = i + 1 < args.size();
-        if (a == "--size" && more) {
-            if (!parseSize(args[++i], &width, &height)) return usageError("view");
-        } else if (a == "--mode" && more) {
-            if (!parseDouble(args[++i], 1, 4, &mode) || mode != static_cast<int>(mode))
-                return usageError("view");
-        } else if (a == "--zoom" && more) {
-            if (!parseDouble(args[++i], -2, DisplayModel::kMaxZoom, &zoom) ||
-                !(zoom == -1 || zoom == -2 || zoom >= DisplayModel::kMinZoom)) {
-                std::fprintf(stderr,
-                             "quillon view: zoom is -1 (fit page), -2 (fit width) or "
-                             "30 to 1600\n");
-                return 2;
-            }
-        } else if (a == "--rotate" && more) {
-            if (!parseDouble(args[++i], -3600, 3600, &rotate) || !isValidRotation(int(rotate)))
-                return usageError("view");
-        } else if (a == "--page" && more) {
-            if (!parseDouble(args[++i], 1, 1e9, &page)) return usageError("view");
-        } else if (a == "--scroll" && i + 2 < args.size()) {
-            if (!parseDouble(args[i + 1], 0, 1e9, &scrollX) ||
-                !parseDouble(args[i + 2], 0, 1e9, &scrollY))
-                return usageError("view");
-            i += 2;
-        } else if (a == "--png" && more && png.empty()) {
-            png = args[++i];
-            if (png.empty()) return usageError("view");
-        } else if (file.empty() && a.compare(0, 2, "--") != 0) {
-            file = a;
-        } else {
-            return usageError("view");
-        }
+    if (!parseSize(line.value("--size"), &width, &height)) return usageError(kSyntax);
+    if (line.has("--mode") &&
+        (!parseDouble(line.value("--mode"), 1, 4, &mode) || mode != static_cast<int>(mode)))
+        return usageError(kSyntax);
+    if (line.has("--zoom") &&
+        (!parseDouble(line.value("--zoom"), -2, DisplayModel::kMaxZoom, &zoom) ||
+         !(zoom == -1 || zoom == -2 || zoom >= DisplayModel::kMinZoom))) {
+        std::fprintf(stderr, "quillon view: zoom is -1 (fit page), -2 (fit width) or 30 to 1600\n");
+        return 2;
     }
-    if (file.empty() || width <= 0 || (page > 0 && scrollX >= 0)) return usageError("view");
+    if (line.has("--rotate") && (!parseDouble(line.value("--rotate"), -3600, 3600, &rotate) ||
+                                 !isValidRotation(int(rotate))))
+        return usageError(kSyntax);
+    if (line.has("--page") && !parseDouble(line.value("--page"), 1, 1e9, &page))
+        return usageError(kSyntax);
+    if (line.has("--scroll") && (!parseDouble(line.args("--scroll")[0], 0, 1e9, &scrollX) ||
+                                 !parseDouble(line.args("--scroll")[1], 0, 1e9, &scrollY)))
+        return usageError(kSyntax);
+    const std::string png = line.value("--png");
+    if (line.has("--png") && png.empty()) return usageError(kSyntax);
+    if (file.empty()) return usageError(kSyntax);
     if (!png.empty() && (!checkOutputTarget("view", png) || outputIsAnInput("view", png, {file})))
         return 1;
     // The painted view's texts need fonts.
@@ -175,12 +175,7 @@ int runView(const std::vector<std::string>& args) {
     return 0;
 }
 
-const QuillonCommand kView("view",
-                           "view FILE --size WxH [--mode 1|2|3|4] [--zoom Z|-1|-2] [--rotate R] "
-                           "[--page N | --scroll X Y] [--png OUT.png]  lays out one view, "
-                           "renders its visible pages on the render thread, prints zoom, scroll "
-                           "ranges and pages; --png paints the view into a PNG file",
-                           runView);
+const QuillonCommand kView(kSyntax, runView);
 
 }  // namespace
 }  // namespace quillon::tool

@@ -21,40 +21,34 @@ namespace {
 
 const char kName[] = "watermark";
 
-int runWatermark(const std::vector<std::string>& allArgs) {
-    EditedInput input;
-    std::vector<std::string> args;
-    if (!input.takePassword(allArgs, &args)) return usageError(kName);
-    std::vector<std::string> words;
-    bool full = false, back = false;
+constexpr Option kOptions[] = {
+    {"--pages", "A-B", "the pages marked (all by default)"},
+    {"--opacity", "P", "in percent (30 by default)"},
+    {"--size", "S", "the text's size (0, the default: as wide as the page)"},
+    {"--angle", "D", "turned by D degrees"},
+    {"--back", "", "under the page contents instead of over them"},
+    {"--at", "X Y", "where the text starts (centred by default)"},
+    kFullOption,
+    kPasswordOption,
+};
+constexpr CommandSyntax kSyntax{kName, "IN OUT TEXT", kOptions, "text over pages"};
+
+int runWatermark(const std::vector<std::string>& args) {
+    CommandLine line;
+    if (!line.parse(kSyntax, args)) return usageError(kSyntax);
+    const std::vector<std::string>& words = line.words();
+    const bool full = line.has("--full"), back = line.has("--back");
     int first = 1, last = -1, opacity = 30, size = 0, angle = 0, x = -1, y = -1;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool more = i + 1 < args.size();
-        bool ok = true;
-        if (a == "--full") {
-            full = true;
-        } else if (a == "--back") {
-            back = true;
-        } else if (a == "--pages" && more) {
-            ok = parseRange(args[++i], &first, &last);
-        } else if (a == "--opacity" && more) {
-            ok = parseInt(args[++i], &opacity) && opacity >= 0 && opacity <= 100;
-        } else if (a == "--size" && more) {
-            ok = parseInt(args[++i], &size) && size >= 0;
-        } else if (a == "--angle" && more) {
-            ok = parseInt(args[++i], &angle);
-        } else if (a == "--at" && i + 2 < args.size()) {
-            ok = parseInt(args[i + 1], &x) && parseInt(args[i + 2], &y);
-            i += 2;
-        } else if (a.compare(0, 2, "--") == 0) {
-            ok = false;
-        } else {
-            words.push_back(a);
-        }
-        if (!ok) return usageError(kName);
-    }
-    if (words.size() != 3 || words[2].empty()) return usageError(kName);
+    const bool ok = (!line.has("--pages") || parseRange(line.value("--pages"), &first, &last)) &&
+                    (!line.has("--opacity") || (parseInt(line.value("--opacity"), &opacity) &&
+                                                opacity >= 0 && opacity <= 100)) &&
+                    (!line.has("--size") || (parseInt(line.value("--size"), &size) && size >= 0)) &&
+                    (!line.has("--angle") || parseInt(line.value("--angle"), &angle)) &&
+                    (!line.has("--at") ||
+                     (parseInt(line.args("--at")[0], &x) && parseInt(line.args("--at")[1], &y)));
+    if (!ok || words[2].empty()) return usageError(kSyntax);
+    EditedInput input;
+    input.takePassword(line);
     bool clean = true;
     const std::u16string wide = Utf8ToWide(words[2], &clean);
     const std::string encoded = WideToAnsi(wide);
@@ -78,11 +72,7 @@ int runWatermark(const std::vector<std::string>& allArgs) {
     return input.save(kName, words[1], full);
 }
 
-const QuillonCommand kWatermark(
-    kName,
-    "watermark IN OUT TEXT [--pages A-B] [--opacity P] [--size S] "
-    "[--angle D] [--back] [--at X Y] [--full] [--password P]  text over pages",
-    runWatermark);
+const QuillonCommand kWatermark(kSyntax, runWatermark);
 
 }  // namespace
 }  // namespace quillon::tool

@@ -127,27 +127,9 @@ void reportUnreadable(const char* command, const std::string& path, const XRef& 
         documentErrorText(xref.getErrorCode() ? xref.getErrorCode() : XRef::kErrorDamaged));
 }
 
-bool takePassword(const std::vector<std::string>& args, size_t* at,
-                  std::unique_ptr<GString>* password, bool* missing) {
-    if (args[*at] != "--password") return false;
-    if (*at + 1 >= args.size()) {
-        *missing = true;
-        return true;
-    }
-    *password = std::make_unique<GString>(args[++*at].c_str());
-    return true;
-}
-
-bool splitPasswordOption(const std::vector<std::string>& args, std::vector<std::string>* positional,
-                         std::unique_ptr<GString>* password) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        bool missing = false;
-        if (!takePassword(args, &i, password, &missing))
-            positional->push_back(args[i]);
-        else if (missing)
-            return false;
-    }
-    return true;
+std::unique_ptr<GString> passwordOption(const CommandLine& line) {
+    if (!line.has("--password")) return nullptr;
+    return std::make_unique<GString>(line.value("--password").c_str());
 }
 
 bool outputIsAnInput(const char* command, const std::string& output,

@@ -9,6 +9,7 @@
 
 #include "core/pdf/Object.h"
 #include "core/pdf/Stream.h"
+#include "tools/quillon/CommandLine.h"
 
 namespace quillon {
 class GString;
@@ -61,16 +62,14 @@ const char* documentErrorText(int code);
 // error, for a cross-reference table that did not open.
 void reportUnreadable(const char* command, const std::string& path, const XRef& xref);
 
-// Takes "--password P" at args[*at] into *password (moving *at to P). False
-// when args[*at] is something else; *missing is set when the value is not
-// there (a usage error).
-bool takePassword(const std::vector<std::string>& args, size_t* at,
-                  std::unique_ptr<GString>* password, bool* missing);
+// The options several commands share.
+inline constexpr Option kPasswordOption{
+    "--password", "P", "the document's password (else asked for on standard input when needed)"};
+inline constexpr Option kFullOption{"--full", "",
+                                    "writes a whole new file instead of an incremental update"};
 
-// For commands whose only option is --password: the other words go to
-// `positional` in order. False when --password lacks its value.
-bool splitPasswordOption(const std::vector<std::string>& args, std::vector<std::string>* positional,
-                         std::unique_ptr<GString>* password);
+// The --password given on the command line; null without one.
+std::unique_ptr<GString> passwordOption(const CommandLine& line);
 
 // True, after "quillon COMMAND: OUTPUT is the input INPUT; nothing was
 // written" on standard error, when the file at `output` already exists and

@@ -18,9 +18,8 @@ EditedInput::EditedInput() = default;
 
 EditedInput::~EditedInput() = default;
 
-bool EditedInput::takePassword(const std::vector<std::string>& args,
-                               std::vector<std::string>* rest) {
-    return splitPasswordOption(args, rest, &password_);
+void EditedInput::takePassword(const CommandLine& line) {
+    password_ = passwordOption(line);
 }
 
 bool EditedInput::open(const char* command, const std::string& path) {

@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "core/pdf/Object.h"
 
@@ -19,6 +18,8 @@ class XRef;
 
 namespace quillon::tool {
 
+class CommandLine;
+
 // The document of an editing command, open until the object goes.
 class EditedInput {
   public:
@@ -27,9 +28,8 @@ class EditedInput {
     EditedInput(const EditedInput&) = delete;
     EditedInput& operator=(const EditedInput&) = delete;
 
-    // Takes "--password P" out of args, the other words going to rest in
-    // order; false when the option lacks its value.
-    bool takePassword(const std::vector<std::string>& args, std::vector<std::string>* rest);
+    // The --password of the command line, for opening.
+    void takePassword(const CommandLine& line);
     // False after a message on standard error. Without --password the
     // prompt asks when the document needs one.
     bool open(const char* command, const std::string& path);

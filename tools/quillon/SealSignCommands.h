@@ -1,21 +1,15 @@
 #pragma once
-// The seal subcommands that sign, place in series and move seals, reached
-// through `quillon seal`: each receives the words after its own name and
-// returns the exit code.
+// What the seal subcommands that place, sign, place in series, move and
+// delete seals share.
 
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace quillon {
 class TSignature;
 }
 
 namespace quillon::tool {
-
-int runSealSign(const std::vector<std::string>& args);
-int runSealSeries(const std::vector<std::string>& args);
-int runSealMove(const std::vector<std::string>& args);
 
 // A seal object working with the key in folder key (any key when empty).
 std::unique_ptr<TSignature> sealObjectFor(const std::string& key);

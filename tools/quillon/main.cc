@@ -3,9 +3,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "core/base/FileUtil.h"
 #include "document/poppler/EngineStartup.h"
@@ -14,19 +17,38 @@
 namespace quillon::tool {
 
 namespace {
-std::map<std::string, CommandInfo>& commands() {
-    static std::map<std::string, CommandInfo> table;
+struct Registered {
+    const CommandSyntax* syntax;
+    CommandFn run;
+};
+
+// By name: a subcommand under its two words ("seal place").
+std::map<std::string, Registered>& commands() {
+    static std::map<std::string, Registered> table;
     return table;
 }
 
 void printHelp(std::FILE* to) {
     std::fprintf(to, "usage: quillon COMMAND [ARGS...]\n");
-    for (const auto& [name, info] : commands()) std::fprintf(to, "  quillon %s\n", info.usage);
+    for (const auto& [name, command] : commands())
+        std::fprintf(to, "  quillon %s\n", usageLine(*command.syntax).c_str());
+}
+
+// The usage of each subcommand of `name` ("seal"); false when it has none.
+bool printSubcommands(const std::string& name) {
+    bool any = false;
+    for (const auto& [full, command] : commands()) {
+        if (full.compare(0, name.size() + 1, name + " ") != 0) continue;
+        std::fprintf(stderr, "%s quillon %s\n",
+                     any ? " " : "usage:", usageLine(*command.syntax).c_str());
+        any = true;
+    }
+    return any;
 }
 }  // namespace
 
-void registerCommand(const CommandInfo& info) {
-    commands()[info.name] = info;
+void registerCommand(const CommandSyntax& syntax, CommandFn run) {
+    commands()[syntax.name] = {&syntax, run};
 }
 
 bool readInput(const char* command, const std::string& path, std::string& out) {
@@ -56,9 +78,9 @@ bool readInput(const char* command, const std::string& path, std::string& out) {
     return true;
 }
 
-int usageError(const char* name) {
-    auto it = commands().find(name);
-    if (it != commands().end()) std::fprintf(stderr, "usage: quillon %s\n", it->second.usage);
+int usageError(const CommandSyntax& syntax) {
+    std::fprintf(stderr, "usage: quillon %s\n%s", usageLine(syntax).c_str(),
+                 optionLines(syntax).c_str());
     return 2;
 }
 
@@ -75,12 +97,19 @@ int main(int argc, char** argv) {
         return argc < 2 ? 2 : 0;
     }
     auto& table = quillon::tool::commands();
-    auto it = table.find(argv[1]);
+    // A name of two words is found from two arguments only.
+    auto it = std::strchr(argv[1], ' ') ? table.end() : table.find(argv[1]);
+    int first = 2;
+    if (it == table.end() && argc > 2) {
+        it = table.find(std::string(argv[1]) + " " + argv[2]);
+        first = 3;
+    }
     if (it == table.end()) {
+        if (quillon::tool::printSubcommands(argv[1])) return 2;
         std::fprintf(stderr, "quillon: unknown command '%s'\n", argv[1]);
         quillon::tool::printHelp(stderr);
         return 2;
     }
-    const std::vector<std::string> args(argv + 2, argv + argc);
+    const std::vector<std::string> args(argv + first, argv + argc);
     return it->second.run(args);
 }
