@@ -55,7 +55,7 @@ bool readBaseInfo(Object* stream, std::string* out) {
     stream->streamReset();
     for (int c; (c = stream->streamGetChar()) != -1;) {
         if (c == '\r' || c == '\n') continue;
-        if (out->size() >= _SealInfo::kMaxBaseInfo) return false;
+        if (out->size() >= SealInfo::kMaxBaseInfo) return false;
         out->push_back(static_cast<char>(c));
     }
     return true;
@@ -99,7 +99,7 @@ bool TSignature::IsSealAnnot(Annot* annotation) {
     return annotation && annotation->isSubtype(kSealAnnotSubtype);
 }
 
-bool TSignature::IsVerifiedSeal(const _SealInfo& record) {
+bool TSignature::IsVerifiedSeal(const SealInfo& record) {
     return record.bProtectDoc != 0 && record.proVersion > 2 && record.proVersion <= 10;
 }
 
@@ -175,7 +175,7 @@ bool TSignature::ReadSealInfo(PDFDoc* document, Annot* annotation, bool verify) 
             }
         }
         if (valid && FSealInfo.proVersion > 6 && FSealInfo.strMd6.empty()) {
-            FSealInfo.SetText(_SealInfo::kStrMd6, FingerprintV6(document));
+            FSealInfo.SetText(SealInfo::kStrMd6, FingerprintV6(document));
             WriteSealInfo(document, seal);
         }
     } catch (...) {
