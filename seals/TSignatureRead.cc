@@ -347,7 +347,13 @@ Annot* TSignature::SealListAnnot(PDFDoc* document, size_t index) {
 }
 
 std::u16string TSignature::SealListText(int sealIndex, const std::string& keyName) {
-    return u"#" + Utf8ToWide(std::to_string(sealIndex)) + u" " + AnsiToWide(keyName);
+    // Appended piece by piece: GCC 12 at -O3 reports an overlap that cannot
+    // happen inside a literal + temporary string concatenation.
+    std::u16string text(u"#");
+    text += Utf8ToWide(std::to_string(sealIndex));
+    text += u' ';
+    text += AnsiToWide(keyName);
+    return text;
 }
 
 }  // namespace quillon
