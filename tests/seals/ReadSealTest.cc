@@ -383,8 +383,10 @@ TEST_F(ReadSealTest, SealListOrderAndRenumbering) {
         }
         // The entry keeps the number it was read with.
         const size_t last = c.order.size() - 1;
-        EXPECT_EQ(seals_->FSealList[last].text.substr(0, 3),
-                  u"#" + Utf8ToWide(std::to_string(c.stored[c.order[last]])) + u" ");
+        std::u16string number(u"#");
+        number += Utf8ToWide(std::to_string(c.stored[c.order[last]]));
+        number += u' ';
+        EXPECT_EQ(seals_->FSealList[last].text.substr(0, 3), number);
         EXPECT_EQ(seals_->sealNum, static_cast<int>(c.stored.size()));
         EXPECT_EQ(d->catalog()->getDict()->dictGet("sealNum")->getInt(),
                   static_cast<int>(c.stored.size()));
