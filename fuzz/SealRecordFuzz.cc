@@ -8,23 +8,23 @@
 #include <string>
 
 #include "core/crypto/Base64.h"
-#include "seals/_SealInfo.h"
+#include "seals/SealInfo.h"
 
 namespace {
 
-using quillon::_SealInfo;
+using quillon::SealInfo;
 
-constexpr _SealInfo::Text kTexts[] = {
-    _SealInfo::kAppName,    _SealInfo::kCompName,     _SealInfo::kUserName,  _SealInfo::kKeySerial,
-    _SealInfo::kKeyName,    _SealInfo::kSealSerial,   _SealInfo::kStrMd5,    _SealInfo::kStrMd6,
-    _SealInfo::kCreateTime, _SealInfo::kDateFontName, _SealInfo::kPrnWMText, _SealInfo::kIDS};
+constexpr SealInfo::Text kTexts[] = {
+    SealInfo::kAppName,    SealInfo::kCompName,     SealInfo::kUserName,  SealInfo::kKeySerial,
+    SealInfo::kKeyName,    SealInfo::kSealSerial,   SealInfo::kStrMd5,    SealInfo::kStrMd6,
+    SealInfo::kCreateTime, SealInfo::kDateFontName, SealInfo::kPrnWMText, SealInfo::kIDS};
 
 void check(bool holds) {
     if (!holds) std::abort();
 }
 
-bool sameRecord(const _SealInfo& a, const _SealInfo& b) {
-    for (_SealInfo::Text t : kTexts) {
+bool sameRecord(const SealInfo& a, const SealInfo& b) {
+    for (SealInfo::Text t : kTexts) {
         if (a.GetText(t) != b.GetText(t)) return false;
     }
     // A record read from a text never holds a NaN size, so == is exact.
@@ -37,18 +37,18 @@ bool sameRecord(const _SealInfo& a, const _SealInfo& b) {
 }
 
 void readAndRewrite(const std::string& baseInfo) {
-    _SealInfo first;
+    SealInfo first;
     if (!first.ParseBaseInfo(baseInfo)) return;
     // A line feed inside a value reads as part of it; the writer puts a blank
     // in its place.
-    for (_SealInfo::Text t : kTexts) {
+    for (SealInfo::Text t : kTexts) {
         std::string text = first.GetText(t);
         for (char& c : text) {
             if (c == '\n') c = ' ';
         }
         first.SetText(t, text);
     }
-    _SealInfo second;
+    SealInfo second;
     check(second.ParseBaseInfo(first.ComposeBaseInfo()));
     check(sameRecord(first, second));
 }

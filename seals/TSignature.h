@@ -20,8 +20,8 @@
 #include "platform/com/Dispatch.h"
 #include "platform/gfx/Picture.h"
 #include "platform/sealkit/SealComponentFactory.h"
+#include "seals/SealInfo.h"
 #include "seals/SealPresenter.h"
-#include "seals/_SealInfo.h"
 
 namespace quillon {
 
@@ -150,7 +150,7 @@ class TSignature final : public IDispatch {
     // Which pages a seal protects, for display: text 446 for the whole
     // document (empty IDS), else text 447 or 448 followed by the page ranges
     // ("(1-3,5)").
-    std::u16string ProtectAreaText(PDFDoc* document, const _SealInfo& record);
+    std::u16string ProtectAreaText(PDFDoc* document, const SealInfo& record);
 
     // ---- Digital signatures of seals (TSignatureCert.cc) --------------------
     // The largest signature or certificate read from a seal annotation.
@@ -194,7 +194,7 @@ class TSignature final : public IDispatch {
     // kMaxSignatureBytes.
     static std::string SealObjectBytes(Object* value);
     // What a seal's signatures are bound to.
-    static std::string SealContentIdentifier(const _SealInfo& record);
+    static std::string SealContentIdentifier(const SealInfo& record);
 
     // ---- Seal positions and series seals (TSignatureSeries.cc) -------------
     // The most positions one call finds, and the longest texts it takes.
@@ -294,7 +294,7 @@ class TSignature final : public IDispatch {
     static bool IsSealAnnot(Annot* annotation);
     // True when reading the record with verification checks it against the
     // document: it protects the document in a version 3 to 10.
-    static bool IsVerifiedSeal(const _SealInfo& record);
+    static bool IsVerifiedSeal(const SealInfo& record);
     // The seal an annotation belongs to: a straddle part's parent, else the
     // annotation itself; null for an annotation that is no seal.
     static Annot* SealOf(Annot* annotation);
@@ -381,7 +381,7 @@ class TSignature final : public IDispatch {
     // The current seal picture; the picture type comes with the drawing
     // layer, and seal preparation fills it.
     std::shared_ptr<Picture> FSealBitmap;
-    _SealInfo FSealInfo;
+    SealInfo FSealInfo;
     std::int32_t ProtectedDoc = 1, AutoCertificate = 0, BlackShow = 0, WhiteBackgroup = 0,
                  AutoRotate = 1, AddinCommandBar = 1, BtnSignature = 1, BtnParamSet = 1,
                  BtnBarCode = 1, BtnHandwrite = 1, BtnPostil = 1, BtnGroupVerify = 1,

@@ -70,7 +70,7 @@ std::string TSignature::SealObjectBytes(Object* value) {
     return bytes;
 }
 
-std::string TSignature::SealContentIdentifier(const _SealInfo& record) {
+std::string TSignature::SealContentIdentifier(const SealInfo& record) {
     // What tells this seal from every other one, its twin of the same key
     // placed in the same second on another page included.
     return "seal:" + std::to_string(record.sealIndex) + ":" + record.KeySerial + ":" +
@@ -128,7 +128,7 @@ int TSignature::DigitalSign(PDFDoc* document, Annot* annotation, const std::u16s
 int TSignature::SignPlacedSeal(PDFDoc* document, Annot* annotation) {
     // Signing reads the seal back into the current record; the record of
     // the seal being placed stays current for the next position of a series.
-    const _SealInfo placing = FSealInfo;
+    const SealInfo placing = FSealInfo;
     const int result = DigitalSign(document, annotation, &FPassword);
     FSealInfo = placing;
     return result;

@@ -454,7 +454,7 @@ void TSignature::RekeyFingerprintCache(PDFDoc* document, int oldModCount) {
     }
 }
 
-std::u16string TSignature::ProtectAreaText(PDFDoc* document, const _SealInfo& record) {
+std::u16string TSignature::ProtectAreaText(PDFDoc* document, const SealInfo& record) {
     if (record.IDS.empty()) return ResGetText(kTextProtectDocument);
     std::vector<std::string> pieces = splitList(record.IDS, '$');
     if (!pieces.empty() && pieces.back().empty()) pieces.pop_back();

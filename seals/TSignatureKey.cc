@@ -55,7 +55,7 @@ int TSignature::ListKeySeals(std::vector<KeySealEntry>& list, int sealMode) {
     const std::string serial8 = WideToAnsi(Utf8ToWide(serial));
     if (FSealInfo.KeySerial.empty() ||
         !stringsEqual(FSealInfo.KeySerial.c_str(), serial8.c_str())) {
-        FSealInfo.SetText(_SealInfo::kKeySerial, serial8);
+        FSealInfo.SetText(SealInfo::kKeySerial, serial8);
         FSealInfo.keyItemIndex = -1;
     }
     if (sealMode == 1) {

@@ -181,7 +181,7 @@ int TSignature::WriteSealAnnot(PDFDoc* document, int pageNum, int proVersion,
     LoadDocSealState(document);
     // The record takes this document's next number; a text that holds no
     // record leaves the annotation without one.
-    _SealInfo received;
+    SealInfo received;
     if (!received.ParseBaseInfo(baseInfo)) {
         if (page) page->notifyChanged();
         return 0;
@@ -235,17 +235,17 @@ int TSignature::PrepareSeal(PDFDoc* document, int choice, int straddle, const st
         std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
         createTime = text;
     }
-    FSealInfo.SetText(_SealInfo::kCreateTime, createTime);
+    FSealInfo.SetText(SealInfo::kCreateTime, createTime);
     FSealInfo.bEffect = 1;
     FSealInfo.bCertSign = 0;
     FSealInfo.bProtectDoc = ProtectedDoc;
     FSealInfo.proVersion = kProtectionVersion;
     FSealInfo.doffSign = 0;
     FSealInfo.DateCheck = 0;
-    FSealInfo.SetText(_SealInfo::kAppName, WideToAnsi(ResGetVersionText(kProtectionVersion)));
-    FSealInfo.SetText(_SealInfo::kStrMd5, Fingerprint(document, kProtectionVersion, ids, nullptr));
-    FSealInfo.SetText(_SealInfo::kIDS, ids);
-    FSealInfo.SetText(_SealInfo::kStrMd6, FingerprintV6(document));
+    FSealInfo.SetText(SealInfo::kAppName, WideToAnsi(ResGetVersionText(kProtectionVersion)));
+    FSealInfo.SetText(SealInfo::kStrMd5, Fingerprint(document, kProtectionVersion, ids, nullptr));
+    FSealInfo.SetText(SealInfo::kIDS, ids);
+    FSealInfo.SetText(SealInfo::kStrMd6, FingerprintV6(document));
     FSealInfo.sealIndex = -1;
 
     // The seals drawn with the pen need the pen window, which this system
@@ -263,11 +263,11 @@ int TSignature::PrepareSeal(PDFDoc* document, int choice, int straddle, const st
     if (!FKeyEngine->GetItem(choice >= 0 ? choice : 0, &item)) return kTextSealModuleFailed;
     std::string keySerial;
     if (FKeyEngine->KeySerial(&keySerial))
-        FSealInfo.SetText(_SealInfo::kKeySerial, toAnsi(keySerial));
+        FSealInfo.SetText(SealInfo::kKeySerial, toAnsi(keySerial));
     FSealInfo.typeSign = choice == kSealChoiceBarcode ? kSealKindBarcode
                          : straddle                   ? kSealKindStraddle
                                                       : kSealKindKey;
-    FSealInfo.SetText(_SealInfo::kSealSerial, toAnsi(item.sealSerial));
+    FSealInfo.SetText(SealInfo::kSealSerial, toAnsi(item.sealSerial));
 
     const std::string bytes = choice == kSealChoiceBarcode ? FImageComponent->Picture(0)
                                                            : FKeyEngine->Picture(item.pictureRef);
@@ -286,11 +286,11 @@ int TSignature::PrepareSeal(PDFDoc* document, int choice, int straddle, const st
         FSealInfo.Width = static_cast<float>(FSealInfo.actWidth * kSpecialSealScale);
         FSealInfo.Height = static_cast<float>(FSealInfo.actHeight * kSpecialSealScale);
     }
-    FSealInfo.SetText(_SealInfo::kCompName, toAnsi(item.unit));
-    FSealInfo.SetText(_SealInfo::kKeyName, choice == kSealChoiceBarcode
-                                               ? WideToAnsi(ResGetText(kTextBarcode))
-                                               : toAnsi(item.name));
-    FSealInfo.SetText(_SealInfo::kUserName, toAnsi(item.user));
+    FSealInfo.SetText(SealInfo::kCompName, toAnsi(item.unit));
+    FSealInfo.SetText(SealInfo::kKeyName, choice == kSealChoiceBarcode
+                                              ? WideToAnsi(ResGetText(kTextBarcode))
+                                              : toAnsi(item.name));
+    FSealInfo.SetText(SealInfo::kUserName, toAnsi(item.user));
     FSealInfo.ratio = static_cast<float>(FSealInfo.actWidth / FSealInfo.Width);
     FSealInfo.keyItemIndex = choice;
     return 0;
@@ -305,7 +305,7 @@ int TSignature::PlaceSeal(PDFDoc* document, int pageNum, int anchor, int sign, d
         FSealBitmap->isNull() || !(FSealInfo.Width > 0) || !(FSealInfo.Height > 0))
         return -1;
 
-    const _SealInfo before = FSealInfo;
+    const SealInfo before = FSealInfo;
     const size_t sealCount = FSealList.size();
 
     // The print watermark: its text drawn into a white picture of the seal's
@@ -314,7 +314,7 @@ int TSignature::PlaceSeal(PDFDoc* document, int pageNum, int anchor, int sign, d
     if (ResGetSettingBool(u"PrnWMCheck", false)) {
         const std::u16string text = ResGetSetting(u"PrnWMText", kDefaultWatermarkText);
         const int bright = ResGetSettingInt(u"PrnWMBright", kDefaultWatermarkBright);
-        FSealInfo.SetText(_SealInfo::kPrnWMText, WideToAnsi(text));
+        FSealInfo.SetText(SealInfo::kPrnWMText, WideToAnsi(text));
         watermark = Picture(static_cast<int>(FSealInfo.Width), static_cast<int>(FSealInfo.Height));
         watermark.fill(0xFFFFFFFFu);
         if (!WaterMarkBitmapByText(&watermark, text, bright, 0)) watermark = Picture();

@@ -115,8 +115,8 @@ int PlaceSealParts(TSignature& seal, PDFDoc* document, const std::vector<SealPar
     }
 
     // The parent holds the record, with its own part's size.
-    _SealInfo& record = seal.FSealInfo;
-    const _SealInfo whole = record;
+    SealInfo& record = seal.FSealInfo;
+    const SealInfo whole = record;
     const SealPart& first = parts.front();
     Annot* parent = annots.front();
     record.Width = static_cast<float>(first.w);

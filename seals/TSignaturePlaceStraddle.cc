@@ -35,7 +35,7 @@ void straddleSetup(TSignature& seal, int pageCount) {
 
 std::vector<SealPart> StraddleSealParts(TSignature& seal, Catalog* catalog, double x, double y) {
     std::vector<SealPart> parts;
-    const _SealInfo& record = seal.FSealInfo;
+    const SealInfo& record = seal.FSealInfo;
     if (!catalog || !seal.FSealBitmap || record.actWidth != seal.FSealBitmap->width() ||
         record.actHeight != seal.FSealBitmap->height())
         return parts;

@@ -54,7 +54,7 @@ bool readBaseInfo(Object* stream, std::string* out) {
     stream->streamReset();
     for (int c; (c = stream->streamGetChar()) != -1;) {
         if (c == '\r' || c == '\n') continue;
-        if (out->size() >= _SealInfo::kMaxBaseInfo) return false;
+        if (out->size() >= SealInfo::kMaxBaseInfo) return false;
         out->push_back(static_cast<char>(c));
     }
     return true;
@@ -91,7 +91,7 @@ bool TSignature::IsSealAnnot(Annot* annotation) {
     return annotation && annotation->isSubtype(kSealAnnotSubtype);
 }
 
-bool TSignature::IsVerifiedSeal(const _SealInfo& record) {
+bool TSignature::IsVerifiedSeal(const SealInfo& record) {
     return record.bProtectDoc != 0 && record.proVersion > 2 && record.proVersion <= 10;
 }
 
@@ -167,7 +167,7 @@ bool TSignature::ReadSealInfo(PDFDoc* document, Annot* annotation, bool verify) 
             }
         }
         if (valid && FSealInfo.proVersion > 6 && FSealInfo.strMd6.empty()) {
-            FSealInfo.SetText(_SealInfo::kStrMd6, FingerprintV6(document));
+            FSealInfo.SetText(SealInfo::kStrMd6, FingerprintV6(document));
             WriteSealInfo(document, seal);
         }
     } catch (...) {
@@ -339,7 +339,13 @@ Annot* TSignature::SealListAnnot(PDFDoc* document, size_t index) {
 }
 
 std::u16string TSignature::SealListText(int sealIndex, const std::string& keyName) {
-    return u"#" + Utf8ToWide(std::to_string(sealIndex)) + u" " + AnsiToWide(keyName);
+    // Appended piece by piece: GCC 12 at -O3 reports an overlap that cannot
+    // happen inside a literal + temporary string concatenation.
+    std::u16string text(u"#");
+    text += Utf8ToWide(std::to_string(sealIndex));
+    text += u' ';
+    text += AnsiToWide(keyName);
+    return text;
 }
 
 }  // namespace quillon

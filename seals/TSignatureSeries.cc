@@ -189,7 +189,7 @@ int TSignature::SeriesPageIds(PDFDoc* document, const std::u16string& pageList, 
         if (n < 1 || n > count) return true;
         *ids += list[static_cast<size_t>(n - 1)].name;
         *ids += '$';
-        return ids->size() <= _SealInfo::kMaxIdsText;
+        return ids->size() <= SealInfo::kMaxIdsText;
     };
     for (const std::string& piece : pageListPieces(pageList)) {
         long a = 0, b = 0;

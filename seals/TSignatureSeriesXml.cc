@@ -37,7 +37,7 @@ std::string TSignature::SealListXml(PDFDoc* document, int index) {
         if (index != -1 && static_cast<size_t>(index) != i) continue;
         Annot* annotation = SealListAnnot(document, i);
         if (!annotation || !ReadSealInfo(document, annotation, true)) continue;
-        const _SealInfo& r = FSealInfo;
+        const SealInfo& r = FSealInfo;
         xml.BeginItem("Item-" + std::to_string(i));
         xml.AddText("SignatureName", utf8(r.KeyName));
         xml.AddText("SignatureApp", app);

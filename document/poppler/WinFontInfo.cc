@@ -11,7 +11,7 @@ namespace {
 bool cutSuffix(std::string* s, const char* suffix, size_t length) {
     if (s->size() < length) return false;
     if (compareNoCase(s->c_str() + s->size() - length, suffix) != 0) return false;
-    s->resize(s->size() - length);
+    s->erase(s->size() - length);
     return true;
 }
 

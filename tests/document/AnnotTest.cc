@@ -51,7 +51,10 @@ std::string rectText(Annot* a) {
 
 std::string dashText(const AnnotBorderStyle& s) {
     std::string t;
-    for (double d : s.getDash()) t += (t.empty() ? "" : " ") + std::to_string(static_cast<int>(d));
+    for (double d : s.getDash()) {
+        if (!t.empty()) t += ' ';
+        t += std::to_string(static_cast<int>(d));
+    }
     return t;
 }
 

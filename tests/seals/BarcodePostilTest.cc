@@ -60,7 +60,7 @@ TEST_F(PlaceSealTest, BarcodeSealIsOpaqueUnlessAWatermarkLiesBeneath) {
     ASSERT_TRUE(seals_->FImageReady);
     seals_->FImageComponent->SetText("https://example.org/contracts/42");
     ASSERT_EQ(seals_->PrepareSeal(doc, kSealChoiceBarcode, 0, {}, 0, Utf8ToWide(kPin)), 0);
-    const _SealInfo& record = seals_->FSealInfo;
+    const SealInfo& record = seals_->FSealInfo;
     EXPECT_EQ(record.typeSign, kSealKindBarcode);
     EXPECT_EQ(record.keyItemIndex, kSealChoiceBarcode);
     EXPECT_EQ(record.KeyName, WideToAnsi(ResGetText(kTextBarcode)));

@@ -101,7 +101,7 @@ TEST_F(DeleteSealTest, RefusalsChangeNothing) {
     noEngine.FEngineReady = 0;
     EXPECT_EQ(noEngine.DeleteSeal(doc, seal, true, {}), kTextNoSealModule);
     // Another key's seal.
-    rewrite(doc, seal, [](_SealInfo& r) { r.SetText(_SealInfo::kKeySerial, "OTHER"); });
+    rewrite(doc, seal, [](SealInfo& r) { r.SetText(SealInfo::kKeySerial, "OTHER"); });
     EXPECT_EQ(seals_->DeleteSeal(doc, seal, false, pin_), kTextOtherKey);
     EXPECT_EQ(annotCount(doc, 1), 2);
     // Skipping the PIN skips the key test with it.
@@ -191,7 +191,7 @@ TEST_F(DeleteSealTest, DoffSealGraysAValidSealOnce) {
     };
     const std::string colour = icon();
 
-    rewrite(doc, seal, [](_SealInfo& r) { r.SetText(_SealInfo::kKeySerial, "OTHER"); });
+    rewrite(doc, seal, [](SealInfo& r) { r.SetText(SealInfo::kKeySerial, "OTHER"); });
     EXPECT_EQ(seals_->DoffSeal(doc, seal, true), kTextOtherKey);
     EXPECT_EQ(viewer_.callsOf("ShowMessage 18").size(), 1u);
     ASSERT_EQ(seals_->DoffSeal(doc, seal, false), 0);
@@ -267,7 +267,7 @@ TEST_F(DeleteSealTest, WithdrawSealAsksThroughTheSealDialog) {
 
     // Another key's seal is refused before any dialog.
     Annot* other = place(doc);
-    rewrite(doc, other, [](_SealInfo& r) { r.SetText(_SealInfo::kKeySerial, "OTHER"); });
+    rewrite(doc, other, [](SealInfo& r) { r.SetText(SealInfo::kKeySerial, "OTHER"); });
     EXPECT_EQ(seals_->WithdrawSeal(doc, other), kTextOtherKey);
     EXPECT_EQ(presenter_.sealDialogs.size(), 3u);
 }

@@ -302,7 +302,7 @@ TEST_F(FingerprintTest, ProtectAreaTextNamesThePageRanges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ids);
-        _SealInfo record;
+        SealInfo record;
         record.IDS = c.ids;
         EXPECT_EQ(seals_->ProtectAreaText(doc.get(), record), ResGetText(c.label) + c.ranges);
     }

@@ -17,6 +17,7 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/sealkit/KeyFixture.h"
 #include "seals/SealKeyFixture.h"
+#include "seals/StreamBytes.h"
 #include "seals/TSignature.h"
 #include "support/RecordingViewer.h"
 #include "support/TestPdf.h"
@@ -35,15 +36,6 @@ inline std::string onePagePdf(const std::string& pageExtra = {},
                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R " +
                         pageExtra + " >>",
                     "<< /Length 0 >>\nstream\n\nendstream"});
-}
-
-// The bytes of a stream object of the document.
-inline std::string streamBytes(Object* stream) {
-    std::string out;
-    if (!stream || !stream->isStream()) return out;
-    stream->streamReset();
-    for (int c; (c = stream->streamGetChar()) != -1;) out.push_back(static_cast<char>(c));
-    return out;
 }
 
 // The record the seal annotation holds, as its BaseInfo text (empty when

@@ -50,7 +50,7 @@ TEST_F(PlaceSealTest, PlacedSealIsWrittenAsTheLayoutSaysAndSurvivesSaving) {
     seals_->OnSealAdded = [&added](int index) { added.push_back(index); };
 
     ASSERT_EQ(seals_->PrepareSeal(doc, 1, 0, {}, 0, Utf8ToWide(kPin)), 0);
-    const _SealInfo& record = seals_->FSealInfo;
+    const SealInfo& record = seals_->FSealInfo;
     EXPECT_EQ(record.KeyName, "Contract");
     EXPECT_EQ(record.UserName, "Test User");
     EXPECT_EQ(record.CompName, "Test Unit");
@@ -130,7 +130,7 @@ TEST_F(PlaceSealTest, PlacedSealIsWrittenAsTheLayoutSaysAndSurvivesSaving) {
     EXPECT_EQ(baseText.find("/Filter"), std::string::npos) << baseText;
     // Read in another process, the record is the one placed.
     EXPECT_EQ(show(baseNum, {"--raw-stream-data"}), baseInfo);
-    _SealInfo readBack;
+    SealInfo readBack;
     ASSERT_TRUE(readBack.ParseBaseInfo(show(baseNum, {"--raw-stream-data"})));
     readBack.ApplyProVersion(10);
     EXPECT_EQ(readBack.ComposeBaseInfo(), baseInfo);
@@ -215,7 +215,7 @@ TEST_F(PlaceSealTest, AnchorsRotationAndRefusals) {
     // and the seal object the whole seal's afterwards.
     auto turned = test::openEdited(onePagePdf("/Rotate 90"));
     ASSERT_EQ(seals_->PrepareSeal(turned->doc.get(), 0, 0, {}, 0, Utf8ToWide(kPin)), 0);
-    const _SealInfo whole = seals_->FSealInfo;
+    const SealInfo whole = seals_->FSealInfo;
     ASSERT_EQ(seals_->PlaceSeal(turned->doc.get(), 1, 3, 1, 10, 10), 0);
     Annot* a = turned->catalog()->getPage(1)->getAnnots()->getAnnot(0);
     double x1, y1, x2, y2;
@@ -223,7 +223,7 @@ TEST_F(PlaceSealTest, AnchorsRotationAndRefusals) {
     EXPECT_NEAR(x2 - x1, whole.Height, 1e-4);
     EXPECT_NEAR(y2 - y1, whole.Width, 1e-4);
     EXPECT_EQ(seals_->FSealInfo.Width, whole.Width);
-    _SealInfo stored;
+    SealInfo stored;
     ASSERT_TRUE(stored.ParseBaseInfo(recordText(a->getDict())));
     EXPECT_EQ(stored.actWidth, whole.actHeight);
     EXPECT_EQ(stored.actHeight, whole.actWidth);
@@ -291,7 +291,7 @@ TEST_F(PlaceSealTest, NumbersDoNotFollowTheUserLocale) {
         stored = recordText(d->catalog()->getPage(1)->getAnnots()->getAnnot(0)->getDict());
     }
     ASSERT_NE(width, static_cast<float>(static_cast<int>(width)));  // a fraction to write
-    _SealInfo read;
+    SealInfo read;
     ASSERT_TRUE(read.ParseBaseInfo(stored));
     EXPECT_EQ(read.Width, width);
     EXPECT_TRUE(test::qpdfChecksClean(d->save("comma.pdf")));
@@ -302,14 +302,14 @@ TEST_F(PlaceSealTest, NumbersDoNotFollowTheUserLocale) {
 TEST_F(PlaceSealTest, WriteSealAnnotRecreatesASealFromServerData) {
     auto d = test::openEdited(onePagePdf({}, "/sealNum 2"));
     PDFDoc* doc = d->doc.get();
-    _SealInfo sent;
+    SealInfo sent;
     sent.sealIndex = 9;
     sent.Width = 20;
     sent.Height = 10;
     sent.actWidth = 4;
     sent.actHeight = 2;
     sent.typeSign = kSealKindBarcode;
-    sent.SetText(_SealInfo::kKeyName, "Code");
+    sent.SetText(SealInfo::kKeyName, "Code");
     const std::string pixels(4 * 2 * 3, '\x40');
     EXPECT_EQ(seals_->WriteSealAnnot(doc, 3, 10, sent.ComposeBaseInfo(), {}, {}, deflate(pixels), 2,
                                      4, 10, 10, 30, 20),
@@ -321,7 +321,7 @@ TEST_F(PlaceSealTest, WriteSealAnnotRecreatesASealFromServerData) {
     Object* dict = annot->getDict();
     EXPECT_FALSE(dict->dictGetNF("Info")->isRef());
     EXPECT_EQ(dict->dictGet("Info")->dictGet("proVersion")->getInt(), 10);
-    _SealInfo stored;
+    SealInfo stored;
     ASSERT_TRUE(stored.ParseBaseInfo(recordText(dict)));
     EXPECT_EQ(stored.sealIndex, 2);
     EXPECT_EQ(seals_->sealNum, 3);

@@ -93,12 +93,12 @@ TEST_F(ReadSealTest, PlacedSealReadsBackValid) {
     auto d = test::openEdited(test::pagesPdf(2));
     PDFDoc* doc = d->doc.get();
     Annot* seal = place(doc);
-    const _SealInfo placed = seals_->FSealInfo;
-    rewrite(doc, seal, [](_SealInfo& r) { r.SetText(_SealInfo::kStrMd6, ""); });
+    const SealInfo placed = seals_->FSealInfo;
+    rewrite(doc, seal, [](SealInfo& r) { r.SetText(SealInfo::kStrMd6, ""); });
     seals_->FSealInfo.Clear();
 
     ASSERT_TRUE(seals_->ReadSealInfo(doc, seal, true));
-    const _SealInfo& read = seals_->FSealInfo;
+    const SealInfo& read = seals_->FSealInfo;
     EXPECT_EQ(seals_->FLastSealCheck, Check::kValid);
     EXPECT_EQ(read.KeyName, placed.KeyName);
     EXPECT_EQ(read.strMd5, placed.strMd5);
@@ -138,7 +138,7 @@ TEST_F(ReadSealTest, StrikeLinesComeAndGoWithTheSealsValidity) {
         Annot* seal = place(doc);
         ASSERT_EQ(seals_->RefreshSealList(doc, true), 1);
         const std::string plain = test::appearanceText(seal);
-        const _SealInfo record = seals_->FSealInfo;
+        const SealInfo record = seals_->FSealInfo;
         const int w = record.actWidth, h = record.actHeight;
         EXPECT_EQ(plain, "q " + std::to_string(w) + " 0 0 " + std::to_string(h) +
                              " 0 0 cm\r\n/Icon Do Q\r\n");
@@ -249,11 +249,11 @@ TEST_F(ReadSealTest, EveryProtectionVersionVerifies) {
         if (c.version == 7 && c.digestOf == "-7") {
             ASSERT_NE(digest, seals_->Fingerprint(doc, 7, {}, nullptr));
         }
-        rewrite(doc, seal, [&](_SealInfo& r) {
+        rewrite(doc, seal, [&](SealInfo& r) {
             r.proVersion = c.version;
             r.bProtectDoc = c.protect ? 1 : 0;
             r.bEffect = c.storedEffect;
-            r.SetText(_SealInfo::kStrMd5, digest);
+            r.SetText(SealInfo::kStrMd5, digest);
         });
         ASSERT_TRUE(seals_->ReadSealInfo(doc, seal, true));
         EXPECT_EQ(seals_->FLastSealCheck, c.check);
@@ -263,7 +263,7 @@ TEST_F(ReadSealTest, EveryProtectionVersionVerifies) {
         // Lower case digests compare equal.
         std::string lower = digest;
         for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        rewrite(doc, seal, [&](_SealInfo& r) { r.SetText(_SealInfo::kStrMd5, lower); });
+        rewrite(doc, seal, [&](SealInfo& r) { r.SetText(SealInfo::kStrMd5, lower); });
         ASSERT_TRUE(seals_->ReadSealInfo(doc, seal, true));
         EXPECT_EQ(seals_->FLastSealCheck, Check::kValid);
         addNote(doc);
@@ -371,7 +371,7 @@ TEST_F(ReadSealTest, SealListOrderAndRenumbering) {
             for (Annot* a : seals)
                 if (a->getPage()->getNum() == p) pageOrder.push_back(a);
         for (size_t i = 0; i < pageOrder.size(); ++i)
-            rewrite(doc, pageOrder[i], [&](_SealInfo& r) { r.sealIndex = c.stored[i]; });
+            rewrite(doc, pageOrder[i], [&](SealInfo& r) { r.sealIndex = c.stored[i]; });
         ASSERT_EQ(seals_->RefreshSealList(doc, true), static_cast<int>(c.stored.size()));
         for (size_t i = 0; i < c.order.size(); ++i) {
             EXPECT_EQ(seals_->FSealList[i].annotation, pageOrder[c.order[i]]->getDict()) << i;
@@ -383,8 +383,10 @@ TEST_F(ReadSealTest, SealListOrderAndRenumbering) {
         }
         // The entry keeps the number it was read with.
         const size_t last = c.order.size() - 1;
-        EXPECT_EQ(seals_->FSealList[last].text.substr(0, 3),
-                  u"#" + Utf8ToWide(std::to_string(c.stored[c.order[last]])) + u" ");
+        std::u16string number(u"#");
+        number += Utf8ToWide(std::to_string(c.stored[c.order[last]]));
+        number += u' ';
+        EXPECT_EQ(seals_->FSealList[last].text.substr(0, 3), number);
         EXPECT_EQ(seals_->sealNum, static_cast<int>(c.stored.size()));
         EXPECT_EQ(d->catalog()->getDict()->dictGet("sealNum")->getInt(),
                   static_cast<int>(c.stored.size()));

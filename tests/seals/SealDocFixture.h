@@ -21,6 +21,7 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/sealkit/KeyFixture.h"
 #include "seals/SealKeyFixture.h"
+#include "seals/StreamBytes.h"
 #include "seals/TSignature.h"
 #include "support/RecordingViewer.h"
 #include "support/TestPdf.h"
@@ -47,14 +48,6 @@ inline std::string pagesPdf(int pages, const std::vector<std::string>& more = {}
     }
     for (const auto& m : more) objects.push_back(m);
     return test::makePdf(objects);
-}
-
-inline std::string streamBytes(Object* stream) {
-    std::string out;
-    if (!stream || !stream->isStream()) return out;
-    stream->streamReset();
-    for (int c; (c = stream->streamGetChar()) != -1;) out.push_back(static_cast<char>(c));
-    return out;
 }
 
 // The content of the form that draws the seal's picture.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/crypto/Base64.h"
-#include "seals/_SealInfo.h"
+#include "seals/SealInfo.h"
 
 namespace quillon {
 namespace {
@@ -19,8 +19,8 @@ std::string decode(const std::string& text) {
     return DecodeBase64(text, sealRecordAlphabet);
 }
 
-_SealInfo sample() {
-    _SealInfo r;
+SealInfo sample() {
+    SealInfo r;
     r.sealIndex = 3;
     r.keyItemIndex = 1;
     r.Width = 120.94488525390625f;
@@ -30,31 +30,31 @@ _SealInfo sample() {
     r.bProtectDoc = 1;
     r.bEffect = 1;
     r.bCertSign = 1;
-    r.SetText(_SealInfo::kAppName, "Quillon V0.1.0.0(10.0B)");
-    r.SetText(_SealInfo::kCompName, "\xB9\xAB\xCB\xBE");  // GBK text
-    r.SetText(_SealInfo::kUserName, "User");
-    r.SetText(_SealInfo::kKeySerial, "AA5B7A29CDE316F8");
-    r.SetText(_SealInfo::kKeyName, "Official=seal");  // '=' inside a value
-    r.SetText(_SealInfo::kSealSerial, "AA5B7A29CDE316F8-1");
-    r.SetText(_SealInfo::kCreateTime, "2024-05-06 07:08:09");
-    r.SetText(_SealInfo::kStrMd5, "abc+/=");
-    r.SetText(_SealInfo::kStrMd6, "def");
-    r.SetText(_SealInfo::kIDS, "id1$id2$");
+    r.SetText(SealInfo::kAppName, "Quillon V0.1.0.0(10.0B)");
+    r.SetText(SealInfo::kCompName, "\xB9\xAB\xCB\xBE");  // GBK text
+    r.SetText(SealInfo::kUserName, "User");
+    r.SetText(SealInfo::kKeySerial, "AA5B7A29CDE316F8");
+    r.SetText(SealInfo::kKeyName, "Official=seal");  // '=' inside a value
+    r.SetText(SealInfo::kSealSerial, "AA5B7A29CDE316F8-1");
+    r.SetText(SealInfo::kCreateTime, "2024-05-06 07:08:09");
+    r.SetText(SealInfo::kStrMd5, "abc+/=");
+    r.SetText(SealInfo::kStrMd6, "def");
+    r.SetText(SealInfo::kIDS, "id1$id2$");
     r.typeSign = kSealKindStraddle;
     r.doffSign = 0;
     r.DateCheck = 1;
     r.DateFmt = 8;
     r.DateAlign = 1;
-    r.SetText(_SealInfo::kDateFontName, "SimSun");
+    r.SetText(SealInfo::kDateFontName, "SimSun");
     r.DateFontSize = 18;
     r.noConnection = 7;
-    r.SetText(_SealInfo::kPrnWMText, " watermark ");
+    r.SetText(SealInfo::kPrnWMText, " watermark ");
     return r;
 }
 
 TEST(SealInfoTest, FreshAndClearedRecordsHoldNoSeal) {
-    _SealInfo r;
-    EXPECT_EQ(r.size, sizeof(_SealInfo));
+    SealInfo r;
+    EXPECT_EQ(r.size, sizeof(SealInfo));
     EXPECT_EQ(r.sealIndex, -1);
     EXPECT_EQ(r.keyItemIndex, -1);
     r = sample();
@@ -69,18 +69,18 @@ TEST(SealInfoTest, FreshAndClearedRecordsHoldNoSeal) {
 }
 
 TEST(SealInfoTest, SetTextCopiesUpToNulAndEmptyMeansNone) {
-    _SealInfo r;
-    r.SetText(_SealInfo::kKeyName, std::string_view("ab\0cd", 5));
+    SealInfo r;
+    r.SetText(SealInfo::kKeyName, std::string_view("ab\0cd", 5));
     EXPECT_EQ(r.KeyName, "ab");
-    r.SetText(_SealInfo::kKeyName, static_cast<const char*>(nullptr));
+    r.SetText(SealInfo::kKeyName, static_cast<const char*>(nullptr));
     EXPECT_TRUE(r.KeyName.empty());
-    r.SetText(_SealInfo::kIDS, "x$");
-    EXPECT_EQ(r.GetText(_SealInfo::kIDS), "x$");
+    r.SetText(SealInfo::kIDS, "x$");
+    EXPECT_EQ(r.GetText(SealInfo::kIDS), "x$");
 }
 
 TEST(SealInfoTest, ComposesTheLinesInTheirOrder) {
-    _SealInfo r = sample();
-    r.SetText(_SealInfo::kCompName, "");
+    SealInfo r = sample();
+    r.SetText(SealInfo::kCompName, "");
     const std::string text = decode(r.ComposeBaseInfo());
     EXPECT_EQ(text,
               "sealIndex=3\r\nWidth=120.944885253906\r\nHeight=96.5\r\nactWidth=151\r\n"
@@ -106,7 +106,7 @@ TEST(SealInfoTest, WidthsUseFifteenSignificantDigits) {
                  {-2.25f, "-2.25"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        _SealInfo r;
+        SealInfo r;
         r.Width = c.value;
         const std::string text = decode(r.ComposeBaseInfo());
         EXPECT_NE(text.find(std::string("\r\nWidth=") + c.text + "\r\n"), std::string::npos)
@@ -115,22 +115,22 @@ TEST(SealInfoTest, WidthsUseFifteenSignificantDigits) {
 }
 
 TEST(SealInfoTest, DateKeysOnlyWithADate) {
-    _SealInfo r = sample();
+    SealInfo r = sample();
     r.DateCheck = 0;
     std::string text = decode(r.ComposeBaseInfo());
     for (const char* key : {"DateFmt=", "DateAlign=", "DateFontName=", "DateFontSize="}) {
         EXPECT_EQ(text.find(key), std::string::npos) << key;
     }
     // Nor are they read when the text has no date.
-    _SealInfo back;
+    SealInfo back;
     ASSERT_TRUE(back.ParseBaseInfo(encode("DateCheck=0\r\nDateFmt=5\r\nDateFontName=X\r\n")));
     EXPECT_EQ(back.DateFmt, 0);
     EXPECT_TRUE(back.DateFontName.empty());
 }
 
 TEST(SealInfoTest, WhatTheWriterMakesTheReaderTakesBack) {
-    const _SealInfo original = sample();
-    _SealInfo back;
+    const SealInfo original = sample();
+    SealInfo back;
     ASSERT_TRUE(back.ParseBaseInfo(original.ComposeBaseInfo()));
     EXPECT_EQ(back.sealIndex, original.sealIndex);
     EXPECT_EQ(back.Width, original.Width);
@@ -140,10 +140,10 @@ TEST(SealInfoTest, WhatTheWriterMakesTheReaderTakesBack) {
     EXPECT_EQ(back.bProtectDoc, 1);
     EXPECT_EQ(back.bEffect, 1);
     EXPECT_EQ(back.bCertSign, 0);  // from the annotation, not the text
-    for (_SealInfo::Text t : {_SealInfo::kAppName, _SealInfo::kCompName, _SealInfo::kUserName,
-                              _SealInfo::kKeySerial, _SealInfo::kKeyName, _SealInfo::kSealSerial,
-                              _SealInfo::kStrMd5, _SealInfo::kStrMd6, _SealInfo::kCreateTime,
-                              _SealInfo::kDateFontName, _SealInfo::kPrnWMText, _SealInfo::kIDS}) {
+    for (SealInfo::Text t :
+         {SealInfo::kAppName, SealInfo::kCompName, SealInfo::kUserName, SealInfo::kKeySerial,
+          SealInfo::kKeyName, SealInfo::kSealSerial, SealInfo::kStrMd5, SealInfo::kStrMd6,
+          SealInfo::kCreateTime, SealInfo::kDateFontName, SealInfo::kPrnWMText, SealInfo::kIDS}) {
         EXPECT_EQ(back.GetText(t), original.GetText(t)) << t;
     }
     EXPECT_EQ(back.typeSign, original.typeSign);
@@ -157,10 +157,10 @@ TEST(SealInfoTest, WhatTheWriterMakesTheReaderTakesBack) {
 }
 
 TEST(SealInfoTest, LineBreaksInsideTextsBecomeBlanksSoEveryLineStaysReadable) {
-    _SealInfo r;
-    r.SetText(_SealInfo::kUserName, "two\r\nlines");
-    r.SetText(_SealInfo::kKeyName, "after");
-    _SealInfo back;
+    SealInfo r;
+    r.SetText(SealInfo::kUserName, "two\r\nlines");
+    r.SetText(SealInfo::kKeyName, "after");
+    SealInfo back;
     ASSERT_TRUE(back.ParseBaseInfo(r.ComposeBaseInfo()));
     EXPECT_EQ(back.UserName, "two  lines");
     EXPECT_EQ(back.KeyName, "after");
@@ -172,37 +172,37 @@ TEST(SealInfoTest, ExtremeSizesAndOverlongTextsStillReadBack) {
     for (float size : {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
                        std::numeric_limits<float>::denorm_min(), 1e-5f, -0.5f, 1e15f}) {
         SCOPED_TRACE(size);
-        _SealInfo r;
+        SealInfo r;
         r.Width = size;
         r.Height = size;
-        _SealInfo back;
+        SealInfo back;
         back.Width = back.Height = 7;
         ASSERT_TRUE(back.ParseBaseInfo(r.ComposeBaseInfo()));
         EXPECT_EQ(back.Width, size);
         EXPECT_EQ(back.Height, size);
     }
     // Texts longer than a reader takes are written cut to its bound.
-    _SealInfo r = sample();
-    r.SetText(_SealInfo::kPrnWMText, std::string(_SealInfo::kMaxFieldText + 10, 'w'));
-    r.SetText(_SealInfo::kIDS, std::string(_SealInfo::kMaxIdsText + 10, '$'));
-    _SealInfo back;
+    SealInfo r = sample();
+    r.SetText(SealInfo::kPrnWMText, std::string(SealInfo::kMaxFieldText + 10, 'w'));
+    r.SetText(SealInfo::kIDS, std::string(SealInfo::kMaxIdsText + 10, '$'));
+    SealInfo back;
     ASSERT_TRUE(back.ParseBaseInfo(r.ComposeBaseInfo()));
-    EXPECT_EQ(back.PrnWMText, std::string(_SealInfo::kMaxFieldText, 'w'));
-    EXPECT_EQ(back.IDS, std::string(_SealInfo::kMaxIdsText, '$'));
+    EXPECT_EQ(back.PrnWMText, std::string(SealInfo::kMaxFieldText, 'w'));
+    EXPECT_EQ(back.IDS, std::string(SealInfo::kMaxIdsText, '$'));
     EXPECT_EQ(back.KeyName, "Official=seal");
 }
 
 TEST(SealInfoTest, EmptyTextsLeaveTheirLinesOutAndReadBackAsNone) {
-    _SealInfo r = sample();
-    r.SetText(_SealInfo::kCompName, "");
+    SealInfo r = sample();
+    r.SetText(SealInfo::kCompName, "");
     EXPECT_EQ(decode(r.ComposeBaseInfo()).find("CompName"), std::string::npos);
-    _SealInfo back = sample();
+    SealInfo back = sample();
     ASSERT_TRUE(back.ParseBaseInfo(r.ComposeBaseInfo()));
     EXPECT_TRUE(back.CompName.empty());
 }
 
 TEST(SealInfoTest, ReadsLinesAsTheWriterOfOldSealsLaidThemOut) {
-    _SealInfo r;
+    SealInfo r;
     // Names without regard to case, the first of two, a last line without
     // CR LF, a line without '=' passed over, and the character after a CR
     // skipped whatever it is.
@@ -217,7 +217,7 @@ TEST(SealInfoTest, ReadsLinesAsTheWriterOfOldSealsLaidThemOut) {
 }
 
 TEST(SealInfoTest, PostilsOfVersionSixAreRaycodes) {
-    _SealInfo r;
+    SealInfo r;
     r.typeSign = kSealKindPostil;
     r.ApplyProVersion(10);
     EXPECT_EQ(r.typeSign, kSealKindPostil);
@@ -227,7 +227,7 @@ TEST(SealInfoTest, PostilsOfVersionSixAreRaycodes) {
 }
 
 TEST(SealInfoTest, MalformedNumbersAndOversizedTextsLeaveTheirFields) {
-    const std::string longText(_SealInfo::kMaxFieldText + 1, 'x');
+    const std::string longText(SealInfo::kMaxFieldText + 1, 'x');
     struct Case {
         const char* what;
         std::string line;
@@ -247,20 +247,20 @@ TEST(SealInfoTest, MalformedNumbersAndOversizedTextsLeaveTheirFields) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        _SealInfo r;
+        SealInfo r;
         r.Width = 7;
-        r.SetText(_SealInfo::kKeyName, "kept");
+        r.SetText(SealInfo::kKeyName, "kept");
         ASSERT_TRUE(r.ParseBaseInfo(encode(c.line + "\r\n")));
         EXPECT_EQ(r.sealIndex, -1);
         EXPECT_EQ(r.Width, 7.0f);
         EXPECT_EQ(r.KeyName, c.what == std::string("oversized text") ? "kept" : "");
     }
-    _SealInfo r;
+    SealInfo r;
     ASSERT_TRUE(r.ParseBaseInfo(encode("sealIndex=-2147483648\r\nactWidth=+5\r\nWidth=0\r\n")));
     EXPECT_EQ(r.sealIndex, INT32_MIN);
     EXPECT_EQ(r.actWidth, 5);
     EXPECT_EQ(r.ratio, 0.0f);  // no division by a zero width
-    const std::string ids(_SealInfo::kMaxIdsText, '$');
+    const std::string ids(SealInfo::kMaxIdsText, '$');
     ASSERT_TRUE(r.ParseBaseInfo(encode("IDS=" + ids)));
     EXPECT_EQ(r.IDS.size(), ids.size());
 }
@@ -275,11 +275,11 @@ TEST(SealInfoTest, TextsThatDoNotDecodeHoldNoRecord) {
         {"truncated in a group", good.substr(0, good.size() - 1)},
         {"character outside the alphabet", good.substr(0, 8) + "*" + good.substr(9)},
         {"standard alphabet's pad", "AAAA===="},
-        {"too long", std::string(_SealInfo::kMaxBaseInfo + 4, 'A')},
+        {"too long", std::string(SealInfo::kMaxBaseInfo + 4, 'A')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        _SealInfo r = sample();
+        SealInfo r = sample();
         EXPECT_FALSE(r.ParseBaseInfo(c.text));
         EXPECT_EQ(r.sealIndex, 3);
         EXPECT_EQ(r.KeyName, "Official=seal");

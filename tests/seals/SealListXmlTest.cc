@@ -57,7 +57,7 @@ TEST_F(SealListXmlTest, EverySealIsListedWithItsFieldsAndTextsRoundTrip) {
     ASSERT_EQ(seals_->ListKeySeals(list, 0), 0);
     PDFDoc* doc = d_->doc.get();
     ASSERT_EQ(place(doc, 1, 100, 100), 0);
-    const _SealInfo first = seals_->FSealInfo;
+    const SealInfo first = seals_->FSealInfo;
     // The second seal is signed; the third protects nothing.
     ASSERT_EQ(place(doc, 2, 100, 100), 0);
     const std::u16string pin = Utf8ToWide(test::kSealPin);

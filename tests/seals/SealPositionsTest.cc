@@ -120,7 +120,7 @@ TEST_F(SealPositionsTest, PageListsNameTheExistingPagesInOrder) {
                                              c.list + std::char_traits<char16_t>::length(c.list));
     }
     // The pages 1, 2, 3 and 5 of five.
-    _SealInfo record;
+    SealInfo record;
     record.IDS = cases[0].ids;
     EXPECT_EQ(seals_->ProtectAreaText(doc, record), ResGetText(kTextProtectSomePages) + u"(1-3,5)");
     std::string ids;

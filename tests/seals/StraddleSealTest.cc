@@ -139,7 +139,7 @@ TEST_F(StraddleSealTest, ListFormSlicesAddUpToTheWholePicture) {
     const std::vector<std::string> before = fingerprints(doc);
     ResSetSetting(u"Straddle_PerPageRateList", u"40,35,25,10");
     prepare(doc);
-    const _SealInfo whole = seals_->FSealInfo;
+    const SealInfo whole = seals_->FSealInfo;
     std::string wholeRgb;
     ASSERT_TRUE(BitmapToRGB(*seals_->FSealBitmap, 0, &wholeRgb));
 
@@ -168,7 +168,7 @@ TEST_F(StraddleSealTest, ListFormSlicesAddUpToTheWholePicture) {
                   cuts[p] - cuts[p - 1]);
     }
     // The parent's record holds its own slice's size.
-    _SealInfo stored;
+    SealInfo stored;
     ASSERT_TRUE(stored.ParseBaseInfo(recordText(annots[0]->getDict())));
     EXPECT_EQ(stored.actWidth, cuts[1]);
     EXPECT_EQ(stored.typeSign, kSealKindStraddle);
@@ -261,7 +261,7 @@ TEST_F(StraddleSealTest, BisectFormCrossesEveryPageBoundary) {
     ResSetSettingBool(u"Straddle_BilateralBisect", true);
     ResSetSettingInt(u"Straddle_FirstPageRate", 60);
     prepare(doc);
-    const _SealInfo whole = seals_->FSealInfo;
+    const SealInfo whole = seals_->FSealInfo;
     ASSERT_EQ(seals_->PlaceSeal(doc, 1, 0, 1, 0, 100), 0);
     const int counts[] = {1, 2, 1};
     for (int p = 1; p <= 3; ++p)
@@ -333,7 +333,7 @@ TEST_F(StraddleSealTest, AFailedSliceLeavesTheDocumentAsItWas) {
     PDFDoc* doc = d->doc.get();
     ResSetSetting(u"Straddle_PerPageRateList", u"40,30,30");
     prepare(doc);
-    const _SealInfo prepared = seals_->FSealInfo;
+    const SealInfo prepared = seals_->FSealInfo;
     // Preparing gave the pages their IDs: this is the document to keep.
     const std::string preparedBytes = test::readFile(d->save("prepared.pdf"));
     // The objects an update holds, in order (its trailer's ID and dates

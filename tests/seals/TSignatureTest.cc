@@ -389,7 +389,7 @@ TEST_F(SealObjectTest, BarcodeAndRaycodeModesListOneEntryWithoutTheKeysItems) {
 TEST_F(SealObjectTest, EngineCallsThatFailGiveTheModuleText) {
     script_->items = {item("A", ".gif")};
     auto s = make();
-    s->FSealInfo.SetText(_SealInfo::kKeySerial, "KEY-1");
+    s->FSealInfo.SetText(SealInfo::kKeySerial, "KEY-1");
     script_->callsFail = true;
     std::vector<KeySealEntry> list;
     EXPECT_EQ(s->ListKeySeals(list, 0), kTextSealModuleFailed);
@@ -430,7 +430,7 @@ TEST_F(SealObjectTest, ChoosingASealShowsTheDialogWithTheKeysSeals) {
 TEST_F(SealObjectTest, ThePinIsCheckedByTheEngineOnTheSameKey) {
     auto s = make();
     EXPECT_EQ(s->VerifyPin(u"1234", true, false), kTextOtherKey);  // the record names no key
-    s->FSealInfo.SetText(_SealInfo::kKeySerial, "KEY-1");
+    s->FSealInfo.SetText(SealInfo::kKeySerial, "KEY-1");
     EXPECT_TRUE(s->IsSameKey());
     EXPECT_EQ(s->VerifyPin(u"1234", true, false), 0);
     EXPECT_EQ(script_->calls.back(), "CheckPin 1234 0");

@@ -91,8 +91,10 @@ std::vector<std::string> ours(const fs::path& file, const std::string& password)
 std::vector<std::string> oracle(const fs::path& file, const std::string& password,
                                 const std::vector<std::string>& our) {
     std::string names;
-    for (size_t i = std::size(kVersions); i + 1 < our.size(); ++i)
-        names += (names.empty() ? "" : ",") + our[i].substr(0, our[i].find('='));
+    for (size_t i = std::size(kVersions); i + 1 < our.size(); ++i) {
+        if (!names.empty()) names += ',';
+        names += our[i].substr(0, our[i].find('='));
+    }
     std::vector<std::string> argv = {
         "python3", (test::sourceDir() / "tests/tools/fingerprint_oracle.py").string(),
         file.string(), "--names", names};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/settings/TResManager.h"
 #include "support/DisplayFixtures.h"
 #include "ui/UiTestSupport.h"
 #include "ui/canvas/uCanvas.h"
@@ -41,8 +42,8 @@ class MainWindowFixture : public ::testing::Test {
 
     // Opens the file and waits until the visible pages have been painted.
     bool openAndWait(const std::filesystem::path& path) {
-        if (!window_.openFile(path.string())) return false;
-        return window_.canvas()->waitRefreshen();
+        if (!window_.OpenFile(ResUtf8ToWide(path.string()), std::u16string())) return false;
+        return window_.FirstCanvas()->waitRefreshen();
     }
 
     ScopedStore store_;

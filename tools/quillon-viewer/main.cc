@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         for (qsizetype k = 1; k < args.size(); ++k) {
             auto window = makeWindow();
             // A file that cannot be opened has been reported in a box.
-            if (!window->openFile(args[k].toStdString())) continue;
+            if (!window->OpenFile(args[k].toStdU16String(), std::u16string())) continue;
             windows.push_back(std::move(window));
         }
         // Nothing named: one empty window to open a file from.

@@ -37,9 +37,9 @@
 #include "platform/sealkit/FolderKeyEngine.h"
 #include "platform/sealkit/GifProbe.h"
 #include "seals/Printmarkunit.h"
+#include "seals/SealInfo.h"
 #include "seals/SealPicture.h"
 #include "seals/TSignature.h"
-#include "seals/_SealInfo.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
@@ -278,7 +278,7 @@ int runSealPlace(const std::vector<std::string>& args) {
     if (result == 0) result = seal->PlaceSeal(doc, r.page, r.anchor, 1, r.x, r.y);
     if (result != 0) return sealRefused("seal place", "the seal was not placed", result);
     if (int saved = input.save("seal place", r.out, false)) return saved;
-    const _SealInfo& record = seal->FSealInfo;
+    const SealInfo& record = seal->FSealInfo;
     // The seal's annotation (a straddle seal's parent, on page 1) is the
     // last one its page got.
     Annots* annots = doc->getCatalog()->getPage(r.straddle ? 1 : r.page)->getAnnots();

@@ -34,7 +34,7 @@ struct SealLine {
     int index = -1;  // place in the seal list; -1 for an unreadable record
     int page = 0;
     bool read = false;
-    _SealInfo record;
+    SealInfo record;
     TSignature::SealCheck check = TSignature::SealCheck::kNotRead;
     int signature = TSignature::kDigitalSignNone;  // for signed seals
 };
@@ -187,7 +187,7 @@ int runSealList(const std::vector<std::string>& args) {
             std::printf("-\t%d\t-\t-\t-\t-\t-\t-\t%s\t-\t-\n", s.page, reason(s).c_str());
             continue;
         }
-        const _SealInfo& r = s.record;
+        const SealInfo& r = s.record;
         std::printf("%d\t%d\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", s.index, s.page,
                     kindName(r.typeSign), column(r.KeyName).c_str(), column(r.CompName).c_str(),
                     column(r.UserName).c_str(), column(r.CreateTime).c_str(),

@@ -387,10 +387,6 @@ void TfrmMain::actAboutSoftExecute() {
     about.exec();
 }
 
-bool TfrmMain::openFile(const std::string& path) {
-    return OpenFile(ResUtf8ToWide(path), std::u16string());
-}
-
 void TfrmMain::closeDocument() {
     CloseDocument();
 }

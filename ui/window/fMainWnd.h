@@ -62,16 +62,10 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // Opens the file (UTF-8 path) in place of the open document; false when
-    // it cannot be opened (reported through the status channel), and the
-    // open document then stays.
-    bool openFile(const std::string& path);
     void closeDocument();
 
     bool IsOpen() const;
     TViewCanvas* FirstCanvas() const { return canvas_; }
-    TViewCanvas* canvas() const { return canvas_; }
-    WindowInfo* windowInfo() const { return win_.get(); }
     MainActions& actions() { return *actions_; }
     MessageChannel& messages() { return messages_; }
     PaintTimer* paintTimer() const { return tmrPaint_; }

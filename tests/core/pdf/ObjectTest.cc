@@ -42,30 +42,34 @@ TEST(ObjectTest, StaticsAreSharedAndSurviveDispose) {
     EXPECT_TRUE(missing->isNull());
 }
 
-// A counted type that tells when it is deleted.
-struct Counted {
-    explicit Counted(bool* goneFlag) : gone(goneFlag) {}
-    ~Counted() { *gone = true; }
-    int incRef() { return ++refs; }
-    int decRef() { return --refs; }
+// A counted type whose count and deletion are kept outside it, so that the
+// test reads them without touching an object a handle may have deleted.
+struct Tally {
     int refs = 0;
-    bool* gone;
+    bool gone = false;
+};
+struct Counted {
+    explicit Counted(Tally* t) : tally(t) {}
+    ~Counted() { tally->gone = true; }
+    int incRef() { return ++tally->refs; }
+    int decRef() { return --tally->refs; }
+    Tally* tally;
 };
 
 TEST(ObjectTest, RetainedTakesOverAndDropsReferences) {
-    bool gone = false;
-    auto* c = new Counted(&gone);
+    Tally tally;
+    auto* c = new Counted(&tally);
     c->incRef();  // a reference some raw field holds
     {
         Retained<Counted> taken = Retained<Counted>::adopt(c);
-        EXPECT_EQ(c->refs, 1);  // taken over, not added
+        EXPECT_EQ(tally.refs, 1);  // taken over, not added
         Retained<Counted> second(taken);
-        EXPECT_EQ(c->refs, 2);
+        EXPECT_EQ(tally.refs, 2);
         second.reset();
-        EXPECT_EQ(c->refs, 1);
-        EXPECT_FALSE(gone);
+        EXPECT_EQ(tally.refs, 1);
+        EXPECT_FALSE(tally.gone);
     }
-    EXPECT_TRUE(gone);  // the last reference went with the handle
+    EXPECT_TRUE(tally.gone);  // the last reference went with the handle
 
     // The shared statics answer 1 and outlive every handle.
     Retained<Object>::adopt(Object::setNull(nullptr)).reset();

@@ -122,7 +122,7 @@ TEST(LexerTest, LongNamesAreCutAt255) {
     const std::string longName(300, 'a');
     const V t = tokens("/" + longName);
     ASSERT_EQ(t.size(), 2u);
-    EXPECT_EQ(t[0], "/" + std::string(255, 'a'));
+    EXPECT_EQ(t[0], std::string("/").append(255, 'a'));
     EXPECT_EQ(t[1], std::string(300 - 256, 'a'));  // the 256th byte is dropped
 }
 
@@ -294,7 +294,8 @@ TEST(ParserTest, ContainersOfEverySizeKeepTheirMembersInOrder) {
         SCOPED_TRACE(n);
         std::string arr = "[", dict = "<<";
         for (int i = 0; i < n; ++i) {
-            arr += (i ? " " : "") + std::to_string(i);
+            if (i) arr += ' ';
+            arr += std::to_string(i);
             dict += "/K" + std::to_string(i) + " " + std::to_string(i);
         }
         arr += "]";

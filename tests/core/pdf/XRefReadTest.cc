@@ -496,6 +496,16 @@ TEST(XRefReadTest, MembersComeFromTheNewestVersionOfTheirObjectStream) {
     }
 }
 
+// The string object "(num)" that object num holds in the numbered files.
+// Built by appending: GCC 12 at -O3 reports an overlap that cannot happen
+// inside "(" + a temporary string.
+std::string numberedString(int num) {
+    std::string text(1, '(');
+    text += std::to_string(num);
+    text += ')';
+    return text;
+}
+
 TEST(XRefReadTest, MembersOfManyObjectStreamsLoadInAnyOrder) {
     // More streams than are kept decoded at once, members asked for across
     // them, forwards, backwards and interleaved.
@@ -506,7 +516,7 @@ TEST(XRefReadTest, MembersOfManyObjectStreamsLoadInAnyOrder) {
         const int stm = 2 + s * (kMembers + 1);
         std::vector<Obj> members;
         for (int m = 0; m < kMembers; ++m) {
-            members.push_back({stm + 1 + m, "(" + std::to_string(stm + 1 + m) + ")"});
+            members.push_back({stm + 1 + m, numberedString(stm + 1 + m)});
             rows.push_back({stm + 1 + m, 2, stm, static_cast<uint64_t>(m)});
         }
         objs.push_back({stm, objStm(members)});
@@ -524,8 +534,7 @@ TEST(XRefReadTest, MembersOfManyObjectStreamsLoadInAnyOrder) {
     for (const auto& order : orders) {
         auto xref = test::openXRef(bytes);
         ASSERT_TRUE(xref->isOk());
-        for (int num : order)
-            EXPECT_EQ(objectToText(xref->fetch(num)), "(" + std::to_string(num) + ")");
+        for (int num : order) EXPECT_EQ(objectToText(xref->fetch(num)), numberedString(num));
     }
 }
 
@@ -563,7 +572,7 @@ TEST(XRefReadTest, StreamEntriesAcrossTheReadersBlocksAreRead) {
     // 99 is the number the cross-reference stream itself is written as.
     for (int num = 2; num < 2500; ++num) {
         if (num == 99) continue;
-        objs.push_back({num, "(" + std::to_string(num) + ")"});
+        objs.push_back({num, numberedString(num)});
         rows.push_back({num, 1, -1, 0});
     }
     for (const std::array<int, 3> widths :
@@ -574,7 +583,7 @@ TEST(XRefReadTest, StreamEntriesAcrossTheReadersBlocksAreRead) {
         ASSERT_TRUE(xref->isOk());
         for (int num = 2; num < 2500; ++num) {
             if (num == 99) continue;
-            ASSERT_EQ(objectToText(xref->fetch(num)), "(" + std::to_string(num) + ")") << num;
+            ASSERT_EQ(objectToText(xref->fetch(num)), numberedString(num)) << num;
         }
     }
 }

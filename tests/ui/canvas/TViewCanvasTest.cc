@@ -32,7 +32,7 @@ class TViewCanvasTest : public test::MainWindowFixture {
   protected:
     TViewCanvasTest() : MainWindowFixture(640, 480) {}
 
-    TViewCanvas* canvas() { return window_.canvas(); }
+    TViewCanvas* canvas() { return window_.FirstCanvas(); }
     DisplayModelSplash* view() { return canvas()->sdm(); }
     bool open() { return openAndWait(path_); }
 };
@@ -116,7 +116,7 @@ TEST_F(TViewCanvasTest, PageSizesComeFromTheLayoutUnlessTheScreenIsLocked) {
 TEST_F(TViewCanvasTest, TheViewIsForgottenWhenTheDocumentCloses) {
     ASSERT_TRUE(open());
     ASSERT_NE(view(), nullptr);
-    window_.windowInfo()->closeDocument();
+    window_.GetWindowInfo()->closeDocument();
     EXPECT_EQ(view(), nullptr);
     // Settings and painting go on without a view.
     canvas()->set_ZoomValue(200);

@@ -53,7 +53,7 @@ class NavigationPanesTest : public test::MainWindowFixture {
     QTreeWidget* tree(const char* name) { return window_.findChild<QTreeWidget*>(name); }
     QTreeWidget* bookmarks() { return tree("tvBookMark"); }
     QTreeWidget* signatures() { return tree("tvDigital"); }
-    int currentPage() { return window_.canvas()->sdm()->getCurrentPageNo(); }
+    int currentPage() { return window_.FirstCanvas()->sdm()->getCurrentPageNo(); }
 
     bool openBytes(const std::string& bytes, const char* name = "doc.pdf") {
         const fs::path file = dir_ / name;

@@ -157,7 +157,7 @@ TEST_F(PrintTest, AQPrinterPrintsTheJobsPages) {
     EXPECT_EQ(device.dpiX(), kDpi);
     const PDFPrintInfo info = PrintPages::list(1, 3, false);
     PrintOptions options;
-    ASSERT_TRUE(window_.windowInfo()->print(&device, &info, 1, &options));
+    ASSERT_TRUE(window_.GetWindowInfo()->print(&device, &info, 1, &options));
     EXPECT_EQ(test::pdfinfoField(out, "Pages"), "3");
     // The printable area is the page less its margins.
     EXPECT_EQ(device.physicalOffsetX(), 0);

@@ -33,7 +33,7 @@ class TfrmDocInfoTest : public test::MainWindowFixture {
     TfrmDocInfoTest() : MainWindowFixture(900, 700) {}
 
     static std::u16string wide(const fs::path& p) { return ResUtf8ToWide(p.string()); }
-    PDFDoc* doc() { return window_.windowInfo()->getDoc(); }
+    PDFDoc* doc() { return window_.GetWindowInfo()->getDoc(); }
     std::string field(const TfrmDocInfo& d, const char* name) {
         return d.fieldText(name).toStdString();
     }

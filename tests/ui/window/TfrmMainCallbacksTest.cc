@@ -191,7 +191,7 @@ TEST_F(TfrmMainCallbacksTest, ProgressIsClosedWithTheWindow) {
 }
 
 TEST_F(TfrmMainCallbacksTest, BusyBracketsHoldTheRenderThread) {
-    TRenderThread* thread = window_.windowInfo()->getRenderThread();
+    TRenderThread* thread = window_.GetWindowInfo()->getRenderThread();
     ASSERT_NE(thread, nullptr);
     EXPECT_FALSE(thread->isBusy());
     window_.BeginBusy();
@@ -206,8 +206,8 @@ TEST_F(TfrmMainCallbacksTest, BusyBracketsHoldTheRenderThread) {
 TEST_F(TfrmMainCallbacksTest, TheZoomFactorIsTheZoomThePagesAreDrawnAt) {
     EXPECT_DOUBLE_EQ(window_.GetZoomFactor(), 1.0);
     ASSERT_TRUE(openAndWait(path_));
-    window_.canvas()->set_ZoomValue(DisplayModel::kZoomFitWidth);
-    const double drawn = window_.canvas()->get_ZoomValue();
+    window_.FirstCanvas()->set_ZoomValue(DisplayModel::kZoomFitWidth);
+    const double drawn = window_.FirstCanvas()->get_ZoomValue();
     EXPECT_GT(drawn, 30);
     EXPECT_DOUBLE_EQ(window_.GetZoomFactor(), (drawn - 30) * 0.01);
 }

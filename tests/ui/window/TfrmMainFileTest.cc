@@ -50,7 +50,7 @@ class TfrmMainFileTest : public test::MainWindowFixture {
     std::string text(int number) const { return u8(ResGetText(number)); }
     // An edit of the open document that a save writes.
     void edit(const char16_t* title) {
-        ASSERT_TRUE(window_.windowInfo()->getDoc()->getDocInfo()->setString("Title", title));
+        ASSERT_TRUE(window_.GetWindowInfo()->getDoc()->getDocInfo()->setString("Title", title));
         ASSERT_TRUE(window_.HasUnsavedEdits());
     }
     fs::path encrypted(const std::string& name) {
@@ -94,7 +94,7 @@ TEST_F(TfrmMainFileTest, AFailedOpeningKeepsTheOpenDocument) {
         EXPECT_EQ(boxes(), std::vector<std::string>{text(c.text)});
         // Each password typed was tried; a cancelled box asks no more.
         EXPECT_EQ(seam_.questionsOf(Kind::Password).size(), c.passwords.size());
-        EXPECT_TRUE(window_.canvas()->waitRefreshen());
+        EXPECT_TRUE(window_.FirstCanvas()->waitRefreshen());
     }
 }
 
@@ -131,10 +131,10 @@ TEST_F(TfrmMainFileTest, SavesAreRefusedWithoutTheRightOrTheDocumentsPermission)
     // password only.
     const fs::path noSave = dir_ / "nosave.pdf";
     {
-        XRef* xref = window_.windowInfo()->getDoc()->getXRef();
+        XRef* xref = window_.GetWindowInfo()->getDoc()->getXRef();
         const GString owner("own"), user("usr");
         ASSERT_TRUE(xref->setPasswords(&owner, &user, 0xFFFFFFFF & ~0x40, true));
-        ASSERT_GT(window_.windowInfo()->saveAs(noSave.string()), 0);
+        ASSERT_GT(window_.GetWindowInfo()->saveAs(noSave.string()), 0);
     }
     ASSERT_TRUE(window_.OpenFile(wide(path_), u""));
     const fs::path out = dir_ / "out.pdf";

@@ -39,17 +39,17 @@ TEST_F(TfrmMainStateTest, AnEditIsUnsavedUntilTheDocumentIsSaved) {
     EXPECT_FALSE(window_.HasUnsavedEdits());
 
     // A page turned gray is: the host hears of it, and Save becomes possible.
-    ASSERT_EQ(window_.windowInfo()->convertPagesToGray(1, 1), 1);
+    ASSERT_EQ(window_.GetWindowInfo()->convertPagesToGray(1, 1), 1);
     EXPECT_TRUE(window_.HasUnsavedEdits());
     EXPECT_TRUE(act("actSaveLocal")->isEnabled());
 
     const auto saved = dir_ / "saved.pdf";
-    ASSERT_GT(window_.windowInfo()->saveAs(saved.string()), 0);
+    ASSERT_GT(window_.GetWindowInfo()->saveAs(saved.string()), 0);
     EXPECT_FALSE(window_.HasUnsavedEdits());
     EXPECT_FALSE(act("actSaveLocal")->isEnabled());
 
     // Closing drops what is open: nothing is left to save.
-    ASSERT_EQ(window_.windowInfo()->convertPagesToGray(2, 2), 1);
+    ASSERT_EQ(window_.GetWindowInfo()->convertPagesToGray(2, 2), 1);
     EXPECT_TRUE(window_.HasUnsavedEdits());
     window_.closeDocument();
     EXPECT_FALSE(window_.HasUnsavedEdits());
@@ -63,7 +63,7 @@ TEST_F(TfrmMainStateTest, TheSmallDialogsFollowTheWindowsLanguage) {
     const std::string chineseOpen = act("actOpenLocal")->text().toStdString();
     ASSERT_TRUE(openAndWait(path_));
     act("actFindFirst")->trigger();
-    auto* search = window_.canvas()->findChild<TfrmSearch*>();
+    auto* search = window_.FirstCanvas()->findChild<TfrmSearch*>();
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(search->windowTitle().toStdString(), chineseSearch);
     EXPECT_EQ(search->btnPrev->text().toStdString(), text(TfrmSearch::kTextFindUp));

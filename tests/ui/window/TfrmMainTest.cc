@@ -123,7 +123,7 @@ TEST_F(TfrmMainTest, ActionsFollowTheDocumentAndTheHost) {
     EXPECT_EQ(window_.EnableTools(u"打开文档", 3), 0);
 
     // A search gives "find next" something to go on.
-    EXPECT_GT(window_.canvas()->SearchText(u"beta", false, true, true), 0);
+    EXPECT_GT(window_.FirstCanvas()->SearchText(u"beta", false, true, true), 0);
     window_.UpdateActions();
     EXPECT_TRUE(act("actFindNext")->isEnabled());
 
@@ -193,10 +193,10 @@ TEST_F(TfrmMainTest, OpeningShowsPageZoomAndPageSize) {
     EXPECT_EQ(pagesReported.front(), 1);
     EXPECT_EQ(test::u8(window_.Status()), test::u8(ResGetText(TfrmMain::kTextOpened)));
 
-    window_.canvas()->set_ZoomValue(230);
+    window_.FirstCanvas()->set_ZoomValue(230);
     EXPECT_EQ(window_.zoomText(), "200.00%");
     EXPECT_FALSE(act("actZoom100")->isChecked());
-    window_.canvas()->set_Rotation(90);
+    window_.FirstCanvas()->set_Rotation(90);
     EXPECT_EQ(window_.pageInfoText(), "4.17 X 5.56 90'");
 
     int closed = 0;
@@ -215,7 +215,7 @@ TEST_F(TfrmMainTest, AOnePageDocumentShowsOnePageAlone) {
     test::writeFile(one, test::wordsPdf({page}));
     ASSERT_TRUE(open(one));
     EXPECT_EQ(window_.pageText(), "1/1");
-    EXPECT_EQ(window_.canvas()->get_DisplayMode(), DisplayModel::kSinglePage);
+    EXPECT_EQ(window_.FirstCanvas()->get_DisplayMode(), DisplayModel::kSinglePage);
     EXPECT_TRUE(act("actDisplayMode1")->isChecked());
     for (const char* name : {"actPageFirst", "actPageBack", "actPageNext", "actPageLast",
                              "actDisplayMode2", "actDisplayMode3", "actDisplayMode4"}) {
@@ -227,13 +227,13 @@ TEST_F(TfrmMainTest, AOnePageDocumentShowsOnePageAlone) {
 
 TEST_F(TfrmMainTest, TheWindowShowsThePagesAsPdftoppmRendersThem) {
     // Zoom 100 renders at 72 dots per inch, as pdftoppm is asked to.
-    window_.canvas()->set_ZoomValue(100);
+    window_.FirstCanvas()->set_ZoomValue(100);
     ASSERT_TRUE(open(path_));
     EXPECT_EQ(window_.zoomText(), "70.00%");
     // The whole window, so that what the page area shows is what is seen.
     const QImage grabbed = window_.grab().toImage();
-    const QPoint origin = window_.canvas()->mapTo(&window_, QPoint(0, 0));
-    DisplayModelSplash* view = window_.canvas()->sdm();
+    const QPoint origin = window_.FirstCanvas()->mapTo(&window_, QPoint(0, 0));
+    DisplayModelSplash* view = window_.FirstCanvas()->sdm();
     ASSERT_NE(view, nullptr);
     int checked = 0;
     for (int p = 1; p <= 3; ++p) {

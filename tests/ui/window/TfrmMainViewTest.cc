@@ -35,7 +35,7 @@ class TfrmMainViewTest : public test::MainWindowFixture {
     T* part(const char* name) {
         return window_.findChild<T*>(name);
     }
-    DisplayModelSplash* view() { return window_.canvas()->sdm(); }
+    DisplayModelSplash* view() { return window_.FirstCanvas()->sdm(); }
     void type(QLineEdit* edit, const char* typed) {
         edit->setText(QString::fromUtf8(typed));
         QTest::keyClick(edit, Qt::Key_Return);
@@ -129,7 +129,7 @@ TEST_F(TfrmMainViewTest, TheViewActionsAndKeysMoveTheView) {
     const std::pair<Qt::Key, int> keys[] = {
         {Qt::Key_PageDown, 2}, {Qt::Key_End, 3}, {Qt::Key_PageUp, 2}, {Qt::Key_Home, 1}};
     for (const auto& [key, page] : keys) {
-        QTest::keyClick(window_.canvas(), key);
+        QTest::keyClick(window_.FirstCanvas(), key);
         EXPECT_EQ(window_.GetCurPage(), page) << key;
     }
 
@@ -169,13 +169,13 @@ TEST_F(TfrmMainViewTest, TheSearchDialogFindsDownAndUpAndCounts) {
     window_.SetDisplayMode(DisplayModel::kSinglePage);
     EXPECT_FALSE(act("actFindNext")->isEnabled());
     act("actFindFirst")->trigger();
-    auto* dialog = window_.canvas()->findChild<TfrmSearch*>();
+    auto* dialog = window_.FirstCanvas()->findChild<TfrmSearch*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle().toStdString(), text(TfrmSearch::kTextCaption));
     EXPECT_EQ(dialog->btnNext->text().toStdString(), text(TfrmSearch::kTextFindDown));
     // Shown already: asking again does nothing.
-    EXPECT_EQ(TfrmSearch::showFor(window_.canvas(), &window_), 0);
+    EXPECT_EQ(TfrmSearch::showFor(window_.FirstCanvas(), &window_), 0);
 
     // An empty text is refused with the dialog's own box.
     QTest::mouseClick(dialog->btnNext, Qt::LeftButton);
@@ -215,7 +215,7 @@ TEST_F(TfrmMainViewTest, TheSearchDialogFindsDownAndUpAndCounts) {
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->edtSearch->text().toStdString(), "omega");
     EXPECT_TRUE(dialog->chkAll->isChecked());
-    EXPECT_EQ(window_.canvas()->findChildren<TfrmSearch*>().size(), 1);
+    EXPECT_EQ(window_.FirstCanvas()->findChildren<TfrmSearch*>().size(), 1);
 }
 
 TEST_F(TfrmMainViewTest, ScreensScrollByTheViewLessTenPixels) {
@@ -237,14 +237,14 @@ TEST_F(TfrmMainViewTest, ALockedViewHidesTheBarsAndIgnoresTheMouse) {
     ASSERT_TRUE(open());
     window_.SetShowState(false);
     EXPECT_TRUE(window_.LockScreen());
-    EXPECT_TRUE(window_.canvas()->LockScreen());
+    EXPECT_TRUE(window_.FirstCanvas()->LockScreen());
     EXPECT_EQ(window_.GetPageSize(1, 0), -1);
     for (const char* name : {"dckTop", "pnlState", "pnlHScroll", "scrVScroll", "tabSides"})
         EXPECT_FALSE(part(name)->isVisible()) << name;
     EXPECT_TRUE(part("ViewCanvas")->isVisible());
 
     EXPECT_TRUE(window_.UnlockScreen());
-    EXPECT_FALSE(window_.canvas()->LockScreen());
+    EXPECT_FALSE(window_.FirstCanvas()->LockScreen());
     EXPECT_EQ(window_.GetPageSize(1, 0), 300);
     for (const char* name : {"dckTop", "pnlHScroll", "scrVScroll", "tabSides"})
         EXPECT_TRUE(part(name)->isVisible()) << name;
@@ -258,7 +258,7 @@ TEST_F(TfrmMainViewTest, FullScreenTakesTheScreenAndEscGivesTheCanvasBack) {
         if (withDocument) {
             ASSERT_TRUE(open());
         }
-        TViewCanvas* canvas = window_.canvas();
+        TViewCanvas* canvas = window_.FirstCanvas();
         act("actFullScreen")->trigger();
         EXPECT_TRUE(window_.GetFullScreen());
         QWidget* form = window_.fullScreenForm();
@@ -366,8 +366,8 @@ TEST_F(TfrmMainViewTest, TheViewStateTextGoesRoundInTheCLocale) {
 TEST_F(TfrmMainViewTest, ASealPlacementWaitsForAClickOnAPage) {
     ASSERT_TRUE(open());
     window_.SetDisplayMode(DisplayModel::kSinglePage);
-    ASSERT_TRUE(window_.canvas()->waitRefreshen());
-    TViewCanvas* canvas = window_.canvas();
+    ASSERT_TRUE(window_.FirstCanvas()->waitRefreshen());
+    TViewCanvas* canvas = window_.FirstCanvas();
     struct Placed {
         int kind, page;
         double x, y;

@@ -1,10 +1,11 @@
 #pragma once
-// The seal record: who placed a seal with which key, how large it is, which
-// fingerprint version guards the document, whether it is still valid, and how
-// its date stamp looks. Inside a document (and in the seal data exchanged
-// with the document server) it travels as the BaseInfo text: one name=value
-// line per field, CR LF after each, Base64-encoded in the seal-record
-// alphabet.
+// The seal record (_SealInfo; named SealInfo in code, as a leading
+// underscore before a capital letter is reserved to the implementation): who
+// placed a seal with which key, how large it is, which fingerprint version
+// guards the document, whether it is still valid, and how its date stamp
+// looks. Inside a document (and in the seal data exchanged with the document
+// server) it travels as the BaseInfo text: one name=value line per field,
+// CR LF after each, Base64-encoded in the seal-record alphabet.
 //
 // Texts are 8-bit (the system code page). An empty text stands for "none":
 // the record never keeps an empty text apart from a missing one.
@@ -29,7 +30,7 @@ inline constexpr int kSealChoiceHandwriting = -13;
 inline constexpr int kSealChoicePostil = -15;
 inline constexpr int kSealChoiceRaycode = -16;
 
-class _SealInfo {
+class SealInfo {
   public:
     // The twelve texts, for SetText.
     enum Text {
@@ -54,10 +55,10 @@ class _SealInfo {
     static constexpr size_t kMaxFieldText = 4096;
     static constexpr size_t kMaxIdsText = 1024 * 1024;
 
-    _SealInfo();
-    ~_SealInfo() = default;
-    _SealInfo(const _SealInfo&) = default;
-    _SealInfo& operator=(const _SealInfo&) = default;
+    SealInfo();
+    ~SealInfo() = default;
+    SealInfo(const SealInfo&) = default;
+    SealInfo& operator=(const SealInfo&) = default;
 
     // Empties every text, zeroes every field (size too), then sealIndex and
     // keyItemIndex become -1.

@@ -1,4 +1,4 @@
-#include "seals/_SealInfo.h"
+#include "seals/SealInfo.h"
 
 #include <charconv>
 #include <cmath>
@@ -121,12 +121,12 @@ bool isBaseInfoText(std::string_view text) {
 
 }  // namespace
 
-_SealInfo::_SealInfo() {
+SealInfo::SealInfo() {
     Clear();
-    size = static_cast<std::uint32_t>(sizeof(_SealInfo));
+    size = static_cast<std::uint32_t>(sizeof(SealInfo));
 }
 
-void _SealInfo::Clear() {
+void SealInfo::Clear() {
     size = 0;
     sealIndex = -1;
     keyItemIndex = -1;
@@ -140,13 +140,13 @@ void _SealInfo::Clear() {
     }
 }
 
-void _SealInfo::ApplyProVersion(std::int32_t version) {
+void SealInfo::ApplyProVersion(std::int32_t version) {
     proVersion = version;
     // Optical marks were once stored as postils of version 6.
     if (typeSign == kSealKindPostil && version == 6) typeSign = kSealKindRaycode;
 }
 
-std::string& _SealInfo::text(Text field) {
+std::string& SealInfo::text(Text field) {
     switch (field) {
         case kAppName:
             return AppName;
@@ -176,21 +176,21 @@ std::string& _SealInfo::text(Text field) {
     return AppName;
 }
 
-const std::string& _SealInfo::GetText(Text field) const {
-    return const_cast<_SealInfo*>(this)->text(field);
+const std::string& SealInfo::GetText(Text field) const {
+    return const_cast<SealInfo*>(this)->text(field);
 }
 
-void _SealInfo::SetText(Text field, const char* value) {
+void SealInfo::SetText(Text field, const char* value) {
     SetText(field, value ? std::string_view(value) : std::string_view());
 }
 
-void _SealInfo::SetText(Text field, std::string_view value) {
+void SealInfo::SetText(Text field, std::string_view value) {
     size_t nul = value.find('\0');
     if (nul != std::string_view::npos) value = value.substr(0, nul);
     text(field).assign(value.data(), value.size());
 }
 
-std::string _SealInfo::ComposeBaseInfo() const {
+std::string SealInfo::ComposeBaseInfo() const {
     std::string joined;
     auto number = [&joined](const char* name, long long v) {
         joined.append(name).append("=").append(std::to_string(v)).append("\r\n");
@@ -236,7 +236,7 @@ std::string _SealInfo::ComposeBaseInfo() const {
     return EncodeBase64(joined, sealRecordAlphabet);
 }
 
-bool _SealInfo::ParseBaseInfo(std::string_view baseInfo) {
+bool SealInfo::ParseBaseInfo(std::string_view baseInfo) {
     if (baseInfo.size() > kMaxBaseInfo || !isBaseInfoText(baseInfo)) return false;
     const std::string decoded = DecodeBase64(std::string(baseInfo), sealRecordAlphabet);
     if (decoded.empty()) return false;
