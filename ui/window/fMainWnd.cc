@@ -387,10 +387,6 @@ void TfrmMain::actAboutSoftExecute() {
     about.exec();
 }
 
-void TfrmMain::closeDocument() {
-    CloseDocument();
-}
-
 bool TfrmMain::IsOpen() const {
     return win_ && win_->hasDocument();
 }

@@ -62,8 +62,6 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    void closeDocument();
-
     bool IsOpen() const;
     TViewCanvas* FirstCanvas() const { return canvas_; }
     MainActions& actions() { return *actions_; }

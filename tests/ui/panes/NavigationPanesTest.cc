@@ -111,7 +111,7 @@ TEST_F(NavigationPanesTest, OutlineTreeEqualsQpdfsOutline) {
     EXPECT_EQ(ours[2].second->text(0).toStdString(), "第三章");
     EXPECT_EQ(bookmarks()->indentation(), BookmarkTree::kIndent);
     // Closing empties both panes.
-    window_.closeDocument();
+    window_.CloseDocument();
     EXPECT_EQ(bookmarks()->topLevelItemCount(), 0);
 }
 

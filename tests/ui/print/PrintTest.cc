@@ -295,7 +295,7 @@ TEST_F(PrintTest, TheHostsRightAndTheDocumentsPermissionBothHold) {
     EXPECT_EQ(boxes(), std::vector<std::u16string>(2, ResGetText(177)));
     EXPECT_TRUE(printers_.made.empty());
     // Without a document nothing is said.
-    window_.closeDocument();
+    window_.CloseDocument();
     EXPECT_FALSE(window_.PrintDocument(0, u"", 0, 0, true));
     EXPECT_EQ(boxes().size(), 2u);
 }

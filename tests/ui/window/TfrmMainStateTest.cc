@@ -51,7 +51,7 @@ TEST_F(TfrmMainStateTest, AnEditIsUnsavedUntilTheDocumentIsSaved) {
     // Closing drops what is open: nothing is left to save.
     ASSERT_EQ(window_.GetWindowInfo()->convertPagesToGray(2, 2), 1);
     EXPECT_TRUE(window_.HasUnsavedEdits());
-    window_.closeDocument();
+    window_.CloseDocument();
     EXPECT_FALSE(window_.HasUnsavedEdits());
 }
 

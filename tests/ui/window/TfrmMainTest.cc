@@ -127,7 +127,7 @@ TEST_F(TfrmMainTest, ActionsFollowTheDocumentAndTheHost) {
     window_.UpdateActions();
     EXPECT_TRUE(act("actFindNext")->isEnabled());
 
-    window_.closeDocument();
+    window_.CloseDocument();
     check("closed again", &Row::closed);
 }
 
@@ -201,7 +201,7 @@ TEST_F(TfrmMainTest, OpeningShowsPageZoomAndPageSize) {
 
     int closed = 0;
     window_.OnClose = [&] { ++closed; };
-    window_.closeDocument();
+    window_.CloseDocument();
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(window_.pageText(), "");
     EXPECT_EQ(window_.pageInfoText(), "");

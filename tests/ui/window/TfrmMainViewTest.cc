@@ -134,7 +134,7 @@ TEST_F(TfrmMainViewTest, TheViewActionsAndKeysMoveTheView) {
     }
 
     // Without a document nothing moves and nothing is refused.
-    window_.closeDocument();
+    window_.CloseDocument();
     seam_.clear();
     for (const char* name : {"actZoomIn", "actDisplayMode2", "actPageNext", "actRotateLeft"})
         act(name)->trigger();
