@@ -98,16 +98,6 @@ Object* SealFormIcon(Object* form) {
     return form->streamGetDict()->dictGet("Resources")->dictGet("XObject")->dictGet("Icon");
 }
 
-std::u16string SealListText(int sealIndex, const std::string& keyName) {
-    // Appended piece by piece: GCC 12 at -O3 reports an overlap that cannot
-    // happen inside a literal + temporary string concatenation.
-    std::u16string text(u"#");
-    text += Utf8ToWide(std::to_string(sealIndex));
-    text += u' ';
-    text += AnsiToWide(keyName);
-    return text;
-}
-
 std::vector<StraddleSlice> StraddleSlices(bool bisect, int firstRate, std::string_view rateList,
                                           int pageCount, int pictureWidth) {
     std::vector<StraddleSlice> slices;

@@ -42,9 +42,6 @@ void InstallSealAppearance(Annot* annot, Object* form, bool whiteBackground);
 // The image under the form's "Icon", or the shared null.
 Object* SealFormIcon(Object* form);
 
-// The seal list's text of a seal: "#<sealIndex> <KeyName>".
-std::u16string SealListText(int sealIndex, const std::string& keyName);
-
 // One slice of a straddle seal: the page it lies on (1-based), whether it
 // is the second part of a crossing (the bisect form's part on the left of a
 // page; false for the first part and for every slice of the list form), and

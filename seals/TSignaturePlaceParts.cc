@@ -130,7 +130,8 @@ int PlaceSealParts(TSignature& seal, PDFDoc* document, const std::vector<SealPar
     seal.SaveDocSealState(document);
     Object* childList =
         parent->getDict()->dictSet("ChildList", Object::makeArray(nullptr, false, xref));
-    seal.FSealList.push_back({SealListText(record.sealIndex, record.KeyName), parent->getDict()});
+    seal.FSealList.push_back(
+        {TSignature::SealListText(record.sealIndex, record.KeyName), parent->getDict()});
     const bool signing = sign && seal.AutoCertificate;
     const int result = signing ? signPlacedSeal(seal, document, parent) : 0;
 
