@@ -72,6 +72,29 @@ TEST(PageToolTest, PageTreeEditsSaveIncrementallyAndCheckClean) {
     }
 }
 
+// Pages imported from a document that needs a password: it is asked for on
+// standard input, as the edited document's is, and the end of the input
+// cancels the import.
+TEST(PageToolTest, AnImportedDocumentsPasswordIsAskedOnStandardInput) {
+    test::TempDir dir;
+    const fs::path in = dir / "in.pdf";
+    test::writeFile(in, test::flatPdf({101, 102}));
+    test::writeFile(dir / "plain.pdf", test::flatPdf({201, 202}));
+    const fs::path locked = dir / "locked.pdf";
+    ASSERT_EQ(test::qpdfEncrypt(dir / "plain.pdf", locked, {"user", "owner", "128", "--use-aes=y"})
+                  .exitCode,
+              0);
+    const fs::path out = dir / "out.pdf";
+    const std::vector<std::string> argv = {toolPath(), "pages",         in.string(), out.string(),
+                                           "--import", locked.string(), "2-2",       "2"};
+    const auto cancelled = runCommand(argv);
+    EXPECT_EQ(cancelled.exitCode, 1) << cancelled.err;
+    EXPECT_FALSE(fs::exists(out));
+    const auto answered = runCommand(argv, "user\n");
+    ASSERT_EQ(answered.exitCode, 0) << answered.err;
+    EXPECT_EQ(test::pdfinfoPageWidths(out), (std::vector<int>{101, 202, 102}));
+}
+
 TEST(PageToolTest, BadRequestsWriteNothing) {
     test::TempDir dir;
     const fs::path in = dir / "in.pdf";

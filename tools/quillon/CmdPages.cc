@@ -112,7 +112,9 @@ int runPages(const std::vector<std::string>& args) {
         if (!parseRange(rest[1], &first, &last) || !parseInt(rest[2], &pos) || first < 1 ||
             last < first)
             return usageError(kSyntax);
-        PDFDoc other(new GWideString(Utf8ToWide(rest[0]).c_str()), nullptr, nullptr, {},
+        // Its password, when it has one, is asked on standard input as the
+        // edited document's is.
+        PDFDoc other(new GWideString(Utf8ToWide(rest[0]).c_str()), nullptr, nullptr, promptOnStdin,
                      startEngine());
         if (!other.isOk()) {
             std::fprintf(stderr, "quillon pages: %s %s; nothing was written\n", rest[0].c_str(),
