@@ -627,18 +627,12 @@ Object* Catalog::loadBuiltInFont(const char* name) {
 
 // ---- Page-change notices --------------------------------------------------------
 
-int Catalog::addPageChangeObserver(std::function<void(int pageNum)> observer) {
-    const int token = nextObserverToken_++;
-    pageObservers_.emplace_back(token, std::move(observer));
-    return token;
-}
-
-void Catalog::removePageChangeObserver(int token) {
-    std::erase_if(pageObservers_, [token](const auto& entry) { return entry.first == token; });
+void Catalog::addPageChangeObserver(std::function<void(int pageNum)> observer) {
+    pageObservers_.push_back(std::move(observer));
 }
 
 void Catalog::pageChanged(int pageNum) {
-    for (const auto& [token, observer] : pageObservers_) observer(pageNum);
+    for (const auto& observer : pageObservers_) observer(pageNum);
 }
 
 }  // namespace quillon

@@ -158,10 +158,10 @@ class Catalog {
     // ---- Page-change notices -------------------------------------------
     // Page::notifyChanged tells each observer the number of the page whose
     // content changed (whoever shows the page draws it again). An observer
-    // stays until removed with the token it was added under. On the thread
-    // that edits the document.
-    int addPageChangeObserver(std::function<void(int pageNum)> observer);
-    void removePageChangeObserver(int token);
+    // stays as long as the catalog: whoever adds one outlives the document
+    // (a WindowInfo owns the document it watches). On the thread that edits
+    // the document.
+    void addPageChangeObserver(std::function<void(int pageNum)> observer);
     void pageChanged(int pageNum);
 
   private:
@@ -267,8 +267,7 @@ class Catalog {
     bool ok_ = true;
     int lastEditError_ = editOk;
     std::function<void()> beforePageTreeEdit_;
-    std::vector<std::pair<int, std::function<void(int)>>> pageObservers_;
-    int nextObserverToken_ = 1;
+    std::vector<std::function<void(int)>> pageObservers_;
 };
 
 }  // namespace quillon

@@ -159,9 +159,9 @@ class PDFDoc {
     // Searches for text from startPage on (down to page 1 when not forward),
     // on the first page from its top or on from its last hit; the page of
     // the first hit, 0 when none (or without an engine). rect receives the
-    // hit's box grown by 1.5
-    // points on every side, in the page's bottom-up space; top (when given)
-    // the top of that box in the text's top-down space.
+    // hit's box grown by 1.5 points on every side, in the page's bottom-up
+    // space; top (when given) the top of that box in the text's top-down
+    // space.
     int findText(const char16_t* text, bool startAtTop, int startPage, bool caseSensitive,
                  bool forward, DoubleRect* rect, double* top);
 

@@ -8,9 +8,9 @@ namespace quillon {
 
 namespace {
 
-// Runs edit on every page first..last, telling who shows the page after each
-// (Page::notifyChanged); 0
-// without running it when the range or the permissions do not allow it.
+// Runs edit on every page first..last, telling whoever shows the page after
+// each (Page::notifyChanged); 0 without running it when the range or the
+// permissions do not allow it.
 template <class Edit>
 int editPages(const PDFDoc* doc, int first, int last, Edit edit) {
     if (!doc->okToChange() || first < 1 || first > last || last > doc->getNumPages()) return 0;

@@ -27,9 +27,7 @@ RenderingEngine* startEngine() {
         setFilterFactory(&makePopplerFilters);
         loadDecodeLimits();
     });
-    // Holds no resources of its own: it lives as long as the process.
-    static PopplerEngine engine;
-    return &engine;
+    return popplerEngine();
 }
 
 void shareFontconfigWithToolkit() {

@@ -1,11 +1,14 @@
 #include "document/poppler/PopplerEngine.h"
 
+#include <memory>
 #include <mutex>
 
 #include "core/base/GString.h"
 #include "core/pdf/Object.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
+#include "document/RenderingEngine.h"
+#include "document/TextSource.h"
 #include "document/poppler/FieldAppearance.h"
 #include "document/poppler/GlobalParams.h"
 #include "document/poppler/ImageStream.h"
@@ -16,6 +19,44 @@
 #include "document/poppler/TextPage.h"
 
 namespace quillon {
+
+namespace {
+
+// Draws one document's pages through one rasterising device kept for it.
+class PopplerPageRenderer final : public PageRenderer {
+  public:
+    explicit PopplerPageRenderer(std::shared_ptr<PopplerDocument> bridge);
+    ~PopplerPageRenderer() override;
+
+    RenderedBitmap* renderBitmap(Page* page, double zoom, int rotation, AbortCheckFn abortCheck,
+                                 void* abortData, const PrintOptions* printOptions) override;
+    const PageLinks* getLinks(Page* page) override;
+
+  private:
+    std::shared_ptr<PopplerDocument> bridge_;
+    std::unique_ptr<PageRasteriser> rasteriser_;
+};
+
+class PopplerTextSource final : public TextSource {
+  public:
+    PageText* getPageText(Page* page) override;
+    bool haveTextEncoding() override;
+    bool exportText(Catalog* catalog, GString* out) override;
+};
+
+class PopplerEngine final : public RenderingEngine {
+  public:
+    std::unique_ptr<PageRenderer> makeRenderer(PDFDoc* doc) override;
+    TextSource* getTextSource() override { return &text_; }
+    bool readImage(Object* image, int64_t maxPixels, RgbPixels* out) override;
+    bool addTextWatermark(Page* page, double x, double y, const GString* text, int opacity,
+                          int size, int angle, bool back) override;
+    bool convertToGray(Page* page) override;
+    int generateFieldAppearance(Annot* annot, Object* acroForm) override;
+
+  private:
+    PopplerTextSource text_;
+};
 
 // ---- PopplerPageRenderer ------------------------------------------------------
 
@@ -94,6 +135,13 @@ bool PopplerEngine::convertToGray(Page* page) {
 
 int PopplerEngine::generateFieldAppearance(Annot* annot, Object* acroForm) {
     return quillon::generateFieldAppearance(annot, acroForm);
+}
+
+}  // namespace
+
+RenderingEngine* popplerEngine() {
+    static PopplerEngine engine;
+    return &engine;
 }
 
 }  // namespace quillon
