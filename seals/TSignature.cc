@@ -221,8 +221,7 @@ void TSignature::DocumentPrintBefore(VARIANT* arg0, VARIANT* arg1, VARIANT* arg2
 
 void TSignature::DocumentPrintAfter(VARIANT*, VARIANT* arg1) {
     // The component prints through the control only once the control's
-    // document pipeline can print (the viewer's WindowInfo); until then the
-    // answer is "not printed".
+    // document pipeline can print; until then the answer is "not printed".
     if (VARIANT* v = VariantTarget(arg1)) VariantSetBool(v, false);
 }
 
