@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/FileDescriptor.h"
 #include "platform/RandomBytes.h"
 
 namespace quillon {
@@ -135,17 +136,8 @@ bool AtomicFile::commit() {
 bool writeFileAtomically(const std::string& target, std::string_view bytes, mode_t newFileMode) {
     AtomicFile file(target, newFileMode);
     if (!file.isOpen()) return false;
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = write(file.descriptor(), p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    const auto size = static_cast<int64_t>(bytes.size());
+    if (writeDescriptor(file.descriptor(), bytes.data(), size) != size) return false;
     return file.commit();
 }
 

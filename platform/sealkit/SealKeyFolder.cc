@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
 
 namespace quillon {
 
@@ -48,17 +49,8 @@ bool SealKeyFolder::readFile(std::string_view name, size_t maxBytes, std::string
               static_cast<unsigned long long>(st.st_size) <= maxBytes;
     if (ok) {
         out->resize(static_cast<size_t>(st.st_size));
-        size_t got = 0;
-        while (ok && got < out->size()) {
-            ssize_t r = read(f, out->data() + got, out->size() - got);
-            if (r > 0) {
-                got += static_cast<size_t>(r);
-            } else if (r < 0 && errno == EINTR) {
-                continue;
-            } else {
-                ok = false;  // the file shrank or failed under us
-            }
-        }
+        // Short when the file shrank or failed under us.
+        ok = readDescriptor(f, out->data(), st.st_size) == st.st_size;
         // A file that grew past its size since fstat is not what we measured.
         char extra;
         if (ok && read(f, &extra, 1) != 0) ok = false;
