@@ -76,7 +76,7 @@ bool PdfDocEngine::okToPrint() const {
 }
 
 TextSource* PdfDocEngine::getTextSource() const {
-    return engine_ && doc_ && doc_->isOk() ? engine_->getTextSource() : nullptr;
+    return doc_ && doc_->isOk() ? doc_->getTextSource() : nullptr;
 }
 
 const PageLinks* PdfDocEngine::getLinks(int page) {

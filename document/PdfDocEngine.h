@@ -49,7 +49,6 @@ class PdfDocEngine final : public PdfEngine {
     // read); null before.
     PDFDoc* getDoc() const override { return doc_.get(); }
     TextSource* getTextSource() const override;
-    RenderingEngine* getRenderingEngine() const { return engine_; }
 
   private:
     bool finishLoad();

@@ -53,7 +53,6 @@ class WindowInfo {
     // and the prompt that asks for a password that does not fit, for this
     // window's documents alone (empty: the process-wide prompt).
     void setRenderingEngine(RenderingEngine* engine) { renderingEngine_ = engine; }
-    RenderingEngine* getRenderingEngine() const { return renderingEngine_; }
     void setPasswordPrompt(AuthPrompt prompt) { passwordPrompt_ = std::move(prompt); }
 
     // Opens our document (WindowInfoOpen.cc) through the rendering engine.
