@@ -58,6 +58,8 @@ LAYERS = (
     (("document/poppler/",), ()),
     # The seal object works on the document, never on the engine behind it.
     (("seals/",), ("document/poppler/",)),
+    # The seal check reads what the seal object reads, never draws.
+    (("seals/verify/",), ("document/poppler/",)),
     (("ui/seam/",), ()),
     (("ui/canvas/",), ()),
     (("ui/dialogs/",), ()),

@@ -304,6 +304,15 @@ class TSignature final : public IDispatch {
     // validity is marked in the document at once (strike lines, record).
     // A seal whose fingerprint cannot be computed is invalid.
     bool ReadSealInfo(PDFDoc* document, Annot* annotation, bool verify);
+    // The three steps of ReadSealInfo, for a check that only reads: the
+    // record into FSealInfo (false when there is none); the stored
+    // fingerprint compared with the document as it is, answered and kept in
+    // FLastSealCheck (kNotChecked for a seal that protects nothing); and the
+    // explicit marking a window makes afterwards (strike lines, bEffect, the
+    // second digest), which changes the document.
+    bool ReadSealRecord(PDFDoc* document, Annot* annotation);
+    SealCheck CheckStoredFingerprint(PDFDoc* document, Annot* annotation);
+    void MarkSealValidity(PDFDoc* document, Annot* annotation, bool valid);
     // Draws the seal's picture form again, with two strike lines when not
     // valid; false when no picture form is found under the appearance.
     bool RewriteSealAppearance(PDFDoc* document, Annot* annotation, bool valid);
@@ -314,6 +323,9 @@ class TSignature final : public IDispatch {
     int GetSealCount(PDFDoc* document);
     // The annotation of seal list entry index; null when there is none.
     Annot* SealListAnnot(PDFDoc* document, size_t index);
+    // Where a seal numbered n goes in a seal list read in page order whose
+    // numbers so far are numbers.
+    static size_t SealListPosition(const std::vector<int>& numbers, int n);
     // "#<sealIndex> <KeyName>".
     static std::u16string SealListText(int sealIndex, const std::string& keyName);
 

@@ -102,6 +102,14 @@ Annot* TSignature::SealOf(Annot* annotation) {
 }
 
 bool TSignature::ReadSealInfo(PDFDoc* document, Annot* annotation, bool verify) {
+    if (!ReadSealRecord(document, annotation)) return false;
+    if (!verify || !IsVerifiedSeal(FSealInfo)) return true;
+    Annot* seal = SealOf(annotation);
+    MarkSealValidity(document, seal, CheckStoredFingerprint(document, seal) == SealCheck::kValid);
+    return true;
+}
+
+bool TSignature::ReadSealRecord(PDFDoc* document, Annot* annotation) {
     FSealInfo.Clear();
     FLastSealCheck = SealCheck::kNotRead;
     Annot* seal = SealOf(annotation);
@@ -136,23 +144,31 @@ bool TSignature::ReadSealInfo(PDFDoc* document, Annot* annotation, bool verify) 
         return false;
     }
     FLastSealCheck = SealCheck::kNotChecked;
-    if (!verify || !IsVerifiedSeal(FSealInfo)) return true;
+    return true;
+}
 
+TSignature::SealCheck TSignature::CheckStoredFingerprint(PDFDoc* document, Annot* annotation) {
+    Annot* seal = SealOf(annotation);
+    if (!document || !seal || !IsVerifiedSeal(FSealInfo)) return FLastSealCheck;
     // A fingerprint that cannot be computed or compared leaves the seal
     // invalid.
-    bool valid = false;
     try {
-        valid = !FSealInfo.strMd5.empty() &&
-                sameText(FSealInfo.strMd5,
-                         Fingerprint(document, FSealInfo.proVersion, FSealInfo.IDS, seal));
+        bool valid = !FSealInfo.strMd5.empty() &&
+                     sameText(FSealInfo.strMd5,
+                              Fingerprint(document, FSealInfo.proVersion, FSealInfo.IDS, seal));
         if (!valid && FSealInfo.proVersion == 7)
             valid = !FSealInfo.strMd5.empty() &&
                     sameText(FSealInfo.strMd5, Fingerprint(document, -7, {}, nullptr));
         FLastSealCheck = valid ? SealCheck::kValid : SealCheck::kChanged;
     } catch (...) {
-        valid = false;
         FLastSealCheck = SealCheck::kFailed;
     }
+    return FLastSealCheck;
+}
+
+void TSignature::MarkSealValidity(PDFDoc* document, Annot* annotation, bool valid) {
+    Annot* seal = SealOf(annotation);
+    if (!document || !seal) return;
     try {
         if (valid != (FSealInfo.bEffect != 0)) {
             FSealInfo.bEffect = valid ? 1 : 0;
@@ -175,7 +191,6 @@ bool TSignature::ReadSealInfo(PDFDoc* document, Annot* annotation, bool verify) 
         // answered with the validity just found.
         FSealInfo.bEffect = valid ? 1 : 0;
     }
-    return true;
 }
 
 bool TSignature::RewriteSealAppearance(PDFDoc* document, Annot* annotation, bool valid) {
@@ -293,19 +308,8 @@ int TSignature::RefreshSealList(PDFDoc* document, bool force) {
             if (FSealInfo.typeSign == kSealKindRaycode)
                 annot->setSealPrintFlag(FSealInfo.bEffect != 0);
             if (!annot->getDict()->dictGet("Info")->isDict()) continue;  // a straddle part
-            // Behind every entry of a lower number, and behind a run of
-            // equal or higher numbers that an equal one starts.
             const int n = FSealInfo.sealIndex;
-            size_t at = 0;
-            while (at < numbers.size()) {
-                if (numbers[at] < n) {
-                    ++at;
-                } else if (numbers[at] != n) {
-                    break;
-                } else {
-                    while (at < numbers.size() && numbers[at] >= n) ++at;
-                }
-            }
+            const size_t at = SealListPosition(numbers, n);
             numbers.insert(numbers.begin() + static_cast<std::ptrdiff_t>(at), n);
             annots.insert(annots.begin() + static_cast<std::ptrdiff_t>(at), annot);
             FSealList.insert(FSealList.begin() + static_cast<std::ptrdiff_t>(at),
@@ -325,6 +329,22 @@ int TSignature::RefreshSealList(PDFDoc* document, bool force) {
         SaveDocSealState(document);
     }
     return static_cast<int>(FSealList.size());
+}
+
+size_t TSignature::SealListPosition(const std::vector<int>& numbers, int n) {
+    // Behind every entry of a lower number, and behind a run of equal or
+    // higher numbers that an equal one starts.
+    size_t at = 0;
+    while (at < numbers.size()) {
+        if (numbers[at] < n) {
+            ++at;
+        } else if (numbers[at] != n) {
+            break;
+        } else {
+            while (at < numbers.size() && numbers[at] >= n) ++at;
+        }
+    }
+    return at;
 }
 
 int TSignature::GetSealCount(PDFDoc* document) {

@@ -215,5 +215,56 @@ TEST_F(SealVerifyToolTest, SignedSealIsListedWithItsSignature) {
         EXPECT_NE(xml.out.find(part), std::string::npos) << part << " in " << xml.out;
 }
 
+// A check only reads: a read-only file and a document that forbids changes
+// are checked, and their bytes stay as they were.
+TEST_F(SealVerifyToolTest, CheckingWritesNothing) {
+    const fs::path sealed = dir_ / "sealed.pdf", locked = dir_ / "locked.pdf",
+                   whole = dir_ / "whole.pdf";
+    ASSERT_EQ(place(samplePdf(), sealed, 0, 100).exitCode, 0);
+    ASSERT_EQ(runCommand({"qpdf", "--encrypt", "", "owner-secret", "128", "--use-aes=y",
+                          "--modify=none", "--", sealed.string(), locked.string()})
+                  .exitCode,
+              0);
+    ASSERT_EQ(runCommand({toolPath(), "save", sealed.string(), whole.string(), "--full"}).exitCode,
+              0);
+    for (const fs::path& file : {sealed, locked}) {
+        SCOPED_TRACE(file.filename().string());
+        fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+        const std::string before = readFile(file);
+        auto checked = verify(file);
+        EXPECT_NE(checked.out.find("#0 Official (page 1): "), std::string::npos)
+            << checked.out << checked.err;
+        auto listed = runCommand({toolPath(), "seal", "list", file.string()});
+        EXPECT_EQ(listed.exitCode, 0) << listed.err;
+        EXPECT_NE(listed.out.find("seals: 1\n"), std::string::npos) << listed.out;
+        EXPECT_EQ(readFile(file), before);
+    }
+    // Unsigned: intact at best, never the all-good answer.
+    EXPECT_EQ(verify(sealed).exitCode, 2);
+    // Written whole since sealing: the revision before the seal is gone.
+    auto rewritten = verify(whole);
+    EXPECT_EQ(rewritten.exitCode, 2);
+    EXPECT_NE(rewritten.out.find("history not available"), std::string::npos) << rewritten.out;
+}
+
+// The JSON form, read by Python's own parser.
+TEST_F(SealVerifyToolTest, VerdictsAsJson) {
+    const fs::path sealed = dir_ / "sealed.pdf", json = dir_ / "verdicts.json";
+    ASSERT_EQ(place(samplePdf(), sealed, 0, 100).exitCode, 0);
+    auto r = runCommand({toolPath(), "seal", "verify", sealed.string(), "--json"});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    writeFile(json, r.out);
+    auto parsed = runCommand(
+        {"python3", "-c",
+         "import json, sys\n"
+         "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+         "s = d['seals'][0]\n"
+         "print(d['status'], len(d['seals']), s['index'], s['page'], s['name'], s['user'],\n"
+         "      s['integrity']['state'], s['signature']['state'], s['signer']['state'])\n",
+         json.string()});
+    ASSERT_EQ(parsed.exitCode, 0) << parsed.err;
+    EXPECT_EQ(parsed.out, "2 1 0 1 Official Li Lei intact none none\n");
+}
+
 }  // namespace
 }  // namespace quillon::test

@@ -1,43 +1,36 @@
-// `quillon seal list FILE [--xml] [--password P]`: every seal of the
-// document in the order of its numbers, one line each (tab-separated):
-// index, kind, name, unit, user, time, protected pages, validity, signed,
-// signature check. Seal annotations whose record cannot be read follow, as
-// invalid. With --xml the seal-list XML a host reads instead.
+// `quillon seal list FILE [--xml] [--trust DIR] [--password P]`: every seal
+// of the document in the order of its numbers, one line each
+// (tab-separated): index, page, kind, name, unit, user, time, protected
+// pages, integrity, signature. Seal annotations whose record cannot be read
+// follow. With --xml the seal-list XML a host reads instead.
 //
-// `quillon seal verify FILE [--password P]`: each seal's validity with the
-// reason; exit status 0 only when every seal verifies against the document
-// as it is now and every signed seal's signature verifies too, 1 otherwise
-// (a document without seals too).
+// `quillon seal verify FILE [--json] [--trust DIR] [--password P]`: each
+// seal's verdict with its reasons (--json: as JSON). Exit status 0 when
+// every seal is intact and signed by a trusted signer its record names, 1
+// when a seal changed or a signature does not hold (or there is no seal), 2
+// otherwise.
+//
+// Both only read: the document is opened without the right to change it,
+// and nothing is written.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/base/GString.h"
 #include "core/settings/TResManager.h"
-#include "document/Annot.h"
-#include "document/Annots.h"
-#include "document/Catalog.h"
 #include "document/PDFDoc.h"
-#include "document/Page.h"
+#include "document/PdfDocEngine.h"
 #include "platform/AnsiCodePage.h"
 #include "seals/TSignature.h"
+#include "seals/verify/SealVerifier.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
-#include "tools/quillon/EditSupport.h"
 
 namespace quillon::tool {
 
 namespace {
-
-// One seal as read with verification.
-struct SealLine {
-    int index = -1;  // place in the seal list; -1 for an unreadable record
-    int page = 0;
-    bool read = false;
-    SealInfo record;
-    TSignature::SealCheck check = TSignature::SealCheck::kNotRead;
-    int signature = TSignature::kDigitalSignNone;  // for signed seals
-};
 
 const char* kindName(int typeSign) {
     switch (typeSign) {
@@ -67,83 +60,6 @@ std::string column(const std::string& ansi) {
     return text;
 }
 
-bool signatureHolds(const SealLine& s) {
-    return !s.record.bCertSign || s.signature == TSignature::kDigitalSignGood;
-}
-
-bool valid(const SealLine& s) {
-    return s.read && s.check == TSignature::SealCheck::kValid && signatureHolds(s);
-}
-
-const char* signatureText(const SealLine& s) {
-    if (!s.read || !s.record.bCertSign) return "-";
-    switch (s.signature) {
-        case TSignature::kDigitalSignGood:
-            return "verifies";
-        case TSignature::kDigitalSignBad:
-            return "does not verify";
-        case TSignature::kDigitalSignUnloadable:
-            return "cannot be loaded";
-        case TSignature::kDigitalSignModuleFailed:
-            return "certificate does not decode";
-        default:
-            return "not checked";
-    }
-}
-
-// Why a seal is or is not valid.
-std::string reason(const SealLine& s) {
-    using Check = TSignature::SealCheck;
-    if (!s.read) return "invalid: its record cannot be read";
-    switch (s.check) {
-        case Check::kValid:
-            if (!signatureHolds(s))
-                return std::string("invalid: the signature ") + signatureText(s);
-            return "valid";
-        case Check::kChanged:
-            return "invalid: the protected content changed";
-        case Check::kFailed:
-            return "invalid: the fingerprint could not be computed";
-        default:
-            break;
-    }
-    if (s.record.doffSign) return "not protecting: grayed";
-    if (!s.record.bProtectDoc) return "not protecting: placed without protection";
-    return "not checked: protection version " + std::to_string(s.record.proVersion);
-}
-
-// The seals of the list in order, then every seal annotation (not a part
-// of a straddle seal) whose record cannot be read.
-std::vector<SealLine> readSeals(PDFDoc* doc, TSignature& seals) {
-    std::vector<SealLine> lines;
-    const int count = seals.RefreshSealList(doc, true);
-    for (int i = 0; i < count; ++i) {
-        SealLine line;
-        line.index = i;
-        Annot* annot = seals.SealListAnnot(doc, static_cast<size_t>(i));
-        line.page = annot ? annot->getPageNum() : 0;
-        line.read = annot && seals.ReadSealInfo(doc, annot, true);
-        line.record = seals.FSealInfo;
-        line.check = seals.FLastSealCheck;
-        if (line.read && line.record.bCertSign)
-            line.signature = seals.CheckDigitalSign(doc, annot, nullptr);
-        lines.push_back(line);
-    }
-    Catalog* catalog = doc->getCatalog();
-    for (int p = 1; p <= catalog->getNumPages(); ++p) {
-        Annots* annots = catalog->getPage(p)->getAnnots();
-        for (int a = 0; annots && a < annots->getNumAnnots(); ++a) {
-            Annot* annot = annots->getAnnot(a);
-            if (!TSignature::IsSealAnnot(annot) || TSignature::SealOf(annot) != annot) continue;
-            if (seals.ReadSealInfo(doc, annot, false)) continue;
-            SealLine line;
-            line.page = p;
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
-
 // The language table, for the protected-pages text, while the command runs.
 struct LanguageTexts {
     LanguageTexts() { ResAddRef(); }
@@ -152,47 +68,65 @@ struct LanguageTexts {
     LanguageTexts& operator=(const LanguageTexts&) = delete;
 };
 
+constexpr Option kTrustOption{"--trust", "DIR",
+                              "the trust store's folder instead of the one the settings name"};
+
 constexpr Option kListOptions[] = {
     {"--xml", "", "the seal-list XML a host reads instead"},
+    kTrustOption,
     kPasswordOption,
 };
 constexpr CommandSyntax kList{"seal list", "FILE", kListOptions,
                               "every seal with its kind, name, unit, user, time, protected pages, "
-                              "validity and signature (--xml: the seal-list XML)"};
+                              "integrity and signature (--xml: the seal-list XML)"};
 
-constexpr Option kVerifyOptions[] = {kPasswordOption};
-constexpr CommandSyntax kVerify{"seal verify", "FILE", kVerifyOptions,
-                                "each seal's validity; exit status 0 only when every seal is "
-                                "valid and every signature verifies"};
+constexpr Option kVerifyOptions[] = {
+    {"--json", "", "the verdicts as JSON"},
+    kTrustOption,
+    kPasswordOption,
+};
+constexpr CommandSyntax kVerify{
+    "seal verify", "FILE", kVerifyOptions,
+    "each seal's verdict: integrity, signature, signer; exit status 0 when every seal is intact "
+    "and signed by a trusted signer its record names, 1 when one changed or its signature does "
+    "not hold, 2 otherwise"};
+
+// The document opened to be read: changes need not be permitted, and
+// nothing is ever saved.
+std::unique_ptr<PdfDocEngine> openForReading(const char* command, const CommandLine& line) {
+    std::unique_ptr<GString> password = passwordOption(line);
+    return openEngine(command, line.words()[0], password.get());
+}
 
 int runSealList(const std::vector<std::string>& args) {
     CommandLine line;
     if (!line.parse(kList, args)) return usageError(kList);
-    EditedInput input;
-    input.takePassword(line);
-    const bool xml = line.has("--xml");
-    if (!input.open("seal list", line.words()[0])) return 1;
+    std::unique_ptr<PdfDocEngine> engine = openForReading("seal list", line);
+    if (!engine) return 1;
     LanguageTexts texts;
-    PDFDoc* doc = input.doc();
+    PDFDoc* doc = engine->getDoc();
     TSignature seals(nullptr, nullptr, nullptr);
-    if (xml) {
+    if (line.has("--xml")) {
         std::fputs(seals.SealListXml(doc, -1).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    const std::vector<SealLine> lines = readSeals(doc, seals);
-    std::printf("seals: %zu\n", lines.size());
-    std::printf("index\tpage\tkind\tname\tunit\tuser\ttime\tprotects\tvalid\tsigned\tsignature\n");
-    for (const SealLine& s : lines) {
-        if (!s.read) {
-            std::printf("-\t%d\t-\t-\t-\t-\t-\t-\t%s\t-\t-\n", s.page, reason(s).c_str());
+    SealVerifyOptions options;
+    options.trustFolder = line.value("--trust");
+    const std::vector<SealVerdict> verdicts = verifySeals(doc, seals, options);
+    std::printf("seals: %zu\n", verdicts.size());
+    std::printf("index\tpage\tkind\tname\tunit\tuser\ttime\tprotects\tintegrity\tsignature\n");
+    for (const SealVerdict& v : verdicts) {
+        if (v.integrity.state == SealIntegrity::kUnreadable) {
+            std::printf("-\t%d\t-\t-\t-\t-\t-\t-\t%s\t-\n", v.page,
+                        column(describeIntegrity(v.integrity)).c_str());
             continue;
         }
-        const SealInfo& r = s.record;
-        std::printf("%d\t%d\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", s.index, s.page,
+        const SealInfo& r = v.record;
+        std::printf("%d\t%d\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", v.index, v.page,
                     kindName(r.typeSign), column(r.KeyName).c_str(), column(r.CompName).c_str(),
                     column(r.UserName).c_str(), column(r.CreateTime).c_str(),
-                    WideToUtf8(seals.ProtectAreaText(doc, r)).c_str(), reason(s).c_str(),
-                    r.bCertSign ? "yes" : "no", signatureText(s));
+                    WideToUtf8(seals.ProtectAreaText(doc, r)).c_str(),
+                    describeIntegrity(v.integrity).c_str(), describeSignature(v.signature).c_str());
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
@@ -200,27 +134,32 @@ int runSealList(const std::vector<std::string>& args) {
 int runSealVerify(const std::vector<std::string>& args) {
     CommandLine line;
     if (!line.parse(kVerify, args)) return usageError(kVerify);
-    EditedInput input;
-    input.takePassword(line);
-    if (!input.open("seal verify", line.words()[0])) return 1;
-    PDFDoc* doc = input.doc();
+    std::unique_ptr<PdfDocEngine> engine = openForReading("seal verify", line);
+    if (!engine) return 1;
+    PDFDoc* doc = engine->getDoc();
     TSignature seals(nullptr, nullptr, nullptr);
-    const std::vector<SealLine> lines = readSeals(doc, seals);
-    bool allValid = true;
-    for (const SealLine& s : lines) {
-        if (s.read)
-            std::printf("#%d %s (page %d): %s\n", s.index, column(s.record.KeyName).c_str(), s.page,
-                        reason(s).c_str());
-        else
-            std::printf("seal on page %d: %s\n", s.page, reason(s).c_str());
-        allValid = allValid && valid(s);
+    SealVerifyOptions options;
+    options.trustFolder = line.value("--trust");
+    const std::vector<SealVerdict> verdicts = verifySeals(doc, seals, options);
+    const int status = verdictStatus(verdicts);
+    if (line.has("--json")) {
+        std::fputs(verdictsJson(verdicts).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? status : 1;
     }
-    // A document without seals has nothing that verifies.
-    std::printf("%s\n", lines.empty() ? "no seals"
-                        : allValid    ? "every seal is valid"
-                                      : "not every seal is valid");
-    if (std::fflush(stdout) != 0) return 1;
-    return allValid && !lines.empty() ? 0 : 1;
+    for (const SealVerdict& v : verdicts) {
+        if (v.integrity.state == SealIntegrity::kUnreadable)
+            std::printf("seal on page %d: %s\n", v.page, describeIntegrity(v.integrity).c_str());
+        else
+            std::printf("#%d %s (page %d): %s; %s\n", v.index, column(v.record.KeyName).c_str(),
+                        v.page, describeIntegrity(v.integrity).c_str(),
+                        describeSignature(v.signature).c_str());
+    }
+    std::printf("%s\n", verdicts.empty() ? "no seals"
+                        : status == 0    ? "every seal is intact and signed by a trusted signer"
+                        : status == 1    ? "a seal changed or its signature does not hold"
+                                         : "every seal is intact, but not every one is signed by a "
+                                           "trusted signer its record names");
+    return std::fflush(stdout) == 0 ? status : 1;
 }
 
 const QuillonCommand kListCommand(kList, runSealList);

@@ -1,0 +1,57 @@
+#pragma once
+// The check of every seal of a document: what each seal protects compared
+// with the revision that placed it, its stored fingerprints, its digital
+// signature and who signed it. The rule of what counts as valid lives here,
+// so the tool, the window and the host answer alike.
+//
+// The check only reads: it writes nothing into the document or its file.
+// Marking changed seals in the document (strike lines, the record's
+// validity) is a separate step the window takes (TSignature::MarkSealValidity).
+
+#include <string>
+#include <vector>
+
+#include "seals/verify/SealVerdict.h"
+
+namespace quillon {
+
+class PDFDoc;
+class TSignature;
+
+struct SealVerifyOptions {
+    // The trust store's folder; empty: the one the settings name.
+    std::string trustFolder;
+};
+
+// Every seal of the document in the order of its numbers, then every seal
+// annotation whose record cannot be read. seals reads the records and
+// computes fingerprints (its current record changes; nothing else does).
+std::vector<SealVerdict> verifySeals(PDFDoc* document, TSignature& seals,
+                                     const SealVerifyOptions& options);
+
+// What the verdicts add up to, as the tool's exit status: 0 every seal is
+// intact and signed by a trusted signer its record names; 1 a seal changed,
+// cannot be read or carries a signature that does not hold (and a document
+// without seals, which vouches for nothing); 2 otherwise (some seal is
+// unsigned, not trusted, not protecting, or checked without its history).
+int verdictStatus(const std::vector<SealVerdict>& verdicts);
+
+// The words for each state, as the tool, the window and the JSON show them.
+const char* integrityWord(SealIntegrity state);
+const char* signatureWord(SealSignatureState state);
+const char* signerWord(SealSignerState state);
+
+// One line for people: "intact", "changed: page 1: crop box; seal moved",
+// "signed, valid; signer trusted CN=..., O=...".
+std::string describeIntegrity(const IntegrityVerdict& verdict);
+std::string describeSignature(const SignatureVerdict& verdict);
+
+// The verdicts as one JSON object, texts in UTF-8: {"status": N, "seals":
+// [{"index", "page", "name", "unit", "user", "time", "integrity": {"state",
+// "reasons"}, "signature": {"state", "reasons"}, "signer": {"state", "name",
+// "reasons"}}]}. States are single words: intact, changed,
+// history-unavailable, not-protecting, unreadable; none, valid, invalid;
+// none, trusted, untrusted, expired, revoked, mismatch.
+std::string verdictsJson(const std::vector<SealVerdict>& verdicts);
+
+}  // namespace quillon
