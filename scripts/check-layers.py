@@ -58,6 +58,8 @@ LAYERS = (
     (("document/poppler/",), ()),
     # The seal object works on the document, never on the engine behind it.
     (("seals/",), ("document/poppler/",)),
+    # Checking placed seals, above the seal object and likewise off the engine.
+    (("seals/verify/",), ("document/poppler/",)),
     (("ui/seam/",), ()),
     (("ui/canvas/",), ()),
     (("ui/dialogs/",), ()),
