@@ -15,6 +15,7 @@
 #include "core/base/GString.h"
 #include "core/base/StringUtil.h"
 #include "core/pdf/Object.h"
+#include "core/pdf/Stream.h"
 #include "core/pdf/TPDFViewer.h"
 #include "core/pdf/XRef.h"
 #include "core/settings/TResManager.h"
@@ -62,21 +63,50 @@ constexpr size_t kMaxPictureBytes = size_t{64} * 1024 * 1024;
 // Protected-page lists longer than this are bound by their digest.
 constexpr size_t kMaxBoundIdsText = 1024;
 
-// The decoded bytes of a stream into the digest; false beyond the budget.
-bool digestStream(Object* stream, Sha256Digest* digest, size_t* budget) {
-    std::string chunk;
-    chunk.reserve(4096);
-    stream->streamReset();
-    for (int c; (c = stream->streamGetChar()) != -1;) {
-        if (*budget == 0) return false;
-        --*budget;
-        chunk.push_back(static_cast<char>(c));
-        if (chunk.size() == 4096) {
-            digest->update(chunk);
-            chunk.clear();
-        }
+// A stream's stored bytes (after decryption, before any filter), at most
+// max; false beyond that or when they cannot be read.
+bool storedBytes(Object* obj, size_t max, std::string* out) {
+    out->clear();
+    Stream* s = obj->getStream();
+    Stream* from = s ? s->getUndecodedStream() : nullptr;
+    if (!from) return false;
+    Stream* c = from->copy(nullptr);
+    Retained<Stream> data(c ? c : from);
+    data->reset();
+    char block[16384];
+    for (int n; (n = data->readBlock(block, static_cast<int>(sizeof block))) > 0;) {
+        if (static_cast<size_t>(n) > max - out->size()) return false;
+        out->append(block, static_cast<size_t>(n));
     }
-    return digest->update(chunk);
+    return true;
+}
+
+// Whether a stream's only filter is FlateDecode without a predictor.
+bool plainFlate(Object* dict) {
+    Object* filter = dict->dictGet("Filter");
+    if (filter->isArray()) {
+        if (filter->arrayLength() != 1) return false;
+        filter = filter->arrayGet(0);
+    }
+    if (!filter->isNameNamed("FlateDecode")) return false;
+    Object* parms = dict->dictGet("DecodeParms");
+    if (parms->isArray()) parms = parms->arrayLength() == 1 ? parms->arrayGet(0) : parms;
+    if (parms->isNull()) return true;
+    Object* predictor = parms->isDict() ? parms->dictGet("Predictor") : nullptr;
+    return predictor && (predictor->isNull() || (predictor->isInt() && predictor->getInt() <= 1));
+}
+
+// An image's bytes into the digest: unfiltered ones as they are, plain
+// Flate ones inflated here (so that the answer does not hang on which
+// decoders the process has), any others as stored. False beyond the budget
+// or for Flate data that does not inflate.
+bool digestImage(Object* image, Sha256Digest* digest, size_t* budget) {
+    std::string stored;
+    if (!storedBytes(image, *budget, &stored)) return false;
+    Object* dict = image->streamGetDict();
+    if (plainFlate(dict)) return digest->updateInflated(stored, budget);
+    *budget -= stored.size();
+    return digest->update(stored);
 }
 
 // Every image under an appearance stream, in the order the forms'
@@ -90,9 +120,9 @@ bool digestPictures(Object* stream, int depth, std::set<Object*>* seen, Sha256Di
     if (!dict || !dict->isDict()) return true;
     if (dict->dictGet("Subtype")->isNameNamed("Image")) {
         ++*images;
-        if (!digestStream(stream, digest, budget)) return false;
+        if (!digestImage(stream, digest, budget)) return false;
         Object* mask = dict->dictGet("SMask");
-        return !mask->isStream() || digestStream(mask, digest, budget);
+        return !mask->isStream() || digestImage(mask, digest, budget);
     }
     Object* xobjects = dict->dictGet("Resources")->dictGet("XObject");
     if (!xobjects->isDict()) return true;
