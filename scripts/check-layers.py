@@ -58,7 +58,7 @@ LAYERS = (
     (("document/poppler/",), ()),
     # The seal object works on the document, never on the engine behind it.
     (("seals/",), ("document/poppler/",)),
-    # Checking placed seals, above the seal object and likewise off the engine.
+    # The seal check reads what the seal object reads, never draws.
     (("seals/verify/",), ("document/poppler/",)),
     (("ui/seam/",), ()),
     (("ui/canvas/",), ()),
