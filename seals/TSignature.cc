@@ -143,8 +143,7 @@ SealKitOptions TSignature::kitOptions() const {
     SealKitOptions options;
     options.keyLocation = KeyLocation();
     options.maxPinFailures = ResGetSettingInt(u"PinMaxFailures", kDefaultPinFailures);
-    std::string data = dataFolder();
-    options.rootFolder = data.empty() ? std::string() : data + "/roots";
+    options.trustFolder = TrustFolder();
     return options;
 }
 

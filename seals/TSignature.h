@@ -164,11 +164,15 @@ class TSignature final : public IDispatch {
     // Signs the seal of annotation (a straddle part's parent) with the
     // certificate of the key in use, the PIN given to the certificate
     // component when there is one: certSignMsg over strMd5, certSignMsg6
-    // over strMd6, certContext the certificate, each signature carrying the
-    // seal's content identifier. 0; -1 not a seal; 16 no component; 18 the
-    // seal was made with another key; 25 the key's certificate or signing
-    // failed; 26 the seal is not valid; 27 the certificate has expired or is
-    // not valid yet; 28 signed already. Nothing is written unless 0.
+    // over strMd6 (a certSignMsg6 of an earlier signature goes when there is
+    // no strMd6 now), certContext the certificate, each signature carrying
+    // the seal's SealBinding as its content identifier. A seal whose
+    // signature streams were taken off (one that moved, say) is signed
+    // afresh. 0; -1 not a seal; 16 no component; 18 the seal was made with
+    // another key; 25 the key's certificate or signing failed, or the seal's
+    // picture cannot be read; 26 the seal is not valid; 27 the certificate
+    // has expired or is not valid yet; 28 signed already. Nothing is written
+    // unless 0.
     int DigitalSign(PDFDoc* document, Annot* annotation, const std::u16string* pin);
     // A seal just placed, signed with the typed password (AutoCertificate);
     // the current record stays the placed seal's.
@@ -180,10 +184,34 @@ class TSignature final : public IDispatch {
     // when the annotation is no seal, else 0.
     int DigitalSignAndReport(PDFDoc* document, Annot* annotation);
     // Whether the seal's signature verifies: cryptographically, made with the
-    // certificate stored beside it, for this seal, over the text the
-    // document's fingerprint is now. certificate receives the stored
-    // certificate. One of kDigitalSign*.
+    // certificate stored beside it, for this seal as it is now (its binding,
+    // or for signatures made before there was one the older identifier),
+    // over the text the document's fingerprint is now. certificate receives
+    // the stored certificate. One of kDigitalSign*.
     int CheckDigitalSign(PDFDoc* document, Annot* annotation, std::string* certificate);
+    // What a seal's signature is bound to, as CheckSealSignature finds it.
+    enum class SignatureBinding {
+        kNone,             // no content identifier was signed
+        kThisSeal,         // this seal's binding as it is now
+        kOlderIdentifier,  // the older, narrower identifier of this seal
+        kOtherSeal,        // another seal, or this one as it was before
+    };
+    // The parts of a signature check, for callers that tell them apart.
+    struct SealSignatureCheck {
+        // kDigitalSign*: Good only when the signature verifies, signs the
+        // seal's fingerprint and is bound to this seal (or by the older
+        // identifier).
+        int state = kDigitalSignNone;
+        bool verifies = false;  // cryptographically, with the stored certificate
+        bool signsFingerprint = false;
+        SignatureBinding binding = SignatureBinding::kNone;
+        std::string certificate;  // the stored certificate
+        std::string message;      // the signature checked
+    };
+    // CheckDigitalSign for a record read already (record is annotation's);
+    // reads nothing into the seal object and marks nothing in the document.
+    SealSignatureCheck CheckSealSignature(PDFDoc* document, Annot* annotation,
+                                          const SealInfo& record);
     // Checks the signature and shows the result in the certificate check
     // dialog (messages 22 and 291 when it cannot); -1 when the seal is not
     // signed, else 0.
@@ -193,8 +221,23 @@ class TSignature final : public IDispatch {
     // The bytes of a string, or of a stream's data; empty beyond
     // kMaxSignatureBytes.
     static std::string SealObjectBytes(Object* value);
-    // What a seal's signatures are bound to.
+    // What a seal's signatures were bound to before SealBinding: number, key
+    // serial, seal serial and time. Still read, never written.
     static std::string SealContentIdentifier(const SealInfo& record);
+    // The first line of every SealBinding text.
+    static constexpr const char* kSealBindingHeader = "QuillonSealBinding/2";
+    // What a seal's signatures are bound to, signed as their content
+    // identifier: the record's number, unit, user, key name, key serial,
+    // seal serial, time, protected pages and protection, the seal
+    // annotation's rectangle and the SHA-256 digest of its picture, as the
+    // canonical text docs/formats.md describes. annotation: the seal (a
+    // straddle part's parent is taken). Empty when the seal's picture cannot
+    // be read.
+    static std::string SealBinding(Annot* annotation, const SealInfo& record);
+    // The trust store's folder (UTF-8): the setting kTrustFolderSetting,
+    // else "trust" in the configuration folder.
+    static constexpr const char16_t* kTrustFolderSetting = u"TrustFolder";
+    static std::string TrustFolder();
 
     // ---- Seal positions and series seals (TSignatureSeries.cc) -------------
     // The most positions one call finds, and the longest texts it takes.

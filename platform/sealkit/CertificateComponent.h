@@ -1,18 +1,18 @@
 #pragma once
 // The certificate component: signs a text with the certificate of the user's
 // key as a CMS (PKCS #7) SignedData message and verifies such messages; checks
-// a certificate against the user's root certificates and a revocation list.
-// A verification hands back the signed text only when the signature and the
-// signer's certificate both held.
+// a certificate against the trust store (see TrustStore) and a revocation
+// list. A verification answers for the signature only: whether its signer is
+// trusted is the trust store's question, asked apart.
 
 #include <string>
 
 namespace quillon {
 
 // Answers of RootCheck().
-inline constexpr int kRootNone = -1;        // no root certificate for the issuer
-inline constexpr int kRootTrusted = 0;      // chains to an installed root
-inline constexpr int kRootUntrusted = 2;    // a root exists, but the chain fails
+inline constexpr int kRootNone = -1;        // the trust store holds no issuer's certificate
+inline constexpr int kRootTrusted = 0;      // chains to a root of the trust store
+inline constexpr int kRootUntrusted = 2;    // an issuer is there, but the chain fails
 inline constexpr int kRootTimeInvalid = 3;  // expired or not yet valid
 
 // What a certificate says about itself, for display.
@@ -49,21 +49,26 @@ class CertificateComponent {
     // The last signature, a DER CMS SignedData message holding the text.
     virtual std::string SignedMessage() = 0;
     // The text of a signed message, after its signature verified with the
-    // used certificate (or, with none, the one inside the message) and that
-    // certificate was found sound; false otherwise.
+    // used certificate (or, with none, the one inside the message), a
+    // certificate that names itself as issuer carrying a signature of its
+    // own that holds; false otherwise.
     virtual bool Verify(const std::string& message, std::string* signedText) = 0;
+    // The content identifier signed in the message the last Verify accepted;
+    // empty when it carried none, or after a Verify that failed.
+    virtual std::string SignedContentIdentifier() = 0;
     // For the certificate check: loads a certificate (DER or PEM).
     virtual bool LoadCertificateForCheck(const std::string& certificate) = 0;
     virtual bool Describe(const std::string& certificate, CertificateSummary* out) = 0;
-    // Whether a root certificate for the loaded certificate's issuer is
-    // installed.
+    // Whether the trust store holds a certificate of the loaded
+    // certificate's issuer.
     virtual bool RootInstalled() = 0;
-    // Installs a self-signed certificate file (PEM or DER) as a root.
+    // Adds a self-signed certificate file (PEM or DER) to the trust store.
     virtual bool InstallRoot(const std::string& path) = 0;
     virtual int RootCheck() = 0;
-    // True when a revocation list that verifies against the issuer does not
-    // list the loaded certificate; false when it lists it or cannot be read
-    // or verified.
+    // True when a revocation list that verifies against the issuer (the
+    // certificate itself, or one of the trust store) does not list the
+    // loaded certificate; false when it lists it or cannot be read or
+    // verified.
     virtual bool RevocationCheck(const std::string& crlPath) = 0;
 };
 

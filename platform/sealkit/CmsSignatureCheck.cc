@@ -201,4 +201,17 @@ bool CmsSignatureCheck::readSignerCertificate(std::string_view message, SignerCe
     return true;
 }
 
+std::vector<std::string> CmsSignatureCheck::carriedCertificates(std::string_view message) {
+    ClearErrors clear;
+    std::vector<std::string> all;
+    CmsPtr cms = decodeSignedData(message);
+    CertStackPtr certs(cms ? CMS_get1_certs(cms.get()) : nullptr);
+    for (int i = 0; certs && i < sk_X509_num(certs.get()); ++i) {
+        if (all.size() >= kMaxCarriedCertificates) break;
+        std::string der = certificateDer(sk_X509_value(certs.get(), i));
+        if (!der.empty()) all.push_back(std::move(der));
+    }
+    return all;
+}
+
 }  // namespace quillon

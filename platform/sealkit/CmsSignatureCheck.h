@@ -41,6 +41,12 @@ class CmsSignatureCheck {
     // checking anything (the first certificate carried when none matches
     // the signer); false when there is no certificate to read.
     static bool readSignerCertificate(std::string_view message, SignerCertificate* out);
+    // Every certificate a SignedData message carries, DER, in its order (at
+    // most kMaxCarriedCertificates); empty when the message does not decode.
+    // Nothing is checked: they may help build the signer's chain, never
+    // vouch for it.
+    static constexpr size_t kMaxCarriedCertificates = 64;
+    static std::vector<std::string> carriedCertificates(std::string_view message);
 };
 
 }  // namespace quillon

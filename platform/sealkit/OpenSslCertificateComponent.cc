@@ -1,6 +1,5 @@
 #include "platform/sealkit/OpenSslCertificateComponent.h"
 
-#include <dirent.h>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
 #include <openssl/crypto.h>
@@ -8,17 +7,16 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "platform/AtomicFile.h"
 #include "platform/sealkit/KitBytes.h"
 #include "platform/sealkit/OpenSslOwners.h"
 #include "platform/sealkit/SealKeyBundle.h"
 #include "platform/sealkit/SealKeyFolder.h"
+#include "platform/sealkit/TrustStore.h"
 
 namespace quillon {
 
@@ -26,7 +24,6 @@ namespace {
 
 using X509Ptr = std::shared_ptr<X509>;
 
-using StorePtr = std::unique_ptr<X509_STORE, FreeWith<X509_STORE_free>>;
 using CrlPtr = std::unique_ptr<X509_CRL, FreeWith<X509_CRL_free>>;
 
 BioPtr memoryBio(const std::string& bytes) {
@@ -82,51 +79,6 @@ std::string timeText(const ASN1_TIME* t) {
     return text;
 }
 
-// The root certificates of a folder: PEM files, each a self-signed
-// certificate; anything else there is passed over.
-std::vector<X509Ptr> loadRoots(const std::string& folder) {
-    std::vector<X509Ptr> roots;
-    DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
-    if (!dir) return roots;
-    std::vector<std::string> names;
-    int looked = 0;
-    while (dirent* e = readdir(dir)) {
-        if (++looked > 4096) break;
-        std::string n = e->d_name;
-        if (SealKeyFolder::isPlainName(n) && n.size() > 4 && n.substr(n.size() - 4) == ".pem") {
-            names.push_back(n);
-        }
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    SealKeyFolder rootFolder(folder);
-    for (const std::string& n : names) {
-        if (roots.size() >= OpenSslCertificateComponent::kMaxRoots) break;
-        std::string bytes;
-        if (!rootFolder.readFile(n, OpenSslCertificateComponent::kMaxCertificateBytes, &bytes)) {
-            continue;
-        }
-        X509Ptr cert = decodeCertificate(bytes);
-        if (cert && isSelfSigned(cert.get())) roots.push_back(cert);
-    }
-    return roots;
-}
-
-// X509_V_OK when cert chains to one of the roots, else the chain's error.
-int verifyAgainstRoots(X509* cert, const std::vector<X509Ptr>& roots) {
-    StorePtr store(X509_STORE_new());
-    X509_STORE_CTX* ctx = X509_STORE_CTX_new();
-    int error = X509_V_ERR_UNSPECIFIED;
-    if (store && ctx) {
-        for (const X509Ptr& root : roots) X509_STORE_add_cert(store.get(), root.get());
-        if (X509_STORE_CTX_init(ctx, store.get(), cert, nullptr) == 1) {
-            error = X509_verify_cert(ctx) == 1 ? X509_V_OK : X509_STORE_CTX_get_error(ctx);
-        }
-    }
-    X509_STORE_CTX_free(ctx);
-    return error;
-}
-
 // The one content identifier among a signer's signed attributes; empty
 // when there is none, or more than one.
 std::string signedContentIdentifier(CMS_SignerInfo* si) {
@@ -145,8 +97,8 @@ std::string signedContentIdentifier(CMS_SignerInfo* si) {
 }  // namespace
 
 OpenSslCertificateComponent::OpenSslCertificateComponent(std::string keyLocation,
-                                                         std::string rootFolder)
-    : keyLocation_(std::move(keyLocation)), rootFolder_(std::move(rootFolder)) {}
+                                                         std::string trustFolder)
+    : keyLocation_(std::move(keyLocation)), trustFolder_(std::move(trustFolder)) {}
 
 OpenSslCertificateComponent::~OpenSslCertificateComponent() {
     if (!pin_.empty()) OPENSSL_cleanse(pin_.data(), pin_.size());
@@ -218,6 +170,7 @@ bool OpenSslCertificateComponent::Sign(const std::string& text) {
 
 bool OpenSslCertificateComponent::Verify(const std::string& message, std::string* signedText) {
     signedText->clear();
+    signedContentId_.clear();
     if (message.empty() || message.size() > kMaxMessageBytes) return false;
     const auto* p = reinterpret_cast<const unsigned char*>(message.data());
     CmsPtr cms(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(message.size())));
@@ -244,13 +197,10 @@ bool OpenSslCertificateComponent::Verify(const std::string& message, std::string
         }
         if (!signer) return false;
     }
-    // The certificate must be sound in itself: a self-signed one carries a
-    // signature of its own that must hold; one issued by others must chain to
-    // an installed root.
-    if (!isSelfSigned(signer.get()) &&
-        verifyAgainstRoots(signer.get(), loadRoots(rootFolder_)) != X509_V_OK) {
-        return false;
-    }
+    // A certificate that names itself as its issuer must carry a signature
+    // of its own that holds. Whether an issued one chains to a trusted root
+    // is the trust store's question, answered apart from the signature's.
+    if (namesIssuer(signer.get(), signer.get()) && !isSelfSigned(signer.get())) return false;
     CertStackPtr certs(sk_X509_new_null());
     if (!certs) return false;
     X509_up_ref(signer.get());
@@ -261,7 +211,9 @@ bool OpenSslCertificateComponent::Verify(const std::string& message, std::string
     // above, so OpenSSL is not asked to build one.
     const unsigned flags = CMS_BINARY | CMS_NOINTERN | CMS_NO_SIGNER_CERT_VERIFY;
     if (CMS_verify(cms.get(), certs.get(), nullptr, nullptr, out.get(), flags) != 1) return false;
-    if (!contentId_.empty() && signedContentIdentifier(si) != contentId_) return false;
+    const std::string signedId = signedContentIdentifier(si);
+    if (!contentId_.empty() && signedId != contentId_) return false;
+    signedContentId_ = signedId;
     char* data = nullptr;
     long n = BIO_get_mem_data(out.get(), &data);
     if (n > 0) signedText->assign(data, static_cast<size_t>(n));
@@ -293,40 +245,35 @@ bool OpenSslCertificateComponent::Describe(const std::string& certificate,
 }
 
 bool OpenSslCertificateComponent::RootInstalled() {
-    if (!checked_) return false;
-    for (const X509Ptr& root : loadRoots(rootFolder_)) {
-        if (namesIssuer(root.get(), checked_.get())) return true;
-    }
-    return false;
+    return checked_ && TrustStore(trustFolder_).hasIssuerOf(certificateDer(checked_.get()));
 }
 
 bool OpenSslCertificateComponent::InstallRoot(const std::string& path) {
     std::string bytes;
     if (!readFileBounded(path, kMaxCertificateBytes, &bytes)) return false;
     X509Ptr cert = decodeCertificate(bytes);
-    if (!cert || !isSelfSigned(cert.get()) || rootFolder_.empty()) return false;
-    if (mkdir(rootFolder_.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (!cert || !isSelfSigned(cert.get()) || trustFolder_.empty()) return false;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
     if (X509_digest(cert.get(), EVP_sha256(), digest, &n) != 1) return false;
     const std::string name = hexText(std::string_view(reinterpret_cast<char*>(digest), n), false);
-    return writeFileAtomically(rootFolder_ + "/" + name + ".pem", certificatePem(cert.get()), 0644);
+    std::string error;
+    return TrustStore(trustFolder_).addBytes(certificatePem(cert.get()), name + ".pem", &error);
 }
 
 int OpenSslCertificateComponent::RootCheck() {
     if (!checked_) return kRootNone;
-    std::vector<X509Ptr> roots = loadRoots(rootFolder_);
-    bool issuerKnown = false;
-    for (const X509Ptr& root : roots) {
-        if (namesIssuer(root.get(), checked_.get())) issuerKnown = true;
+    const std::string der = certificateDer(checked_.get());
+    const TrustStore store(trustFolder_);
+    if (!store.hasIssuerOf(der)) return kRootNone;
+    switch (store.check(der, {}).state) {
+        case ChainState::kTrusted:
+            return kRootTrusted;
+        case ChainState::kExpired:
+            return kRootTimeInvalid;
+        default:
+            return kRootUntrusted;
     }
-    if (!issuerKnown) return kRootNone;
-    const int error = verifyAgainstRoots(checked_.get(), roots);
-    if (error == X509_V_OK) return kRootTrusted;
-    if (error == X509_V_ERR_CERT_HAS_EXPIRED || error == X509_V_ERR_CERT_NOT_YET_VALID) {
-        return kRootTimeInvalid;
-    }
-    return kRootUntrusted;
 }
 
 bool OpenSslCertificateComponent::RevocationCheck(const std::string& crlPath) {
@@ -344,14 +291,15 @@ bool OpenSslCertificateComponent::RevocationCheck(const std::string& crlPath) {
     CrlPtr crl(raw);
     if (!crl) return false;
     // The list must come from the certificate's issuer: the certificate
-    // itself when it is self-signed, else an installed root.
+    // itself when it is self-signed, else a certificate of the trust store.
     if (X509_NAME_cmp(X509_CRL_get_issuer(crl.get()), X509_get_issuer_name(checked_.get())) != 0) {
         return false;
     }
     std::vector<X509Ptr> issuers;
     if (isSelfSigned(checked_.get())) issuers.push_back(checked_);
-    for (const X509Ptr& root : loadRoots(rootFolder_)) {
-        if (issuedBy(checked_.get(), root.get())) issuers.push_back(root);
+    for (const std::string& der : TrustStore(trustFolder_).certificates()) {
+        X509Ptr candidate = decodeCertificate(der);
+        if (candidate && issuedBy(checked_.get(), candidate.get())) issuers.push_back(candidate);
     }
     bool verified = false;
     for (const X509Ptr& issuer : issuers) {

@@ -1,8 +1,8 @@
 #pragma once
 // The certificate component of this system, over OpenSSL 3: the user's
 // certificate and key come from the seal key's PKCS #12 bundle, signatures
-// are CMS SignedData messages holding the signed text, and the user's root
-// certificates are PEM files in one folder of the data folder.
+// are CMS SignedData messages holding the signed text, and the roots are
+// those of the user's trust store (TrustStore).
 
 #include <memory>
 #include <string>
@@ -19,12 +19,10 @@ class OpenSslCertificateComponent final : public CertificateComponent {
     static constexpr size_t kMaxMessageBytes = 1024 * 1024;
     static constexpr size_t kMaxCertificateBytes = 64 * 1024;
     static constexpr size_t kMaxCrlBytes = 4 * 1024 * 1024;
-    static constexpr size_t kMaxRoots = 256;
 
     // keyLocation: where the key is (see SealKeyFolder::findKeys);
-    // rootFolder: the folder of installed roots (made when a root is
-    // installed).
-    OpenSslCertificateComponent(std::string keyLocation, std::string rootFolder);
+    // trustFolder: the trust store's folder (made when a root is installed).
+    OpenSslCertificateComponent(std::string keyLocation, std::string trustFolder);
     ~OpenSslCertificateComponent();
 
     void SetProviderName(const std::string& name) override { providerName_ = name; }
@@ -36,6 +34,7 @@ class OpenSslCertificateComponent final : public CertificateComponent {
     bool Sign(const std::string& text) override;
     std::string SignedMessage() override { return message_; }
     bool Verify(const std::string& message, std::string* signedText) override;
+    std::string SignedContentIdentifier() override { return signedContentId_; }
     bool LoadCertificateForCheck(const std::string& certificate) override;
     bool Describe(const std::string& certificate, CertificateSummary* out) override;
     bool RootInstalled() override;
@@ -45,7 +44,7 @@ class OpenSslCertificateComponent final : public CertificateComponent {
 
   private:
     std::string keyLocation_;
-    std::string rootFolder_;
+    std::string trustFolder_;
     std::string providerName_;
     std::string pin_;
     std::shared_ptr<EVP_PKEY> key_;
@@ -54,6 +53,7 @@ class OpenSslCertificateComponent final : public CertificateComponent {
     std::shared_ptr<X509> checked_;
     std::string message_;
     std::string contentId_;
+    std::string signedContentId_;
 };
 
 }  // namespace quillon

@@ -19,8 +19,9 @@ struct SealKitOptions {
     std::string keyLocation;
     // Wrong PINs in a row after which a key locks.
     int maxPinFailures = 5;
-    // The user's root certificates (PEM files).
-    std::string rootFolder;
+    // The trust store's folder: the roots and intermediate certificates a
+    // signer may chain to, and their revocation lists (see TrustStore).
+    std::string trustFolder;
 };
 
 class SealComponentFactory {

@@ -1,8 +1,10 @@
 #include "platform/sealkit/SealKeyMaker.h"
 
 #include <openssl/bn.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -39,10 +41,10 @@ std::string randomHex(int bytes) {
     return hexText(std::string_view(reinterpret_cast<char*>(raw.data()), raw.size()), true);
 }
 
-bool addExtension(X509* cert, int nid, const char* value) {
+bool addExtension(X509* issuer, X509* cert, int nid, const char* value) {
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+    X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
     X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
     if (!ext) return false;
     bool ok = X509_add_ext(cert, ext, -1) == 1;
@@ -50,7 +52,9 @@ bool addExtension(X509* cert, int nid, const char* value) {
     return ok;
 }
 
-CertPtr selfSigned(EVP_PKEY* key, const SealKeyRequest& r) {
+// A certificate for key with a random serial, the request's validity and
+// the subject O=unit, CN=user; issuer, extensions and signature to come.
+CertPtr newCertificate(EVP_PKEY* key, const SealKeyRequest& r) {
     CertPtr cert(X509_new());
     if (!cert) return nullptr;
     bool ok = X509_set_version(cert.get(), X509_VERSION_3) == 1;
@@ -67,11 +71,75 @@ CertPtr selfSigned(EVP_PKEY* key, const SealKeyRequest& r) {
     const auto* user = reinterpret_cast<const unsigned char*>(r.user.c_str());
     ok = ok && X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, unit, -1, -1, 0) == 1 &&
          X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, user, -1, -1, 0) == 1 &&
-         X509_set_issuer_name(cert.get(), name) == 1 && X509_set_pubkey(cert.get(), key) == 1;
-    ok = ok && addExtension(cert.get(), NID_basic_constraints, "critical,CA:FALSE") &&
-         addExtension(cert.get(), NID_key_usage, "critical,digitalSignature,nonRepudiation") &&
-         addExtension(cert.get(), NID_subject_key_identifier, "hash");
-    ok = ok && X509_sign(cert.get(), key, EVP_sha256()) > 0;
+         X509_set_pubkey(cert.get(), key) == 1;
+    if (!ok) cert.reset();
+    return cert;
+}
+
+// What a user's certificate may do, whoever issues it.
+bool addUserExtensions(X509* issuer, X509* cert) {
+    return addExtension(issuer, cert, NID_basic_constraints, "critical,CA:FALSE") &&
+           addExtension(issuer, cert, NID_key_usage, "critical,digitalSignature,nonRepudiation") &&
+           addExtension(issuer, cert, NID_subject_key_identifier, "hash");
+}
+
+CertPtr selfSigned(EVP_PKEY* key, const SealKeyRequest& r) {
+    CertPtr cert = newCertificate(key, r);
+    bool ok = cert && X509_set_issuer_name(cert.get(), X509_get_subject_name(cert.get())) == 1 &&
+              addUserExtensions(cert.get(), cert.get()) &&
+              X509_sign(cert.get(), key, EVP_sha256()) > 0;
+    if (!ok) cert.reset();
+    return cert;
+}
+
+// The certificate and key of a certification authority.
+struct CaKey {
+    KeyPtr key;
+    CertPtr cert;
+};
+
+// The CA of r.caBundle: a PKCS #12 bundle that opens with r.caPin and holds
+// a CA certificate with its private key. False with *error telling why.
+bool openCa(const SealKeyRequest& r, CaKey* ca, std::string* error) {
+    std::string bytes;
+    if (!readFileBounded(r.caBundle, SealKeyBundle::kMaxBytes, &bytes) || bytes.empty()) {
+        *error = "cannot read the CA bundle " + r.caBundle;
+        return false;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::unique_ptr<PKCS12, FreeWith<PKCS12_free>> p12(
+        d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size())));
+    EVP_PKEY* key = nullptr;
+    X509* cert = nullptr;
+    STACK_OF(X509)* others = nullptr;
+    const bool opened = p12 && PKCS12_parse(p12.get(), r.caPin.c_str(), &key, &cert, &others) == 1;
+    sk_X509_pop_free(others, X509_free);
+    ca->key.reset(key);
+    ca->cert.reset(cert);
+    ERR_clear_error();
+    if (!opened) {
+        *error =
+            "the CA bundle " + r.caBundle + " is no PKCS #12 bundle that opens with the CA PIN";
+        return false;
+    }
+    if (!ca->key || !ca->cert || X509_check_private_key(ca->cert.get(), ca->key.get()) != 1 ||
+        X509_check_ca(ca->cert.get()) < 1) {
+        ERR_clear_error();
+        *error = "the CA bundle " + r.caBundle + " holds no CA certificate with its key";
+        return false;
+    }
+    return true;
+}
+
+// A certificate for key issued by the CA: its issuer is the CA's subject,
+// and it names the CA's key as the one that signed it.
+CertPtr issuedBy(const CaKey& ca, EVP_PKEY* key, const SealKeyRequest& r) {
+    CertPtr cert = newCertificate(key, r);
+    bool ok =
+        cert && X509_set_issuer_name(cert.get(), X509_get_subject_name(ca.cert.get())) == 1 &&
+        addUserExtensions(ca.cert.get(), cert.get()) &&
+        addExtension(ca.cert.get(), cert.get(), NID_authority_key_identifier, "keyid:always") &&
+        X509_sign(cert.get(), ca.key.get(), EVP_sha256()) > 0;
     if (!ok) cert.reset();
     return cert;
 }
@@ -103,6 +171,8 @@ std::string SealKeyMaker::make(const SealKeyRequest& r, std::string* error) {
     for (const auto& [name, picture] : r.seals) {
         if (!cleanText(name)) return fail("seal names must be short plain texts");
     }
+    CaKey ca;
+    if (!r.caBundle.empty() && !openCa(r, &ca, error)) return {};
     if (mkdir(r.folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return fail("cannot make the folder " + r.folder);
     }
@@ -139,7 +209,7 @@ std::string SealKeyMaker::make(const SealKeyRequest& r, std::string* error) {
 
     KeyPtr key(EVP_EC_gen("P-256"));
     if (!key) return fail("cannot make a key pair");
-    auto cert = selfSigned(key.get(), r);
+    auto cert = r.caBundle.empty() ? selfSigned(key.get(), r) : issuedBy(ca, key.get(), r);
     if (!cert) return fail("cannot make the certificate");
     const std::string certDer = certificateDer(cert.get());
     std::string bundle = SealKeyBundle::make(certDer, key.get(), r.pin, r.user);

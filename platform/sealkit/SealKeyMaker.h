@@ -1,7 +1,8 @@
 #pragma once
-// Makes a software seal key: a new key pair, a self-signed certificate for
-// the user, the PKCS #12 bundle under the PIN, the seal pictures as GIF and
-// the manifest. For tests, and for users who have no key from elsewhere.
+// Makes a software seal key: a new key pair, a certificate for the user
+// (self-signed, or issued by a certification authority whose PKCS #12 bundle
+// is at hand), the PKCS #12 bundle under the PIN, the seal pictures as GIF
+// and the manifest. For tests, and for users who have no key from elsewhere.
 
 #include <string>
 #include <utility>
@@ -21,6 +22,12 @@ struct SealKeyRequest {
     // when negative), for keys whose certificate has run out or is not valid
     // yet.
     int startDays = 0;
+    // A certification authority's PKCS #12 bundle (its certificate and
+    // private key) and the PIN that opens it: the certificate is then issued
+    // by that authority (issuer its subject, with authority and subject key
+    // identifiers) instead of self-signed. Empty: self-signed.
+    std::string caBundle;
+    std::string caPin;
 };
 
 class SealKeyMaker {

@@ -24,7 +24,7 @@ class SoftwareSealKit final : public SealComponentFactory {
     std::unique_ptr<CertificateComponent> CreateCertificateComponent(
         const SealKitOptions& options, const std::string& keyLocation) override {
         return std::make_unique<OpenSslCertificateComponent>(
-            keyLocation.empty() ? options.keyLocation : keyLocation, options.rootFolder);
+            keyLocation.empty() ? options.keyLocation : keyLocation, options.trustFolder);
     }
 };
 

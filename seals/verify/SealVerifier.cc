@@ -11,6 +11,7 @@
 #include "document/Page.h"
 #include "platform/AnsiCodePage.h"
 #include "seals/TSignature.h"
+#include "seals/verify/SignerCheck.h"
 
 namespace quillon {
 
@@ -94,14 +95,8 @@ IntegrityVerdict integrityOf(PDFDoc* document, TSignature& seals, const FoundSea
 
 SignatureVerdict signatureOf(PDFDoc* document, TSignature& seals, const FoundSeal& seal,
                              const SealVerifyOptions& options) {
-    (void)document;
-    (void)seals;
-    (void)options;
-    SignatureVerdict verdict;
-    if (!seal.read || !seal.record.bCertSign) return verdict;
-    verdict.signature = SealSignatureState::kInvalid;
-    verdict.signatureReasons.push_back("not checked");
-    return verdict;
+    if (!seal.read || !seal.record.bCertSign) return {};
+    return checkSealSignature(document, seal.annotation, seal.record, seals, options.trustFolder);
 }
 
 void appendJsonText(std::string* out, const std::string& utf8) {

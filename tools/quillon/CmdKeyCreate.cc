@@ -1,7 +1,8 @@
 // `quillon key create DIR --pin PIN --unit UNIT --user USER --seal
-// NAME=PICTURE... [--days N]`: a software seal key with a new key pair, a
-// self-signed certificate and one seal per picture (PNG, GIF or JPEG in,
-// GIF stored).
+// NAME=PICTURE... [--days N] [--ca CA.p12 --ca-pin PIN]`: a software seal key
+// with a new key pair, a certificate (self-signed, or issued by the CA whose
+// certificate and key the PKCS #12 bundle holds) and one seal per picture
+// (PNG, GIF or JPEG in, GIF stored).
 
 #include <charconv>
 #include <cstdio>
@@ -21,6 +22,8 @@ constexpr Option kOptions[] = {
     {"--seal", "NAME=PICTURE", "a seal and its picture (PNG, GIF or JPEG); one or more",
      Option::kRequired | Option::kRepeats},
     {"--days", "N", "the days the certificate is valid (3 years by default)"},
+    {"--ca", "CA.p12", "the certificate is issued by this CA (its certificate and key, PKCS #12)"},
+    {"--ca-pin", "PIN", "the PIN of the CA's bundle", Option::kWithPrevious},
 };
 constexpr CommandSyntax kSyntax{"key create", "DIR", kOptions, "makes a software seal key"};
 
@@ -36,6 +39,13 @@ int runKeyCreate(const std::vector<std::string>& args) {
         const std::string v = line.value("--days");
         auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), request.days);
         if (ec != std::errc() || end != v.data() + v.size()) return usageError(kSyntax);
+    }
+    if (line.has("--ca")) {
+        // A CA's bundle opens with its own PIN, never the new key's.
+        if (!line.has("--ca-pin")) return usageError(kSyntax);
+        request.caBundle = line.value("--ca");
+        request.caPin = line.value("--ca-pin");
+        if (request.caBundle.empty()) return usageError(kSyntax);
     }
     for (const std::string& v : line.values("--seal")) {
         size_t eq = v.find('=');

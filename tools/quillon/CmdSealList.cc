@@ -27,6 +27,7 @@
 #include "seals/verify/SealVerifier.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
+#include "tools/quillon/TrustCommands.h"
 
 namespace quillon::tool {
 
@@ -68,9 +69,6 @@ struct LanguageTexts {
     LanguageTexts& operator=(const LanguageTexts&) = delete;
 };
 
-constexpr Option kTrustOption{"--trust", "DIR",
-                              "the trust store's folder instead of the one the settings name"};
-
 constexpr Option kListOptions[] = {
     {"--xml", "", "the seal-list XML a host reads instead"},
     kTrustOption,
@@ -111,7 +109,7 @@ int runSealList(const std::vector<std::string>& args) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     SealVerifyOptions options;
-    options.trustFolder = line.value("--trust");
+    options.trustFolder = trustFolderOf(line);
     const std::vector<SealVerdict> verdicts = verifySeals(doc, seals, options);
     std::printf("seals: %zu\n", verdicts.size());
     std::printf("index\tpage\tkind\tname\tunit\tuser\ttime\tprotects\tintegrity\tsignature\n");
@@ -139,7 +137,7 @@ int runSealVerify(const std::vector<std::string>& args) {
     PDFDoc* doc = engine->getDoc();
     TSignature seals(nullptr, nullptr, nullptr);
     SealVerifyOptions options;
-    options.trustFolder = line.value("--trust");
+    options.trustFolder = trustFolderOf(line);
     const std::vector<SealVerdict> verdicts = verifySeals(doc, seals, options);
     const int status = verdictStatus(verdicts);
     if (line.has("--json")) {
