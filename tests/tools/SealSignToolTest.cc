@@ -111,13 +111,14 @@ TEST_F(SealSignToolTest, RefusalsAndUsage) {
     };
     const Case cases[] = {
         // Positions off the pages, pages beyond the document, no such seal.
-        {{"series", file("doc.pdf"), file("o.pdf"), "--key", key(), "--pin", "123456", "--item", "0",
-          "--pages", "1-3", "--at", "400", "10"},
+        {{"series", file("doc.pdf"), file("o.pdf"), "--key", key(), "--pin", "123456", "--item",
+          "0", "--pages", "1-3", "--at", "400", "10"},
          3},
-        {{"series", file("doc.pdf"), file("o.pdf"), "--key", key(), "--pin", "123456", "--item", "0",
-          "--pages", "2-5", "--at", "10", "10"},
+        {{"series", file("doc.pdf"), file("o.pdf"), "--key", key(), "--pin", "123456", "--item",
+          "0", "--pages", "2-5", "--at", "10", "10"},
          3},
-        {{"sign", file("doc.pdf"), file("o.pdf"), "--key", key(), "--pin", "123456", "--index", "0"},
+        {{"sign", file("doc.pdf"), file("o.pdf"), "--key", key(), "--pin", "123456", "--index",
+          "0"},
          3},
         {{"move", file("doc.pdf"), file("o.pdf"), "--key", key(), "--pin", "123456", "--index", "0",
           "--at", "10", "10"},
