@@ -35,7 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kPin = "2468";
+constexpr const char* kPin = "246810";
 
 // A seal key of one seal: a 120 x 120 red picture with a white border.
 void makeKey(const fs::path& folder) {

@@ -153,30 +153,57 @@ bool FolderKeyEngine::CheckPin(const std::string& pin, int, int* result) {
         return true;
     }
     SealKeyFolder folder(path);
+    // Tries on one key take turns, from whichever engine or process: the
+    // count read, the PIN tried and the count written are one step, so no
+    // more PINs are tried than the count allows. Where the file system has
+    // no locks the tries go on unguarded, as the count is no safeguard
+    // against whoever can write the folder anyway.
+    folder.lock();
+    *result = checkPinLocked(folder, pin);
+    return true;
+}
+
+int FolderKeyEngine::checkPinLocked(const SealKeyFolder& folder, const std::string& pin) {
     const int failures = readFailures(folder);
-    if (failures >= maxFailures_) {
-        *result = kSealKitKeyLocked;
-        return true;
+    if (failures >= maxFailures_) return kSealKitKeyLocked;
+    std::string xml, bundle;
+    SealKeyManifest manifest;
+    if (!folder.readFile(SealKeyFolder::kManifestName, SealKeyManifest::kMaxBytes, &xml) ||
+        !manifest.parse(xml) ||
+        !folder.readFile(SealKeyFolder::kBundleName, SealKeyBundle::kMaxBytes, &bundle)) {
+        return kSealKitKeyDamaged;
     }
-    std::string bundle;
-    if (!folder.readFile(SealKeyFolder::kBundleName, SealKeyBundle::kMaxBytes, &bundle)) {
-        *result = kSealKitKeyDamaged;
-        return true;
+    // A bundle changed since the key was made fails the integrity code under
+    // every PIN; the digest tells that apart without trying one, so damage
+    // is never counted as a wrong PIN. Older manifests have no digest: there
+    // only a bundle that does not read as one is known to be damaged.
+    if (!manifest.bundleDigest.empty() && SealKeyBundle::digest(bundle) != manifest.bundleDigest) {
+        return kSealKitKeyDamaged;
     }
-    switch (SealKeyBundle::checkPin(bundle, pin)) {
+    std::string certificate;
+    switch (SealKeyBundle::certificate(bundle, pin, &certificate)) {
         case SealKeyBundle::Result::Ok:
-            if (failures > 0) writeFailures(folder, 0);
-            *result = 0;
             break;
         case SealKeyBundle::Result::WrongPin:
             writeFailures(folder, failures + 1);
-            *result = failures + 1 >= maxFailures_ ? kSealKitKeyLocked : kSealKitWrongPin;
-            break;
+            return failures + 1 >= maxFailures_ ? kSealKitKeyLocked : kSealKitWrongPin;
         case SealKeyBundle::Result::Damaged:
-            *result = kSealKitKeyDamaged;
-            break;
+            return kSealKitKeyDamaged;
     }
-    return true;
+    if (!certificateMatches(certificate, manifest)) return kSealKitKeyDamaged;
+    if (failures > 0) writeFailures(folder, 0);
+    return 0;
+}
+
+bool FolderKeyEngine::certificateMatches(const std::string& certificateDer,
+                                         const SealKeyManifest& manifest) {
+    SealKeyBundleSubject subject;
+    if (!SealKeyBundle::subjectOf(certificateDer, &subject)) return false;
+    if (!manifest.bundleDigest.empty() && subject.serial != manifest.serial) return false;
+    return std::all_of(
+        manifest.items.begin(), manifest.items.end(), [&](const SealKeyManifestItem& item) {
+            return item.unit == subject.organisation && item.user == subject.commonName;
+        });
 }
 
 int FolderKeyEngine::CheckFingerprint() {

@@ -3,7 +3,14 @@
 // The PIN opens the key's PKCS #12 bundle; wrong PINs are counted in the key
 // folder, so the count travels with the key, and after the configured number
 // in a row the key refuses every PIN. A right PIN before that resets the
-// count. The entered PIN and its mark are kept in the process's memory.
+// count. A damaged key (a bundle changed since it was made, or one whose
+// certificate is not the one the manifest describes) is reported as such and
+// counts nothing. The entered PIN and its mark are kept in the process's
+// memory.
+//
+// The count is a safeguard against guessing through this engine only:
+// whoever can write the folder can reset it, and whoever can read the bundle
+// can guess offline, against the cost of its key derivation.
 
 #include <string>
 
@@ -59,6 +66,13 @@ class FolderKeyEngine final : public SealKeyEngine {
     std::string currentFolder() const;
     int readFailures(const SealKeyFolder& folder) const;
     void writeFailures(const SealKeyFolder& folder, int failures);
+    // CheckPin's answer, with the folder locked.
+    int checkPinLocked(const SealKeyFolder& folder, const std::string& pin);
+    // The bundle's certificate is the one the manifest describes: each
+    // item's unit and user are its subject's O and CN, and (version 2) the
+    // key's serial is its serial number.
+    static bool certificateMatches(const std::string& certificateDer,
+                                   const SealKeyManifest& manifest);
 
     std::string location_;
     int maxFailures_;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,14 @@ bool SealKeyFolder::hasFile(std::string_view name) const {
     struct stat st {};
     return fstatat(fd_, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISREG(st.st_mode);
+}
+
+bool SealKeyFolder::lock() {
+    if (fd_ < 0) return false;
+    while (flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
 }
 
 bool SealKeyFolder::hasEntry(std::string_view name) const {

@@ -38,6 +38,13 @@ class SealKeyFolder {
     // Replaces a file of the folder whole (temporary file and rename).
     bool writeFile(std::string_view name, std::string_view bytes, unsigned mode) const;
     bool hasFile(std::string_view name) const;
+    // Waits for the folder's lock and holds it until this object is gone:
+    // the folder is locked itself (its files are replaced whole, so a lock
+    // on one of them would not outlive the next write). Each holder opens
+    // the folder on its own, so holders in one process exclude each other
+    // as holders in different processes do. Advisory: it binds only those
+    // who take it. False when the folder's file system cannot lock.
+    bool lock();
     // Anything by that name (a link, a folder, a file).
     bool hasEntry(std::string_view name) const;
 

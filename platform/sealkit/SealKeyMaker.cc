@@ -5,7 +5,6 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
-#include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
@@ -33,12 +32,6 @@ bool cleanText(const std::string& text) {
     if (text.empty() || text.size() > SealKeyManifest::kMaxText) return false;
     return std::none_of(text.begin(), text.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-}
-
-std::string randomHex(int bytes) {
-    std::vector<unsigned char> raw(static_cast<size_t>(bytes));
-    if (RAND_bytes(raw.data(), bytes) != 1) return {};
-    return hexText(std::string_view(reinterpret_cast<char*>(raw.data()), raw.size()), true);
 }
 
 bool addExtension(X509* issuer, X509* cert, int nid, const char* value) {
@@ -159,7 +152,15 @@ std::string SealKeyMaker::make(const SealKeyRequest& r, std::string* error) {
         *error = why;
         return std::string();
     };
-    if (r.pin.empty() || r.pin.size() > 64) return fail("the PIN must have 1 to 64 characters");
+    // Characters, not bytes: a PIN's strength is in what the user chose.
+    const auto pinCharacters = std::count_if(r.pin.begin(), r.pin.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    });
+    if (pinCharacters < kMinPinCharacters) {
+        return fail("the PIN must have at least " + std::to_string(kMinPinCharacters) +
+                    " characters");
+    }
+    if (r.pin.size() > 64) return fail("the PIN must have at most 64 bytes");
     if (!cleanText(r.unit) || !cleanText(r.user))
         return fail("unit and user must be short plain texts");
     if (r.seals.empty() || r.seals.size() > SealKeyManifest::kMaxItems) {
@@ -182,8 +183,6 @@ std::string SealKeyMaker::make(const SealKeyRequest& r, std::string* error) {
         return fail(r.folder + " holds a key already");
 
     SealKeyManifest manifest;
-    manifest.serial = randomHex(8);
-    if (manifest.serial.empty()) return fail("no random numbers");
     std::vector<std::pair<std::string, std::string>> pictures;  // file name, GIF bytes
     for (size_t i = 0; i < r.seals.size(); ++i) {
         const auto& [name, path] = r.seals[i];
@@ -197,7 +196,6 @@ std::string SealKeyMaker::make(const SealKeyRequest& r, std::string* error) {
         if (gif.empty()) return fail("cannot write the picture of " + name + " as GIF");
         SealKeyManifestItem item;
         item.name = name;
-        item.sealSerial = manifest.serial + "-" + std::to_string(i + 1);
         item.unit = r.unit;
         item.user = r.user;
         item.width = sizeText(image.width);
@@ -214,6 +212,16 @@ std::string SealKeyMaker::make(const SealKeyRequest& r, std::string* error) {
     const std::string certDer = certificateDer(cert.get());
     std::string bundle = SealKeyBundle::make(certDer, key.get(), r.pin, r.user);
     if (bundle.empty()) return fail("cannot make the PKCS #12 bundle");
+    // The key's serial is its certificate's serial number, so that manifest
+    // and bundle name one key; the digest tells a damaged bundle apart from
+    // a wrong PIN later.
+    SealKeyBundleSubject subject;
+    if (!SealKeyBundle::subjectOf(certDer, &subject) || !SealKeyManifest::isSerial(subject.serial))
+        return fail("the certificate's serial number cannot be the key's serial");
+    manifest.serial = subject.serial;
+    for (size_t i = 0; i < manifest.items.size(); ++i)
+        manifest.items[i].sealSerial = manifest.serial + "-" + std::to_string(i + 1);
+    manifest.bundleDigest = SealKeyBundle::digest(bundle);
     const std::string pem = certificatePem(cert.get());
     if (pem.empty()) return fail("cannot write the certificate");
 

@@ -32,6 +32,10 @@ struct SealKeyRequest {
 
 class SealKeyMaker {
   public:
+    // A new key's PIN has at least this many characters (keys made before
+    // with shorter PINs still open).
+    static constexpr int kMinPinCharacters = 6;
+
     // The key's serial, or empty with *error telling why.
     static std::string make(const SealKeyRequest& request, std::string* error);
     // A seal's size in centimetres for a picture side in pixels: a pixel is

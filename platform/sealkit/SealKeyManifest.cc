@@ -70,8 +70,17 @@ bool SealKeyManifest::isSize(std::string_view text) {
     return std::isfinite(value) && value > 0 && value <= kMaxSize;
 }
 
+bool SealKeyManifest::isDigest(std::string_view text) {
+    if (text.size() != 64) return false;
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
 bool SealKeyManifest::parse(std::string_view xml) {
     serial.clear();
+    bundleDigest.clear();
     items.clear();
     if (xml.size() > kMaxBytes) return false;
     pugi::xml_document doc;
@@ -88,9 +97,16 @@ bool SealKeyManifest::parse(std::string_view xml) {
         }
     }
     if (!root || std::string_view(root.name()) != "SealKey") return false;
-    if (!onlyAttributes(root, {"version", "serial"})) return false;
-    if (std::string_view(root.attribute("version").value()) != "1") return false;
-    std::string s;
+    const std::string_view version = root.attribute("version").value();
+    std::string s, digest;
+    if (version == "1") {
+        if (!onlyAttributes(root, {"version", "serial"})) return false;
+    } else if (version == "2") {
+        if (!onlyAttributes(root, {"version", "serial", "bundleDigest"})) return false;
+        if (!takeText(root, "bundleDigest", 64, &digest) || !isDigest(digest)) return false;
+    } else {
+        return false;
+    }
     if (!takeText(root, "serial", kMaxSerial, &s) || !isSerial(s)) return false;
     std::vector<SealKeyManifestItem> list;
     for (pugi::xml_node n : root.children()) {
@@ -122,6 +138,7 @@ bool SealKeyManifest::parse(std::string_view xml) {
         list.push_back(std::move(item));
     }
     serial = std::move(s);
+    bundleDigest = std::move(digest);
     items = std::move(list);
     return true;
 }
@@ -132,8 +149,9 @@ std::string SealKeyManifest::serialise() const {
     decl.append_attribute("version") = "1.0";
     decl.append_attribute("encoding") = "UTF-8";
     pugi::xml_node root = doc.append_child("SealKey");
-    root.append_attribute("version") = "1";
+    root.append_attribute("version") = bundleDigest.empty() ? "1" : "2";
     root.append_attribute("serial") = serial.c_str();
+    if (!bundleDigest.empty()) root.append_attribute("bundleDigest") = bundleDigest.c_str();
     for (const SealKeyManifestItem& item : items) {
         pugi::xml_node n = root.append_child("Item");
         n.append_attribute("name") = item.name.c_str();

@@ -19,7 +19,7 @@
 
 namespace quillon::test {
 
-inline constexpr const char* kSealPin = "2468";
+inline constexpr const char* kSealPin = "246810";
 
 class SealKeyTest : public ::testing::Test {
   protected:

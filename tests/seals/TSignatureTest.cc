@@ -558,7 +558,7 @@ namespace {
 
 // The seal object over this system's own seal kit and a real key.
 TEST_F(SealObjectTest, WorksWithARealKeyThroughTheSealFileName) {
-    test::makeTestKey(temp_ / "key", "2468", {"Official", "Contract"});
+    test::makeTestKey(temp_ / "key", "246810", {"Official", "Contract"});
     openStore();
     ResSetSettingInt(u"PinMaxFailures", 2);
     auto s = std::make_unique<TSignature>(&viewer_, &packet_);
@@ -574,14 +574,14 @@ TEST_F(SealObjectTest, WorksWithARealKeyThroughTheSealFileName) {
     EXPECT_EQ(list, (std::vector<KeySealEntry>{{u"Official", 0}, {u"Contract", 1}}));
     EXPECT_TRUE(s->IsSameKey());
     EXPECT_EQ(s->GetKeyCount(), 1);
-    EXPECT_EQ(s->VerifyPin(u"2468", true, false), 0);
+    EXPECT_EQ(s->VerifyPin(u"246810", true, false), 0);
     EXPECT_EQ(s->VerifyPin(u"1", true, false), kSealKitWrongPin);
     EXPECT_EQ(s->VerifyPin(u"2", true, false), kSealKitKeyLocked);
-    EXPECT_EQ(s->VerifyPin(u"2468", true, false), kSealKitKeyLocked);
+    EXPECT_EQ(s->VerifyPin(u"246810", true, false), kSealKitKeyLocked);
     EXPECT_TRUE(sleeps_.empty());
     auto certificates = s->CreateCertificateComponent();
     ASSERT_NE(certificates, nullptr);
-    certificates->SetPin("2468");
+    certificates->SetPin("246810");
     EXPECT_TRUE(certificates->OpenCertificate());
 }
 

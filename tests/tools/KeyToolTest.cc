@@ -31,17 +31,17 @@ void writePng(const fs::path& path) {
 TEST(KeyToolTest, MakesAKeyThatOpensslAndTheToolRead) {
     TempDir dir;
     writePng(dir / "red.png");
-    auto made =
-        runCommand({toolPath(), "key", "create", (dir / "key").string(), "--pin", "9876", "--unit",
-                    "Acme", "--user", "Li Lei", "--seal", "Official=" + (dir / "red.png").string(),
-                    "--seal", "Contract=" + (dir / "red.png").string(), "--days", "7"});
+    auto made = runCommand({toolPath(), "key", "create", (dir / "key").string(), "--pin", "987654",
+                            "--unit", "Acme", "--user", "Li Lei", "--seal",
+                            "Official=" + (dir / "red.png").string(), "--seal",
+                            "Contract=" + (dir / "red.png").string(), "--days", "7"});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     ASSERT_EQ(made.out.rfind("serial: ", 0), 0u);
     const std::string serial = made.out.substr(8, made.out.size() - 9);
 
     // The bundle opens with the PIN only; the certificate is self-signed.
     auto p12 = runCommand({"openssl", "pkcs12", "-in", (dir / "key" / "SealKey.p12").string(),
-                           "-nokeys", "-passin", "pass:9876"});
+                           "-nokeys", "-passin", "pass:987654"});
     EXPECT_EQ(p12.exitCode, 0) << p12.err;
     EXPECT_NE(runCommand({"openssl", "pkcs12", "-in", (dir / "key" / "SealKey.p12").string(),
                           "-nokeys", "-passin", "pass:1111"})
@@ -55,7 +55,7 @@ TEST(KeyToolTest, MakesAKeyThatOpensslAndTheToolRead) {
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(readFile(dir / "key" / "seal1.gif").substr(0, 6), "GIF89a");
 
-    auto info = runCommand({toolPath(), "key", "info", (dir / "key").string(), "--pin", "9876"});
+    auto info = runCommand({toolPath(), "key", "info", (dir / "key").string(), "--pin", "987654"});
     EXPECT_EQ(info.exitCode, 0) << info.err;
     EXPECT_NE(info.out.find("serial: " + serial + "\n"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("items: 2\n"), std::string::npos);
@@ -76,7 +76,7 @@ TEST(KeyToolTest, MakesAKeyThatOpensslAndTheToolRead) {
     // The right PIN resets the count; five wrong ones in a row lock the key,
     // which then refuses the right PIN too.
     ASSERT_EQ(
-        runCommand({toolPath(), "key", "info", (dir / "key").string(), "--pin", "9876"}).exitCode,
+        runCommand({toolPath(), "key", "info", (dir / "key").string(), "--pin", "987654"}).exitCode,
         0);
     const struct {
         const char* pin;
@@ -87,7 +87,7 @@ TEST(KeyToolTest, MakesAKeyThatOpensslAndTheToolRead) {
         {"3", "pin: wrong (2 of 5 tries left)\n"},
         {"4", "pin: wrong (1 of 5 tries left)\n"},
         {"5", "pin: wrong, the key is locked now\n"},
-        {"9876", "pin: not checked, the key is locked\n"},
+        {"987654", "pin: not checked, the key is locked\n"},
     };
     for (const auto& t : tries) {
         SCOPED_TRACE(t.pin);
@@ -97,9 +97,9 @@ TEST(KeyToolTest, MakesAKeyThatOpensslAndTheToolRead) {
     }
 
     // A GIF of the key is itself a picture the tool takes.
-    auto again =
-        runCommand({toolPath(), "key", "create", (dir / "key2").string(), "--pin", "1", "--unit",
-                    "U", "--user", "V", "--seal", "Copy=" + (dir / "key" / "seal1.gif").string()});
+    auto again = runCommand({toolPath(), "key", "create", (dir / "key2").string(), "--pin",
+                             "111111", "--unit", "U", "--user", "V", "--seal",
+                             "Copy=" + (dir / "key" / "seal1.gif").string()});
     EXPECT_EQ(again.exitCode, 0) << again.err;
 }
 
@@ -112,25 +112,31 @@ TEST(KeyToolTest, RefusesWhatCannotMakeAKey) {
         const char* what;
         std::vector<std::string> args;
         int exitCode;
+        const char* error = "";
     } cases[] = {
         {"no pin",
          {"create", (dir / "a").string(), "--unit", "U", "--user", "V", "--seal", seal},
          2},
         {"no seal",
-         {"create", (dir / "a").string(), "--pin", "1", "--unit", "U", "--user", "V"},
+         {"create", (dir / "a").string(), "--pin", "111111", "--unit", "U", "--user", "V"},
          2},
         {"seal without picture",
-         {"create", (dir / "a").string(), "--pin", "1", "--unit", "U", "--user", "V", "--seal",
+         {"create", (dir / "a").string(), "--pin", "111111", "--unit", "U", "--user", "V", "--seal",
           "S="},
          2},
         {"days not a number",
-         {"create", (dir / "a").string(), "--pin", "1", "--unit", "U", "--user", "V", "--seal",
+         {"create", (dir / "a").string(), "--pin", "111111", "--unit", "U", "--user", "V", "--seal",
           seal, "--days", "x"},
          2},
         {"not a picture",
-         {"create", (dir / "b").string(), "--pin", "1", "--unit", "U", "--user", "V", "--seal",
+         {"create", (dir / "b").string(), "--pin", "111111", "--unit", "U", "--user", "V", "--seal",
           "S=" + (dir / "not.png").string()},
          1},
+        {"PIN of five characters",
+         {"create", (dir / "b").string(), "--pin", "12345", "--unit", "U", "--user", "V", "--seal",
+          seal},
+         1,
+         "quillon key create: the PIN must have at least 6 characters\n"},
         {"unknown subcommand", {"remove", (dir / "a").string()}, 2},
         {"info of no key", {"info", dir.path().string()}, 1},
     };
@@ -138,13 +144,17 @@ TEST(KeyToolTest, RefusesWhatCannotMakeAKey) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> argv = {toolPath(), "key"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        EXPECT_EQ(runCommand(argv).exitCode, c.exitCode);
+        auto run = runCommand(argv);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        if (*c.error) {
+            EXPECT_EQ(run.err, c.error);
+        }
     }
     EXPECT_FALSE(fs::exists(dir / "b" / "SealKey.xml"));
     // A folder that holds a key already keeps it.
-    std::vector<std::string> create = {toolPath(), "key", "create", (dir / "k").string(),
-                                       "--pin",    "1",   "--unit", "U",
-                                       "--user",   "V",   "--seal", seal};
+    std::vector<std::string> create = {toolPath(), "key",    "create", (dir / "k").string(),
+                                       "--pin",    "111111", "--unit", "U",
+                                       "--user",   "V",      "--seal", seal};
     ASSERT_EQ(runCommand(create).exitCode, 0);
     const std::string manifest = readFile(dir / "k" / "SealKey.xml");
     EXPECT_EQ(runCommand(create).exitCode, 1);

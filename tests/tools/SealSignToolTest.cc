@@ -20,7 +20,7 @@ class SealSignToolTest : public ::testing::Test {
         writeFile(dir_ / "doc.pdf", flatPdf({300, 300, 300}));
         const std::string png = sealPng();
         writeFile(dir_ / "seal.png", png);
-        auto made = run({"key", "create", key(), "--pin", "1234", "--unit", "Acme", "--user",
+        auto made = run({"key", "create", key(), "--pin", "123456", "--unit", "Acme", "--user",
                          "Li Lei", "--seal", "Official=" + (dir_ / "seal.png").string()});
         EXPECT_EQ(made.exitCode, 0) << made.err;
     }
@@ -62,7 +62,7 @@ class SealSignToolTest : public ::testing::Test {
 
 TEST_F(SealSignToolTest, SeriesSignAndMove) {
     auto series = run({"seal", "series", file("doc.pdf"), file("series.pdf"), "--key", key(),
-                       "--pin", "1234", "--item", "0", "--pages", "1-3", "--at", "100", "150"});
+                       "--pin", "123456", "--item", "0", "--pages", "1-3", "--at", "100", "150"});
     ASSERT_EQ(series.exitCode, 0) << series.err;
     EXPECT_NE(series.out.find("placed: 3 seals\n"), std::string::npos) << series.out;
     const std::vector<std::string> placed = seals("series.pdf");
@@ -72,20 +72,20 @@ TEST_F(SealSignToolTest, SeriesSignAndMove) {
             << placed[p];
 
     auto sign = run({"seal", "sign", file("series.pdf"), file("signed.pdf"), "--key", key(),
-                     "--pin", "1234", "--index", "1"});
+                     "--pin", "123456", "--index", "1"});
     ASSERT_EQ(sign.exitCode, 0) << sign.err;
     EXPECT_NE(sign.out.find("signed: #1 Official\n"), std::string::npos) << sign.out;
     EXPECT_EQ(runCommand({"qpdf", "--check", file("signed.pdf")}).exitCode, 0);
     // Signed twice: refused, nothing written.
     auto again = run({"seal", "sign", file("signed.pdf"), file("twice.pdf"), "--key", key(),
-                      "--pin", "1234", "--index", "1"});
+                      "--pin", "123456", "--index", "1"});
     EXPECT_EQ(again.exitCode, 3);
     EXPECT_NE(again.err.find("(28)"), std::string::npos) << again.err;
     EXPECT_FALSE(std::filesystem::exists(dir_ / "twice.pdf"));
 
     // Moved to the middle of its page, the same size.
     auto move = run({"seal", "move", file("signed.pdf"), file("moved.pdf"), "--key", key(), "--pin",
-                     "1234", "--index", "2", "--percent", "50", "50"});
+                     "123456", "--index", "2", "--percent", "50", "50"});
     ASSERT_EQ(move.exitCode, 0) << move.err;
     const std::vector<std::string> moved = seals("moved.pdf");
     ASSERT_EQ(moved.size(), 3u);
@@ -111,15 +111,16 @@ TEST_F(SealSignToolTest, RefusalsAndUsage) {
     };
     const Case cases[] = {
         // Positions off the pages, pages beyond the document, no such seal.
-        {{"series", file("doc.pdf"), file("o.pdf"), "--key", key(), "--pin", "1234", "--item", "0",
-          "--pages", "1-3", "--at", "400", "10"},
+        {{"series", file("doc.pdf"), file("o.pdf"), "--key", key(), "--pin", "123456", "--item",
+          "0", "--pages", "1-3", "--at", "400", "10"},
          3},
-        {{"series", file("doc.pdf"), file("o.pdf"), "--key", key(), "--pin", "1234", "--item", "0",
-          "--pages", "2-5", "--at", "10", "10"},
+        {{"series", file("doc.pdf"), file("o.pdf"), "--key", key(), "--pin", "123456", "--item",
+          "0", "--pages", "2-5", "--at", "10", "10"},
          3},
-        {{"sign", file("doc.pdf"), file("o.pdf"), "--key", key(), "--pin", "1234", "--index", "0"},
+        {{"sign", file("doc.pdf"), file("o.pdf"), "--key", key(), "--pin", "123456", "--index",
+          "0"},
          3},
-        {{"move", file("doc.pdf"), file("o.pdf"), "--key", key(), "--pin", "1234", "--index", "0",
+        {{"move", file("doc.pdf"), file("o.pdf"), "--key", key(), "--pin", "123456", "--index", "0",
           "--at", "10", "10"},
          3},
         // Usage: missing or malformed options.

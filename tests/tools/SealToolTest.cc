@@ -49,7 +49,7 @@ class SealToolTest : public ::testing::Test {
 };
 
 TEST_F(SealToolTest, TheFirstSealOfAKeyAsItIs) {
-    auto made = runCommand({toolPath(), "key", "create", (dir_ / "key").string(), "--pin", "1234",
+    auto made = runCommand({toolPath(), "key", "create", (dir_ / "key").string(), "--pin", "123456",
                             "--unit", "Acme", "--user", "Li Lei", "--seal",
                             "Official=" + (dir_ / "seal.png").string()});
     ASSERT_EQ(made.exitCode, 0) << made.err;
@@ -162,7 +162,7 @@ namespace {
 // on the sample document and saved as an incremental update; the saved
 // seal's fingerprint is the document's as another run reads it.
 TEST_F(SealToolTest, PlacesASealAndSavesIncrementally) {
-    auto made = runCommand({toolPath(), "key", "create", (dir_ / "key").string(), "--pin", "1234",
+    auto made = runCommand({toolPath(), "key", "create", (dir_ / "key").string(), "--pin", "123456",
                             "--unit", "Acme", "--user", "Li Lei", "--seal",
                             "Official=" + (dir_ / "seal.png").string()});
     ASSERT_EQ(made.exitCode, 0) << made.err;
@@ -176,7 +176,7 @@ TEST_F(SealToolTest, PlacesASealAndSavesIncrementally) {
                                          "--key",
                                          (dir_ / "key").string(),
                                          "--pin",
-                                         "1234",
+                                         "123456",
                                          "--item",
                                          "0",
                                          "--page",

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 class SealVerifyToolTest : public ::testing::Test {
   protected:
     SealVerifyToolTest() {
-        auto made = runCommand({toolPath(), "key", "create", key().string(), "--pin", "1234",
+        auto made = runCommand({toolPath(), "key", "create", key().string(), "--pin", "123456",
                                 "--unit", "Acme", "--user", "Li Lei", "--seal",
                                 "Official=" + picture(), "--seal", "Contract=" + picture()});
         EXPECT_EQ(made.exitCode, 0) << made.err;
@@ -40,7 +40,7 @@ class SealVerifyToolTest : public ::testing::Test {
                                          "--key",
                                          key().string(),
                                          "--pin",
-                                         "1234",
+                                         "123456",
                                          "--item",
                                          std::to_string(item),
                                          "--page",
@@ -158,7 +158,7 @@ TEST_F(SealVerifyToolTest, ListAndDeleteLastInFirstOut) {
     auto del = [&](const fs::path& in, const fs::path& out, std::vector<std::string> more) {
         std::vector<std::string> args = {toolPath(),     "seal",       "delete",
                                          in.string(),    out.string(), "--key",
-                                         key().string(), "--pin",      "1234"};
+                                         key().string(), "--pin",      "123456"};
         args.insert(args.end(), more.begin(), more.end());
         return runCommand(args);
     };
@@ -199,7 +199,7 @@ TEST_F(SealVerifyToolTest, SignedSealIsListedWithItsSignature) {
     const fs::path sealed = dir_ / "sealed.pdf", signedFile = dir_ / "signed.pdf";
     ASSERT_EQ(place(samplePdf(), sealed, 0, 100).exitCode, 0);
     auto signedSeal = runCommand({toolPath(), "seal", "sign", sealed.string(), signedFile.string(),
-                                  "--key", key().string(), "--pin", "1234", "--index", "0"});
+                                  "--key", key().string(), "--pin", "123456", "--index", "0"});
     ASSERT_EQ(signedSeal.exitCode, 0) << signedSeal.err;
 
     auto list = runCommand({toolPath(), "seal", "list", signedFile.string()});

@@ -26,18 +26,18 @@ class CertificateTest : public ::testing::Test {
   protected:
     CertificateTest() {
         key_ = temp_ / "key";
-        test::makeTestKey(key_, "1357");
+        test::makeTestKey(key_, "135790");
         roots_ = (temp_ / "roots").string();
         // The key and certificate as PEM files for the openssl command.
         auto run =
             runCommand({"openssl", "pkcs12", "-in", (key_ / "SealKey.p12").string(), "-nodes",
-                        "-passin", "pass:1357", "-out", (temp_ / "both.pem").string()});
+                        "-passin", "pass:135790", "-out", (temp_ / "both.pem").string()});
         EXPECT_EQ(run.exitCode, 0) << run.err;
     }
     std::string certificate() const { return test::readFile(key_ / "SealKey.pem"); }
     OpenSslCertificateComponent opened() {
         OpenSslCertificateComponent c(key_.string(), roots_);
-        c.SetPin("1357");
+        c.SetPin("135790");
         EXPECT_TRUE(c.OpenCertificate());
         return c;
     }
@@ -69,7 +69,7 @@ TEST_F(CertificateTest, OpensOnlyWithTheRightPin) {
     EXPECT_FALSE(c.OpenCertificate());
     EXPECT_EQ(c.Certificate(), "");
     EXPECT_FALSE(c.Sign("text"));
-    c.SetPin("1357");
+    c.SetPin("135790");
     ASSERT_TRUE(c.OpenCertificate());
     OpenSslCertificateComponent probe(key_.string(), roots_);
     ASSERT_TRUE(probe.UseCertificate(certificate()));
@@ -118,10 +118,10 @@ TEST_F(CertificateTest, WhatOpensslSignsItVerifiesWithTheKeysCertificate) {
 }
 
 TEST_F(CertificateTest, AMessageSignedWithAnotherCertificateFails) {
-    test::makeTestKey(temp_ / "other", "2222");
+    test::makeTestKey(temp_ / "other", "222222");
     auto run =
         runCommand({"openssl", "pkcs12", "-in", (temp_ / "other" / "SealKey.p12").string(),
-                    "-nodes", "-passin", "pass:2222", "-out", (temp_ / "other.pem").string()});
+                    "-nodes", "-passin", "pass:222222", "-out", (temp_ / "other.pem").string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string message = opensslSign("from the other key", temp_ / "other.pem");
     OpenSslCertificateComponent c(key_.string(), roots_);

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/sealkit/FolderKeyEngine.h"
 #include "platform/sealkit/GifProbe.h"
 #include "platform/sealkit/KeyFixture.h"
+#include "platform/sealkit/SealKeyBundle.h"
 #include "platform/sealkit/SealKeyFolder.h"
 #include "platform/sealkit/SealKeyManifest.h"
 #include "platform/sealkit/SealKitCodes.h"
@@ -20,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::makeTestKey;
+using test::runCommand;
 using test::TempDir;
 
 const char* kItem =
@@ -39,6 +42,10 @@ TEST(SealKeyManifestTest, RoundTripsWhatItWrites) {
     SealKeyManifest back;
     ASSERT_TRUE(back.parse(m.serialise()));
     EXPECT_EQ(back.serial, m.serial);
+    EXPECT_EQ(back.bundleDigest, "");
+    m.bundleDigest = std::string(60, 'a') + "09f0";
+    ASSERT_TRUE(back.parse(m.serialise()));
+    EXPECT_EQ(back.bundleDigest, m.bundleDigest);
     ASSERT_EQ(back.items.size(), 2u);
     EXPECT_EQ(back.items[0].name, "公章 & <seal>");
     EXPECT_EQ(back.items[0].unit, "Unit \"Q\"");
@@ -64,7 +71,14 @@ TEST(SealKeyManifestTest, RefusesAnythingButASoundManifest) {
          manifestWith(kItem, "<!DOCTYPE SealKey SYSTEM \"file:///etc/passwd\">\n")},
         {"not XML", "SealKey"},
         {"other root", "<Key version=\"1\" serial=\"A\"/>"},
-        {"other version", "<SealKey version=\"2\" serial=\"A\"/>"},
+        {"other version", "<SealKey version=\"3\" serial=\"A\"/>"},
+        {"version 2 without digest", "<SealKey version=\"2\" serial=\"A\"/>"},
+        {"version 1 with digest",
+         "<SealKey version=\"1\" serial=\"A\" bundleDigest=\"" + std::string(64, 'a') + "\"/>"},
+        {"digest in capitals",
+         "<SealKey version=\"2\" serial=\"A\" bundleDigest=\"" + std::string(64, 'A') + "\"/>"},
+        {"digest too short",
+         "<SealKey version=\"2\" serial=\"A\" bundleDigest=\"" + std::string(63, 'a') + "\"/>"},
         {"serial with a blank", "<SealKey version=\"1\" serial=\"A B\"/>"},
         {"no serial", "<SealKey version=\"1\"/>"},
         {"unknown attribute", manifestWith(withAttr)},
@@ -111,6 +125,7 @@ TEST(SealKeyManifestTest, RefusesAnythingButASoundManifest) {
         SealKeyManifest m;
         EXPECT_FALSE(m.parse(c.xml));
         EXPECT_TRUE(m.serial.empty());
+        EXPECT_TRUE(m.bundleDigest.empty());
         EXPECT_TRUE(m.items.empty());
     }
 }
@@ -141,16 +156,174 @@ class FolderKeyEngineTest : public ::testing::Test {
   protected:
     FolderKeyEngineTest() {
         keyFolder_ = dir_ / "key";
-        serial_ = makeTestKey(keyFolder_, "2468", {"Official", "Contract"});
+        serial_ = makeTestKey(keyFolder_, "246810", {"Official", "Contract"});
         options_.keyLocation = keyFolder_.string();
         options_.maxPinFailures = 3;
     }
+    fs::path bundlePath() const { return keyFolder_ / "SealKey.p12"; }
+    // The key's manifest, changed by edit.
+    void editManifest(const std::function<void(SealKeyManifest&)>& edit) {
+        SealKeyManifest m;
+        ASSERT_TRUE(m.parse(test::readFile(keyFolder_ / "SealKey.xml")));
+        edit(m);
+        test::writeFile(keyFolder_ / "SealKey.xml", m.serialise());
+    }
+    // CheckPin's answer for the PIN.
+    int check(const std::string& pin) {
+        FolderKeyEngine engine(options_, memory_);
+        int result = -1;
+        EXPECT_TRUE(engine.CheckPin(pin, 0, &result));
+        return result;
+    }
+    int failures() { return FolderKeyEngine(options_, memory_).PinFailures(); }
+
     TempDir dir_;
     fs::path keyFolder_;
     std::string serial_;
     SealKitOptions options_;
     PinMemory memory_;
 };
+
+TEST_F(FolderKeyEngineTest, ANewBundleIsWhatOpensslReadsAsStrongAndTheManifestTiesIt) {
+    auto info = runCommand({"openssl", "pkcs12", "-info", "-noout", "-in", bundlePath().string(),
+                            "-passin", "pass:246810"});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    const std::string pbes2 = "PBES2, PBKDF2, AES-256-CBC, Iteration 600000, PRF hmacWithSHA256\n";
+    for (const std::string& line :
+         {std::string("MAC: sha256, Iteration 600000\n"), "PKCS7 Encrypted data: " + pbes2,
+          "Shrouded Keybag: " + pbes2}) {
+        EXPECT_NE(info.err.find(line), std::string::npos) << line << info.err;
+    }
+    // The manifest holds the bundle's digest and its certificate's serial.
+    SealKeyManifest m;
+    ASSERT_TRUE(m.parse(test::readFile(keyFolder_ / "SealKey.xml")));
+    auto sum = runCommand({"sha256sum", bundlePath().string()});
+    EXPECT_EQ(sum.out.substr(0, 64), m.bundleDigest);
+    auto serial = runCommand(
+        {"openssl", "x509", "-noout", "-serial", "-in", (keyFolder_ / "SealKey.pem").string()});
+    EXPECT_EQ(serial.out, "serial=" + serial_ + "\n");
+    EXPECT_EQ(m.serial, serial_);
+}
+
+TEST_F(FolderKeyEngineTest, BundlesOfOlderKeysStillOpenWithTheirShortPins) {
+    // The key and certificate, bundled again by the openssl command as older
+    // keys are, under a short PIN; the manifest (version 1) has no digest.
+    const fs::path both = dir_ / "both.pem";
+    ASSERT_EQ(runCommand({"openssl", "pkcs12", "-in", bundlePath().string(), "-passin",
+                          "pass:246810", "-nodes", "-out", both.string()})
+                  .exitCode,
+              0);
+    editManifest([](SealKeyManifest& m) { m.bundleDigest.clear(); });
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"AES-256, 2048 iterations",
+         {"-keypbe", "AES-256-CBC", "-certpbe", "AES-256-CBC", "-iter", "2048", "-macalg",
+          "sha256"}},
+        {"triple DES, SHA-1, code derived once",
+         {"-keypbe", "PBE-SHA1-3DES", "-certpbe", "PBE-SHA1-3DES", "-macalg", "sha1",
+          "-nomaciter"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(bundlePath());
+        std::vector<std::string> argv = {"openssl",   "pkcs12",      "-export",
+                                         "-in",       both.string(), "-passout",
+                                         "pass:1234", "-out",        bundlePath().string()};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        auto made = runCommand(argv);
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        EXPECT_EQ(check("1235"), kSealKitWrongPin);
+        EXPECT_EQ(failures(), 1);
+        EXPECT_EQ(check("1234"), 0);
+        EXPECT_EQ(failures(), 0);
+        std::string der;
+        std::shared_ptr<EVP_PKEY> key;
+        EXPECT_EQ(SealKeyBundle::open(test::readFile(bundlePath()), "1234", &der, &key),
+                  SealKeyBundle::Result::Ok);
+        EXPECT_TRUE(key);
+    }
+}
+
+TEST_F(FolderKeyEngineTest, ADamagedBundleIsReportedAndNeverCountedAsAWrongPin) {
+    const std::string good = test::readFile(bundlePath());
+    auto flipped = [&](size_t at) {
+        std::string b = good;
+        b[at] = static_cast<char>(b[at] ^ 0x10);
+        return b;
+    };
+    // The bundle ends in its integrity code: the code's 32 bytes, then the
+    // salt (8 bytes) and the iteration count, 15 bytes with their headers.
+    const struct {
+        const char* what;
+        std::string bundle;
+        bool reads;  // damage that only the manifest's digest tells
+    } cases[] = {
+        {"a bit of the integrity code", flipped(good.size() - 20), true},
+        {"a bit in the middle", flipped(good.size() / 2), true},
+        {"a bit of the outer length", flipped(3), false},
+        {"cut short", good.substr(0, good.size() - 1), false},
+        {"a byte more", good + "x", false},
+        {"junk", "junk", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SealKeyBundle::isSound(c.bundle), c.reads);
+        test::writeFile(bundlePath(), c.bundle);
+        for (const char* pin : {"246810", "000000"}) EXPECT_EQ(check(pin), kSealKitKeyDamaged);
+        EXPECT_EQ(failures(), 0);
+    }
+    // An older manifest has no digest: a bundle that does not read is still
+    // damaged, but a changed integrity code is taken for a wrong PIN.
+    editManifest([](SealKeyManifest& m) { m.bundleDigest.clear(); });
+    test::writeFile(bundlePath(), good.substr(0, good.size() - 1));
+    EXPECT_EQ(check("246810"), kSealKitKeyDamaged);
+    EXPECT_EQ(failures(), 0);
+    test::writeFile(bundlePath(), flipped(good.size() - 20));
+    EXPECT_EQ(check("246810"), kSealKitWrongPin);
+    EXPECT_EQ(failures(), 1);
+    test::writeFile(bundlePath(), good);
+    EXPECT_EQ(check("246810"), 0);
+}
+
+TEST_F(FolderKeyEngineTest, ABundleWhoseCertificateIsNotTheManifestsIsDamaged) {
+    // Another key of the same unit and user under the same PIN: only its
+    // serial tells it apart.
+    makeTestKey(dir_ / "other", "246810");
+    const std::string other = test::readFile(dir_ / "other" / "SealKey.p12");
+    const std::string manifest = test::readFile(keyFolder_ / "SealKey.xml");
+    const std::string bundle = test::readFile(bundlePath());
+    const struct {
+        const char* what;
+        std::function<void(SealKeyManifest&)> edit;
+        std::string bundle;
+        int result;
+    } cases[] = {
+        {"another key's bundle, its digest in the manifest",
+         [&](SealKeyManifest& m) { m.bundleDigest = SealKeyBundle::digest(other); }, other,
+         kSealKitKeyDamaged},
+        {"another unit", [](SealKeyManifest& m) { m.items[1].unit = "Other Unit"; }, bundle,
+         kSealKitKeyDamaged},
+        {"another user", [](SealKeyManifest& m) { m.items[0].user = "Other User"; }, bundle,
+         kSealKitKeyDamaged},
+        // A version 1 manifest's serial is not the certificate's.
+        {"older manifest, another serial",
+         [](SealKeyManifest& m) {
+             m.bundleDigest.clear();
+             m.serial = "0123ABCD";
+         },
+         bundle, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::writeFile(keyFolder_ / "SealKey.xml", manifest);
+        editManifest(c.edit);
+        test::writeFile(bundlePath(), c.bundle);
+        EXPECT_EQ(check("246810"), c.result);
+        EXPECT_EQ(failures(), 0);
+    }
+}
 
 TEST_F(FolderKeyEngineTest, OpensTheKeyAndListsItsSealsWithPictures) {
     FolderKeyEngine engine(options_, memory_);
@@ -185,7 +358,7 @@ TEST_F(FolderKeyEngineTest, OpensTheKeyAndListsItsSealsWithPictures) {
 }
 
 TEST_F(FolderKeyEngineTest, FindsTheKeyFromAFileOrAParentAndCountsKeys) {
-    makeTestKey(dir_ / "key2", "1", {"Other"});
+    makeTestKey(dir_ / "key2", "111111", {"Other"});
     for (const fs::path& location : {keyFolder_ / "SealKey.xml", dir_.path()}) {
         SCOPED_TRACE(location.string());
         options_.keyLocation = location.string();
@@ -225,7 +398,7 @@ TEST_F(FolderKeyEngineTest, ADamagedOrEscapingKeyIsRefused) {
     // A damaged bundle: the PIN cannot be checked, and nothing is counted.
     test::writeFile(keyFolder_ / "SealKey.p12", "junk");
     int result = -1;
-    ASSERT_TRUE(engine.CheckPin("2468", 0, &result));
+    ASSERT_TRUE(engine.CheckPin("246810", 0, &result));
     EXPECT_EQ(result, kSealKitKeyDamaged);
     EXPECT_EQ(engine.PinFailures(), 0);
 }
@@ -233,7 +406,7 @@ TEST_F(FolderKeyEngineTest, ADamagedOrEscapingKeyIsRefused) {
 TEST_F(FolderKeyEngineTest, WrongPinsAreCountedAndLockTheKey) {
     FolderKeyEngine engine(options_, memory_);
     int result = -1;
-    ASSERT_TRUE(engine.CheckPin("2468", 0, &result));
+    ASSERT_TRUE(engine.CheckPin("246810", 0, &result));
     EXPECT_EQ(result, 0);
     // Two wrong PINs, then the right one resets the count.
     for (int i = 1; i <= 2; ++i) {
@@ -241,7 +414,7 @@ TEST_F(FolderKeyEngineTest, WrongPinsAreCountedAndLockTheKey) {
         EXPECT_EQ(result, kSealKitWrongPin);
         EXPECT_EQ(engine.PinFailures(), i);
     }
-    ASSERT_TRUE(engine.CheckPin("2468", 0, &result));
+    ASSERT_TRUE(engine.CheckPin("246810", 0, &result));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(engine.PinFailures(), 0);
     // Three in a row lock it; then even the right PIN is refused, by every
@@ -252,7 +425,7 @@ TEST_F(FolderKeyEngineTest, WrongPinsAreCountedAndLockTheKey) {
     ASSERT_TRUE(engine.CheckPin("3", 0, &result));
     EXPECT_EQ(result, kSealKitKeyLocked);
     FolderKeyEngine another(options_, memory_);
-    ASSERT_TRUE(another.CheckPin("2468", 0, &result));
+    ASSERT_TRUE(another.CheckPin("246810", 0, &result));
     EXPECT_EQ(result, kSealKitKeyLocked);
     EXPECT_EQ(another.PinFailures(), 3);
 }
@@ -263,7 +436,7 @@ TEST_F(FolderKeyEngineTest, ACountFileThatDoesNotReadLocksTheKey) {
         SCOPED_TRACE(text);
         test::writeFile(keyFolder_ / "PinState", text);
         int result = -1;
-        ASSERT_TRUE(engine.CheckPin("2468", 0, &result));
+        ASSERT_TRUE(engine.CheckPin("246810", 0, &result));
         EXPECT_EQ(result, kSealKitKeyLocked);
     }
 }
@@ -281,14 +454,14 @@ TEST_F(FolderKeyEngineTest, AKeyOnReadOnlyMediaStillLocksForTheEngine) {
     int result = -1;
     if (geteuid() == 0) {
         // A count "file" that is no file reads as locked.
-        ASSERT_TRUE(engine.CheckPin("2468", 0, &result));
+        ASSERT_TRUE(engine.CheckPin("246810", 0, &result));
         EXPECT_EQ(result, kSealKitKeyLocked);
     } else {
         for (int i = 0; i < 2; ++i) ASSERT_TRUE(engine.CheckPin("bad", 0, &result));
         EXPECT_EQ(result, kSealKitWrongPin);
         ASSERT_TRUE(engine.CheckPin("bad", 0, &result));
         EXPECT_EQ(result, kSealKitKeyLocked);
-        ASSERT_TRUE(engine.CheckPin("2468", 0, &result));
+        ASSERT_TRUE(engine.CheckPin("246810", 0, &result));
         EXPECT_EQ(result, kSealKitKeyLocked);
         fs::permissions(keyFolder_, fs::perms::owner_all);
     }
@@ -297,19 +470,49 @@ TEST_F(FolderKeyEngineTest, AKeyOnReadOnlyMediaStillLocksForTheEngine) {
 TEST_F(FolderKeyEngineTest, TheEngineKeepsTheEnteredPinAndItsMarkInMemory) {
     FolderKeyEngine engine(options_, memory_);
     EXPECT_FALSE(engine.HasPinTag());
-    EXPECT_EQ(engine.SavePin("2468"), 1);
+    EXPECT_EQ(engine.SavePin("246810"), 1);
     EXPECT_EQ(engine.SetPinTag(), 1);
     EXPECT_EQ(engine.SetPinTag(), 0);
     FolderKeyEngine second(options_, memory_);
     EXPECT_TRUE(second.HasPinTag());
-    EXPECT_EQ(second.LoadPin(), "2468");
+    EXPECT_EQ(second.LoadPin(), "246810");
     EXPECT_EQ(second.ClearPinTag(), 1);
     EXPECT_EQ(second.ClearPinTag(), 0);
     EXPECT_FALSE(engine.HasPinTag());
     // Clearing the mark keeps the PIN; nothing of it is in the key folder.
-    EXPECT_EQ(engine.LoadPin(), "2468");
+    EXPECT_EQ(engine.LoadPin(), "246810");
     for (const auto& entry : fs::directory_iterator(keyFolder_)) {
-        EXPECT_EQ(test::readFile(entry.path()).find("2468"), std::string::npos) << entry.path();
+        EXPECT_EQ(test::readFile(entry.path()).find("246810"), std::string::npos) << entry.path();
+    }
+}
+
+TEST(SealKeyMakerTest, APinOfFewerThanSixCharactersMakesNoKey) {
+    TempDir dir;
+    test::writeSealPicture(dir / "seal.gif", 20, 20);
+    const struct {
+        const char* pin;
+        bool made;
+    } cases[] = {
+        {"", false},
+        {"12345", false},
+        {"密码密码密", false},  // five characters in fifteen bytes
+        {"密码密码密码", true},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pin);
+        SealKeyRequest request;
+        request.folder = (dir / ("key" + std::to_string(i++))).string();
+        request.pin = c.pin;
+        request.unit = "U";
+        request.user = "V";
+        request.seals.emplace_back("Seal", (dir / "seal.gif").string());
+        std::string error;
+        EXPECT_EQ(!SealKeyMaker::make(request, &error).empty(), c.made) << error;
+        EXPECT_EQ(fs::exists(fs::path(request.folder) / "SealKey.xml"), c.made);
+        if (!c.made) {
+            EXPECT_EQ(error, "the PIN must have at least 6 characters");
+        }
     }
 }
 
