@@ -58,6 +58,8 @@ LAYERS = (
     (("document/poppler/",), ()),
     # The seal object works on the document, never on the engine behind it.
     (("seals/",), ("document/poppler/",)),
+    # The seal checks that read the file's history, above the seal object.
+    (("seals/verify/",), ("document/poppler/",)),
     (("ui/seam/",), ()),
     (("ui/canvas/",), ()),
     (("ui/dialogs/",), ()),
