@@ -7,6 +7,7 @@
 
 #include "core/base/GString.h"
 #include "core/crypto/Sha1.h"
+#include "core/pdf/MemStream.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/VirtualMemStream.h"
 #include "core/pdf/XRef.h"
@@ -74,6 +75,19 @@ bool sameNoCase(std::string_view a, std::string_view b) {
         if (lower(a[i]) != lower(b[i])) return false;
     return true;
 }
+
+// A revision's bytes: a window on the document's own buffer (which the
+// history holds) that, like the document's stream, reads a window of its own
+// made without a length up to its end.
+class RevisionBytes final : public MemStream {
+  public:
+    RevisionBytes(const unsigned char* buffer, int64_t start, int64_t length)
+        // The buffer is only ever read.
+        : MemStream(const_cast<unsigned char*>(buffer), start, length, nullptr) {}
+    BaseStream* makeSubStream(int64_t start, bool, int64_t length, Object* dict) override {
+        return makeWholeDataSubStream(start, length, dict);
+    }
+};
 
 // The refusing password prompt of a revision: it never asks anyone.
 StandardAuthData* refuse(const char*) {
@@ -211,8 +225,9 @@ XRef* SealHistory::revisionXRef(int k) {
         r->xref = document_->getXRef();
         return r->xref;
     }
-    BaseStream* window = base_->makeSubStream(base_->getStart(), true, r->end, nullptr);
-    if (!window) return nullptr;
+    // getStartPointer is the header's byte: the window's offsets count from
+    // there, as the document's do.
+    auto* window = new RevisionBytes(base_->getStartPointer(), 0, r->end);
     auto xref = std::make_unique<XRef>(window, nullptr, password_.get(), AuthPrompt(refuse));
     if (!xref->isOk() || xref->getErrorCode() != 0) return nullptr;
     r->ownXRef = std::move(xref);
