@@ -180,6 +180,9 @@ struct SealHistory::Revision {
     std::unordered_set<int> digesting[2];
     bool pagesRead = false;
     std::vector<int> pages;
+    // The page tree's root first, then the nodes above the pages and the
+    // kids lists held apart, as the walk met them.
+    std::vector<int> treeNodes;
 };
 
 SealHistory::SealHistory(PDFDoc* document, const GString* password)
@@ -279,22 +282,47 @@ bool SealHistory::inUse(int k, int num) {
 Object* SealHistory::fetch(int k, int num) {
     XRef* xref = revisionXRef(k);
     if (!xref || !inUse(k, num)) return Object::setNull(nullptr);
+    const int top = newest();
+    if (k != top && sameParse(k, num)) return fetch(top, num);
     return xref->fetch(num);
 }
 
+bool SealHistory::sameParse(int k, int num) {
+    // The same bytes read the same way: an entry unchanged since revision
+    // k, of a document that is not encrypted (a revision might encrypt
+    // otherwise), and for a stream a length that did not change either.
+    const int top = newest();
+    XRef* newestXRef = revisionXRef(top);
+    const Object* encrypt = newestXRef ? newestXRef->getEncryptDict() : nullptr;
+    if (!newestXRef || (encrypt && encrypt->isDict()) || entrySince(num) > k) return false;
+    const XRefEntry* e = newestXRef->findEntry(num);
+    if (e && e->type == 2 && e->offset <= INT32_MAX && !sameParse(k, static_cast<int>(e->offset)))
+        return false;
+    Object* obj = newestXRef->fetch(num);
+    if (!obj->isStream()) return true;
+    Object* length = obj->streamGetDict()->dictGetNF("Length");
+    return !length->isRef() || entrySince(length->getRefNum()) <= k;
+}
+
 bool SealHistory::sameEntry(int num, int a, int b) {
-    if (!revisionXRef(a) || !revisionXRef(b)) return false;
-    const bool usedA = inUse(a, num), usedB = inUse(b, num);
-    if (!usedA || !usedB) return usedA == usedB;
-    const XRefEntry* ea = entryOf(a, num);
-    const XRefEntry* eb = entryOf(b, num);
+    XRef* xa = revisionXRef(a);
+    XRef* xb = revisionXRef(b);
+    return xa && xb && sameEntryIn(xa, xb, num);
+}
+
+bool SealHistory::sameEntryIn(XRef* a, XRef* b, int num) {
+    auto used = [](const XRefEntry* e) {
+        return e && e->offset >= 0 && (e->type == 1 || e->type == 2);
+    };
+    const XRefEntry* ea = num > 0 ? a->findEntry(num) : nullptr;
+    const XRefEntry* eb = num > 0 ? b->findEntry(num) : nullptr;
+    if (!used(ea) || !used(eb)) return used(ea) == used(eb);
     if (ea->type != eb->type || ea->offset != eb->offset || ea->gen != eb->gen) return false;
     if (ea->type == 1) return true;
     // Inside an object stream: the same stream at the same place.
     if (ea->offset > INT32_MAX) return false;
-    const int stream = static_cast<int>(ea->offset);
-    const XRefEntry* sa = entryOf(a, stream);
-    const XRefEntry* sb = entryOf(b, stream);
+    const XRefEntry* sa = a->findEntry(static_cast<int>(ea->offset));
+    const XRefEntry* sb = b->findEntry(static_cast<int>(ea->offset));
     return sa && sb && sa->type == 1 && sb->type == 1 && sa->offset >= 0 &&
            sa->offset == sb->offset && sa->gen == sb->gen;
 }
@@ -315,20 +343,40 @@ int SealHistory::sealingRevision(int num) {
 }
 
 int SealHistory::entrySince(int num) {
-    const int top = newest();
     if (num <= 0) return 0;
-    if (static_cast<size_t>(num) >= entrySince_.size())
-        entrySince_.resize(static_cast<size_t>(num) + 1, -1);
-    int& known = entrySince_[static_cast<size_t>(num)];
-    if (known >= 0) return known;
-    int since = 0;
-    for (int j = top - 1; j >= 0; --j) {
-        if (!sameEntry(num, j, top)) {
-            since = j + 1;
-            break;
+    if (!entrySinceRead_) readEntrySince();
+    // A number no revision knows is in use in none: the same in all.
+    return static_cast<size_t>(num) < entrySince_.size() ? entrySince_[static_cast<size_t>(num)]
+                                                         : 0;
+}
+
+void SealHistory::readEntrySince() {
+    entrySinceRead_ = true;
+    const int top = newest();
+    XRef* newestXRef = revisionXRef(top);
+    if (!newestXRef) return;
+    int count = 0;
+    for (int j = 0; j <= top; ++j)
+        if (XRef* xref = revisionXRef(j)) count = std::max(count, xref->getNumEntries());
+    // Going down from the newest revision, the run of a number's entries
+    // that are the newest's ends at the first revision that holds it
+    // otherwise (or cannot be read). One pass over each revision's table.
+    entrySince_.assign(static_cast<size_t>(count) + 1, 0);
+    std::vector<int> open;
+    open.reserve(static_cast<size_t>(count));
+    for (int num = 1; num <= count; ++num) open.push_back(num);
+    for (int j = top - 1; j >= 0 && !open.empty(); --j) {
+        XRef* xref = revisionXRef(j);
+        std::vector<int> still;
+        still.reserve(open.size());
+        for (int num : open) {
+            if (xref && sameEntryIn(xref, newestXRef, num))
+                still.push_back(num);
+            else
+                entrySince_[static_cast<size_t>(num)] = j + 1;
         }
+        open.swap(still);
     }
-    return known = since;
 }
 
 int SealHistory::unchangedSince(int num) {
@@ -380,6 +428,34 @@ int SealHistory::reachSince(Object* value, int depth, bool* tainted) {
         default:
             return 0;
     }
+}
+
+int SealHistory::pageUnchangedSince(int num) {
+    auto known = pageSince_.find(num);
+    if (known != pageSince_.end()) return known->second;
+    const int top = newest();
+    Object* page = fetch(top, num);
+    bool tainted = false;
+    int since = unchangedSince(num);
+    if (page->isDict()) since = std::max(since, reachSince(page->dictGetNF("Annots"), 0, &tainted));
+    // What it inherits: every node up the chain as it stands, and what the
+    // inherited entries name.
+    std::unordered_set<int> seen{num};
+    for (Object* node = page; node->isDict() && since < top;) {
+        Object* parent = node->dictGetNF("Parent");
+        if (!parent->isRef() || !seen.insert(parent->getRefNum()).second ||
+            seen.size() > kMaxTreeDepth) {
+            if (parent->isRef()) since = top;
+            break;
+        }
+        since = std::max(since, entrySince(parent->getRefNum()));
+        node = fetch(top, parent->getRefNum());
+        for (const char* key : {"MediaBox", "CropBox", "Rotate", "Resources"})
+            if (node->isDict())
+                since = std::max(since, reachSince(node->dictGetNF(key), 0, &tainted));
+    }
+    pageSince_.emplace(num, since);
+    return since;
 }
 
 bool SealHistory::unchangedReference(int k, Object* value) {
@@ -550,6 +626,11 @@ const std::vector<int>& SealHistory::pageList(int k) {
     if (!r) return kNone;
     if (r->pagesRead) return r->pages;
     r->pagesRead = true;
+    const int top = newest();
+    if (k != top && sameTree(k)) {
+        r->pages = pageList(top);
+        return r->pages;
+    }
     XRef* xref = revisionXRef(k);
     Object* trailer = xref ? xref->getTrailerDict() : nullptr;
     if (!trailer || !trailer->isDict()) return r->pages;
@@ -557,19 +638,27 @@ const std::vector<int>& SealHistory::pageList(int k) {
     Object* root = rootRef->isRef() ? fetch(k, rootRef->getRefNum()) : rootRef;
     Object* pagesRef = root->isDict() ? root->dictGetNF("Pages") : Object::setNull(nullptr);
     if (!pagesRef->isRef()) return r->pages;
+    r->treeNodes.push_back(pagesRef->getRefNum());
     std::unordered_set<int> seen;
     size_t nodes = 0;
     // Depth first, kids in order; each node by its number.
     auto walk = [&](auto& self, int num, int depth) -> void {
         if (depth > kMaxTreeDepth || ++nodes > kMaxTreeNodes || !seen.insert(num).second) return;
-        Object* node = fetch(k, num);
+        // What did not change is read from the newest revision, which the
+        // walks of every revision share.
+        auto read = [&](int n) { return fetch(k != top && sameEntry(n, k, top) ? top : k, n); };
+        Object* node = read(num);
         if (!node->isDict()) return;
         Object* kids = node->dictGetNF("Kids");
-        if (kids->isRef()) kids = fetch(k, kids->getRefNum());
+        if (kids->isRef()) {
+            r->treeNodes.push_back(kids->getRefNum());
+            kids = read(kids->getRefNum());
+        }
         if (!kids->isArray() || node->dictGetNF("Type")->isNameNamed("Page")) {
             r->pages.push_back(num);
             return;
         }
+        r->treeNodes.push_back(num);
         for (int i = 0; i < kids->arrayLength(); ++i) {
             Object* kid = kids->arrayGetNF(i);
             if (kid->isRef()) self(self, kid->getRefNum(), depth + 1);
@@ -577,6 +666,37 @@ const std::vector<int>& SealHistory::pageList(int k) {
     };
     walk(walk, pagesRef->getRefNum(), 0);
     return r->pages;
+}
+
+bool SealHistory::sameTree(int k) {
+    // The newest revision's tree: revision k has the same pages in the same
+    // order when the catalog, every node above the pages and every kids
+    // list is the newest one's, and each page whose entry changed since is
+    // a page there too.
+    const int top = newest();
+    pageList(top);
+    Revision* newestRevision = revision(top);
+    XRef* xref = revisionXRef(k);
+    XRef* newestXRef = revisionXRef(top);
+    if (!xref || !newestXRef || newestRevision->treeNodes.empty()) return false;
+    // The catalog changes with every seal (its counters); where it keeps
+    // the page tree is what counts.
+    Object* rootRef = xref->getTrailerDict()->dictGetNF("Root");
+    Object* root = rootRef->isRef() ? fetch(k, rootRef->getRefNum()) : rootRef;
+    Object* pagesRef = root->isDict() ? root->dictGetNF("Pages") : Object::setNull(nullptr);
+    if (!pagesRef->isRef() || pagesRef->getRefNum() != newestRevision->treeNodes.front())
+        return false;
+    for (int node : newestRevision->treeNodes)
+        if (entrySince(node) > k) return false;
+    for (int page : newestRevision->pages) {
+        if (entrySince(page) <= k) continue;
+        Object* node = fetch(k, page);
+        if (!node->isDict()) return false;
+        Object* kids = node->dictGetNF("Kids");
+        if (kids->isRef()) kids = fetch(k, kids->getRefNum());
+        if (kids->isArray() && !node->dictGetNF("Type")->isNameNamed("Page")) return false;
+    }
+    return true;
 }
 
 Object* SealHistory::pageAttribute(int k, int num, const char* key, bool inherited) {

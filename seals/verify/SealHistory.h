@@ -63,7 +63,9 @@ class SealHistory {
     const std::string& revisionFingerprintV6(int k);
 
     // The object of number num in revision k; the shared null when the
-    // revision cannot be read or the object is not in use there.
+    // revision cannot be read or the object is not in use there. An object
+    // that revision k holds as the newest one does (same entry, same
+    // length) is the newest revision's, parsed once for all revisions.
     Object* fetch(int k, int num);
     // Whether num is in use (in the file or an object stream) in revision k.
     bool inUse(int k, int num);
@@ -105,6 +107,11 @@ class SealHistory {
     // registered for its filters), kept per revision for indirect streams.
     std::string dataDigest(int k, Object* stream);
 
+    // The same for a page of the newest revision with what it inherits up
+    // its Parent chain and its annotations: from this revision on, nothing
+    // the page draws changed. Kept for every page asked about.
+    int pageUnchangedSince(int num);
+
     // The page dictionaries' numbers of revision k in page order, read once.
     const std::vector<int>& pageList(int k);
     // A page attribute of revision k's page (num): the page's own value, or
@@ -124,7 +131,11 @@ class SealHistory {
     struct Revision;
     Revision* revision(int k);
     XRefEntry* entryOf(int k, int num);
+    static bool sameEntryIn(XRef* a, XRef* b, int num);
+    bool sameParse(int k, int num);
     int entrySince(int num);
+    bool sameTree(int k);
+    void readEntrySince();
     int numberSince(int num, int depth, bool* tainted);
     int reachSince(Object* value, int depth, bool* tainted);
     std::string objectDigest(int k, int num, bool pictureForms, int depth, bool* tainted);
@@ -136,7 +147,11 @@ class SealHistory {
     std::vector<std::unique_ptr<Revision>> revisions_;
     // unchangedSince by object number: -1 not known yet, -2 being computed.
     std::vector<int> since_;
+    // Per number, the oldest revision from which its entry is the newest
+    // revision's; read for all numbers at once.
     std::vector<int> entrySince_;
+    bool entrySinceRead_ = false;
+    std::unordered_map<int, int> pageSince_;
     std::unique_ptr<TSignature> fingerprints_;
     std::unordered_map<int, IntegrityVerdict> verdicts_;
     std::unordered_set<int> checking_;

@@ -132,6 +132,18 @@ class Checker {
     }
     StoredRecord readRecord(int k, int num);
     bool sameValue(int k, Object* a, Object* b);
+    // A page's entry in revision k and the newest one: its own, or with
+    // inherited the nearest up its Parent chain. shared: both are the one
+    // value of a node whose entry did not change.
+    struct Found {
+        Object* inK = nullptr;
+        Object* inTop = nullptr;
+        bool shared = false;
+    };
+    Found lookUp(int k, int num, const char* key, bool inherited);
+    // Whether everything a value of the newest revision names is unchanged
+    // since revision k.
+    bool sharedUnchanged(int k, Object* value, int depth);
     bool sameAttribute(int k, int num, const char* key, bool inherited);
     void compareCatalog(int k, std::vector<std::string>* reasons);
     void comparePage(int k, int num, int self, const std::string& prefix,
@@ -228,41 +240,64 @@ bool Checker::sameValue(int k, Object* a, Object* b) {
     return h_.digest(k, a) == h_.digest(top_, b);
 }
 
-bool Checker::sameAttribute(int k, int num, const char* key, bool inherited) {
+bool Checker::sharedUnchanged(int k, Object* value, int depth) {
+    if (depth > kMaxFormDepth) return false;
+    switch (value->getType()) {
+        case objRef:
+            return h_.unchangedSince(value->getRefNum()) <= k;
+        case objArray:
+            for (int i = 0; i < value->arrayLength(); ++i)
+                if (!sharedUnchanged(k, value->arrayGetNF(i), depth + 1)) return false;
+            return true;
+        case objDict:
+            for (int i = 0; i < value->dictLength(); ++i)
+                if (!sharedUnchanged(k, value->dictGetValNF(i), depth + 1)) return false;
+            return true;
+        case objStream:
+            return false;
+        default:
+            return true;
+    }
+}
+
+Checker::Found Checker::lookUp(int k, int num, const char* key, bool inherited) {
     // Up both Parent chains together while they name the same nodes; a node
     // whose entry did not change is read once, from the newest revision.
+    Found found;
     std::set<int> seen;
     for (int node = num; seen.insert(node).second && seen.size() < 64;) {
         const bool same = h_.sameEntry(node, k, top_);
         Object* nodeTop = h_.fetch(top_, node);
         Object* nodeK = same ? nodeTop : h_.fetch(k, node);
-        Object* valueTop = nodeTop->isDict() ? nodeTop->dictGetNF(key) : Object::setNull(nullptr);
-        Object* valueK = nodeK->isDict() ? nodeK->dictGetNF(key) : Object::setNull(nullptr);
-        const bool hasTop = !valueTop->isNull(), hasK = !valueK->isNull();
-        if (hasTop || hasK) {
-            if (hasTop != hasK) return false;
-            if (same && valueTop == valueK &&
-                (!valueTop->isRef() || h_.unchangedSince(valueTop->getRefNum()) <= k) &&
-                !valueTop->isArray() && !valueTop->isDict())
-                return true;
-            return sameValue(k, valueK, valueTop);
-        }
-        if (!inherited) return true;
-        Object* parentTop = nodeTop->isDict() ? nodeTop->dictGetNF("Parent") : nullptr;
+        auto value = [key](Object* n) {
+            return n->isDict() ? n->dictGetNF(key) : Object::setNull(nullptr);
+        };
+        found.inK = value(nodeK);
+        found.inTop = value(nodeTop);
+        found.shared = same;
+        if (!found.inK->isNull() || !found.inTop->isNull() || !inherited) return found;
         Object* parentK = nodeK->isDict() ? nodeK->dictGetNF("Parent") : nullptr;
-        if (!parentTop || !parentK || !parentTop->isRef() || !parentK->isRef()) {
-            return (!parentTop || !parentTop->isRef()) && (!parentK || !parentK->isRef());
-        }
+        Object* parentTop = nodeTop->isDict() ? nodeTop->dictGetNF("Parent") : nullptr;
+        if (!parentTop || !parentK || !parentTop->isRef() || !parentK->isRef()) return found;
         if (parentTop->getRefNum() != parentK->getRefNum()) {
-            // Moved under another node: what each inherits, compared.
-            Object* a = h_.pageAttribute(k, parentK->getRefNum(), key, true);
-            Object* b = h_.pageAttribute(top_, parentTop->getRefNum(), key, true);
-            if (a->isNull() || b->isNull()) return a->isNull() == b->isNull();
-            return sameValue(k, a, b);
+            // Moved under another node: what each inherits there.
+            found.inK = h_.pageAttribute(k, parentK->getRefNum(), key, true);
+            found.inTop = h_.pageAttribute(top_, parentTop->getRefNum(), key, true);
+            found.shared = false;
+            return found;
         }
         node = parentTop->getRefNum();
     }
-    return false;
+    found.inK = found.inTop = Object::setNull(nullptr);
+    found.shared = false;
+    return found;
+}
+
+bool Checker::sameAttribute(int k, int num, const char* key, bool inherited) {
+    const Found f = lookUp(k, num, key, inherited);
+    if (f.inK->isNull() || f.inTop->isNull()) return f.inK->isNull() == f.inTop->isNull();
+    if (f.shared && sharedUnchanged(k, f.inTop, 0)) return true;
+    return sameValue(k, f.inK, f.inTop);
 }
 
 void Checker::compareCatalog(int k, std::vector<std::string>* reasons) {
@@ -355,8 +390,10 @@ void Checker::compareContents(int k, Object* pageK, Object* pageTop, const std::
 
 void Checker::compareResources(int k, int num, const std::string& prefix,
                                std::vector<std::string>* reasons) {
-    Object* rawK = h_.pageAttribute(k, num, "Resources", true);
-    Object* rawTop = h_.pageAttribute(top_, num, "Resources", true);
+    const Found found = lookUp(k, num, "Resources", true);
+    Object* rawK = found.inK;
+    Object* rawTop = found.inTop;
+    if (found.shared && sharedUnchanged(k, rawTop, 0)) return;
     if (rawK->isRef() && rawTop->isRef() && rawK->getRefNum() == rawTop->getRefNum() &&
         h_.unchangedSince(rawK->getRefNum()) <= k)
         return;
@@ -411,6 +448,7 @@ void Checker::compareAnnots(int k, Object* pageK, Object* pageTop, int self,
                             const std::string& prefix, std::vector<std::string>* reasons) {
     Object* rawK = pageK->dictGetNF("Annots");
     Object* rawTop = pageTop->dictGetNF("Annots");
+    if (pageK == pageTop && sharedUnchanged(k, rawTop, 0)) return;
     if (rawK->isRef() && rawTop->isRef() && rawK->getRefNum() == rawTop->getRefNum() &&
         h_.unchangedSince(rawK->getRefNum()) <= k)
         return;
@@ -470,6 +508,8 @@ void Checker::compareAnnots(int k, Object* pageK, Object* pageTop, int self,
 
 void Checker::comparePage(int k, int num, int self, const std::string& prefix,
                           std::vector<std::string>* reasons) {
+    // Nothing the page draws changed since the seal: the page is not read.
+    if (h_.pageUnchangedSince(num) <= k) return;
     // A page whose dictionary and all it reaches stand as they did is read
     // from the newest revision alone; only what it inherits and its
     // annotations are looked at.
