@@ -213,6 +213,8 @@ struct Tampering {
     std::vector<std::string> reasons;
     // And on the signed document as well.
     std::vector<std::string> signedReasons = {};
+    // None of these may be.
+    std::vector<std::string> absent = {};
 };
 
 const std::vector<Tampering>& tamperings() {
@@ -319,6 +321,19 @@ const std::vector<Tampering>& tamperings() {
          },
          {"page 1: content"},
          {"signature removed"}},
+        {"ContentChangedThenMarkedByReading",
+         [](SealIntegrityTest& t) {
+             // The seal code finds the seal broken and draws its strike
+             // lines: the change is reported, the marking is not.
+             t.update({{kContent1, streamBody("BT /F1 14 Tf 40 340 Td (Forged) Tj ET\n")}});
+             t.edit([&](PDFDoc* doc) {
+                 ASSERT_TRUE(t.seal().ReadSealInfo(doc, SealIntegrityTest::sealOn(doc, 1), true));
+                 ASSERT_EQ(t.seal().FSealInfo.bEffect, 0);
+             });
+         },
+         {"page 1: content"},
+         {},
+         {"seal appearance changed", "record edited"}},
         {"PageRedefinedInObjectStream",
          [](SealIntegrityTest& t) {
              const int num = test::nextObjectNumber(t.bytes());
@@ -363,6 +378,10 @@ TEST_P(TamperingTest, IsFoundAndNamed) {
         EXPECT_NE(std::find(genuine.reasons.begin(), genuine.reasons.end(), reason),
                   genuine.reasons.end())
             << "missing \"" << reason << "\" among " << joined(genuine.reasons);
+    for (const std::string& reason : tampering.absent)
+        EXPECT_EQ(std::find(genuine.reasons.begin(), genuine.reasons.end(), reason),
+                  genuine.reasons.end())
+            << "\"" << reason << "\" among " << joined(genuine.reasons);
     // A copy of the seal made by hand holds nothing either.
     for (size_t i = 1; i < found.size(); ++i)
         EXPECT_EQ(found[i].state, SealIntegrity::kChanged) << joined(found[i].reasons);
@@ -424,6 +443,17 @@ const std::vector<Allowed>& allowed() {
              t.edit([&](PDFDoc* doc) {
                  ASSERT_TRUE(t.seal().ReadSealInfo(doc, SealIntegrityTest::sealOn(doc, 1), true));
                  ASSERT_FALSE(t.seal().FSealInfo.strMd6.empty());
+             });
+         }},
+        {"StrikeLinesAlone", Base::kSigned,
+         [](SealIntegrityTest& t) {
+             // Marked without a change: the mark is stale, and says nothing.
+             t.edit([&](PDFDoc* doc) {
+                 Annot* seal = SealIntegrityTest::sealOn(doc, 1);
+                 ASSERT_TRUE(t.seal().ReadSealInfo(doc, seal, false));
+                 t.seal().FSealInfo.bEffect = 0;
+                 ASSERT_TRUE(t.seal().RewriteSealAppearance(doc, seal, false));
+                 ASSERT_TRUE(t.seal().WriteSealInfo(doc, seal));
              });
          }},
         {"MovedWithTheKey", Base::kSealed,
