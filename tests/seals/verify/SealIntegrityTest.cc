@@ -22,7 +22,7 @@
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "seals/SealKeyFixture.h"
-#include "seals/SealPlacing.h"
+#include "seals/SealTexts.h"
 #include "seals/verify/SealHistory.h"
 #include "seals/verify/SealIntegrityCheck.h"
 #include "support/IncrementalUpdate.h"
@@ -465,7 +465,15 @@ const std::vector<Allowed>& allowed() {
         {"SignedSealMovedWithTheKey", Base::kSigned,
          [](SealIntegrityTest& t) {
              t.edit([&](PDFDoc* doc) {
+                 auto signature = [&] {
+                     ObjSlot v;
+                     SealIntegrityTest::sealOn(doc, 1)->getDict()->dictGet("certSignMsg", v.out());
+                     return TSignature::SealObjectBytes(v.get());
+                 };
+                 const std::string before = signature();
                  ASSERT_EQ(t.seal().MoveSeal(doc, 1, u"100,100", 1, Utf8ToWide(t.pin())), 0);
+                 // Signed again where it now is.
+                 EXPECT_NE(signature(), before);
                  ASSERT_EQ(
                      t.seal().CheckDigitalSign(doc, SealIntegrityTest::sealOn(doc, 1), nullptr),
                      TSignature::kDigitalSignGood);
@@ -501,6 +509,38 @@ TEST_F(SealIntegrityTest, FileWrittenWholeAfterSealingKeepsNoHistory) {
     const std::vector<IntegrityVerdict> found = verdicts();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].state, SealIntegrity::kHistoryUnavailable);
+}
+
+// ---- Moving a signed seal ------------------------------------------------------
+
+// A signed seal is signed again where it is moved to; one that cannot be
+// (it no longer holds) is not moved, and keeps its signature and record.
+TEST_F(SealIntegrityTest, SignedSealThatCannotBeSignedAgainStaysAsItWas) {
+    makeBase(Base::kSigned);
+    ASSERT_FALSE(HasFatalFailure());
+    update({{kContent1, streamBody("BT /F1 14 Tf 40 340 Td (Forged) Tj ET\n")}});
+    auto doc = test::openPdfDoc(file());
+    Annot* annot = sealOn(doc.get(), 1);
+    double before[4], after[4];
+    annot->getRect(&before[0], &before[1], &before[2], &before[3]);
+    std::vector<std::string> signature;
+    for (const char* key : {"certSignMsg", "certContext"}) {
+        ObjSlot v;
+        annot->getDict()->dictGet(key, v.out());
+        signature.push_back(TSignature::SealObjectBytes(v.get()));
+    }
+    EXPECT_EQ(seals_->MoveSeal(doc.get(), 1, u"100,100", 1, Utf8ToWide(pin())), kTextInvalidSeal);
+    annot->getRect(&after[0], &after[1], &after[2], &after[3]);
+    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(after[i], before[i]);
+    EXPECT_FALSE(annot->getDict()->dictHasKey("QuillonMoves"));
+    size_t i = 0;
+    for (const char* key : {"certSignMsg", "certContext"}) {
+        ObjSlot v;
+        annot->getDict()->dictGet(key, v.out());
+        EXPECT_EQ(TSignature::SealObjectBytes(v.get()), signature[i++]) << key;
+    }
+    ASSERT_TRUE(seals_->ReadSealInfo(doc.get(), annot, false));
+    EXPECT_EQ(seals_->FSealInfo.bCertSign, 1);
 }
 
 // ---- The hand-written updates -------------------------------------------------
