@@ -58,7 +58,7 @@ LAYERS = (
     (("document/poppler/",), ()),
     # The seal object works on the document, never on the engine behind it.
     (("seals/",), ("document/poppler/",)),
-    # The seal checks that read the file's history, above the seal object.
+    # The seal check reads what the seal object reads, never draws.
     (("seals/verify/",), ("document/poppler/",)),
     (("ui/seam/",), ()),
     (("ui/canvas/",), ()),
