@@ -274,7 +274,11 @@ class TSignature final : public IDispatch {
     // rectangle, of the same size, is centred on the first position
     // FindSealPositions finds for positionText and mode on the seal's own
     // page; the seal stays on its page, straddle parts stay where they are.
-    // 0; 29 no such seal; -1 no position; or the PIN check's code.
+    // The move is recorded in the annotation ("QuillonMoves": one entry
+    // [old rectangle, new rectangle, time] per move), and a signed seal
+    // loses its old signature and is signed again with the PIN; when that
+    // fails the seal stays where and as it was. 0; 29 no such seal; -1 no
+    // position; the PIN check's code, or DigitalSign's.
     int MoveSeal(PDFDoc* document, int number, const std::u16string& positionText, int mode,
                  const std::u16string& password);
     // The seal list as XML (TSignatureSeriesXml.cc): under the root

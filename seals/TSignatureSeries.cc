@@ -6,14 +6,19 @@
 // coordinates are bounded and checked before they reach a page or a loop.
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "core/base/GString.h"
 #include "core/base/Geometry.h"
+#include "core/pdf/Object.h"
 #include "core/pdf/TPDFViewer.h"
+#include "core/pdf/XRef.h"
 #include "document/Annot.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
@@ -23,6 +28,28 @@
 namespace quillon {
 
 namespace {
+
+// The seal annotation's record of its moves, and the signature streams a
+// move signs anew.
+constexpr const char* kMovesKey = "QuillonMoves";
+constexpr const char* kMovedSignatureKeys[] = {"certSignMsg", "certContext", "certSignMsg6"};
+
+// One entry of the moves record: [[old rectangle] [new rectangle] (D:time)],
+// the time in UTC.
+Object* moveEntry(XRef* xref, const std::array<double, 4>& from, const double* to) {
+    Object* entry = Object::makeArray(nullptr, false, xref);
+    for (const double* rect : {from.data(), to}) {
+        Object* array = Object::makeArray(nullptr, false, xref);
+        for (int i = 0; i < 4; ++i) array->arrayInsert(Object::makeReal(nullptr, rect[i]));
+        entry->arrayInsert(array);
+    }
+    const std::time_t now = std::time(nullptr);
+    char text[32] = "D:19700101000000Z";
+    if (const std::tm* utc = std::gmtime(&now))
+        std::strftime(text, sizeof text, "D:%Y%m%d%H%M%SZ", utc);
+    entry->arrayInsert(Object::makeString(nullptr, new GString(text)));
+    return entry;
+}
 
 // A coordinate given by the host is at most this large (points, or
 // percent); a longer run of digits is no position on any page.
@@ -248,13 +275,56 @@ int TSignature::MoveSeal(PDFDoc* document, int number, const std::u16string& pos
     int page = 0;
     double x = 0, y = 0;
     if (positions.empty() || !ParseSealPosition(positions.front(), &page, &x, &y)) return -1;
-    if (ReadSealInfo(document, annotation, true)) {
+    const bool read = ReadSealInfo(document, annotation, true);
+    if (read) {
         if (int result = VerifyPin(password, true, false)) return result;
     }
+    const bool wasSigned = read && FSealInfo.bCertSign != 0;
+    Object* dict = annotation->getDict();
+    XRef* xref = document->getXRef();
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     annotation->getRect(&x1, &y1, &x2, &y2);
     const double w = x2 - x1, h = y2 - y1;
-    annotation->setRect(x - w / 2, y - h / 2, x + w / 2, y + h / 2);
+    const double to[4] = {x - w / 2, y - h / 2, x + w / 2, y + h / 2};
+    annotation->setRect(to[0], to[1], to[2], to[3]);
+
+    // The move is recorded in the annotation, so that checking the seal
+    // against the revision that placed it tells this move from tampering:
+    // one entry [old rectangle, new rectangle, time] per move.
+    Object* moves = dict->dictGet(kMovesKey);
+    const bool newList = !moves->isArray();
+    if (newList) moves = dict->dictSet(kMovesKey, Object::makeArray(nullptr, false, xref));
+    if (moves) moves->arrayInsert(moveEntry(xref, {x1, y1, x2, y2}, to));
+
+    if (wasSigned) {
+        // The old signature was made for the seal where it was: it goes, and
+        // the seal is signed again where it is now. A seal that cannot be
+        // signed again is put back as it was, signature and all.
+        std::vector<std::pair<const char*, Retained<Object>>> kept;
+        for (const char* key : kMovedSignatureKeys) {
+            ObjSlot stream;
+            dict->dictGet(key, stream.out());
+            if (stream->isStream() && stream->isIndirect())
+                kept.emplace_back(key, Retained<Object>(stream.get()));
+            dict->dictRemove(key);
+        }
+        ReadSealInfo(document, annotation, false);
+        FSealInfo.bCertSign = 0;
+        WriteSealInfo(document, annotation);
+        if (int result = DigitalSign(document, annotation, &password)) {
+            for (const char* key : kMovedSignatureKeys) dict->dictRemove(key);
+            for (auto& [key, stream] : kept) dict->dictSet(key, stream.get());
+            annotation->setRect(x1, y1, x2, y2);
+            if (newList)
+                dict->dictRemove(kMovesKey);
+            else if (moves)
+                moves->arrayRemoveAt(moves->arrayLength() - 1);
+            ReadSealInfo(document, annotation, false);
+            FSealInfo.bCertSign = 1;
+            WriteSealInfo(document, annotation);
+            return result;
+        }
+    }
     if (Page* p = annotation->getPage()) p->notifyChanged();
     if (FViewer) FViewer->RequestRepaint(false);
     return 0;
