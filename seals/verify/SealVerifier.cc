@@ -11,6 +11,8 @@
 #include "document/Page.h"
 #include "platform/AnsiCodePage.h"
 #include "seals/TSignature.h"
+#include "seals/verify/SealHistory.h"
+#include "seals/verify/SealIntegrityCheck.h"
 #include "seals/verify/SignerCheck.h"
 
 namespace quillon {
@@ -58,7 +60,8 @@ std::vector<FoundSeal> findSeals(PDFDoc* document, TSignature& seals) {
     return listed;
 }
 
-IntegrityVerdict integrityOf(PDFDoc* document, TSignature& seals, const FoundSeal& seal) {
+IntegrityVerdict integrityOf(PDFDoc* document, TSignature& seals, SealHistory& history,
+                             const FoundSeal& seal) {
     IntegrityVerdict verdict;
     if (!seal.read) {
         verdict.state = SealIntegrity::kUnreadable;
@@ -75,6 +78,12 @@ IntegrityVerdict integrityOf(PDFDoc* document, TSignature& seals, const FoundSea
                                             " is not checked");
         return verdict;
     }
+    // What changed since the revision that placed the seal, when the file
+    // still holds it.
+    if (history.isUsable())
+        verdict = checkSealIntegrity(history, document, seal.annotation, record);
+    if (verdict.state != SealIntegrity::kIntact && verdict.state != SealIntegrity::kChanged)
+        verdict = {SealIntegrity::kHistoryUnavailable, {}};
     // The fingerprints stored in the record, which other systems write and
     // read too: a mismatch is a change whatever the history says.
     seals.FSealInfo = record;
@@ -82,14 +91,14 @@ IntegrityVerdict integrityOf(PDFDoc* document, TSignature& seals, const FoundSea
         case TSignature::SealCheck::kValid:
             break;
         case TSignature::SealCheck::kChanged:
+            verdict.state = SealIntegrity::kChanged;
             verdict.reasons.push_back("stored fingerprint does not match");
             break;
         default:
+            verdict.state = SealIntegrity::kChanged;
             verdict.reasons.push_back("stored fingerprint cannot be computed");
             break;
     }
-    verdict.state =
-        verdict.reasons.empty() ? SealIntegrity::kHistoryUnavailable : SealIntegrity::kChanged;
     return verdict;
 }
 
@@ -191,13 +200,15 @@ std::vector<SealVerdict> verifySeals(PDFDoc* document, TSignature& seals,
                                      const SealVerifyOptions& options) {
     std::vector<SealVerdict> verdicts;
     const std::vector<FoundSeal> found = findSeals(document, seals);
+    // One history for every seal: revisions and digests read once.
+    SealHistory history(document, options.password);
     int index = 0;
     for (const FoundSeal& seal : found) {
         SealVerdict verdict;
         verdict.index = seal.read ? index++ : -1;
         verdict.page = seal.page;
         verdict.record = seal.record;
-        verdict.integrity = integrityOf(document, seals, seal);
+        verdict.integrity = integrityOf(document, seals, history, seal);
         verdict.signature = signatureOf(document, seals, seal, options);
         verdicts.push_back(std::move(verdict));
     }

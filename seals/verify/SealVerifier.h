@@ -15,12 +15,17 @@
 
 namespace quillon {
 
+class GString;
 class PDFDoc;
 class TSignature;
 
 struct SealVerifyOptions {
     // The trust store's folder; empty: the one the settings name.
     std::string trustFolder;
+    // The password the document was opened with (null: none), for its
+    // earlier revisions; without the right one their seals are checked
+    // without their history.
+    const GString* password = nullptr;
 };
 
 // Every seal of the document in the order of its numbers, then every seal

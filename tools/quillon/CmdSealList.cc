@@ -91,15 +91,17 @@ constexpr CommandSyntax kVerify{
 
 // The document opened to be read: changes need not be permitted, and
 // nothing is ever saved.
-std::unique_ptr<PdfDocEngine> openForReading(const char* command, const CommandLine& line) {
-    std::unique_ptr<GString> password = passwordOption(line);
-    return openEngine(command, line.words()[0], password.get());
+std::unique_ptr<PdfDocEngine> openForReading(const char* command, const CommandLine& line,
+                                             std::unique_ptr<GString>* password) {
+    *password = passwordOption(line);
+    return openEngine(command, line.words()[0], password->get());
 }
 
 int runSealList(const std::vector<std::string>& args) {
     CommandLine line;
     if (!line.parse(kList, args)) return usageError(kList);
-    std::unique_ptr<PdfDocEngine> engine = openForReading("seal list", line);
+    std::unique_ptr<GString> password;
+    std::unique_ptr<PdfDocEngine> engine = openForReading("seal list", line, &password);
     if (!engine) return 1;
     LanguageTexts texts;
     PDFDoc* doc = engine->getDoc();
@@ -110,6 +112,7 @@ int runSealList(const std::vector<std::string>& args) {
     }
     SealVerifyOptions options;
     options.trustFolder = trustFolderOf(line);
+    options.password = password.get();
     const std::vector<SealVerdict> verdicts = verifySeals(doc, seals, options);
     std::printf("seals: %zu\n", verdicts.size());
     std::printf("index\tpage\tkind\tname\tunit\tuser\ttime\tprotects\tintegrity\tsignature\n");
@@ -132,12 +135,14 @@ int runSealList(const std::vector<std::string>& args) {
 int runSealVerify(const std::vector<std::string>& args) {
     CommandLine line;
     if (!line.parse(kVerify, args)) return usageError(kVerify);
-    std::unique_ptr<PdfDocEngine> engine = openForReading("seal verify", line);
+    std::unique_ptr<GString> password;
+    std::unique_ptr<PdfDocEngine> engine = openForReading("seal verify", line, &password);
     if (!engine) return 1;
     PDFDoc* doc = engine->getDoc();
     TSignature seals(nullptr, nullptr, nullptr);
     SealVerifyOptions options;
     options.trustFolder = trustFolderOf(line);
+    options.password = password.get();
     const std::vector<SealVerdict> verdicts = verifySeals(doc, seals, options);
     const int status = verdictStatus(verdicts);
     if (line.has("--json")) {
