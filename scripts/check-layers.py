@@ -56,7 +56,10 @@ LAYERS = (
     (("core/pdf/edit/",), ()),
     (("document/",), ()),
     (("document/poppler/",), ()),
-    # The seal object works on the document, never on the engine behind it.
+    # The seal object works on the document, never on the engine behind it;
+    # its parts below it, from the record up, neither.
+    (("seals/record/",), ("document/poppler/",)),
+    (("seals/fingerprint/",), ("document/poppler/",)),
     (("seals/",), ("document/poppler/",)),
     (("ui/seam/",), ()),
     (("ui/canvas/",), ()),

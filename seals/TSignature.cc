@@ -13,7 +13,7 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/DispatchTable.h"
 #include "seals/LoadTick.h"
-#include "seals/SealTexts.h"
+#include "seals/record/SealTexts.h"
 
 namespace quillon {
 

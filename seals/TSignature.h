@@ -20,8 +20,9 @@
 #include "platform/com/Dispatch.h"
 #include "platform/gfx/Picture.h"
 #include "platform/sealkit/SealComponentFactory.h"
-#include "seals/SealInfo.h"
 #include "seals/SealPresenter.h"
+#include "seals/fingerprint/FingerprintCache.h"
+#include "seals/record/SealInfo.h"
 
 namespace quillon {
 
@@ -40,7 +41,7 @@ struct DocumentSealEntry {
 class TSignature final : public IDispatch {
   public:
     // The fingerprint versions the cache holds, in its order.
-    static constexpr int kFingerprintVersions[7] = {3, 5, 6, 7, -7, 8, 10};
+    static constexpr const int (&kFingerprintVersions)[7] = quillon::kFingerprintVersions;
     // The PIN-entered mark when the engine keeps none (a global atom).
     static constexpr const char* kPinTagAtom = "{6C1E4B2A-7F0D-4E8B-9A53-2D1C0F9E7B64}";
     // The PIN cache's key text unless the setting "PinCacheKey" names one.
@@ -48,12 +49,8 @@ class TSignature final : public IDispatch {
     static constexpr int kDefaultPinFailures = 5;
     static constexpr int kOpenKeyTries = 3;
     static constexpr int kOpenKeyPauseMs = 400;
-    // One entry of version 10's page digest list: a page ID (or ALLSEAL) and
-    // its digest in the digest alphabet.
-    struct PageDigest {
-        std::string name;
-        std::string digest;
-    };
+    // One entry of version 10's page digest list.
+    using PageDigest = quillon::PageDigest;
 
     // Made with new: the object is reference counted and Release() may
     // delete it; its owner (the main window) may also delete it outright.
@@ -124,7 +121,7 @@ class TSignature final : public IDispatch {
     // load tick for the document.
     void DocumentOpened(const std::u16string& fileName);
 
-    // ---- Document fingerprints (TSignatureFingerprint.cc) -----------------
+    // ---- Document fingerprints (seals/fingerprint/, TSignatureFingerprint.cc)
     // The fingerprint of the given protection version: 40 hexadecimal
     // digits for 3, 5, 6, 7, -7 and 8; for 10 the digests of the pages ids
     // names (each followed by "$"), or the ALLSEAL digest when ids is empty;
@@ -390,19 +387,6 @@ class TSignature final : public IDispatch {
                  MenuLookCertificate = 1;
     std::u16string CSPName;
     std::u16string WebUrl;
-    // The fingerprint cache, filled by the fingerprint code: per version of
-    // kFingerprintVersions the key of the document the digest was taken
-    // from, its modification count and load tick (never its address: a
-    // document opened later may get the same one); the digests of versions
-    // 3, 5, 6, 7, -7 and 8; the page digest list of version 10, one entry
-    // per page (page ID, digest) and last the entry ALLSEAL.
-    struct FingerprintStamp {
-        std::int32_t modCount = 0;
-        std::uint32_t loadTick = 0;
-    };
-    FingerprintStamp FFingerprintStamps[7];
-    std::string FFingerprintDigests[6];
-    std::vector<PageDigest> FPageDigests;
     // The load tick of the document the seal list was built for; 0 for none.
     std::int32_t FSealListDoc = 0;
     std::u16string PrintKeySN;
@@ -439,6 +423,8 @@ class TSignature final : public IDispatch {
 
     std::shared_ptr<SealComponentFactory> components_;
     bool destroying_ = false;
+    // The fingerprints of the document last asked about.
+    FingerprintCache fingerprints_;
 };
 
 }  // namespace quillon

@@ -13,8 +13,8 @@
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "platform/AnsiCodePage.h"
-#include "seals/SealTexts.h"
 #include "seals/TSignature.h"
+#include "seals/record/SealTexts.h"
 
 namespace quillon {
 

@@ -9,8 +9,8 @@
 #include "platform/Folders.h"
 #include "platform/GlobalAtom.h"
 #include "seals/PinCache.h"
-#include "seals/SealTexts.h"
 #include "seals/TSignature.h"
+#include "seals/record/SealTexts.h"
 
 namespace quillon {
 

@@ -30,8 +30,8 @@
 #include "seals/Printmarkunit.h"
 #include "seals/SealPicture.h"
 #include "seals/SealPlacing.h"
-#include "seals/SealTexts.h"
 #include "seals/TSignature.h"
+#include "seals/record/SealTexts.h"
 
 namespace quillon {
 

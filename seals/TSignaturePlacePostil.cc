@@ -12,8 +12,8 @@
 #include "platform/gfx/Picture.h"
 #include "seals/SealPicture.h"
 #include "seals/SealPlacing.h"
-#include "seals/SealTexts.h"
 #include "seals/TSignature.h"
+#include "seals/record/SealTexts.h"
 
 namespace quillon {
 

@@ -17,8 +17,8 @@
 #include "platform/sealkit/SealKitCodes.h"
 #include "seals/ScriptedSealPresenter.h"
 #include "seals/SealDocFixture.h"
-#include "seals/SealTexts.h"
 #include "seals/TSignature.h"
+#include "seals/record/SealTexts.h"
 #include "support/EditedDoc.h"
 #include "support/Oracles.h"
 

@@ -16,8 +16,8 @@
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "seals/ScriptedSealPresenter.h"
-#include "seals/SealTexts.h"
 #include "seals/SealedDocFixture.h"
+#include "seals/record/SealTexts.h"
 
 namespace quillon {
 namespace {

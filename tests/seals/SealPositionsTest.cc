@@ -13,8 +13,8 @@
 #include "document/Catalog.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
-#include "seals/SealTexts.h"
 #include "seals/SealedDocFixture.h"
+#include "seals/record/SealTexts.h"
 
 namespace quillon {
 namespace {

@@ -18,8 +18,8 @@
 #include "seals/PinCache.h"
 #include "seals/ScriptedSealPresenter.h"
 #include "seals/SealComponentsScript.h"
-#include "seals/SealTexts.h"
 #include "seals/TSignature.h"
+#include "seals/record/SealTexts.h"
 #include "support/RecordingViewer.h"
 #include "support/TestSupport.h"
 

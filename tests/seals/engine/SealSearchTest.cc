@@ -16,8 +16,8 @@
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "seals/SealDocFixture.h"
-#include "seals/SealTexts.h"
 #include "seals/SealedDocFixture.h"
+#include "seals/record/SealTexts.h"
 #include "support/FormFixtures.h"
 #include "support/Oracles.h"
 
