@@ -59,7 +59,7 @@ LAYERS = (
     # The seal object works on the document, never on the engine behind it;
     # its parts below it, from the record up, neither.
     (("seals/record/",), ("document/poppler/",)),
-    (("seals/fingerprint/",), ("document/poppler/",)),
+    (("seals/fingerprint/", "seals/key/"), ("document/poppler/",)),
     (("seals/",), ("document/poppler/",)),
     (("ui/seam/",), ()),
     (("ui/canvas/",), ()),

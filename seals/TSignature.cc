@@ -2,9 +2,6 @@
 
 #include "seals/TSignature.h"
 
-#include <chrono>
-#include <thread>
-
 #include "core/net/CDBpacket.h"
 #include "core/pdf/TPDFViewer.h"
 #include "core/settings/TResManager.h"
@@ -79,7 +76,6 @@ TSignature::TSignature(TPDFViewer* viewer, CDBpacket* packet,
                        std::shared_ptr<SealComponentFactory> components)
     : FViewer(viewer), FPacket(packet), components_(std::move(components)) {
     if (!components_) components_ = makeSoftwareSealKit();
-    Sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     FDateFmtList = splitCrLf(ResGetSettingList(u"DateFmtList", kDefaultDateFormats));
     LoadOptions();
     if (FPacket) FPacket->SetWebUrl(WebUrl);
@@ -93,7 +89,7 @@ TSignature::~TSignature() {
     // The handwriting component holds our sink through its connection; end
     // it before the component and we go.
     disconnectPrintEvents();
-    FKeyEngine.reset();
+    keys_.Stop();
     FImageComponent.reset();
     FHandwriter.reset();
 }
@@ -149,17 +145,10 @@ SealKitOptions TSignature::kitOptions() const {
 }
 
 bool TSignature::CreateKeyEngine() {
-    FEngineReady = FHasOpenEx = FHasEnginePinTag = 0;
-    FKeyEngine = components_->CreateKeyEngine(kitOptions());
-    if (!FKeyEngine) return false;
-    FKeyEngine->SetServerUrl(WideToUtf8(WebUrl));
-    if (FKeyEngine->Status() == 1) {
-        FEngineReady = 1;
-    } else if (FViewer) {
-        FViewer->ShowMessage(kTextSealModuleVersion, true, false);
-    }
-    FHasOpenEx = flag(FKeyEngine->Answers("LoadSignatureEx"));
-    FHasEnginePinTag = flag(FKeyEngine->Answers("WebExistsGlobalPinTag"));
+    keys_.Start(components_->CreateKeyEngine(kitOptions()), WideToUtf8(WebUrl));
+    FEngineReady = flag(keys_.ready());
+    if (!keys_.engine()) return false;
+    if (!keys_.ready() && FViewer) FViewer->ShowMessage(kTextSealModuleVersion, true, false);
     return true;
 }
 

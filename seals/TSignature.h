@@ -22,6 +22,7 @@
 #include "platform/sealkit/SealComponentFactory.h"
 #include "seals/SealPresenter.h"
 #include "seals/fingerprint/FingerprintCache.h"
+#include "seals/key/SealKeySession.h"
 #include "seals/record/SealInfo.h"
 
 namespace quillon {
@@ -42,13 +43,7 @@ class TSignature final : public IDispatch {
   public:
     // The fingerprint versions the cache holds, in its order.
     static constexpr const int (&kFingerprintVersions)[7] = quillon::kFingerprintVersions;
-    // The PIN-entered mark when the engine keeps none (a global atom).
-    static constexpr const char* kPinTagAtom = "{6C1E4B2A-7F0D-4E8B-9A53-2D1C0F9E7B64}";
-    // The PIN cache's key text unless the setting "PinCacheKey" names one.
-    static constexpr const char* kDefaultPinCacheKey = "QuillonPinCache-18";
     static constexpr int kDefaultPinFailures = 5;
-    static constexpr int kOpenKeyTries = 3;
-    static constexpr int kOpenKeyPauseMs = 400;
     // One entry of version 10's page digest list.
     using PageDigest = quillon::PageDigest;
 
@@ -77,7 +72,9 @@ class TSignature final : public IDispatch {
     // "SealKeyPath", else the folder "SealKey" in the data folder (UTF-8).
     std::string KeyLocation() const;
 
-    // ---- The seal key and the PIN ----------------------------------------
+    // ---- The seal key and the PIN (seals/key/, TSignatureKey.cc) -----------
+    // The key session's work at KeyLocation(); the current record's key
+    // serial follows the key listed.
     int OpenKey(int openItems, int extra);
     int ListKeySeals(std::vector<KeySealEntry>& list, int sealMode);
     int ChooseSeal(PDFDoc* document, int sealMode, int straddle);
@@ -355,9 +352,14 @@ class TSignature final : public IDispatch {
     // The dialogs; without one, dialogs are cancelled.
     SealPresenter* Presenter = nullptr;
     // The pause between tries to open a key.
-    std::function<void(int milliseconds)> Sleep;
+    void SetKeyPause(std::function<void(int milliseconds)> pause) {
+        keys_.SetPause(std::move(pause));
+    }
     // The folder of the PIN cache (the private temporary folder when empty).
-    std::string PinCacheFolder;
+    void SetPinCacheFolder(std::string folder) { keys_.SetPinCacheFolder(std::move(folder)); }
+    // The key session, for what the seal object's users read of the key
+    // engine.
+    const SealKeySession& keySession() const { return keys_; }
     // The picture step of placing a seal: one slice of the seal picture
     // (the whole picture for a single seal or a postil) dated and turned by
     // rotation into RGB bytes; DrawSealDate when empty. False fails the seal.
@@ -370,7 +372,6 @@ class TSignature final : public IDispatch {
     std::function<void(int sealIndex)> OnSealDeleted;
     std::function<void(int sealIndex, int valid)> OnSealModified;
     TPDFViewer* FViewer = nullptr;
-    std::unique_ptr<SealKeyEngine> FKeyEngine;
     std::u16string SignatureFileName;
     std::unique_ptr<SealImageComponent> FImageComponent;
     std::unique_ptr<HandwritingComponent> FHandwriter;
@@ -393,9 +394,9 @@ class TSignature final : public IDispatch {
     std::int32_t DateCheck = 1, DateFontSize = 18;
     std::u16string DateFontName;
     std::int32_t DateFmt = 0, DateFontColor = 0, DateAlign = 0;
+    // Whether the key session is ready, for the member files that still read
+    // it here.
     std::int32_t FEngineReady = 0;
-    std::int32_t FHasOpenEx = 0;
-    std::int32_t FHasEnginePinTag = 0;
     std::int32_t FImageReady = 0;
     std::int32_t FHasRaycode = 0;
     std::int32_t FHandwriterReady = 0;
@@ -425,6 +426,8 @@ class TSignature final : public IDispatch {
     bool destroying_ = false;
     // The fingerprints of the document last asked about.
     FingerprintCache fingerprints_;
+    // The seal key, through the key engine.
+    SealKeySession keys_;
 };
 
 }  // namespace quillon

@@ -39,7 +39,7 @@ Removal removalOf(Annot* annot) {
 
 int TSignature::DeleteSeal(PDFDoc* document, Annot* annotation, bool skipPin,
                            const std::u16string& password) {
-    if (!FEngineReady || !FKeyEngine) return kTextNoSealModule;
+    if (!keys_.ready() || !keys_.engine()) return kTextNoSealModule;
     Annot* seal = SealOf(annotation);
     if (!ReadSealInfo(document, seal, true)) return kTextLoadSealInfoFailed;
     LoadDocSealState(document);

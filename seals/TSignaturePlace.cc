@@ -220,7 +220,7 @@ int TSignature::WriteSealAnnot(PDFDoc* document, int pageNum, int proVersion,
 
 int TSignature::PrepareSeal(PDFDoc* document, int choice, int straddle, const std::string& ids,
                             int fingerprintVerified, const std::u16string& password) {
-    if (!FEngineReady || !FKeyEngine) return kTextNoSealModule;
+    if (!keys_.ready() || !keys_.engine()) return kTextNoSealModule;
     if (choice != kSealChoiceHandwriting && choice != kSealChoicePostil && choice != -19) {
         if (int result = VerifyPin(password, true, fingerprintVerified != 0)) return result;
     }
@@ -256,21 +256,22 @@ int TSignature::PrepareSeal(PDFDoc* document, int choice, int straddle, const st
     // key not opened yet describes whatever key was open before.
     if (int result = OpenKey(choice >= 0 ? 1 : 0, -1)) return result;
     int count = 0;
-    if (!FKeyEngine->ItemCount(&count)) return kTextSealModuleFailed;
+    if (!keys_.engine()->ItemCount(&count)) return kTextSealModuleFailed;
     if (choice >= count) return kTextSelectSeal;
 
     SealKeyItem item;
-    if (!FKeyEngine->GetItem(choice >= 0 ? choice : 0, &item)) return kTextSealModuleFailed;
+    if (!keys_.engine()->GetItem(choice >= 0 ? choice : 0, &item)) return kTextSealModuleFailed;
     std::string keySerial;
-    if (FKeyEngine->KeySerial(&keySerial))
+    if (keys_.engine()->KeySerial(&keySerial))
         FSealInfo.SetText(SealInfo::kKeySerial, toAnsi(keySerial));
     FSealInfo.typeSign = choice == kSealChoiceBarcode ? kSealKindBarcode
                          : straddle                   ? kSealKindStraddle
                                                       : kSealKindKey;
     FSealInfo.SetText(SealInfo::kSealSerial, toAnsi(item.sealSerial));
 
-    const std::string bytes = choice == kSealChoiceBarcode ? FImageComponent->Picture(0)
-                                                           : FKeyEngine->Picture(item.pictureRef);
+    const std::string bytes = choice == kSealChoiceBarcode
+                                  ? FImageComponent->Picture(0)
+                                  : keys_.engine()->Picture(item.pictureRef);
     if (!LoadSealImageData(bytes) || FSealBitmap->isNull()) return kTextSealPictureFailed;
     FSealInfo.actWidth = FSealBitmap->width();
     FSealInfo.actHeight = FSealBitmap->height();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/sealkit/SealKitCodes.h"
 #include "seals/ScriptedSealPresenter.h"
+#include "seals/SealComponentsScript.h"
 #include "seals/SealDocFixture.h"
 #include "seals/TSignature.h"
 #include "seals/record/SealTexts.h"
@@ -97,8 +99,9 @@ TEST_F(DeleteSealTest, RefusalsChangeNothing) {
     Annot* note = addNote(doc);
     EXPECT_EQ(seals_->DeleteSeal(doc, note, false, pin_), kTextLoadSealInfoFailed);
     EXPECT_EQ(seals_->DeleteSeal(doc, nullptr, false, pin_), kTextLoadSealInfoFailed);
-    TSignature noEngine(nullptr, nullptr, nullptr);
-    noEngine.FEngineReady = 0;
+    auto script = std::make_shared<test::SealScript>();
+    script->makeEngine = false;
+    TSignature noEngine(nullptr, nullptr, std::make_shared<test::ScriptedFactory>(script));
     EXPECT_EQ(noEngine.DeleteSeal(doc, seal, true, {}), kTextNoSealModule);
     // Another key's seal.
     rewrite(doc, seal, [](SealInfo& r) { r.SetText(SealInfo::kKeySerial, "OTHER"); });

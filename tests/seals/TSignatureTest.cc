@@ -15,10 +15,10 @@
 #include "platform/sealkit/KeyFixture.h"
 #include "platform/sealkit/SealKitCodes.h"
 #include "seals/LoadTick.h"
-#include "seals/PinCache.h"
 #include "seals/ScriptedSealPresenter.h"
 #include "seals/SealComponentsScript.h"
 #include "seals/TSignature.h"
+#include "seals/key/PinCache.h"
 #include "seals/record/SealTexts.h"
 #include "support/RecordingViewer.h"
 #include "support/TestSupport.h"
@@ -59,7 +59,7 @@ class SealObjectTest : public ::testing::Test {
     std::unique_ptr<TSignature> make() {
         factory_ = std::make_shared<ScriptedFactory>(script_);
         auto s = std::make_unique<TSignature>(&viewer_, &packet_, factory_);
-        s->Sleep = [this](int ms) { sleeps_.push_back(ms); };
+        s->SetKeyPause([this](int ms) { sleeps_.push_back(ms); });
         s->Presenter = &presenter_;
         return s;
     }
@@ -107,9 +107,9 @@ TEST_F(SealObjectTest, WithoutSettingsTheOptionsTakeTheirDefaults) {
     EXPECT_EQ(s->FRefCount, 1);
     EXPECT_EQ(s->FSealListDoc, 0);
     EXPECT_EQ(s->FSealInfo.sealIndex, -1);
-    EXPECT_EQ(s->FEngineReady, 1);
-    EXPECT_EQ(s->FHasOpenEx, 1);
-    EXPECT_EQ(s->FHasEnginePinTag, 0);
+    EXPECT_TRUE(s->keySession().ready());
+    EXPECT_TRUE(s->keySession().opensWithExtra());
+    EXPECT_FALSE(s->keySession().keepsPinTag());
     EXPECT_EQ(s->FImageReady, 1);
     EXPECT_EQ(s->FHandwriterReady, 1);
     EXPECT_EQ(s->FPrintEvents, 0u);
@@ -155,8 +155,8 @@ TEST_F(SealObjectTest, ComponentsThatCannotBeMadeOrAreNotReadyLeaveTheObjectUsab
     script_->makeImage = false;
     script_->handwritingSetUp = false;
     auto s = make();
-    EXPECT_EQ(s->FKeyEngine, nullptr);
-    EXPECT_EQ(s->FEngineReady, 0);
+    EXPECT_EQ(s->keySession().engine(), nullptr);
+    EXPECT_FALSE(s->keySession().ready());
     EXPECT_EQ(s->FImageComponent, nullptr);
     EXPECT_EQ(s->FImageReady, 0);
     EXPECT_NE(s->FHandwriter, nullptr);
@@ -174,8 +174,8 @@ TEST_F(SealObjectTest, ComponentsThatCannotBeMadeOrAreNotReadyLeaveTheObjectUsab
 TEST_F(SealObjectTest, AnEngineThatIsNotReadyIsReportedOnce) {
     script_->status = 2;
     auto s = make();
-    EXPECT_NE(s->FKeyEngine, nullptr);
-    EXPECT_EQ(s->FEngineReady, 0);
+    EXPECT_NE(s->keySession().engine(), nullptr);
+    EXPECT_FALSE(s->keySession().ready());
     EXPECT_EQ(viewer_.callsOf("ShowMessage"), std::vector<std::string>{"ShowMessage 288 1 0"});
     EXPECT_EQ(s->OpenKey(0, -1), kTextNoSealModule);
 }
@@ -464,7 +464,7 @@ TEST_F(SealObjectTest, TheParameterDialogReloadsTheOptionsAfterOk) {
 TEST_F(SealObjectTest, AnEngineThatKeepsThePinKeepsItsMarkToo) {
     script_->pinTag = true;
     auto s = make();
-    ASSERT_EQ(s->FHasEnginePinTag, 1);
+    ASSERT_TRUE(s->keySession().keepsPinTag());
     EXPECT_EQ(s->SetPinTag(), 1);
     EXPECT_EQ(s->SetPinTag(), 0);
     EXPECT_TRUE(s->HasPinTag());
@@ -478,7 +478,7 @@ TEST_F(SealObjectTest, AnEngineThatKeepsThePinKeepsItsMarkToo) {
 
 TEST_F(SealObjectTest, WithoutTheEnginesMarkAGlobalAtomIsTheMark) {
     auto s = make();
-    ASSERT_EQ(s->FHasEnginePinTag, 0);
+    ASSERT_FALSE(s->keySession().keepsPinTag());
     s->ClearPinTag();
     EXPECT_FALSE(s->HasPinTag());
     EXPECT_EQ(s->SetPinTag(), 1);
@@ -494,7 +494,7 @@ TEST_F(SealObjectTest, WithoutTheEnginesMarkAGlobalAtomIsTheMark) {
 
 TEST_F(SealObjectTest, ThePinCacheIsPrivateAndOnlyACipherTextReadsBack) {
     auto s = make();
-    s->PinCacheFolder = (temp_ / "cache").string();
+    s->SetPinCacheFolder((temp_ / "cache").string());
     fs::create_directories(temp_ / "cache");
     const fs::path file = temp_ / "cache" / PinCache::kFileName;
     // The mark without a file remembers nothing.
@@ -562,9 +562,9 @@ TEST_F(SealObjectTest, WorksWithARealKeyThroughTheSealFileName) {
     openStore();
     ResSetSettingInt(u"PinMaxFailures", 2);
     auto s = std::make_unique<TSignature>(&viewer_, &packet_);
-    s->Sleep = [this](int ms) { sleeps_.push_back(ms); };
-    ASSERT_EQ(s->FEngineReady, 1);
-    EXPECT_EQ(s->FHasEnginePinTag, 1);
+    s->SetKeyPause([this](int ms) { sleeps_.push_back(ms); });
+    ASSERT_TRUE(s->keySession().ready());
+    EXPECT_TRUE(s->keySession().keepsPinTag());
     EXPECT_EQ(s->FImageReady, 1);
     EXPECT_EQ(s->FHandwriterReady, 0);  // no pen window yet
     EXPECT_EQ(s->OpenKey(1, -1), kTextNoKey);
