@@ -60,6 +60,8 @@ LAYERS = (
     # its parts below it, from the record up, neither.
     (("seals/record/",), ("document/poppler/",)),
     (("seals/fingerprint/", "seals/key/"), ("document/poppler/",)),
+    # Placing prepares with the key and the fingerprints.
+    (("seals/place/",), ("document/poppler/",)),
     (("seals/",), ("document/poppler/",)),
     (("ui/seam/",), ()),
     (("ui/canvas/",), ()),

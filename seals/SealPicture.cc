@@ -1,4 +1,4 @@
-// The date stamp, the image bytes of a seal, the cursor picture and graying.
+// The date stamp, the cursor picture and graying.
 
 #include "seals/SealPicture.h"
 
@@ -111,14 +111,6 @@ bool codeText(char16_t code, const std::tm& t, std::u16string* out) {
     }
 }
 
-// Colour of a pixel over white paper.
-uint32_t overWhite(uint32_t argb) {
-    const uint32_t a = argb >> 24;
-    if (a == 0xFF) return argb & 0xFFFFFF;
-    auto over = [a](uint32_t c) { return (c * a + 255 * (255 - a)) / 255; };
-    return (over((argb >> 16) & 0xFF) << 16) | (over((argb >> 8) & 0xFF) << 8) | over(argb & 0xFF);
-}
-
 bool isGrayedDark(unsigned r, unsigned g, unsigned b) {
     return r < 200 || g < 200 || b < 200;
 }
@@ -197,39 +189,6 @@ bool DrawSealDate(const TSignature& seal, const Picture& picture, int rotation, 
     StampSealDate(seal, &stamped);
     const int angle = ((rotation % 360) + 360) % 360;
     return BitmapToRGB(stamped, angle, out) && !out->empty();
-}
-
-bool BitmapToRGB(const Picture& bitmap, int angle, std::string* out) {
-    out->clear();
-    if (bitmap.isNull() || (angle != 0 && angle != 90 && angle != 180 && angle != 270))
-        return false;
-    const int w = bitmap.width(), h = bitmap.height();
-    out->reserve(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-    auto put = [&](int x, int y) {
-        const uint32_t rgb = overWhite(bitmap.pixel(x, y));
-        out->push_back(static_cast<char>((rgb >> 16) & 0xFF));
-        out->push_back(static_cast<char>((rgb >> 8) & 0xFF));
-        out->push_back(static_cast<char>(rgb & 0xFF));
-    };
-    switch (angle) {
-        case 0:
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) put(x, y);
-            break;
-        case 90:
-            for (int x = w - 1; x >= 0; --x)
-                for (int y = 0; y < h; ++y) put(x, y);
-            break;
-        case 180:
-            for (int y = h - 1; y >= 0; --y)
-                for (int x = w - 1; x >= 0; --x) put(x, y);
-            break;
-        default:
-            for (int x = 0; x < w; ++x)
-                for (int y = h - 1; y >= 0; --y) put(x, y);
-            break;
-    }
-    return true;
 }
 
 Picture MakeMaskedIcon(const Picture& bitmap, int width, int height, uint32_t transparentRgb) {

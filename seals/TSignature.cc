@@ -74,7 +74,7 @@ int flag(bool value) {
 
 TSignature::TSignature(TPDFViewer* viewer, CDBpacket* packet,
                        std::shared_ptr<SealComponentFactory> components)
-    : FViewer(viewer), FPacket(packet), components_(std::move(components)) {
+    : FViewer(viewer), FPacket(packet), components_(std::move(components)), fingerprints_(viewer) {
     if (!components_) components_ = makeSoftwareSealKit();
     FDateFmtList = splitCrLf(ResGetSettingList(u"DateFmtList", kDefaultDateFormats));
     LoadOptions();

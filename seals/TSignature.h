@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "seals/SealPresenter.h"
 #include "seals/fingerprint/FingerprintCache.h"
 #include "seals/key/SealKeySession.h"
+#include "seals/place/PlaceSeal.h"
+#include "seals/place/PreparedSeal.h"
 #include "seals/record/SealInfo.h"
 
 namespace quillon {
@@ -234,17 +237,21 @@ class TSignature final : public IDispatch {
     // escaped. Without a document the XML declaration alone.
     std::string SealListXml(PDFDoc* document, int index);
 
-    // ---- Writing and placing seals (TSignaturePlace.cc) --------------------
-    // Fills the current record and seal picture for the seal `choice` (a key
-    // item index, or kSealChoiceBarcode; the pen-made kinds answer 19 here)
-    // and takes the fingerprints the seal protects: version 10 over ids (page
-    // IDs each followed by "$"; empty for the whole document) and version 6.
-    // 0, or a text number: 16 no engine, 19 no such seal, 12 the picture is
-    // unusable, 24 a component call failed, or the PIN check's and the key's.
+    // ---- Writing and placing seals (seals/place/, TSignaturePlace.cc) --------
+    // Prepares the seal `choice` (a key item index, or kSealChoiceBarcode;
+    // the pen-made kinds answer 19 here) from the current record, taking the
+    // fingerprints the seal protects: version 10 over ids (page IDs each
+    // followed by "$"; empty for the whole document) and version 6. The
+    // prepared seal is kept for PlaceSeal and becomes the current record and
+    // seal picture. 0, or a text number: 16 no engine, 19 no such seal, 12
+    // the picture is unusable, 24 a component call failed, or the PIN
+    // check's and the key's; then no seal is prepared.
     int PrepareSeal(PDFDoc* document, int choice, int straddle, const std::string& ids,
                     int fingerprintVerified, const std::u16string& password);
-    // Places the prepared seal on page pageNum (1-based) with the point
-    // (x, y) at the seal's anchor (0 centre, 1 to 8 see the placing table):
+    // Places the prepared seal (at the size SetSealZoom chose) on page
+    // pageNum (1-based) with the point (x, y) at the seal's anchor (0 centre,
+    // 1 to 8 see the placing table); the seal stays prepared, and the current
+    // record is the placed seal's (the prepared one when it was not placed):
     // a seal annotation with its appearance, print watermark, record and
     // ChildList, and the document's seal counters. A straddle seal (prepared
     // with the straddle flag) ignores pageNum and x on upright pages: its
@@ -420,6 +427,11 @@ class TSignature final : public IDispatch {
 
   private:
     SealKitOptions kitOptions() const;
+    // The document's seal counters as the seal object holds them.
+    DocSealCounters docCounters() const;
+    void setDocCounters(const DocSealCounters& counters);
+    // How this seal object places seals: its options, its picture step.
+    PlacingOptions placingOptions();
     void disconnectPrintEvents();
 
     std::shared_ptr<SealComponentFactory> components_;
@@ -428,6 +440,10 @@ class TSignature final : public IDispatch {
     FingerprintCache fingerprints_;
     // The seal key, through the key engine.
     SealKeySession keys_;
+    // The seal PrepareSeal made, which PlaceSeal places (again for each
+    // position of a series); none before the first or after a failed
+    // preparation.
+    std::optional<PreparedSeal> prepared_;
 };
 
 }  // namespace quillon

@@ -1,35 +1,12 @@
-// The seal object's fingerprints: the fingerprint code's answers, taken
-// while the viewer shows itself busy, and its cache kept for the seal
-// object's documents.
+// The seal object's fingerprints: the fingerprint code's answers, and its
+// cache kept for the seal object's documents (the viewer busy meanwhile).
 
-#include "core/pdf/TPDFViewer.h"
 #include "seals/TSignature.h"
 
 namespace quillon {
 
-namespace {
-
-// Brackets a computation with the viewer's busy calls.
-class BusyScope {
-  public:
-    explicit BusyScope(TPDFViewer* viewer) : viewer_(viewer) {
-        if (viewer_) viewer_->BeginBusy();
-    }
-    ~BusyScope() {
-        if (viewer_) viewer_->EndBusy();
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-  private:
-    TPDFViewer* viewer_;
-};
-
-}  // namespace
-
 std::string TSignature::Fingerprint(PDFDoc* document, int version, const std::string& ids,
                                     Annot* annotation) {
-    BusyScope busy(FViewer);
     return fingerprints_.Fingerprint(document, version, ids, annotation);
 }
 

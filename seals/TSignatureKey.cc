@@ -50,10 +50,7 @@ bool TSignature::IsSameKey() {
 }
 
 int TSignature::VerifyPin(const std::u16string& pin, bool sameKey, bool skip) {
-    if (!keys_.ready()) return kTextNoSealModule;
-    if (sameKey && !IsSameKey()) return kTextOtherKey;
-    if (skip) return 0;
-    return keys_.CheckPin(KeyLocation(), pin);
+    return keys_.VerifyPin(KeyLocation(), FSealInfo.KeySerial, pin, sameKey, skip);
 }
 
 int TSignature::SetPinTag() {

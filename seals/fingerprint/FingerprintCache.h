@@ -4,7 +4,8 @@
 // from (its modification count and load tick, never its address: a document
 // opened later may get the same one), and for version 10 the page digest
 // list. A request for another document, or for this one after an edit,
-// digests it afresh.
+// digests it afresh. A viewer given shows itself busy while a fingerprint is
+// taken.
 
 #include <cstdint>
 #include <string>
@@ -16,9 +17,12 @@ namespace quillon {
 
 class Annot;
 class PDFDoc;
+class TPDFViewer;
 
 class FingerprintCache {
   public:
+    explicit FingerprintCache(TPDFViewer* viewer = nullptr) : viewer_(viewer) {}
+
     // The fingerprint of the given protection version: 40 hexadecimal
     // digits for 3, 5, 6, 7, -7 and 8; for 10 the digests of the pages ids
     // names (each followed by "$"), or the ALLSEAL digest when ids is empty;
@@ -47,6 +51,7 @@ class FingerprintCache {
     bool holds(const Stamp& stamp, PDFDoc* document) const;
     static void stamp(Stamp* stamp, PDFDoc* document);
 
+    TPDFViewer* viewer_;
     Stamp stamps_[7];
     std::string digests_[6];
     std::vector<PageDigest> pages_;

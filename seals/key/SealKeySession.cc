@@ -100,8 +100,11 @@ bool SealKeySession::IsSameKey(const std::string& location, const std::string& r
     return KeySerial(&serial) && stringsEqual(recordSerial.c_str(), serial.c_str());
 }
 
-int SealKeySession::CheckPin(const std::string& location, const std::u16string& pin) {
+int SealKeySession::VerifyPin(const std::string& location, const std::string& recordSerial,
+                              const std::u16string& pin, bool sameKey, bool skip) {
     if (!ready_) return kTextNoSealModule;
+    if (sameKey && !IsSameKey(location, recordSerial)) return kTextOtherKey;
+    if (skip) return 0;
     engine_->SetKeyLocation(location);
     int result = 0;
     if (!engine_->CheckPin(WideToUtf8(pin), 0, &result)) return kTextSealModuleFailed;

@@ -73,9 +73,12 @@ class SealKeySession {
     // Whether the key at location has the serial recordSerial (8-bit);
     // false for an empty serial or without an engine.
     bool IsSameKey(const std::string& location, const std::string& recordSerial);
-    // The engine's check of the PIN for the key at location: 0 for the right
-    // PIN, else its text number; 16 when not ready, 24 when the check fails.
-    int CheckPin(const std::string& location, const std::u16string& pin);
+    // The PIN check of the key at location: with sameKey, 18 unless it is
+    // the key of recordSerial (8-bit); with skip, nothing more; else the
+    // engine's check of the PIN, 0 for the right one or its text number (24
+    // when the check itself fails). 16 when not ready.
+    int VerifyPin(const std::string& location, const std::string& recordSerial,
+                  const std::u16string& pin, bool sameKey, bool skip);
     // The PIN-entered mark: set (1 when newly set), asked, cleared.
     int SetPinTag();
     bool HasPinTag();
