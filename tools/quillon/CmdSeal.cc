@@ -152,6 +152,15 @@ int runSealPicture(const std::vector<std::string>& args) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+// The language table while it is held: the texts a seal's record is made
+// of come from it.
+struct LanguageTable {
+    LanguageTable() { ResAddRef(); }
+    ~LanguageTable() { ResRelease(); }
+    LanguageTable(const LanguageTable&) = delete;
+    LanguageTable& operator=(const LanguageTable&) = delete;
+};
+
 struct PlaceRequest {
     std::string in, out, key, pin, protect, barcode, postil;
     int item = -1, page = 0, anchor = 0;
@@ -273,8 +282,13 @@ int runSealPlace(const std::vector<std::string>& args) {
     int result = seal->ListKeySeals(list, 0);
     if (!r.barcode.empty() && seal->FImageComponent) seal->FImageComponent->SetText(r.barcode);
     const int choice = r.barcode.empty() ? r.item : kSealChoiceBarcode;
-    if (result == 0)
+    if (result == 0) {
+        // A barcode seal is named by its language text. Only preparing
+        // holds the table: the seal object's options and placing are read
+        // without it, as before.
+        LanguageTable texts;
         result = seal->PrepareSeal(doc, choice, r.straddle ? 1 : 0, ids, 0, Utf8ToWide(r.pin));
+    }
     if (result == 0) result = seal->PlaceSeal(doc, r.page, r.anchor, 1, r.x, r.y);
     if (result != 0) return sealRefused("seal place", "the seal was not placed", result);
     if (int saved = input.save("seal place", r.out, false)) return saved;
