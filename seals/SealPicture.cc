@@ -149,36 +149,36 @@ std::u16string FormatSealDate(const std::vector<std::u16string>& formats, const 
 }
 
 std::u16string FormatSealDate(const TSignature& seal, const std::tm& time, int index) {
-    return FormatSealDate(seal.FDateFmtList, time, index);
+    return FormatSealDate(seal.options().DateFmtList, time, index);
 }
 
 std::u16string StampSealDate(const TSignature& seal, Picture* picture) {
-    const int kind = seal.FSealInfo.typeSign;
-    if (!seal.DateCheck || kind == kSealKindBarcode || kind == kSealKindRaycode ||
+    const int kind = seal.record().typeSign;
+    if (!seal.options().DateCheck || kind == kSealKindBarcode || kind == kSealKindRaycode ||
         picture->isNull())
         return {};
     // The colour is stored as the settings keep colours: 0x00BBGGRR.
-    const auto bgr = static_cast<uint32_t>(seal.DateFontColor);
+    const auto bgr = static_cast<uint32_t>(seal.options().DateFontColor);
     const uint32_t rgb = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
     // Points at the screen's 96 dots per inch, as the seal's picture is
     // measured.
-    const double points = seal.DateFontSize * static_cast<double>(seal.FSealInfo.ratio);
+    const double points = seal.options().DateFontSize * static_cast<double>(seal.record().ratio);
     const int pixels = points > 0 ? static_cast<int>(points * 96.0 / 72.0 + 0.5) : 0;
-    std::u16string text = seal.ThirdTime;
+    std::u16string text = seal.options().ThirdTime;
     if (text.empty()) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
-        text = FormatSealDate(seal, local, seal.DateFmt);
+        text = FormatSealDate(seal, local, seal.options().DateFmt);
     }
-    const int horizontal = seal.DateAlign / 10, vertical = seal.DateAlign % 10;
+    const int horizontal = seal.options().DateAlign / 10, vertical = seal.options().DateAlign % 10;
     int align = horizontal == 1   ? Picture::kAlignLeft
                 : horizontal == 2 ? Picture::kAlignRight
                                   : Picture::kAlignHCenter;
     align |= vertical == 0   ? Picture::kAlignTop
              : vertical == 2 ? Picture::kAlignBottom
                              : Picture::kAlignVCenter;
-    const std::string font = WideToUtf8(seal.DateFontName);
+    const std::string font = WideToUtf8(seal.options().DateFontName);
     picture->drawText(0, 0, picture->width(), picture->height(), align, WideToUtf8(text),
                       font.c_str(), pixels, rgb);
     return text;

@@ -76,9 +76,9 @@ TSignature::TSignature(TPDFViewer* viewer, CDBpacket* packet,
                        std::shared_ptr<SealComponentFactory> components)
     : FViewer(viewer), FPacket(packet), components_(std::move(components)), fingerprints_(viewer) {
     if (!components_) components_ = makeSoftwareSealKit();
-    FDateFmtList = splitCrLf(ResGetSettingList(u"DateFmtList", kDefaultDateFormats));
+    options_.DateFmtList = splitCrLf(ResGetSettingList(u"DateFmtList", kDefaultDateFormats));
     LoadOptions();
-    if (FPacket) FPacket->SetWebUrl(WebUrl);
+    if (FPacket) FPacket->SetWebUrl(options_.WebUrl);
     CreateKeyEngine();
     CreateImageComponent();
     CreateHandwriter();
@@ -95,36 +95,36 @@ TSignature::~TSignature() {
 }
 
 void TSignature::LoadOptions() {
-    CSPName = ResGetPublic(u"CSPName", kDefaultCspName);
-    replaceAll(CSPName, u"___", u"&");
-    WebUrl = ResGetPublic(u"WebUrl", kDefaultWebUrl);
-    ProtectedDoc = flag(ResGetSettingBool(u"ProtectedDoc", true));
-    AutoCertificate = flag(ResGetSettingBool(u"AutoCertificate", false));
-    BlackShow = flag(ResGetSettingBool(u"BlackShow", false));
-    WhiteBackgroup = flag(ResGetSettingBool(u"WhiteBackgroup", false));
-    SupportVerifyType = flag(ResGetSettingBool(u"SupportVerifyType", false));
-    AutoRotate = flag(ResGetSettingBool(u"AutoRotate", true));
-    AddinCommandBar = flag(ResGetSettingBool(u"AddinCommandBar", true));
-    BtnSignature = flag(ResGetSettingBool(u"BtnSignature", true));
-    BtnParamSet = flag(ResGetSettingBool(u"BtnParamSet", true));
-    BtnBarCode = flag(ResGetSettingBool(u"BtnBarCode", true));
-    BtnHandwrite = flag(ResGetSettingBool(u"BtnHandwrite", true));
-    BtnPostil = flag(ResGetSettingBool(u"BtnPostil", true));
-    BtnGroupVerify = flag(ResGetSettingBool(u"BtnGroupVerify", true));
-    BtnStraddle = flag(ResGetSettingBool(u"BtnStraddle", true));
-    BtnRaycode = flag(ResGetSettingBool(u"BtnRaycode", true));
-    DateCheck = flag(ResGetSettingBool(u"DateCheck", true));
-    DateFontSize = ResGetSettingInt(u"DateFontSize", 18);
-    DateFontName = ResGetSetting(u"DateFontName", u"");
-    DateFmt = ResGetSettingInt(u"DateFmt", 0);
-    DateAlign = ResGetSettingInt(u"DateAlign", 0);
-    DateFontColor = ResGetSettingInt(u"DateFontColor", 0);
-    MenuDocVerify = flag(ResGetSettingBool(u"MenuDocVerify", true));
-    MenuDoffSign = flag(ResGetSettingBool(u"MenuDoffSign", true));
-    MenuDeleteSign = flag(ResGetSettingBool(u"MenuDeleteSign", true));
-    MenuDigitalSign = flag(ResGetSettingBool(u"MenuDigitalSign", true));
-    MenuDigitalVerify = flag(ResGetSettingBool(u"MenuDigitalVerify", true));
-    MenuLookCertificate = flag(ResGetSettingBool(u"MenuLookCertificate", true));
+    options_.CSPName = ResGetPublic(u"CSPName", kDefaultCspName);
+    replaceAll(options_.CSPName, u"___", u"&");
+    options_.WebUrl = ResGetPublic(u"WebUrl", kDefaultWebUrl);
+    options_.ProtectedDoc = flag(ResGetSettingBool(u"ProtectedDoc", true));
+    options_.AutoCertificate = flag(ResGetSettingBool(u"AutoCertificate", false));
+    options_.BlackShow = flag(ResGetSettingBool(u"BlackShow", false));
+    options_.WhiteBackgroup = flag(ResGetSettingBool(u"WhiteBackgroup", false));
+    options_.SupportVerifyType = flag(ResGetSettingBool(u"SupportVerifyType", false));
+    options_.AutoRotate = flag(ResGetSettingBool(u"AutoRotate", true));
+    options_.AddinCommandBar = flag(ResGetSettingBool(u"AddinCommandBar", true));
+    options_.BtnSignature = flag(ResGetSettingBool(u"BtnSignature", true));
+    options_.BtnParamSet = flag(ResGetSettingBool(u"BtnParamSet", true));
+    options_.BtnBarCode = flag(ResGetSettingBool(u"BtnBarCode", true));
+    options_.BtnHandwrite = flag(ResGetSettingBool(u"BtnHandwrite", true));
+    options_.BtnPostil = flag(ResGetSettingBool(u"BtnPostil", true));
+    options_.BtnGroupVerify = flag(ResGetSettingBool(u"BtnGroupVerify", true));
+    options_.BtnStraddle = flag(ResGetSettingBool(u"BtnStraddle", true));
+    options_.BtnRaycode = flag(ResGetSettingBool(u"BtnRaycode", true));
+    options_.DateCheck = flag(ResGetSettingBool(u"DateCheck", true));
+    options_.DateFontSize = ResGetSettingInt(u"DateFontSize", 18);
+    options_.DateFontName = ResGetSetting(u"DateFontName", u"");
+    options_.DateFmt = ResGetSettingInt(u"DateFmt", 0);
+    options_.DateAlign = ResGetSettingInt(u"DateAlign", 0);
+    options_.DateFontColor = ResGetSettingInt(u"DateFontColor", 0);
+    options_.MenuDocVerify = flag(ResGetSettingBool(u"MenuDocVerify", true));
+    options_.MenuDoffSign = flag(ResGetSettingBool(u"MenuDoffSign", true));
+    options_.MenuDeleteSign = flag(ResGetSettingBool(u"MenuDeleteSign", true));
+    options_.MenuDigitalSign = flag(ResGetSettingBool(u"MenuDigitalSign", true));
+    options_.MenuDigitalVerify = flag(ResGetSettingBool(u"MenuDigitalVerify", true));
+    options_.MenuLookCertificate = flag(ResGetSettingBool(u"MenuLookCertificate", true));
 }
 
 std::string TSignature::KeyLocation() const {
@@ -145,8 +145,7 @@ SealKitOptions TSignature::kitOptions() const {
 }
 
 bool TSignature::CreateKeyEngine() {
-    keys_.Start(components_->CreateKeyEngine(kitOptions()), WideToUtf8(WebUrl));
-    FEngineReady = flag(keys_.ready());
+    keys_.Start(components_->CreateKeyEngine(kitOptions()), WideToUtf8(options_.WebUrl));
     if (!keys_.engine()) return false;
     if (!keys_.ready() && FViewer) FViewer->ShowMessage(kTextSealModuleVersion, true, false);
     return true;
@@ -190,7 +189,7 @@ void TSignature::disconnectPrintEvents() {
 std::unique_ptr<CertificateComponent> TSignature::CreateCertificateComponent() {
     std::unique_ptr<CertificateComponent> c =
         components_->CreateCertificateComponent(kitOptions(), KeyLocation());
-    if (c) c->SetProviderName(WideToUtf8(CSPName));
+    if (c) c->SetProviderName(WideToUtf8(options_.CSPName));
     return c;
 }
 

@@ -26,6 +26,7 @@
 #include "seals/key/SealKeySession.h"
 #include "seals/place/PlaceSeal.h"
 #include "seals/place/PreparedSeal.h"
+#include "seals/place/SealWriting.h"
 #include "seals/record/SealInfo.h"
 
 namespace quillon {
@@ -49,6 +50,28 @@ class TSignature final : public IDispatch {
     static constexpr int kDefaultPinFailures = 5;
     // One entry of version 10's page digest list.
     using PageDigest = quillon::PageDigest;
+    // The seal object's options: read from the settings by LoadOptions (the
+    // date formats when the object is made), ThirdTime given by the host.
+    struct Options {
+        std::int32_t ProtectedDoc = 1, AutoCertificate = 0, BlackShow = 0, WhiteBackgroup = 0,
+                     AutoRotate = 1, AddinCommandBar = 1, BtnSignature = 1, BtnParamSet = 1,
+                     BtnBarCode = 1, BtnHandwrite = 1, BtnPostil = 1, BtnGroupVerify = 1,
+                     BtnStraddle = 1, BtnRaycode = 1, MenuDocVerify = 1, MenuDoffSign = 1,
+                     MenuDeleteSign = 1, MenuDigitalSign = 1, MenuDigitalVerify = 1,
+                     MenuLookCertificate = 1;
+        std::u16string CSPName;
+        std::u16string WebUrl;
+        std::int32_t SupportVerifyType = 0;
+        // The date stamp.
+        std::int32_t DateCheck = 1, DateFontSize = 18;
+        std::u16string DateFontName;
+        std::int32_t DateFmt = 0, DateFontColor = 0, DateAlign = 0;
+        // The date formats, one a line of the setting DateFmtList.
+        std::vector<std::u16string> DateFmtList;
+        // The time stamped and recorded instead of the local time; empty for
+        // none.
+        std::u16string ThirdTime;
+    };
 
     // Made with new: the object is reference counted and Release() may
     // delete it; its owner (the main window) may also delete it outright.
@@ -357,24 +380,78 @@ class TSignature final : public IDispatch {
 
     // ---- Seams for the user interface, the host and tests -----------------
     // The dialogs; without one, dialogs are cancelled.
-    SealPresenter* Presenter = nullptr;
+    void SetPresenter(SealPresenter* presenter) { Presenter = presenter; }
     // The pause between tries to open a key.
     void SetKeyPause(std::function<void(int milliseconds)> pause) {
         keys_.SetPause(std::move(pause));
     }
     // The folder of the PIN cache (the private temporary folder when empty).
     void SetPinCacheFolder(std::string folder) { keys_.SetPinCacheFolder(std::move(folder)); }
-    // The key session, for what the seal object's users read of the key
-    // engine.
-    const SealKeySession& keySession() const { return keys_; }
     // The picture step of placing a seal: one slice of the seal picture
     // (the whole picture for a single seal or a postil) dated and turned by
     // rotation into RGB bytes; DrawSealDate when empty. False fails the seal.
-    std::function<bool(const Picture& slice, int rotation, std::string* rgb)> SealPictureStep;
+    void SetSealPictureStep(PictureStep step) { SealPictureStep = std::move(step); }
+    // What the host hears of seals placed, deleted, and found valid or not.
+    void SetOnSealAdded(std::function<void(int sealIndex)> added) {
+        OnSealAdded = std::move(added);
+    }
+    void SetOnSealDeleted(std::function<void(int sealIndex)> deleted) {
+        OnSealDeleted = std::move(deleted);
+    }
+    void SetOnSealModified(std::function<void(int sealIndex, int valid)> modified) {
+        OnSealModified = std::move(modified);
+    }
 
-    // ---- Fields -----------------------------------------------------------
+    // ---- What the seal object holds ---------------------------------------
+    const Options& options() const { return options_; }
+    // The options as given (LoadOptions reads them from the settings again).
+    void SetOptions(const Options& options) { options_ = options; }
+    // Where the key is looked for before the settings (UTF-16 path); empty
+    // for the settings' place.
+    void SetSignatureFileName(std::u16string fileName) { SignatureFileName = std::move(fileName); }
+    // The password the seal dialog answered with, which a seal placed with
+    // AutoCertificate is signed with.
+    const std::u16string& password() const { return FPassword; }
+    void SetPassword(std::u16string password) { FPassword = std::move(password); }
+    // The current record: the seal last read, prepared or placed.
+    const SealInfo& record() const { return FSealInfo; }
+    // The current record becomes record (WriteSealInfo writes it).
+    void SetRecord(const SealInfo& record) { FSealInfo = record; }
+    // The current seal picture (shared with the prepared seal); null before
+    // one was loaded or prepared.
+    const std::shared_ptr<Picture>& sealPicture() const { return FSealBitmap; }
+    // The document's seal counters as last read or written.
+    DocSealCounters docCounters() const;
+    // The seal list of the document last read: "#<sealIndex> <KeyName>" and
+    // the annotation of each seal.
+    const std::vector<DocumentSealEntry>& sealList() const { return FSealList; }
+    // What the last ReadSealInfo found.
+    SealCheck lastSealCheck() const { return FLastSealCheck; }
+    // Annotations of seals placed since the seal list was last rebuilt.
+    const std::vector<Object*>& placedSeals() const { return FPlacedSeals; }
+    // The load tick of the open document; 0 before the first open.
+    std::int32_t documentLoadTick() const { return FDocLoadTick; }
+    // The key session, for what the seal object's users read of the key
+    // engine.
+    const SealKeySession& keySession() const { return keys_; }
+    // The image component (barcode pictures) and whether it was set up.
+    SealImageComponent* imageComponent() const { return FImageComponent.get(); }
+    bool imageReady() const { return FImageReady != 0; }
+    // The handwriting component and whether it was set up.
+    HandwritingComponent* handwriter() const { return FHandwriter.get(); }
+    bool handwriterReady() const { return FHandwriterReady != 0; }
+    // The cookie of the connection to the handwriting component's print
+    // events; 0 without one.
+    std::uint32_t printEventCookie() const { return FPrintEventCookie; }
+    // The references held (see AddRef).
+    std::int32_t refCount() const { return FRefCount; }
+
+  private:
+    // The state keeps the names the member files read it by.
     std::int32_t FRefCount = 1;
     std::uint32_t FPrintEventCookie = 0;
+    SealPresenter* Presenter = nullptr;
+    PictureStep SealPictureStep;
     std::function<void(int sealIndex)> OnSealAdded;
     std::function<void(int sealIndex)> OnSealDeleted;
     std::function<void(int sealIndex, int valid)> OnSealModified;
@@ -387,32 +464,16 @@ class TSignature final : public IDispatch {
     // layer, and seal preparation fills it.
     std::shared_ptr<Picture> FSealBitmap;
     SealInfo FSealInfo;
-    std::int32_t ProtectedDoc = 1, AutoCertificate = 0, BlackShow = 0, WhiteBackgroup = 0,
-                 AutoRotate = 1, AddinCommandBar = 1, BtnSignature = 1, BtnParamSet = 1,
-                 BtnBarCode = 1, BtnHandwrite = 1, BtnPostil = 1, BtnGroupVerify = 1,
-                 BtnStraddle = 1, BtnRaycode = 1, MenuDocVerify = 1, MenuDoffSign = 1,
-                 MenuDeleteSign = 1, MenuDigitalSign = 1, MenuDigitalVerify = 1,
-                 MenuLookCertificate = 1;
-    std::u16string CSPName;
-    std::u16string WebUrl;
+    Options options_;
     // The load tick of the document the seal list was built for; 0 for none.
     std::int32_t FSealListDoc = 0;
     std::u16string PrintKeySN;
-    std::int32_t DateCheck = 1, DateFontSize = 18;
-    std::u16string DateFontName;
-    std::int32_t DateFmt = 0, DateFontColor = 0, DateAlign = 0;
-    // Whether the key session is ready, for the member files that still read
-    // it here.
-    std::int32_t FEngineReady = 0;
     std::int32_t FImageReady = 0;
     std::int32_t FHasRaycode = 0;
     std::int32_t FHandwriterReady = 0;
     std::int32_t FHasFSHandWrite = 0;
     std::uint32_t FPrintEvents = 0;
     std::int32_t FHasStraddle = 0;
-    std::u16string ThirdTime;
-    std::vector<std::u16string> FDateFmtList;
-    std::int32_t SupportVerifyType = 0;
     std::int32_t sealNum = 0, lockedIndex = 0, Straddle = 0;
     // Filled by reading the document's seals.
     std::vector<DocumentSealEntry> FSealList;
@@ -425,10 +486,8 @@ class TSignature final : public IDispatch {
     // The load tick of the open document; 0 before the first open.
     std::int32_t FDocLoadTick = 0;
 
-  private:
     SealKitOptions kitOptions() const;
-    // The document's seal counters as the seal object holds them.
-    DocSealCounters docCounters() const;
+    // The document's seal counters into the seal object.
     void setDocCounters(const DocSealCounters& counters);
     // How this seal object places seals: its options, its picture step.
     PlacingOptions placingOptions();

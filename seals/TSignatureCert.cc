@@ -78,10 +78,10 @@ std::string TSignature::SealContentIdentifier(const SealInfo& record) {
 }
 
 int TSignature::DigitalSign(PDFDoc* document, Annot* annotation, const std::u16string* pin) {
-    if (!document || !annotation || !FEngineReady) return kTextNoSealModule;
+    if (!document || !annotation || !keys_.ready()) return kTextNoSealModule;
     std::unique_ptr<CertificateComponent> component = CreateCertificateComponent();
     if (!component) return kTextNoSealModule;
-    component->SetProviderName(WideToUtf8(CSPName));
+    component->SetProviderName(WideToUtf8(options_.CSPName));
     if (!ReadSealInfo(document, annotation, true)) return -1;
     if (FSealInfo.bCertSign) return kTextAlreadySigned;
     if (!IsSameKey()) return kTextOtherKey;
@@ -151,7 +151,7 @@ int TSignature::DigitalSignAndReport(PDFDoc* document, Annot* annotation) {
 
 int TSignature::CheckDigitalSign(PDFDoc* document, Annot* annotation, std::string* certificate) {
     if (certificate) certificate->clear();
-    if (!document || !annotation || !FEngineReady) return kDigitalSignNone;
+    if (!document || !annotation || !keys_.ready()) return kDigitalSignNone;
     if (!ReadSealInfo(document, annotation, true) || !FSealInfo.bCertSign) return kDigitalSignNone;
     Object* dict = SealOf(annotation)->getDict();
     ObjSlot cert, message;
@@ -172,7 +172,7 @@ int TSignature::CheckDigitalSign(PDFDoc* document, Annot* annotation, std::strin
 
     std::unique_ptr<CertificateComponent> component = CreateCertificateComponent();
     if (!component) return kDigitalSignModuleFailed;
-    component->SetProviderName(WideToUtf8(CSPName));
+    component->SetProviderName(WideToUtf8(options_.CSPName));
     // The signature must be this seal's, made with the stored certificate.
     if (!component->UseCertificate(certBytes)) return kDigitalSignModuleFailed;
     component->SetContentIdentifier(SealContentIdentifier(FSealInfo));
@@ -198,7 +198,7 @@ int TSignature::VerifyDigitalSign(PDFDoc* document, Annot* annotation) {
         if (FViewer) FViewer->ShowMessage(kTextSignModuleFailed, true, false);
         return 0;
     }
-    component->SetProviderName(WideToUtf8(CSPName));
+    component->SetProviderName(WideToUtf8(options_.CSPName));
     component->UseCertificate(certificate);
     if (Presenter)
         Presenter->RunCertCheckDialog(*component, verdict == kDigitalSignGood, certificate);
@@ -206,7 +206,7 @@ int TSignature::VerifyDigitalSign(PDFDoc* document, Annot* annotation) {
 }
 
 int TSignature::ViewCertificate(PDFDoc* document, Annot* annotation) {
-    if (!document || !annotation || !FEngineReady) return -1;
+    if (!document || !annotation || !keys_.ready()) return -1;
     if (!ReadSealInfo(document, annotation, true) || !FSealInfo.bCertSign) return -1;
     ObjSlot cert;
     SealOf(annotation)->getDict()->dictGet(kCertificateKey, cert.out());
@@ -220,7 +220,7 @@ int TSignature::ViewCertificate(PDFDoc* document, Annot* annotation) {
         if (FViewer) FViewer->ShowMessage(kTextSignModuleFailed, true, false);
         return 0;
     }
-    component->SetProviderName(WideToUtf8(CSPName));
+    component->SetProviderName(WideToUtf8(options_.CSPName));
     if (Presenter) Presenter->ShowCertificate(*component, certificate);
     return 0;
 }

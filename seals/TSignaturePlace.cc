@@ -8,7 +8,6 @@
 #include "document/Annot.h"
 #include "seals/SealPicture.h"
 #include "seals/TSignature.h"
-#include "seals/place/SealWriting.h"
 #include "seals/record/SealTexts.h"
 
 namespace quillon {
@@ -31,14 +30,14 @@ void TSignature::setDocCounters(const DocSealCounters& counters) {
 
 PlacingOptions TSignature::placingOptions() {
     PlacingOptions options;
-    options.autoRotate = AutoRotate != 0;
-    options.whiteBackground = WhiteBackgroup != 0;
+    options.autoRotate = options_.AutoRotate != 0;
+    options.whiteBackground = options_.WhiteBackgroup != 0;
     options.drawPicture = SealPictureStep
                               ? SealPictureStep
                               : [this](const Picture& slice, int rotation, std::string* rgb) {
                                     return DrawSealDate(*this, slice, rotation, rgb);
                                 };
-    options.straddleSetup = FEngineReady && FHasStraddle ? FHandwriter.get() : nullptr;
+    options.straddleSetup = keys_.ready() && FHasStraddle ? FHandwriter.get() : nullptr;
     options.fingerprints = &fingerprints_;
     return options;
 }
@@ -79,7 +78,7 @@ int TSignature::WriteSealAnnot(PDFDoc* document, int pageNum, int proVersion,
     DocSealCounters counters;
     SealInfo record;
     Annot* recorded = nullptr;
-    const int result = WriteServerSeal(document, seal, WhiteBackgroup != 0, &fingerprints_,
+    const int result = WriteServerSeal(document, seal, options_.WhiteBackgroup != 0, &fingerprints_,
                                        &counters, &record, &recorded);
     if (result != 0) return result;
     setDocCounters(counters);
@@ -102,8 +101,8 @@ int TSignature::PrepareSeal(PDFDoc* document, int choice, int straddle, const st
     request.pinChecked = fingerprintVerified != 0;
     request.password = password;
     request.keyLocation = KeyLocation();
-    request.protect = ProtectedDoc;
-    request.creationTime = ThirdTime;
+    request.protect = options_.ProtectedDoc;
+    request.creationTime = options_.ThirdTime;
     PreparedSeal seal;
     const int result =
         quillon::PrepareSeal(document, request, FSealInfo, keys_,
@@ -129,7 +128,7 @@ int TSignature::PlaceSeal(PDFDoc* document, int pageNum, int anchor, int sign, d
         FSealInfo = record;
         FSealList.push_back({SealListText(record.sealIndex, record.KeyName), parent->getDict()});
     };
-    if (sign && AutoCertificate) {
+    if (sign && options_.AutoCertificate) {
         options.sign = [this, document](Annot* parent, const SealInfo&) {
             return SignPlacedSeal(document, parent);
         };

@@ -123,8 +123,8 @@ std::vector<SealLine> readSeals(PDFDoc* doc, TSignature& seals) {
         Annot* annot = seals.SealListAnnot(doc, static_cast<size_t>(i));
         line.page = annot ? annot->getPageNum() : 0;
         line.read = annot && seals.ReadSealInfo(doc, annot, true);
-        line.record = seals.FSealInfo;
-        line.check = seals.FLastSealCheck;
+        line.record = seals.record();
+        line.check = seals.lastSealCheck();
         if (line.read && line.record.bCertSign)
             line.signature = seals.CheckDigitalSign(doc, annot, nullptr);
         lines.push_back(line);
