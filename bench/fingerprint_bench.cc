@@ -5,7 +5,7 @@
 // digest itself. The document is the first 1,000 pages of the largest
 // fetched manual (tests/realworld/fetch.sh; repeated when it is shorter),
 // or without one a generated document of 1,000 pages. The page list is
-// built afresh each iteration (the cache is emptied), on a document opened
+// built afresh each iteration (in an empty cache), on a document opened
 // once. Divide the fingerprint's time by OpenSSL's for the ratio.
 
 #include <benchmark/benchmark.h>
@@ -22,7 +22,7 @@
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "document/poppler/EngineStartup.h"
-#include "seals/TSignature.h"
+#include "seals/fingerprint/FingerprintCache.h"
 #include "support/ManyPages.h"
 #include "support/PdfDocFile.h"
 #include "support/TestPdf.h"
@@ -39,7 +39,6 @@ struct Fixture {
     test::TempDir dir;
     fs::path file = dir / "doc.pdf";
     std::unique_ptr<PDFDoc> doc;
-    std::unique_ptr<TSignature> seals;
     std::string source = "generated";
     int64_t contentBytes = 0;
 
@@ -50,10 +49,9 @@ struct Fixture {
         else
             test::writeFile(file, test::notesDocument(kPages));
         doc = test::openPdfDoc(file);
-        seals = std::make_unique<TSignature>(nullptr, nullptr);
         // Once before timing: the pages' annotation lists are read and pages
         // without an ID get one, as when the viewer first checks a seal.
-        seals->Fingerprint(doc.get(), 10, "", nullptr);
+        FingerprintCache().Fingerprint(doc.get(), 10, "", nullptr);
         // The bytes of every page's content streams as the fingerprint reads
         // them (stored, decrypted, not decoded).
         for (int p = 1; p <= doc->getNumPages(); ++p) {
@@ -76,8 +74,8 @@ Fixture& fixture() {
 void BM_Version10Fingerprint(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        f.seals->FPageDigests.clear();
-        const std::string all = f.seals->Fingerprint(f.doc.get(), 10, "", nullptr);
+        FingerprintCache empty;
+        const std::string all = empty.Fingerprint(f.doc.get(), 10, "", nullptr);
         benchmark::DoNotOptimize(all.data());
         if (all.size() != 28) state.SkipWithError("no ALLSEAL digest");
     }

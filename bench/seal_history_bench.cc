@@ -91,7 +91,7 @@ struct Environment {
 
     std::unique_ptr<TSignature> sealObject() {
         auto seals = std::make_unique<TSignature>(nullptr, nullptr);
-        seals->SignatureFileName = Utf8ToWide((dir / "key").string());
+        seals->SetSignatureFileName(Utf8ToWide((dir / "key").string()));
         std::vector<KeySealEntry> list;
         seals->ListKeySeals(list, 0);
         return seals;
@@ -170,7 +170,7 @@ void BM_VerifySealsOverHistory(benchmark::State& state) {
         double fingerprintSeconds = 0;
         for (Annot* seal : found) {
             if (!seals->ReadSealInfo(doc.get(), seal, false)) continue;
-            const SealInfo record = seals->FSealInfo;
+            const SealInfo record = seals->record();
             intact += checkSealIntegrity(history, doc.get(), seal, record).state ==
                       SealIntegrity::kIntact;
             if (fingerprints) {

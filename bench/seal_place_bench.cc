@@ -123,7 +123,7 @@ void BM_PlaceSealAndSaveIncrementally(benchmark::State& state) {
         state.PauseTiming();
         std::unique_ptr<PDFDoc> doc = test::openPdfDoc(in);
         auto seals = std::make_unique<TSignature>(nullptr, nullptr);
-        seals->SignatureFileName = Utf8ToWide((env.dir / "key").string());
+        seals->SetSignatureFileName(Utf8ToWide((env.dir / "key").string()));
         std::vector<KeySealEntry> list;
         seals->ListKeySeals(list, 0);
         state.ResumeTiming();

@@ -56,7 +56,12 @@ LAYERS = (
     (("core/pdf/edit/",), ()),
     (("document/",), ()),
     (("document/poppler/",), ()),
-    # The seal object works on the document, never on the engine behind it.
+    # The seal object works on the document, never on the engine behind it;
+    # its parts below it, from the record up, neither.
+    (("seals/record/",), ("document/poppler/",)),
+    (("seals/fingerprint/", "seals/key/"), ("document/poppler/",)),
+    # Placing prepares with the key and the fingerprints.
+    (("seals/place/",), ("document/poppler/",)),
     (("seals/",), ("document/poppler/",)),
     # The seal check reads what the seal object reads, never draws.
     (("seals/verify/",), ("document/poppler/",)),

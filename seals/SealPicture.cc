@@ -1,4 +1,4 @@
-// The date stamp, the image bytes of a seal, the cursor picture and graying.
+// The date stamp, the cursor picture and graying.
 
 #include "seals/SealPicture.h"
 
@@ -111,14 +111,6 @@ bool codeText(char16_t code, const std::tm& t, std::u16string* out) {
     }
 }
 
-// Colour of a pixel over white paper.
-uint32_t overWhite(uint32_t argb) {
-    const uint32_t a = argb >> 24;
-    if (a == 0xFF) return argb & 0xFFFFFF;
-    auto over = [a](uint32_t c) { return (c * a + 255 * (255 - a)) / 255; };
-    return (over((argb >> 16) & 0xFF) << 16) | (over((argb >> 8) & 0xFF) << 8) | over(argb & 0xFF);
-}
-
 bool isGrayedDark(unsigned r, unsigned g, unsigned b) {
     return r < 200 || g < 200 || b < 200;
 }
@@ -157,36 +149,36 @@ std::u16string FormatSealDate(const std::vector<std::u16string>& formats, const 
 }
 
 std::u16string FormatSealDate(const TSignature& seal, const std::tm& time, int index) {
-    return FormatSealDate(seal.FDateFmtList, time, index);
+    return FormatSealDate(seal.options().DateFmtList, time, index);
 }
 
 std::u16string StampSealDate(const TSignature& seal, Picture* picture) {
-    const int kind = seal.FSealInfo.typeSign;
-    if (!seal.DateCheck || kind == kSealKindBarcode || kind == kSealKindRaycode ||
+    const int kind = seal.record().typeSign;
+    if (!seal.options().DateCheck || kind == kSealKindBarcode || kind == kSealKindRaycode ||
         picture->isNull())
         return {};
     // The colour is stored as the settings keep colours: 0x00BBGGRR.
-    const auto bgr = static_cast<uint32_t>(seal.DateFontColor);
+    const auto bgr = static_cast<uint32_t>(seal.options().DateFontColor);
     const uint32_t rgb = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
     // Points at the screen's 96 dots per inch, as the seal's picture is
     // measured.
-    const double points = seal.DateFontSize * static_cast<double>(seal.FSealInfo.ratio);
+    const double points = seal.options().DateFontSize * static_cast<double>(seal.record().ratio);
     const int pixels = points > 0 ? static_cast<int>(points * 96.0 / 72.0 + 0.5) : 0;
-    std::u16string text = seal.ThirdTime;
+    std::u16string text = seal.options().ThirdTime;
     if (text.empty()) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
-        text = FormatSealDate(seal, local, seal.DateFmt);
+        text = FormatSealDate(seal, local, seal.options().DateFmt);
     }
-    const int horizontal = seal.DateAlign / 10, vertical = seal.DateAlign % 10;
+    const int horizontal = seal.options().DateAlign / 10, vertical = seal.options().DateAlign % 10;
     int align = horizontal == 1   ? Picture::kAlignLeft
                 : horizontal == 2 ? Picture::kAlignRight
                                   : Picture::kAlignHCenter;
     align |= vertical == 0   ? Picture::kAlignTop
              : vertical == 2 ? Picture::kAlignBottom
                              : Picture::kAlignVCenter;
-    const std::string font = WideToUtf8(seal.DateFontName);
+    const std::string font = WideToUtf8(seal.options().DateFontName);
     picture->drawText(0, 0, picture->width(), picture->height(), align, WideToUtf8(text),
                       font.c_str(), pixels, rgb);
     return text;
@@ -197,39 +189,6 @@ bool DrawSealDate(const TSignature& seal, const Picture& picture, int rotation, 
     StampSealDate(seal, &stamped);
     const int angle = ((rotation % 360) + 360) % 360;
     return BitmapToRGB(stamped, angle, out) && !out->empty();
-}
-
-bool BitmapToRGB(const Picture& bitmap, int angle, std::string* out) {
-    out->clear();
-    if (bitmap.isNull() || (angle != 0 && angle != 90 && angle != 180 && angle != 270))
-        return false;
-    const int w = bitmap.width(), h = bitmap.height();
-    out->reserve(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-    auto put = [&](int x, int y) {
-        const uint32_t rgb = overWhite(bitmap.pixel(x, y));
-        out->push_back(static_cast<char>((rgb >> 16) & 0xFF));
-        out->push_back(static_cast<char>((rgb >> 8) & 0xFF));
-        out->push_back(static_cast<char>(rgb & 0xFF));
-    };
-    switch (angle) {
-        case 0:
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) put(x, y);
-            break;
-        case 90:
-            for (int x = w - 1; x >= 0; --x)
-                for (int y = 0; y < h; ++y) put(x, y);
-            break;
-        case 180:
-            for (int y = h - 1; y >= 0; --y)
-                for (int x = w - 1; x >= 0; --x) put(x, y);
-            break;
-        default:
-            for (int x = 0; x < w; ++x)
-                for (int y = h - 1; y >= 0; --y) put(x, y);
-            break;
-    }
-    return true;
 }
 
 Picture MakeMaskedIcon(const Picture& bitmap, int width, int height, uint32_t transparentRgb) {

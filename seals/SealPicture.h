@@ -1,12 +1,15 @@
 #pragma once
-// The seal picture's helpers: the date stamp and its formats, the RGB bytes
-// of the image a seal writes into the document, the placement cursor's
-// picture and the gray form of a placed seal's image.
+// The seal picture's helpers: the date stamp and its formats, the placement
+// cursor's picture and the gray form of a placed seal's image. The RGB bytes
+// of the image a seal writes into the document (BitmapToRGB) come with
+// placing, in seals/place/SealPictureBytes.h.
 
 #include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include "seals/place/SealPictureBytes.h"
 
 namespace quillon {
 
@@ -32,13 +35,6 @@ bool DrawSealDate(const TSignature& seal, const Picture& picture, int rotation, 
 // The drawing step of DrawSealDate: the seal object's date stamp drawn on
 // the picture itself; the date text drawn (empty when none was).
 std::u16string StampSealDate(const TSignature& seal, Picture* picture);
-
-// Three bytes a pixel (red, green, blue; transparent parts over white) in
-// rows, turned by angle: 0 as it is; 90 the columns from the rightmost, each
-// read top to bottom; 180 upside down and mirrored; 270 the columns from the
-// leftmost, each read bottom to top. False, and *out empty, for an empty
-// picture or an angle that is not one of those four.
-bool BitmapToRGB(const Picture& bitmap, int angle, std::string* out);
 
 // The picture stretched to width x height with every pixel of colour
 // transparentRgb (0xRRGGBB, compared before stretching) made transparent:

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "seals/key/SealKeySession.h"
+
 namespace quillon {
 
 class Annot;
@@ -13,15 +15,6 @@ class CertificateComponent;
 class PDFDoc;
 class TPDFViewer;
 class TSignature;
-
-// One entry of a list of the key's seals: the seal's name and, for a seal of
-// the key, its item index (none for the single barcode or raycode entry).
-struct KeySealEntry {
-    std::u16string name;
-    std::optional<int> item;
-
-    bool operator==(const KeySealEntry&) const = default;
-};
 
 // What the seal dialog is opened with.
 struct SealDialogRequest {

@@ -2,9 +2,6 @@
 
 #include "seals/TSignature.h"
 
-#include <chrono>
-#include <thread>
-
 #include "core/net/CDBpacket.h"
 #include "core/pdf/TPDFViewer.h"
 #include "core/settings/TResManager.h"
@@ -13,7 +10,7 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/DispatchTable.h"
 #include "seals/LoadTick.h"
-#include "seals/SealTexts.h"
+#include "seals/record/SealTexts.h"
 
 namespace quillon {
 
@@ -77,12 +74,11 @@ int flag(bool value) {
 
 TSignature::TSignature(TPDFViewer* viewer, CDBpacket* packet,
                        std::shared_ptr<SealComponentFactory> components)
-    : FViewer(viewer), FPacket(packet), components_(std::move(components)) {
+    : FViewer(viewer), FPacket(packet), components_(std::move(components)), fingerprints_(viewer) {
     if (!components_) components_ = makeSoftwareSealKit();
-    Sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    FDateFmtList = splitCrLf(ResGetSettingList(u"DateFmtList", kDefaultDateFormats));
+    options_.DateFmtList = splitCrLf(ResGetSettingList(u"DateFmtList", kDefaultDateFormats));
     LoadOptions();
-    if (FPacket) FPacket->SetWebUrl(WebUrl);
+    if (FPacket) FPacket->SetWebUrl(options_.WebUrl);
     CreateKeyEngine();
     CreateImageComponent();
     CreateHandwriter();
@@ -93,42 +89,42 @@ TSignature::~TSignature() {
     // The handwriting component holds our sink through its connection; end
     // it before the component and we go.
     disconnectPrintEvents();
-    FKeyEngine.reset();
+    keys_.Stop();
     FImageComponent.reset();
     FHandwriter.reset();
 }
 
 void TSignature::LoadOptions() {
-    CSPName = ResGetPublic(u"CSPName", kDefaultCspName);
-    replaceAll(CSPName, u"___", u"&");
-    WebUrl = ResGetPublic(u"WebUrl", kDefaultWebUrl);
-    ProtectedDoc = flag(ResGetSettingBool(u"ProtectedDoc", true));
-    AutoCertificate = flag(ResGetSettingBool(u"AutoCertificate", false));
-    BlackShow = flag(ResGetSettingBool(u"BlackShow", false));
-    WhiteBackgroup = flag(ResGetSettingBool(u"WhiteBackgroup", false));
-    SupportVerifyType = flag(ResGetSettingBool(u"SupportVerifyType", false));
-    AutoRotate = flag(ResGetSettingBool(u"AutoRotate", true));
-    AddinCommandBar = flag(ResGetSettingBool(u"AddinCommandBar", true));
-    BtnSignature = flag(ResGetSettingBool(u"BtnSignature", true));
-    BtnParamSet = flag(ResGetSettingBool(u"BtnParamSet", true));
-    BtnBarCode = flag(ResGetSettingBool(u"BtnBarCode", true));
-    BtnHandwrite = flag(ResGetSettingBool(u"BtnHandwrite", true));
-    BtnPostil = flag(ResGetSettingBool(u"BtnPostil", true));
-    BtnGroupVerify = flag(ResGetSettingBool(u"BtnGroupVerify", true));
-    BtnStraddle = flag(ResGetSettingBool(u"BtnStraddle", true));
-    BtnRaycode = flag(ResGetSettingBool(u"BtnRaycode", true));
-    DateCheck = flag(ResGetSettingBool(u"DateCheck", true));
-    DateFontSize = ResGetSettingInt(u"DateFontSize", 18);
-    DateFontName = ResGetSetting(u"DateFontName", u"");
-    DateFmt = ResGetSettingInt(u"DateFmt", 0);
-    DateAlign = ResGetSettingInt(u"DateAlign", 0);
-    DateFontColor = ResGetSettingInt(u"DateFontColor", 0);
-    MenuDocVerify = flag(ResGetSettingBool(u"MenuDocVerify", true));
-    MenuDoffSign = flag(ResGetSettingBool(u"MenuDoffSign", true));
-    MenuDeleteSign = flag(ResGetSettingBool(u"MenuDeleteSign", true));
-    MenuDigitalSign = flag(ResGetSettingBool(u"MenuDigitalSign", true));
-    MenuDigitalVerify = flag(ResGetSettingBool(u"MenuDigitalVerify", true));
-    MenuLookCertificate = flag(ResGetSettingBool(u"MenuLookCertificate", true));
+    options_.CSPName = ResGetPublic(u"CSPName", kDefaultCspName);
+    replaceAll(options_.CSPName, u"___", u"&");
+    options_.WebUrl = ResGetPublic(u"WebUrl", kDefaultWebUrl);
+    options_.ProtectedDoc = flag(ResGetSettingBool(u"ProtectedDoc", true));
+    options_.AutoCertificate = flag(ResGetSettingBool(u"AutoCertificate", false));
+    options_.BlackShow = flag(ResGetSettingBool(u"BlackShow", false));
+    options_.WhiteBackgroup = flag(ResGetSettingBool(u"WhiteBackgroup", false));
+    options_.SupportVerifyType = flag(ResGetSettingBool(u"SupportVerifyType", false));
+    options_.AutoRotate = flag(ResGetSettingBool(u"AutoRotate", true));
+    options_.AddinCommandBar = flag(ResGetSettingBool(u"AddinCommandBar", true));
+    options_.BtnSignature = flag(ResGetSettingBool(u"BtnSignature", true));
+    options_.BtnParamSet = flag(ResGetSettingBool(u"BtnParamSet", true));
+    options_.BtnBarCode = flag(ResGetSettingBool(u"BtnBarCode", true));
+    options_.BtnHandwrite = flag(ResGetSettingBool(u"BtnHandwrite", true));
+    options_.BtnPostil = flag(ResGetSettingBool(u"BtnPostil", true));
+    options_.BtnGroupVerify = flag(ResGetSettingBool(u"BtnGroupVerify", true));
+    options_.BtnStraddle = flag(ResGetSettingBool(u"BtnStraddle", true));
+    options_.BtnRaycode = flag(ResGetSettingBool(u"BtnRaycode", true));
+    options_.DateCheck = flag(ResGetSettingBool(u"DateCheck", true));
+    options_.DateFontSize = ResGetSettingInt(u"DateFontSize", 18);
+    options_.DateFontName = ResGetSetting(u"DateFontName", u"");
+    options_.DateFmt = ResGetSettingInt(u"DateFmt", 0);
+    options_.DateAlign = ResGetSettingInt(u"DateAlign", 0);
+    options_.DateFontColor = ResGetSettingInt(u"DateFontColor", 0);
+    options_.MenuDocVerify = flag(ResGetSettingBool(u"MenuDocVerify", true));
+    options_.MenuDoffSign = flag(ResGetSettingBool(u"MenuDoffSign", true));
+    options_.MenuDeleteSign = flag(ResGetSettingBool(u"MenuDeleteSign", true));
+    options_.MenuDigitalSign = flag(ResGetSettingBool(u"MenuDigitalSign", true));
+    options_.MenuDigitalVerify = flag(ResGetSettingBool(u"MenuDigitalVerify", true));
+    options_.MenuLookCertificate = flag(ResGetSettingBool(u"MenuLookCertificate", true));
 }
 
 std::string TSignature::KeyLocation() const {
@@ -148,17 +144,9 @@ SealKitOptions TSignature::kitOptions() const {
 }
 
 bool TSignature::CreateKeyEngine() {
-    FEngineReady = FHasOpenEx = FHasEnginePinTag = 0;
-    FKeyEngine = components_->CreateKeyEngine(kitOptions());
-    if (!FKeyEngine) return false;
-    FKeyEngine->SetServerUrl(WideToUtf8(WebUrl));
-    if (FKeyEngine->Status() == 1) {
-        FEngineReady = 1;
-    } else if (FViewer) {
-        FViewer->ShowMessage(kTextSealModuleVersion, true, false);
-    }
-    FHasOpenEx = flag(FKeyEngine->Answers("LoadSignatureEx"));
-    FHasEnginePinTag = flag(FKeyEngine->Answers("WebExistsGlobalPinTag"));
+    keys_.Start(components_->CreateKeyEngine(kitOptions()), WideToUtf8(options_.WebUrl));
+    if (!keys_.engine()) return false;
+    if (!keys_.ready() && FViewer) FViewer->ShowMessage(kTextSealModuleVersion, true, false);
     return true;
 }
 
@@ -200,7 +188,7 @@ void TSignature::disconnectPrintEvents() {
 std::unique_ptr<CertificateComponent> TSignature::CreateCertificateComponent() {
     std::unique_ptr<CertificateComponent> c =
         components_->CreateCertificateComponent(kitOptions(), KeyLocation());
-    if (c) c->SetProviderName(WideToUtf8(CSPName));
+    if (c) c->SetProviderName(WideToUtf8(options_.CSPName));
     return c;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,13 @@
 #include "platform/com/Dispatch.h"
 #include "platform/gfx/Picture.h"
 #include "platform/sealkit/SealComponentFactory.h"
-#include "seals/SealInfo.h"
 #include "seals/SealPresenter.h"
+#include "seals/fingerprint/FingerprintCache.h"
+#include "seals/key/SealKeySession.h"
+#include "seals/place/PlaceSeal.h"
+#include "seals/place/PreparedSeal.h"
+#include "seals/place/SealWriting.h"
+#include "seals/record/SealInfo.h"
 
 namespace quillon {
 
@@ -40,19 +46,31 @@ struct DocumentSealEntry {
 class TSignature final : public IDispatch {
   public:
     // The fingerprint versions the cache holds, in its order.
-    static constexpr int kFingerprintVersions[7] = {3, 5, 6, 7, -7, 8, 10};
-    // The PIN-entered mark when the engine keeps none (a global atom).
-    static constexpr const char* kPinTagAtom = "{6C1E4B2A-7F0D-4E8B-9A53-2D1C0F9E7B64}";
-    // The PIN cache's key text unless the setting "PinCacheKey" names one.
-    static constexpr const char* kDefaultPinCacheKey = "QuillonPinCache-18";
+    static constexpr const int (&kFingerprintVersions)[7] = quillon::kFingerprintVersions;
     static constexpr int kDefaultPinFailures = 5;
-    static constexpr int kOpenKeyTries = 3;
-    static constexpr int kOpenKeyPauseMs = 400;
-    // One entry of version 10's page digest list: a page ID (or ALLSEAL) and
-    // its digest in the digest alphabet.
-    struct PageDigest {
-        std::string name;
-        std::string digest;
+    // One entry of version 10's page digest list.
+    using PageDigest = quillon::PageDigest;
+    // The seal object's options: read from the settings by LoadOptions (the
+    // date formats when the object is made), ThirdTime given by the host.
+    struct Options {
+        std::int32_t ProtectedDoc = 1, AutoCertificate = 0, BlackShow = 0, WhiteBackgroup = 0,
+                     AutoRotate = 1, AddinCommandBar = 1, BtnSignature = 1, BtnParamSet = 1,
+                     BtnBarCode = 1, BtnHandwrite = 1, BtnPostil = 1, BtnGroupVerify = 1,
+                     BtnStraddle = 1, BtnRaycode = 1, MenuDocVerify = 1, MenuDoffSign = 1,
+                     MenuDeleteSign = 1, MenuDigitalSign = 1, MenuDigitalVerify = 1,
+                     MenuLookCertificate = 1;
+        std::u16string CSPName;
+        std::u16string WebUrl;
+        std::int32_t SupportVerifyType = 0;
+        // The date stamp.
+        std::int32_t DateCheck = 1, DateFontSize = 18;
+        std::u16string DateFontName;
+        std::int32_t DateFmt = 0, DateFontColor = 0, DateAlign = 0;
+        // The date formats, one a line of the setting DateFmtList.
+        std::vector<std::u16string> DateFmtList;
+        // The time stamped and recorded instead of the local time; empty for
+        // none.
+        std::u16string ThirdTime;
     };
 
     // Made with new: the object is reference counted and Release() may
@@ -80,7 +98,9 @@ class TSignature final : public IDispatch {
     // "SealKeyPath", else the folder "SealKey" in the data folder (UTF-8).
     std::string KeyLocation() const;
 
-    // ---- The seal key and the PIN ----------------------------------------
+    // ---- The seal key and the PIN (seals/key/, TSignatureKey.cc) -----------
+    // The key session's work at KeyLocation(); the current record's key
+    // serial follows the key listed.
     int OpenKey(int openItems, int extra);
     int ListKeySeals(std::vector<KeySealEntry>& list, int sealMode);
     int ChooseSeal(PDFDoc* document, int sealMode, int straddle);
@@ -124,7 +144,7 @@ class TSignature final : public IDispatch {
     // load tick for the document.
     void DocumentOpened(const std::u16string& fileName);
 
-    // ---- Document fingerprints (TSignatureFingerprint.cc) -----------------
+    // ---- Document fingerprints (seals/fingerprint/, TSignatureFingerprint.cc)
     // The fingerprint of the given protection version: 40 hexadecimal
     // digits for 3, 5, 6, 7, -7 and 8; for 10 the digests of the pages ids
     // names (each followed by "$"), or the ALLSEAL digest when ids is empty;
@@ -287,17 +307,21 @@ class TSignature final : public IDispatch {
     // escaped. Without a document the XML declaration alone.
     std::string SealListXml(PDFDoc* document, int index);
 
-    // ---- Writing and placing seals (TSignaturePlace.cc) --------------------
-    // Fills the current record and seal picture for the seal `choice` (a key
-    // item index, or kSealChoiceBarcode; the pen-made kinds answer 19 here)
-    // and takes the fingerprints the seal protects: version 10 over ids (page
-    // IDs each followed by "$"; empty for the whole document) and version 6.
-    // 0, or a text number: 16 no engine, 19 no such seal, 12 the picture is
-    // unusable, 24 a component call failed, or the PIN check's and the key's.
+    // ---- Writing and placing seals (seals/place/, TSignaturePlace.cc) --------
+    // Prepares the seal `choice` (a key item index, or kSealChoiceBarcode;
+    // the pen-made kinds answer 19 here) from the current record, taking the
+    // fingerprints the seal protects: version 10 over ids (page IDs each
+    // followed by "$"; empty for the whole document) and version 6. The
+    // prepared seal is kept for PlaceSeal and becomes the current record and
+    // seal picture. 0, or a text number: 16 no engine, 19 no such seal, 12
+    // the picture is unusable, 24 a component call failed, or the PIN
+    // check's and the key's; then no seal is prepared.
     int PrepareSeal(PDFDoc* document, int choice, int straddle, const std::string& ids,
                     int fingerprintVerified, const std::u16string& password);
-    // Places the prepared seal on page pageNum (1-based) with the point
-    // (x, y) at the seal's anchor (0 centre, 1 to 8 see the placing table):
+    // Places the prepared seal (at the size SetSealZoom chose) on page
+    // pageNum (1-based) with the point (x, y) at the seal's anchor (0 centre,
+    // 1 to 8 see the placing table); the seal stays prepared, and the current
+    // record is the placed seal's (the prepared one when it was not placed):
     // a seal annotation with its appearance, print watermark, record and
     // ChildList, and the document's seal counters. A straddle seal (prepared
     // with the straddle flag) ignores pageNum and x on upright pages: its
@@ -415,24 +439,82 @@ class TSignature final : public IDispatch {
 
     // ---- Seams for the user interface, the host and tests -----------------
     // The dialogs; without one, dialogs are cancelled.
-    SealPresenter* Presenter = nullptr;
+    void SetPresenter(SealPresenter* presenter) { Presenter = presenter; }
     // The pause between tries to open a key.
-    std::function<void(int milliseconds)> Sleep;
+    void SetKeyPause(std::function<void(int milliseconds)> pause) {
+        keys_.SetPause(std::move(pause));
+    }
     // The folder of the PIN cache (the private temporary folder when empty).
-    std::string PinCacheFolder;
+    void SetPinCacheFolder(std::string folder) { keys_.SetPinCacheFolder(std::move(folder)); }
     // The picture step of placing a seal: one slice of the seal picture
     // (the whole picture for a single seal or a postil) dated and turned by
     // rotation into RGB bytes; DrawSealDate when empty. False fails the seal.
-    std::function<bool(const Picture& slice, int rotation, std::string* rgb)> SealPictureStep;
+    void SetSealPictureStep(PictureStep step) { SealPictureStep = std::move(step); }
+    // What the host hears of seals placed, deleted, and found valid or not.
+    void SetOnSealAdded(std::function<void(int sealIndex)> added) {
+        OnSealAdded = std::move(added);
+    }
+    void SetOnSealDeleted(std::function<void(int sealIndex)> deleted) {
+        OnSealDeleted = std::move(deleted);
+    }
+    void SetOnSealModified(std::function<void(int sealIndex, int valid)> modified) {
+        OnSealModified = std::move(modified);
+    }
 
-    // ---- Fields -----------------------------------------------------------
+    // ---- What the seal object holds ---------------------------------------
+    const Options& options() const { return options_; }
+    // The options as given (LoadOptions reads them from the settings again).
+    void SetOptions(const Options& options) { options_ = options; }
+    // Where the key is looked for before the settings (UTF-16 path); empty
+    // for the settings' place.
+    void SetSignatureFileName(std::u16string fileName) { SignatureFileName = std::move(fileName); }
+    // The password the seal dialog answered with, which a seal placed with
+    // AutoCertificate is signed with.
+    const std::u16string& password() const { return FPassword; }
+    void SetPassword(std::u16string password) { FPassword = std::move(password); }
+    // The current record: the seal last read, prepared or placed.
+    const SealInfo& record() const { return FSealInfo; }
+    // The current record becomes record (WriteSealInfo writes it).
+    void SetRecord(const SealInfo& record) { FSealInfo = record; }
+    // The current seal picture (shared with the prepared seal); null before
+    // one was loaded or prepared.
+    const std::shared_ptr<Picture>& sealPicture() const { return FSealBitmap; }
+    // The document's seal counters as last read or written.
+    DocSealCounters docCounters() const;
+    // The seal list of the document last read: "#<sealIndex> <KeyName>" and
+    // the annotation of each seal.
+    const std::vector<DocumentSealEntry>& sealList() const { return FSealList; }
+    // What the last ReadSealInfo found.
+    SealCheck lastSealCheck() const { return FLastSealCheck; }
+    // Annotations of seals placed since the seal list was last rebuilt.
+    const std::vector<Object*>& placedSeals() const { return FPlacedSeals; }
+    // The load tick of the open document; 0 before the first open.
+    std::int32_t documentLoadTick() const { return FDocLoadTick; }
+    // The key session, for what the seal object's users read of the key
+    // engine.
+    const SealKeySession& keySession() const { return keys_; }
+    // The image component (barcode pictures) and whether it was set up.
+    SealImageComponent* imageComponent() const { return FImageComponent.get(); }
+    bool imageReady() const { return FImageReady != 0; }
+    // The handwriting component and whether it was set up.
+    HandwritingComponent* handwriter() const { return FHandwriter.get(); }
+    bool handwriterReady() const { return FHandwriterReady != 0; }
+    // The cookie of the connection to the handwriting component's print
+    // events; 0 without one.
+    std::uint32_t printEventCookie() const { return FPrintEventCookie; }
+    // The references held (see AddRef).
+    std::int32_t refCount() const { return FRefCount; }
+
+  private:
+    // The state keeps the names the member files read it by.
     std::int32_t FRefCount = 1;
     std::uint32_t FPrintEventCookie = 0;
+    SealPresenter* Presenter = nullptr;
+    PictureStep SealPictureStep;
     std::function<void(int sealIndex)> OnSealAdded;
     std::function<void(int sealIndex)> OnSealDeleted;
     std::function<void(int sealIndex, int valid)> OnSealModified;
     TPDFViewer* FViewer = nullptr;
-    std::unique_ptr<SealKeyEngine> FKeyEngine;
     std::u16string SignatureFileName;
     std::unique_ptr<SealImageComponent> FImageComponent;
     std::unique_ptr<HandwritingComponent> FHandwriter;
@@ -441,45 +523,16 @@ class TSignature final : public IDispatch {
     // layer, and seal preparation fills it.
     std::shared_ptr<Picture> FSealBitmap;
     SealInfo FSealInfo;
-    std::int32_t ProtectedDoc = 1, AutoCertificate = 0, BlackShow = 0, WhiteBackgroup = 0,
-                 AutoRotate = 1, AddinCommandBar = 1, BtnSignature = 1, BtnParamSet = 1,
-                 BtnBarCode = 1, BtnHandwrite = 1, BtnPostil = 1, BtnGroupVerify = 1,
-                 BtnStraddle = 1, BtnRaycode = 1, MenuDocVerify = 1, MenuDoffSign = 1,
-                 MenuDeleteSign = 1, MenuDigitalSign = 1, MenuDigitalVerify = 1,
-                 MenuLookCertificate = 1;
-    std::u16string CSPName;
-    std::u16string WebUrl;
-    // The fingerprint cache, filled by the fingerprint code: per version of
-    // kFingerprintVersions the key of the document the digest was taken
-    // from, its modification count and load tick (never its address: a
-    // document opened later may get the same one); the digests of versions
-    // 3, 5, 6, 7, -7 and 8; the page digest list of version 10, one entry
-    // per page (page ID, digest) and last the entry ALLSEAL.
-    struct FingerprintStamp {
-        std::int32_t modCount = 0;
-        std::uint32_t loadTick = 0;
-    };
-    FingerprintStamp FFingerprintStamps[7];
-    std::string FFingerprintDigests[6];
-    std::vector<PageDigest> FPageDigests;
+    Options options_;
     // The load tick of the document the seal list was built for; 0 for none.
     std::int32_t FSealListDoc = 0;
     std::u16string PrintKeySN;
-    std::int32_t DateCheck = 1, DateFontSize = 18;
-    std::u16string DateFontName;
-    std::int32_t DateFmt = 0, DateFontColor = 0, DateAlign = 0;
-    std::int32_t FEngineReady = 0;
-    std::int32_t FHasOpenEx = 0;
-    std::int32_t FHasEnginePinTag = 0;
     std::int32_t FImageReady = 0;
     std::int32_t FHasRaycode = 0;
     std::int32_t FHandwriterReady = 0;
     std::int32_t FHasFSHandWrite = 0;
     std::uint32_t FPrintEvents = 0;
     std::int32_t FHasStraddle = 0;
-    std::u16string ThirdTime;
-    std::vector<std::u16string> FDateFmtList;
-    std::int32_t SupportVerifyType = 0;
     std::int32_t sealNum = 0, lockedIndex = 0, Straddle = 0;
     // Filled by reading the document's seals.
     std::vector<DocumentSealEntry> FSealList;
@@ -492,12 +545,23 @@ class TSignature final : public IDispatch {
     // The load tick of the open document; 0 before the first open.
     std::int32_t FDocLoadTick = 0;
 
-  private:
     SealKitOptions kitOptions() const;
+    // The document's seal counters into the seal object.
+    void setDocCounters(const DocSealCounters& counters);
+    // How this seal object places seals: its options, its picture step.
+    PlacingOptions placingOptions();
     void disconnectPrintEvents();
 
     std::shared_ptr<SealComponentFactory> components_;
     bool destroying_ = false;
+    // The fingerprints of the document last asked about.
+    FingerprintCache fingerprints_;
+    // The seal key, through the key engine.
+    SealKeySession keys_;
+    // The seal PrepareSeal made, which PlaceSeal places (again for each
+    // position of a series); none before the first or after a failed
+    // preparation.
+    std::optional<PreparedSeal> prepared_;
 };
 
 }  // namespace quillon

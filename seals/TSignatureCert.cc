@@ -248,10 +248,10 @@ std::string TSignature::TrustFolder() {
 }
 
 int TSignature::DigitalSign(PDFDoc* document, Annot* annotation, const std::u16string* pin) {
-    if (!document || !annotation || !FEngineReady) return kTextNoSealModule;
+    if (!document || !annotation || !keys_.ready()) return kTextNoSealModule;
     std::unique_ptr<CertificateComponent> component = CreateCertificateComponent();
     if (!component) return kTextNoSealModule;
-    component->SetProviderName(WideToUtf8(CSPName));
+    component->SetProviderName(WideToUtf8(options_.CSPName));
     if (!ReadSealInfo(document, annotation, true)) return -1;
     if (FSealInfo.bCertSign) return kTextAlreadySigned;
     if (!IsSameKey()) return kTextOtherKey;
@@ -325,7 +325,7 @@ int TSignature::DigitalSignAndReport(PDFDoc* document, Annot* annotation) {
 
 int TSignature::CheckDigitalSign(PDFDoc* document, Annot* annotation, std::string* certificate) {
     if (certificate) certificate->clear();
-    if (!document || !annotation || !FEngineReady) return kDigitalSignNone;
+    if (!document || !annotation || !keys_.ready()) return kDigitalSignNone;
     if (!ReadSealInfo(document, annotation, true) || !FSealInfo.bCertSign) return kDigitalSignNone;
     const SealSignatureCheck check = CheckSealSignature(document, annotation, FSealInfo);
     if (certificate) *certificate = check.certificate;
@@ -357,6 +357,7 @@ TSignature::SealSignatureCheck TSignature::CheckSealSignature(PDFDoc* document, 
     check.state = kDigitalSignModuleFailed;
     std::unique_ptr<CertificateComponent> component = CreateCertificateComponent();
     if (!component) return check;
+    component->SetProviderName(WideToUtf8(options_.CSPName));
     // The signature must be made with the stored certificate; what it is
     // bound to is read from it and judged here.
     if (!component->UseCertificate(check.certificate)) return check;
@@ -402,7 +403,7 @@ int TSignature::VerifyDigitalSign(PDFDoc* document, Annot* annotation) {
         if (FViewer) FViewer->ShowMessage(kTextSignModuleFailed, true, false);
         return 0;
     }
-    component->SetProviderName(WideToUtf8(CSPName));
+    component->SetProviderName(WideToUtf8(options_.CSPName));
     component->UseCertificate(certificate);
     if (Presenter)
         Presenter->RunCertCheckDialog(*component, verdict == kDigitalSignGood, certificate);
@@ -410,7 +411,7 @@ int TSignature::VerifyDigitalSign(PDFDoc* document, Annot* annotation) {
 }
 
 int TSignature::ViewCertificate(PDFDoc* document, Annot* annotation) {
-    if (!document || !annotation || !FEngineReady) return -1;
+    if (!document || !annotation || !keys_.ready()) return -1;
     if (!ReadSealInfo(document, annotation, true) || !FSealInfo.bCertSign) return -1;
     ObjSlot cert;
     SealOf(annotation)->getDict()->dictGet(kCertificateKey, cert.out());
@@ -424,7 +425,7 @@ int TSignature::ViewCertificate(PDFDoc* document, Annot* annotation) {
         if (FViewer) FViewer->ShowMessage(kTextSignModuleFailed, true, false);
         return 0;
     }
-    component->SetProviderName(WideToUtf8(CSPName));
+    component->SetProviderName(WideToUtf8(options_.CSPName));
     if (Presenter) Presenter->ShowCertificate(*component, certificate);
     return 0;
 }

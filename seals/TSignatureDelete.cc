@@ -13,8 +13,8 @@
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "platform/AnsiCodePage.h"
-#include "seals/SealTexts.h"
 #include "seals/TSignature.h"
+#include "seals/record/SealTexts.h"
 
 namespace quillon {
 
@@ -39,7 +39,7 @@ Removal removalOf(Annot* annot) {
 
 int TSignature::DeleteSeal(PDFDoc* document, Annot* annotation, bool skipPin,
                            const std::u16string& password) {
-    if (!FEngineReady || !FKeyEngine) return kTextNoSealModule;
+    if (!keys_.ready() || !keys_.engine()) return kTextNoSealModule;
     Annot* seal = SealOf(annotation);
     if (!ReadSealInfo(document, seal, true)) return kTextLoadSealInfoFailed;
     LoadDocSealState(document);

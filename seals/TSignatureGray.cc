@@ -13,8 +13,8 @@
 #include "document/Page.h"
 #include "platform/sealkit/GifProbe.h"
 #include "seals/SealPicture.h"
-#include "seals/SealTexts.h"
 #include "seals/TSignature.h"
+#include "seals/record/SealTexts.h"
 
 namespace quillon {
 

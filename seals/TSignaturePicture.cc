@@ -15,9 +15,6 @@ namespace quillon {
 
 namespace {
 
-// The resolution assumed for a picture whose file names none.
-constexpr double kScreenDpi = 96.0;
-
 // The smallest and largest seal zoom.
 constexpr double kMinSealZoom = 0.05;
 constexpr double kMaxSealZoom = 1.0;
@@ -69,16 +66,7 @@ bool TSignature::LoadSealImage(const std::u16string& name, bool fromWeb) {
 
 bool TSignature::LoadSealImageData(std::string_view bytes) {
     FSealBitmap = std::make_shared<Picture>();
-    if (bytes.empty() || bytes.size() > kMaxSealPictureBytes ||
-        !FSealBitmap->loadBounded(bytes.data(), bytes.size(), kMaxSealPictureSide))
-        return false;
-    FSealInfo.actWidth = FSealBitmap->width();
-    FSealInfo.actHeight = FSealBitmap->height();
-    const double dpiX = FSealBitmap->dotsPerInchX() > 0 ? FSealBitmap->dotsPerInchX() : kScreenDpi;
-    const double dpiY = FSealBitmap->dotsPerInchY() > 0 ? FSealBitmap->dotsPerInchY() : kScreenDpi;
-    FSealInfo.Width = static_cast<float>(FSealInfo.actWidth * 72.0 / dpiX);
-    FSealInfo.Height = static_cast<float>(FSealInfo.actHeight * 72.0 / dpiY);
-    return true;
+    return LoadSealPicture(bytes, FSealBitmap.get(), &FSealInfo);
 }
 
 Picture TSignature::MakeSealCursor() {
@@ -104,6 +92,13 @@ void TSignature::SetSealZoom(double factor) {
     FSealInfo.Width = static_cast<float>(nearest(FSealBitmap->width() * factor));
     FSealInfo.Height = static_cast<float>(nearest(FSealBitmap->height() * factor));
     FSealInfo.ratio = static_cast<float>(1.0 / factor);
+    // The seal about to be placed is placed at the size chosen.
+    if (prepared_ && prepared_->picture == FSealBitmap) {
+        SealInfo& record = prepared_->record;
+        record.Width = FSealInfo.Width;
+        record.Height = FSealInfo.Height;
+        record.ratio = FSealInfo.ratio;
+    }
 }
 
 }  // namespace quillon

@@ -49,7 +49,7 @@ std::vector<FoundSeal> findSeals(PDFDoc* document, TSignature& seals) {
                 unreadable.push_back(found);
                 continue;
             }
-            found.record = seals.FSealInfo;
+            found.record = seals.record();
             const size_t at = TSignature::SealListPosition(numbers, found.record.sealIndex);
             numbers.insert(numbers.begin() + static_cast<std::ptrdiff_t>(at),
                            found.record.sealIndex);
@@ -86,7 +86,7 @@ IntegrityVerdict integrityOf(PDFDoc* document, TSignature& seals, SealHistory& h
         verdict = {SealIntegrity::kHistoryUnavailable, {}};
     // The fingerprints stored in the record, which other systems write and
     // read too: a mismatch is a change whatever the history says.
-    seals.FSealInfo = record;
+    seals.SetRecord(record);
     switch (seals.CheckStoredFingerprint(document, seal.annotation)) {
         case TSignature::SealCheck::kValid:
             break;

@@ -20,10 +20,11 @@
 #include "platform/gfx/Picture.h"
 #include "platform/sealkit/KeyFixture.h"
 #include "seals/PlaceSealFixture.h"
+#include "seals/SealObjectEdits.h"
 #include "seals/SealPicture.h"
-#include "seals/SealPlacing.h"
-#include "seals/SealTexts.h"
 #include "seals/TSignature.h"
+#include "seals/place/SealPlacing.h"
+#include "seals/record/SealTexts.h"
 #include "support/EditedDoc.h"
 #include "support/Oracles.h"
 #include "support/TestSupport.h"
@@ -57,17 +58,17 @@ TEST_F(PlaceSealTest, BarcodeSealIsOpaqueUnlessAWatermarkLiesBeneath) {
     auto d = test::openEdited(onePagePdf());
     PDFDoc* doc = d->doc.get();
     const std::vector<std::string> before = fingerprints(doc);
-    ASSERT_TRUE(seals_->FImageReady);
-    seals_->FImageComponent->SetText("https://example.org/contracts/42");
+    ASSERT_TRUE(seals_->imageReady());
+    seals_->imageComponent()->SetText("https://example.org/contracts/42");
     ASSERT_EQ(seals_->PrepareSeal(doc, kSealChoiceBarcode, 0, {}, 0, Utf8ToWide(kPin)), 0);
-    const SealInfo& record = seals_->FSealInfo;
+    const SealInfo& record = seals_->record();
     EXPECT_EQ(record.typeSign, kSealKindBarcode);
     EXPECT_EQ(record.keyItemIndex, kSealChoiceBarcode);
     EXPECT_EQ(record.KeyName, WideToAnsi(ResGetText(kTextBarcode)));
     EXPECT_EQ(record.UserName, "Test User");
     EXPECT_NEAR(record.Width, record.actWidth * 0.8, 1e-3);
     // The picture placed is the component's barcode, undated.
-    const std::string gif = seals_->FImageComponent->Picture(0);
+    const std::string gif = seals_->imageComponent()->Picture(0);
     Picture code;
     ASSERT_TRUE(code.loadFromBytes(gif.data(), gif.size()));
     std::string codeRgb;
@@ -75,7 +76,7 @@ TEST_F(PlaceSealTest, BarcodeSealIsOpaqueUnlessAWatermarkLiesBeneath) {
     ASSERT_EQ(record.actWidth, code.width());
 
     ASSERT_EQ(seals_->PlaceSeal(doc, 1, 0, 1, 150, 150), 0);
-    EXPECT_EQ(seals_->FSealList.back().text, u"#0 " + ResGetText(kTextBarcode));
+    EXPECT_EQ(seals_->sealList().back().text, u"#0 " + ResGetText(kTextBarcode));
     EXPECT_EQ(fingerprints(doc), before);
     Annot* annot = d->catalog()->getPage(1)->getAnnots()->getAnnot(0);
     Object* image = SealFormIcon(annot->getAppearance());
@@ -106,7 +107,7 @@ TEST_F(PlaceSealTest, BarcodeSealIsOpaqueUnlessAWatermarkLiesBeneath) {
         EXPECT_EQ(seals_->PrepareSeal(doc, choice, 0, {}, 0, Utf8ToWide(kPin)), kTextSelectSeal)
             << choice;
     // A barcode without text has no picture.
-    seals_->FImageComponent->SetText("");
+    seals_->imageComponent()->SetText("");
     EXPECT_EQ(seals_->PrepareSeal(doc, kSealChoiceBarcode, 0, {}, 0, Utf8ToWide(kPin)),
               kTextSealPictureFailed);
 }
@@ -114,10 +115,10 @@ TEST_F(PlaceSealTest, BarcodeSealIsOpaqueUnlessAWatermarkLiesBeneath) {
 TEST_F(PlaceSealTest, PostilIsAPictureWithoutARecord) {
     const fs::path picture = temp_ / "postil.gif";
     test::writeSealPicture(picture, 40, 30);
-    seals_->DateCheck = 0;
+    test::editOptions(*seals_, [](TSignature::Options& o) { o.DateCheck = 0; });
     ASSERT_TRUE(seals_->LoadSealImage(Utf8ToWide(picture.string()), false));
     // 96 dots per inch: 30 x 22.5 points.
-    ASSERT_NEAR(seals_->FSealInfo.Width, 30, 1e-4);
+    ASSERT_NEAR(seals_->record().Width, 30, 1e-4);
 
     auto d = test::openEdited(onePagePdf());
     PDFDoc* doc = d->doc.get();
@@ -131,7 +132,7 @@ TEST_F(PlaceSealTest, PostilIsAPictureWithoutARecord) {
     EXPECT_TRUE(dict->dictGet("Info")->isName());
     EXPECT_TRUE(dict->dictGet("ChildList")->isNull());
     EXPECT_TRUE(d->catalog()->getDict()->dictGet("sealNum")->isNull());
-    EXPECT_TRUE(seals_->FSealList.empty());
+    EXPECT_TRUE(seals_->sealList().empty());
     Object* form = annot->getAppearance();
     const int formNum = form->getObjNum();
     Object* image = SealFormIcon(form);
@@ -158,7 +159,7 @@ TEST_F(PlaceSealTest, PostilIsAPictureWithoutARecord) {
 
     // No page, or a picture that cannot be made: nothing is placed.
     EXPECT_EQ(seals_->PlacePostil(doc, 2, 100, 120), -1);
-    seals_->SealPictureStep = [](const Picture&, int, std::string*) { return false; };
+    seals_->SetSealPictureStep([](const Picture&, int, std::string*) { return false; });
     EXPECT_EQ(seals_->PlacePostil(doc, 1, 10, 10), kTextSealPictureFailed);
     EXPECT_EQ(d->catalog()->getPage(1)->getAnnots()->getNumAnnots(), 1);
 }

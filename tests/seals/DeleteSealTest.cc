@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,10 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/sealkit/SealKitCodes.h"
 #include "seals/ScriptedSealPresenter.h"
+#include "seals/SealComponentsScript.h"
 #include "seals/SealDocFixture.h"
-#include "seals/SealTexts.h"
 #include "seals/TSignature.h"
+#include "seals/record/SealTexts.h"
 #include "support/EditedDoc.h"
 #include "support/Oracles.h"
 
@@ -30,8 +32,8 @@ using Check = TSignature::SealCheck;
 class DeleteSealTest : public test::SealDocTest {
   protected:
     DeleteSealTest() {
-        seals_->Presenter = &presenter_;
-        seals_->OnSealDeleted = [this](int index) { deleted_.push_back(index); };
+        seals_->SetPresenter(&presenter_);
+        seals_->SetOnSealDeleted([this](int index) { deleted_.push_back(index); });
     }
 
     // A part of the seal on page `page`, listed in the seal's ChildList.
@@ -74,9 +76,9 @@ TEST_F(DeleteSealTest, OnlyTheNewestSealIsDeletedAndTheOtherStaysValid) {
     ASSERT_EQ(seals_->DeleteSeal(doc, second, false, pin_), 0);
     EXPECT_EQ(deleted_, std::vector<int>{1});
     EXPECT_EQ(annotCount(doc, 1), 1);
-    ASSERT_EQ(seals_->FSealList.size(), 1u);
-    EXPECT_EQ(seals_->FSealList[0].annotation, firstDict);
-    EXPECT_EQ(seals_->sealNum, 1);
+    ASSERT_EQ(seals_->sealList().size(), 1u);
+    EXPECT_EQ(seals_->sealList()[0].annotation, firstDict);
+    EXPECT_EQ(seals_->docCounters().sealNum, 1);
     EXPECT_EQ(d->catalog()->getDict()->dictGet("sealNum")->getInt(), 1);
 
     const auto saved = d->save("deleted.pdf");
@@ -85,8 +87,8 @@ TEST_F(DeleteSealTest, OnlyTheNewestSealIsDeletedAndTheOtherStaysValid) {
     TSignature reader(nullptr, nullptr, nullptr);
     ASSERT_EQ(reader.RefreshSealList(again.get(), true), 1);
     ASSERT_TRUE(reader.ReadSealInfo(again.get(), reader.SealListAnnot(again.get(), 0), true));
-    EXPECT_EQ(reader.FLastSealCheck, Check::kValid);
-    EXPECT_EQ(reader.FSealInfo.sealIndex, 0);
+    EXPECT_EQ(reader.lastSealCheck(), Check::kValid);
+    EXPECT_EQ(reader.record().sealIndex, 0);
 }
 
 // The refusals, each leaving the document as it was.
@@ -97,8 +99,9 @@ TEST_F(DeleteSealTest, RefusalsChangeNothing) {
     Annot* note = addNote(doc);
     EXPECT_EQ(seals_->DeleteSeal(doc, note, false, pin_), kTextLoadSealInfoFailed);
     EXPECT_EQ(seals_->DeleteSeal(doc, nullptr, false, pin_), kTextLoadSealInfoFailed);
-    TSignature noEngine(nullptr, nullptr, nullptr);
-    noEngine.FEngineReady = 0;
+    auto script = std::make_shared<test::SealScript>();
+    script->makeEngine = false;
+    TSignature noEngine(nullptr, nullptr, std::make_shared<test::ScriptedFactory>(script));
     EXPECT_EQ(noEngine.DeleteSeal(doc, seal, true, {}), kTextNoSealModule);
     // Another key's seal.
     rewrite(doc, seal, [](SealInfo& r) { r.SetText(SealInfo::kKeySerial, "OTHER"); });
@@ -117,7 +120,7 @@ TEST_F(DeleteSealTest, DeleteLastSealGoesBackwards) {
     place(doc, 1, 0, {}, 60, 100);
     place(doc, 2, 1, {}, 60, 100);
     place(doc, 1, 1, {}, 200, 100);
-    seals_->FSealListDoc = 0;
+    seals_->RefreshSealList(doc, true);
     ASSERT_EQ(seals_->GetSealCount(doc), 3);
     EXPECT_EQ(seals_->DeleteLastSeal(doc, pin_), 0);
     EXPECT_EQ(annotCount(doc, 1), 1);
@@ -128,7 +131,7 @@ TEST_F(DeleteSealTest, DeleteLastSealGoesBackwards) {
     EXPECT_EQ(annotCount(doc, 1), 0);
     EXPECT_EQ(deleted_, (std::vector<int>{2, 1, 0}));
     EXPECT_EQ(seals_->DeleteLastSeal(doc, pin_), kTextNoSeals);
-    EXPECT_EQ(seals_->sealNum, 0);
+    EXPECT_EQ(seals_->docCounters().sealNum, 0);
 }
 
 // A straddle seal goes with all its parts, named by a part too; when the
@@ -197,14 +200,14 @@ TEST_F(DeleteSealTest, DoffSealGraysAValidSealOnce) {
     ASSERT_EQ(seals_->DoffSeal(doc, seal, false), 0);
     EXPECT_NE(icon(), colour);
     ASSERT_TRUE(seals_->ReadSealInfo(doc, seal, true));
-    EXPECT_EQ(seals_->FSealInfo.doffSign, 1);
-    EXPECT_EQ(seals_->FSealInfo.bProtectDoc, 0);
+    EXPECT_EQ(seals_->record().doffSign, 1);
+    EXPECT_EQ(seals_->record().bProtectDoc, 0);
     EXPECT_EQ(seals_->DoffSeal(doc, seal, false), -1);
 
     addNote(doc);
     ASSERT_TRUE(seals_->ReadSealInfo(doc, seal, true));
-    EXPECT_EQ(seals_->FLastSealCheck, Check::kNotChecked);
-    EXPECT_EQ(seals_->FSealInfo.bEffect, 1);
+    EXPECT_EQ(seals_->lastSealCheck(), Check::kNotChecked);
+    EXPECT_EQ(seals_->record().bEffect, 1);
 
     // An invalid seal is not grayed.
     auto e = test::openEdited(test::pagesPdf(1));
@@ -221,7 +224,7 @@ TEST_F(DeleteSealTest, SealCheckDialogs) {
     EXPECT_TRUE(presenter_.sealChecks.empty());
     Annot* seal = place(doc);
     Annot* part = addPart(doc, seal, 2);
-    seals_->FSealListDoc = 0;
+    seals_->RefreshSealList(doc, true);
     EXPECT_EQ(seals_->CheckAllSeals(doc), 0);
     ASSERT_EQ(presenter_.sealChecks.size(), 1u);
     EXPECT_EQ(presenter_.sealChecks[0].seal, nullptr);
@@ -232,7 +235,7 @@ TEST_F(DeleteSealTest, SealCheckDialogs) {
     seals_->ShowSealCheck(doc, part);
     ASSERT_EQ(presenter_.sealChecks.size(), 2u);
     EXPECT_EQ(presenter_.sealChecks[1].seal, seal);
-    EXPECT_EQ(seals_->FSealInfo.KeyName, "Official");
+    EXPECT_EQ(seals_->record().KeyName, "Official");
     EXPECT_EQ(viewer_.callsOf("RequestRepaint"), std::vector<std::string>{"RequestRepaint 1"});
     seals_->ShowSealCheck(doc, addNote(doc));
     EXPECT_EQ(presenter_.sealChecks.size(), 2u);

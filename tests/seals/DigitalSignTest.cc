@@ -16,8 +16,9 @@
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "seals/ScriptedSealPresenter.h"
-#include "seals/SealTexts.h"
+#include "seals/SealObjectEdits.h"
 #include "seals/SealedDocFixture.h"
+#include "seals/record/SealTexts.h"
 
 namespace quillon {
 namespace {
@@ -25,7 +26,7 @@ namespace {
 class DigitalSignTest : public test::SealedDocTest {
   protected:
     DigitalSignTest() : d_(test::openEdited(test::fivePagePdf())) {
-        seals_->Presenter = &presenter_;
+        seals_->SetPresenter(&presenter_);
     }
 
     // The last annotation of a page.
@@ -55,11 +56,11 @@ class DigitalSignTest : public test::SealedDocTest {
 
 TEST_F(DigitalSignTest, SignedSealHoldsCmsMessagesThatOpensslVerifiesAgainstTheCertificate) {
     Annot* seal = placed(1);
-    const std::string fingerprint = seals_->FSealInfo.strMd5;
-    const std::string fingerprint6 = seals_->FSealInfo.strMd6;
+    const std::string fingerprint = seals_->record().strMd5;
+    const std::string fingerprint6 = seals_->record().strMd6;
     ASSERT_FALSE(fingerprint.empty());
     ASSERT_EQ(sign(seal), 0);
-    EXPECT_EQ(seals_->FSealInfo.bCertSign, 1);
+    EXPECT_EQ(seals_->record().bCertSign, 1);
     for (const char* key : {"certSignMsg", "certContext", "certSignMsg6"}) {
         ObjSlot v;
         seal->getDict()->dictGet(key, v.out());
@@ -135,7 +136,7 @@ TEST_F(DigitalSignTest, CertificatesOutsideTheirValidityAreRefusedBeforeSigning)
         SCOPED_TRACE(c.name);
         const auto key = temp_ / c.name;
         test::makeTestKey(key, test::kSealPin, {"Dated"}, c.days, c.startDays);
-        seals_->SignatureFileName = Utf8ToWide(key.string());
+        seals_->SetSignatureFileName(Utf8ToWide(key.string()));
         std::vector<KeySealEntry> list;
         ASSERT_EQ(seals_->ListKeySeals(list, 0), 0);
         Annot* seal = placed(5);
@@ -204,11 +205,11 @@ TEST_F(DigitalSignTest, UnsignedSealsAndOtherEntriesAreNotVerified) {
 }
 
 TEST_F(DigitalSignTest, SeriesSealsAreSignedWhilePlacedWithTheTypedPassword) {
-    seals_->AutoCertificate = 1;
-    seals_->FPassword = Utf8ToWide(test::kSealPin);
+    test::editOptions(*seals_, [](TSignature::Options& o) { o.AutoCertificate = 1; });
+    seals_->SetPassword(Utf8ToWide(test::kSealPin));
     PDFDoc* doc = d_->doc.get();
     // Pages 2 and 3 are turned: the seal's size follows each page.
-    ASSERT_EQ(seals_->SeriesSignature(doc, 0, 0, u"1-3", u"100,100", 1, 3, 1, seals_->FPassword),
+    ASSERT_EQ(seals_->SeriesSignature(doc, 0, 0, u"1-3", u"100,100", 1, 3, 1, seals_->password()),
               0);
     for (int page = 1; page <= 3; ++page) {
         SCOPED_TRACE(page);
@@ -219,7 +220,7 @@ TEST_F(DigitalSignTest, SeriesSealsAreSignedWhilePlacedWithTheTypedPassword) {
         EXPECT_EQ(x2 - x1 > y2 - y1, page == 1) << x2 - x1 << " x " << y2 - y1;
     }
     // Without the password nothing can be signed; the seal stays placed.
-    seals_->FPassword.clear();
+    seals_->SetPassword({});
     EXPECT_EQ(place(doc, 4, 100, 100), kTextSignDataFailed);
     EXPECT_TRUE(entry(lastAnnot(4), "certSignMsg").empty());
 }

@@ -24,8 +24,9 @@
 #include "platform/sealkit/SealKitCodes.h"
 #include "seals/CommaLocale.h"
 #include "seals/PlaceSealFixture.h"
-#include "seals/SealTexts.h"
+#include "seals/SealObjectEdits.h"
 #include "seals/TSignature.h"
+#include "seals/record/SealTexts.h"
 #include "support/EditedDoc.h"
 #include "support/Oracles.h"
 #include "support/RecordingViewer.h"
@@ -47,10 +48,10 @@ TEST_F(PlaceSealTest, PlacedSealIsWrittenAsTheLayoutSaysAndSurvivesSaving) {
     PDFDoc* doc = d->doc.get();
     const std::vector<std::string> before = fingerprints(doc);
     std::vector<int> added;
-    seals_->OnSealAdded = [&added](int index) { added.push_back(index); };
+    seals_->SetOnSealAdded([&added](int index) { added.push_back(index); });
 
     ASSERT_EQ(seals_->PrepareSeal(doc, 1, 0, {}, 0, Utf8ToWide(kPin)), 0);
-    const SealInfo& record = seals_->FSealInfo;
+    const SealInfo& record = seals_->record();
     EXPECT_EQ(record.KeyName, "Contract");
     EXPECT_EQ(record.UserName, "Test User");
     EXPECT_EQ(record.CompName, "Test Unit");
@@ -69,11 +70,11 @@ TEST_F(PlaceSealTest, PlacedSealIsWrittenAsTheLayoutSaysAndSurvivesSaving) {
 
     ASSERT_EQ(seals_->PlaceSeal(doc, 1, 3, 1, 100, 100), 0);
     EXPECT_EQ(added, std::vector<int>{0});
-    ASSERT_EQ(seals_->FSealList.size(), 1u);
-    EXPECT_EQ(seals_->FSealList[0].text, u"#0 Contract");
-    EXPECT_EQ(seals_->FPlacedSeals.size(), 1u);
+    ASSERT_EQ(seals_->sealList().size(), 1u);
+    EXPECT_EQ(seals_->sealList()[0].text, u"#0 Contract");
+    EXPECT_EQ(seals_->placedSeals().size(), 1u);
     EXPECT_EQ(record.sealIndex, 0);
-    EXPECT_EQ(seals_->sealNum, 1);
+    EXPECT_EQ(seals_->docCounters().sealNum, 1);
     // Seals never enter the fingerprints, and neither do the counters.
     EXPECT_EQ(fingerprints(doc), before);
 
@@ -185,8 +186,8 @@ TEST_F(PlaceSealTest, PlacedSealIsWrittenAsTheLayoutSaysAndSurvivesSaving) {
     ASSERT_NE(reread, nullptr);
     EXPECT_EQ(recordText(reread->getDict()), baseInfo);
     EXPECT_EQ(seals_->LoadDocSealState(again.get()), 0);
-    EXPECT_EQ(seals_->sealNum, 1);
-    EXPECT_EQ(seals_->lockedIndex, -1);
+    EXPECT_EQ(seals_->docCounters().sealNum, 1);
+    EXPECT_EQ(seals_->docCounters().lockedIndex, -1);
 }
 
 // Where the seal goes for each anchor, the size on a turned page, and what
@@ -201,7 +202,7 @@ TEST_F(PlaceSealTest, AnchorsRotationAndRefusals) {
     for (const Case& c : cases) {
         auto d = test::openEdited(onePagePdf());
         ASSERT_EQ(seals_->PrepareSeal(d->doc.get(), 0, 0, {}, 0, Utf8ToWide(kPin)), 0);
-        const double w = seals_->FSealInfo.Width, h = seals_->FSealInfo.Height;
+        const double w = seals_->record().Width, h = seals_->record().Height;
         ASSERT_EQ(seals_->PlaceSeal(d->doc.get(), 1, c.anchor, 1, 150, 120), 0);
         double x1, y1, x2, y2;
         d->catalog()->getPage(1)->getAnnots()->getAnnot(0)->getRect(&x1, &y1, &x2, &y2);
@@ -215,14 +216,14 @@ TEST_F(PlaceSealTest, AnchorsRotationAndRefusals) {
     // and the seal object the whole seal's afterwards.
     auto turned = test::openEdited(onePagePdf("/Rotate 90"));
     ASSERT_EQ(seals_->PrepareSeal(turned->doc.get(), 0, 0, {}, 0, Utf8ToWide(kPin)), 0);
-    const SealInfo whole = seals_->FSealInfo;
+    const SealInfo whole = seals_->record();
     ASSERT_EQ(seals_->PlaceSeal(turned->doc.get(), 1, 3, 1, 10, 10), 0);
     Annot* a = turned->catalog()->getPage(1)->getAnnots()->getAnnot(0);
     double x1, y1, x2, y2;
     a->getRect(&x1, &y1, &x2, &y2);
     EXPECT_NEAR(x2 - x1, whole.Height, 1e-4);
     EXPECT_NEAR(y2 - y1, whole.Width, 1e-4);
-    EXPECT_EQ(seals_->FSealInfo.Width, whole.Width);
+    EXPECT_EQ(seals_->record().Width, whole.Width);
     SealInfo stored;
     ASSERT_TRUE(stored.ParseBaseInfo(recordText(a->getDict())));
     EXPECT_EQ(stored.actWidth, whole.actHeight);
@@ -256,12 +257,12 @@ TEST_F(PlaceSealTest, CountersWhiteBackgroundAndWatermark) {
                                          "/PEX_sealNum 7 /sealNum 4 /PEX_lockedIndex 2 "
                                          "/PrintKeySN (K-9) /Straddle 1"));
     PDFDoc* doc = d->doc.get();
-    seals_->WhiteBackgroup = 1;
+    test::editOptions(*seals_, [](TSignature::Options& o) { o.WhiteBackgroup = 1; });
     ResSetSettingBool(u"PrnWMCheck", true);
     ASSERT_EQ(seals_->PrepareSeal(doc, 0, 0, {}, 0, Utf8ToWide(kPin)), 0);
     ASSERT_EQ(seals_->PlaceSeal(doc, 1, 0, 1, 150, 150), 0);
-    EXPECT_EQ(seals_->FSealInfo.sealIndex, 4);
-    EXPECT_EQ(seals_->FSealList.back().text, u"#4 Official");
+    EXPECT_EQ(seals_->record().sealIndex, 4);
+    EXPECT_EQ(seals_->sealList().back().text, u"#4 Official");
     Object* root = d->catalog()->getDict();
     EXPECT_EQ(root->dictGet("sealNum")->getInt(), 5);
     EXPECT_EQ(root->dictGet("lockedIndex")->getInt(), 2);
@@ -271,7 +272,7 @@ TEST_F(PlaceSealTest, CountersWhiteBackgroundAndWatermark) {
     EXPECT_TRUE(dict->dictGet("AP")->isNull());
     EXPECT_TRUE(dict->dictGet("KZP")->dictGet("N")->isStream());
     EXPECT_TRUE(dict->dictGet("WM")->dictGet("N")->isStream());
-    EXPECT_FALSE(seals_->FSealInfo.PrnWMText.empty());
+    EXPECT_FALSE(seals_->record().PrnWMText.empty());
     EXPECT_TRUE(test::qpdfChecksClean(d->save("counted.pdf")));
     ResSetSettingBool(u"PrnWMCheck", false);
 }
@@ -287,7 +288,7 @@ TEST_F(PlaceSealTest, NumbersDoNotFollowTheUserLocale) {
         if (!comma.active()) GTEST_SKIP() << "no German locale can be made";
         ASSERT_EQ(seals_->PrepareSeal(d->doc.get(), 0, 0, {}, 0, Utf8ToWide(kPin)), 0);
         ASSERT_EQ(seals_->PlaceSeal(d->doc.get(), 1, 0, 1, 150.5, 150.5), 0);
-        width = seals_->FSealInfo.Width;
+        width = seals_->record().Width;
         stored = recordText(d->catalog()->getPage(1)->getAnnots()->getAnnot(0)->getDict());
     }
     ASSERT_NE(width, static_cast<float>(static_cast<int>(width)));  // a fraction to write
@@ -324,8 +325,8 @@ TEST_F(PlaceSealTest, WriteSealAnnotRecreatesASealFromServerData) {
     SealInfo stored;
     ASSERT_TRUE(stored.ParseBaseInfo(recordText(dict)));
     EXPECT_EQ(stored.sealIndex, 2);
-    EXPECT_EQ(seals_->sealNum, 3);
-    EXPECT_EQ(seals_->FSealList.back().text, u"#2 Code");
+    EXPECT_EQ(seals_->docCounters().sealNum, 3);
+    EXPECT_EQ(seals_->sealList().back().text, u"#2 Code");
     EXPECT_EQ(streamBytes(dict->dictGet("certSignMsg")), "msg");
     EXPECT_EQ(dict->dictGet("certContext")->streamGetDict()->dictGet("strLen")->getInt(), 3);
     Object* image = annot->getAppearance()
@@ -342,7 +343,7 @@ TEST_F(PlaceSealTest, WriteSealAnnotRecreatesASealFromServerData) {
     // A text that holds no record leaves the annotation without one.
     ASSERT_EQ(seals_->WriteSealAnnot(doc, 1, 10, "", {}, {}, deflate(pixels), 2, 4, 0, 0, 5, 5), 0);
     EXPECT_EQ(d->catalog()->getPage(1)->getAnnots()->getNumAnnots(), 2);
-    EXPECT_EQ(seals_->sealNum, 3);
+    EXPECT_EQ(seals_->docCounters().sealNum, 3);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "platform/gfx/GuiApplication.h"
 #include "platform/gfx/Picture.h"
-#include "seals/Printmarkunit.h"
+#include "seals/place/Printmarkunit.h"
 
 namespace quillon {
 namespace {

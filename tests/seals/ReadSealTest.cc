@@ -79,7 +79,7 @@ TEST_F(ReadSealTest, SealAnnotationsAreKnownByTheirSubtype) {
     EXPECT_FALSE(TSignature::IsSealAnnot(note));
     EXPECT_TRUE(TSignature::IsSealAnnot(odd));
     EXPECT_FALSE(seals_->ReadSealInfo(doc, note, true));
-    EXPECT_EQ(seals_->FLastSealCheck, Check::kNotRead);
+    EXPECT_EQ(seals_->lastSealCheck(), Check::kNotRead);
     // A seal annotation without a record is no seal.
     EXPECT_FALSE(seals_->ReadSealInfo(doc, odd, true));
     EXPECT_FALSE(seals_->ReadSealInfo(doc, nullptr, true));
@@ -93,13 +93,13 @@ TEST_F(ReadSealTest, PlacedSealReadsBackValid) {
     auto d = test::openEdited(test::pagesPdf(2));
     PDFDoc* doc = d->doc.get();
     Annot* seal = place(doc);
-    const SealInfo placed = seals_->FSealInfo;
+    const SealInfo placed = seals_->record();
     rewrite(doc, seal, [](SealInfo& r) { r.SetText(SealInfo::kStrMd6, ""); });
-    seals_->FSealInfo.Clear();
+    seals_->SetRecord(SealInfo());
 
     ASSERT_TRUE(seals_->ReadSealInfo(doc, seal, true));
-    const SealInfo& read = seals_->FSealInfo;
-    EXPECT_EQ(seals_->FLastSealCheck, Check::kValid);
+    const SealInfo& read = seals_->record();
+    EXPECT_EQ(seals_->lastSealCheck(), Check::kValid);
     EXPECT_EQ(read.KeyName, placed.KeyName);
     EXPECT_EQ(read.strMd5, placed.strMd5);
     EXPECT_EQ(read.proVersion, 10);
@@ -110,8 +110,8 @@ TEST_F(ReadSealTest, PlacedSealReadsBackValid) {
     EXPECT_TRUE(modified_.empty());
     // The digest was written into the record.
     ASSERT_TRUE(seals_->ReadSealInfo(doc, seal, false));
-    EXPECT_EQ(seals_->FSealInfo.strMd6, seals_->FingerprintV6(doc));
-    EXPECT_EQ(seals_->FLastSealCheck, Check::kNotChecked);
+    EXPECT_EQ(seals_->record().strMd6, seals_->FingerprintV6(doc));
+    EXPECT_EQ(seals_->lastSealCheck(), Check::kNotChecked);
 
     XRef* xref = doc->getXRef();
     const std::string bytes = "x";
@@ -122,7 +122,7 @@ TEST_F(ReadSealTest, PlacedSealReadsBackValid) {
             Object::makeStream(nullptr, xref->makeStream(bytes.data(), 1, &dict, 0), true, xref));
     }
     ASSERT_TRUE(seals_->ReadSealInfo(doc, seal, true));
-    EXPECT_EQ(seals_->FSealInfo.bCertSign, 1);
+    EXPECT_EQ(seals_->record().bCertSign, 1);
 }
 
 // Protected content changed: the seal turns invalid, its picture gets two
@@ -138,7 +138,7 @@ TEST_F(ReadSealTest, StrikeLinesComeAndGoWithTheSealsValidity) {
         Annot* seal = place(doc);
         ASSERT_EQ(seals_->RefreshSealList(doc, true), 1);
         const std::string plain = test::appearanceText(seal);
-        const SealInfo record = seals_->FSealInfo;
+        const SealInfo record = seals_->record();
         const int w = record.actWidth, h = record.actHeight;
         EXPECT_EQ(plain, "q " + std::to_string(w) + " 0 0 " + std::to_string(h) +
                              " 0 0 cm\r\n/Icon Do Q\r\n");
@@ -148,7 +148,7 @@ TEST_F(ReadSealTest, StrikeLinesComeAndGoWithTheSealsValidity) {
         ASSERT_TRUE(seals_->ReadSealInfo(doc, seal, true));
         EXPECT_EQ(modified_, (std::vector<std::pair<int, int>>{{0, 0}}));
         ASSERT_TRUE(seals_->ReadSealInfo(doc, seal, false));
-        EXPECT_EQ(seals_->FSealInfo.bEffect, 0);
+        EXPECT_EQ(seals_->record().bEffect, 0);
         const int lw = static_cast<int>(record.ratio * 10);
         ASSERT_GT(lw, 0);
         const auto s = [](int v) { return std::to_string(v); };
@@ -195,7 +195,7 @@ TEST_F(ReadSealTest, StrikeLinesComeAndGoWithTheSealsValidity) {
         ASSERT_EQ(seals_->RefreshSealList(doc, true), 1);
         EXPECT_EQ(modified_, (std::vector<std::pair<int, int>>{{-1, 1}}));
         EXPECT_EQ(test::appearanceText(seal), plain);
-        EXPECT_EQ(seals_->FSealInfo.bEffect, 1);
+        EXPECT_EQ(seals_->record().bEffect, 1);
         EXPECT_TRUE(test::qpdfChecksClean(d->save("restored.pdf")));
     }
 }
@@ -256,20 +256,20 @@ TEST_F(ReadSealTest, EveryProtectionVersionVerifies) {
             r.SetText(SealInfo::kStrMd5, digest);
         });
         ASSERT_TRUE(seals_->ReadSealInfo(doc, seal, true));
-        EXPECT_EQ(seals_->FLastSealCheck, c.check);
-        EXPECT_EQ(seals_->FSealInfo.bEffect, c.effect);
-        EXPECT_EQ(seals_->FSealInfo.proVersion, c.version);
+        EXPECT_EQ(seals_->lastSealCheck(), c.check);
+        EXPECT_EQ(seals_->record().bEffect, c.effect);
+        EXPECT_EQ(seals_->record().proVersion, c.version);
         if (c.check != Check::kValid) continue;
         // Lower case digests compare equal.
         std::string lower = digest;
         for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         rewrite(doc, seal, [&](SealInfo& r) { r.SetText(SealInfo::kStrMd5, lower); });
         ASSERT_TRUE(seals_->ReadSealInfo(doc, seal, true));
-        EXPECT_EQ(seals_->FLastSealCheck, Check::kValid);
+        EXPECT_EQ(seals_->lastSealCheck(), Check::kValid);
         addNote(doc);
         ASSERT_TRUE(seals_->ReadSealInfo(doc, seal, true));
-        EXPECT_EQ(seals_->FLastSealCheck, Check::kChanged);
-        EXPECT_EQ(seals_->FSealInfo.bEffect, 0);
+        EXPECT_EQ(seals_->lastSealCheck(), Check::kChanged);
+        EXPECT_EQ(seals_->record().bEffect, 0);
     }
 }
 
@@ -284,14 +284,14 @@ TEST_F(ReadSealTest, AFailedVerificationIsInvalid) {
     TSignature reader(&failing, nullptr, nullptr);
     failing.armed = true;
     ASSERT_TRUE(reader.ReadSealInfo(doc, seal, true));
-    EXPECT_EQ(reader.FLastSealCheck, Check::kFailed);
-    EXPECT_EQ(reader.FSealInfo.bEffect, 0);
+    EXPECT_EQ(reader.lastSealCheck(), Check::kFailed);
+    EXPECT_EQ(reader.record().bEffect, 0);
     EXPECT_NE(test::appearanceText(seal), plain);
     failing.armed = false;
     ASSERT_TRUE(reader.ReadSealInfo(doc, seal, false));
-    EXPECT_EQ(reader.FSealInfo.bEffect, 0);
+    EXPECT_EQ(reader.record().bEffect, 0);
     ASSERT_TRUE(reader.ReadSealInfo(doc, seal, true));
-    EXPECT_EQ(reader.FLastSealCheck, Check::kValid);
+    EXPECT_EQ(reader.lastSealCheck(), Check::kValid);
     EXPECT_EQ(test::appearanceText(seal), plain);
 }
 
@@ -305,10 +305,10 @@ TEST_F(ReadSealTest, ChosenPagesAreAllAVersionTenSealProtects) {
     Annot* seal = place(doc, 2, 0, ids);
     addNote(doc);  // page 1
     ASSERT_TRUE(seals_->ReadSealInfo(doc, seal, true));
-    EXPECT_EQ(seals_->FLastSealCheck, Check::kValid);
+    EXPECT_EQ(seals_->lastSealCheck(), Check::kValid);
     d->catalog()->getPage(2)->getAnnots()->createAnnot("Text", 5, 5, 25, 25);
     ASSERT_TRUE(seals_->ReadSealInfo(doc, seal, true));
-    EXPECT_EQ(seals_->FLastSealCheck, Check::kChanged);
+    EXPECT_EQ(seals_->lastSealCheck(), Check::kChanged);
 }
 
 // Records that cannot be read: the annotation is no seal and not listed.
@@ -338,8 +338,8 @@ TEST_F(ReadSealTest, UnreadableRecordsAreNoSeals) {
         Annot* seal = place(doc);
         c.damage(doc->getXRef(), seal->getDict());
         EXPECT_FALSE(seals_->ReadSealInfo(doc, seal, true));
-        EXPECT_EQ(seals_->FLastSealCheck, Check::kNotRead);
-        EXPECT_EQ(seals_->FSealInfo.bEffect, 0);
+        EXPECT_EQ(seals_->lastSealCheck(), Check::kNotRead);
+        EXPECT_EQ(seals_->record().bEffect, 0);
         EXPECT_EQ(seals_->RefreshSealList(doc, true), 0);
     }
 }
@@ -374,20 +374,20 @@ TEST_F(ReadSealTest, SealListOrderAndRenumbering) {
             rewrite(doc, pageOrder[i], [&](SealInfo& r) { r.sealIndex = c.stored[i]; });
         ASSERT_EQ(seals_->RefreshSealList(doc, true), static_cast<int>(c.stored.size()));
         for (size_t i = 0; i < c.order.size(); ++i) {
-            EXPECT_EQ(seals_->FSealList[i].annotation, pageOrder[c.order[i]]->getDict()) << i;
+            EXPECT_EQ(seals_->sealList()[i].annotation, pageOrder[c.order[i]]->getDict()) << i;
             EXPECT_EQ(seals_->SealListAnnot(doc, i), pageOrder[c.order[i]]);
         }
         for (size_t i = 0; i < pageOrder.size(); ++i) {
             ASSERT_TRUE(seals_->ReadSealInfo(doc, pageOrder[i], false));
-            EXPECT_EQ(seals_->FSealInfo.sealIndex, c.numbered[i]) << i;
+            EXPECT_EQ(seals_->record().sealIndex, c.numbered[i]) << i;
         }
         // The entry keeps the number it was read with.
         const size_t last = c.order.size() - 1;
         std::u16string number(u"#");
         number += Utf8ToWide(std::to_string(c.stored[c.order[last]]));
         number += u' ';
-        EXPECT_EQ(seals_->FSealList[last].text.substr(0, 3), number);
-        EXPECT_EQ(seals_->sealNum, static_cast<int>(c.stored.size()));
+        EXPECT_EQ(seals_->sealList()[last].text.substr(0, 3), number);
+        EXPECT_EQ(seals_->docCounters().sealNum, static_cast<int>(c.stored.size()));
         EXPECT_EQ(d->catalog()->getDict()->dictGet("sealNum")->getInt(),
                   static_cast<int>(c.stored.size()));
         EXPECT_EQ(seals_->SealListAnnot(doc, c.stored.size()), nullptr);
@@ -399,13 +399,15 @@ TEST_F(ReadSealTest, SealListOrderAndRenumbering) {
 TEST_F(ReadSealTest, RefreshWithoutForceKeepsTheList) {
     auto d = test::openEdited(test::pagesPdf(1));
     PDFDoc* doc = d->doc.get();
-    place(doc);
-    EXPECT_EQ(seals_->FPlacedSeals.size(), 1u);
+    Annot* seal = place(doc);
+    EXPECT_EQ(seals_->placedSeals().size(), 1u);
     EXPECT_EQ(seals_->GetSealCount(doc), 1);
-    EXPECT_TRUE(seals_->FPlacedSeals.empty());
-    seals_->FSealList.clear();
-    EXPECT_EQ(seals_->GetSealCount(doc), 0);
-    EXPECT_EQ(seals_->RefreshSealList(doc, true), 1);
+    EXPECT_TRUE(seals_->placedSeals().empty());
+    // The seal taken off behind the seal object's back: the list built for
+    // this document stays until it is rebuilt by force.
+    doc->getCatalog()->getPage(1)->getAnnots()->removeAnnot(seal);
+    EXPECT_EQ(seals_->GetSealCount(doc), 1);
+    EXPECT_EQ(seals_->RefreshSealList(doc, true), 0);
     EXPECT_EQ(seals_->RefreshSealList(nullptr, false), 0);
 }
 
@@ -424,7 +426,7 @@ TEST_F(ReadSealTest, StraddlePartReadsItsParent) {
     children->arrayInsert(part->getDict()->toRef());
     EXPECT_EQ(TSignature::SealOf(part), seal);
     ASSERT_TRUE(seals_->ReadSealInfo(doc, part, true));
-    EXPECT_EQ(seals_->FSealInfo.KeyName, "Contract");
+    EXPECT_EQ(seals_->record().KeyName, "Contract");
     EXPECT_EQ(seals_->RefreshSealList(doc, true), 1);
 }
 

@@ -35,7 +35,7 @@ class SealDate : public ::testing::Test {
     // The seal object's list when the settings hold none.
     static std::vector<std::u16string> builtInFormats() {
         TSignature seal(nullptr, nullptr, nullptr);
-        return seal.FDateFmtList;
+        return seal.options().DateFmtList;
     }
 
     test::SealFolders folders_;
@@ -113,7 +113,7 @@ TEST_F(SealDate, TheSettingsListReplacesTheBuiltInOne) {
     ResAddRef();
     {
         TSignature seal(nullptr, nullptr, nullptr);
-        ASSERT_EQ(seal.FDateFmtList.size(), 16u);
+        ASSERT_EQ(seal.options().DateFmtList.size(), 16u);
         // The settings template writes the month's full name in its last format.
         EXPECT_EQ(WideToUtf8(FormatSealDate(seal, date(2009, 7, 7), 15)), "7-July-09");
         EXPECT_EQ(WideToUtf8(FormatSealDate(seal, date(2024, 3, 5), 3)), "2024年3月5日");

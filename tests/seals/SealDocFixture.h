@@ -21,6 +21,7 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/sealkit/KeyFixture.h"
 #include "seals/SealKeyFixture.h"
+#include "seals/SealObjectEdits.h"
 #include "seals/StreamBytes.h"
 #include "seals/TSignature.h"
 #include "support/RecordingViewer.h"
@@ -58,9 +59,8 @@ inline std::string appearanceText(Annot* annot) {
 class SealDocTest : public SealKeyTest {
   protected:
     SealDocTest() {
-        seals_->OnSealModified = [this](int index, int valid) {
-            modified_.emplace_back(index, valid);
-        };
+        seals_->SetOnSealModified(
+            [this](int index, int valid) { modified_.emplace_back(index, valid); });
     }
     // Places seal `item` on page `page` protecting `ids` (whole document
     // when empty); its annotation.
@@ -80,7 +80,7 @@ class SealDocTest : public SealKeyTest {
     template <typename Edit>
     void rewrite(PDFDoc* doc, Annot* seal, Edit edit) {
         ASSERT_TRUE(seals_->ReadSealInfo(doc, seal, false));
-        edit(seals_->FSealInfo);
+        test::editRecord(*seals_, edit);
         ASSERT_TRUE(seals_->WriteSealInfo(doc, seal));
     }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/crypto/Base64.h"
-#include "seals/SealInfo.h"
+#include "seals/record/SealInfo.h"
 
 namespace quillon {
 namespace {

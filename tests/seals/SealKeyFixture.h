@@ -32,7 +32,7 @@ class SealKeyTest : public ::testing::Test {
         makeTestKey(temp_ / "key", kSealPin, {"Official", "Contract"});
         ResAddRef();
         seals_ = std::make_unique<TSignature>(&viewer_, nullptr);
-        seals_->SignatureFileName = Utf8ToWide((temp_ / "key").string());
+        seals_->SetSignatureFileName(Utf8ToWide((temp_ / "key").string()));
         std::vector<KeySealEntry> list;
         EXPECT_EQ(seals_->ListKeySeals(list, 0), 0);
     }

@@ -13,8 +13,9 @@
 #include "document/Annots.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
-#include "seals/SealTexts.h"
+#include "seals/SealObjectEdits.h"
 #include "seals/SealedDocFixture.h"
+#include "seals/record/SealTexts.h"
 
 namespace quillon {
 namespace {
@@ -52,12 +53,12 @@ TEST_F(SealListXmlTest, EverySealIsListedWithItsFieldsAndTextsRoundTrip) {
     // A key whose seal name and unit hold what XML must escape.
     const auto key = temp_ / "odd";
     test::makeTestKey(key, test::kSealPin, {"A<B & \"C\" 'D' >"});
-    seals_->SignatureFileName = Utf8ToWide(key.string());
+    seals_->SetSignatureFileName(Utf8ToWide(key.string()));
     std::vector<KeySealEntry> list;
     ASSERT_EQ(seals_->ListKeySeals(list, 0), 0);
     PDFDoc* doc = d_->doc.get();
     ASSERT_EQ(place(doc, 1, 100, 100), 0);
-    const SealInfo first = seals_->FSealInfo;
+    const SealInfo first = seals_->record();
     // The second seal is signed; the third protects nothing.
     ASSERT_EQ(place(doc, 2, 100, 100), 0);
     const std::u16string pin = Utf8ToWide(test::kSealPin);
@@ -65,7 +66,7 @@ TEST_F(SealListXmlTest, EverySealIsListedWithItsFieldsAndTextsRoundTrip) {
     ObjSlot cert;
     lastAnnot(2)->getDict()->dictGet("certContext", cert.out());
     const std::string certificate = TSignature::SealObjectBytes(cert.get());
-    seals_->ProtectedDoc = 0;
+    test::editOptions(*seals_, [](TSignature::Options& o) { o.ProtectedDoc = 0; });
     ASSERT_EQ(place(doc, 3, 100, 100), 0);
 
     const std::string app = "Quillon " + WideToUtf8(ResGetVersionText(0));

@@ -16,6 +16,7 @@
 #include "platform/sealkit/GifProbe.h"
 #include "seals/PictureFiles.h"
 #include "seals/SealFolders.h"
+#include "seals/SealObjectEdits.h"
 #include "seals/SealPicture.h"
 #include "seals/TSignature.h"
 #include "server/DocServer.h"
@@ -88,16 +89,16 @@ TEST_F(SealPicture, EachFileFormatLoadsWithItsSizeInPixelsAndPoints) {
         const std::string bytes = test::pictureFile(test::twoColourImage(40, 20), c.format, c.dpi);
         ASSERT_FALSE(bytes.empty());
         ASSERT_TRUE(seal_.LoadSealImage(file(std::string("seal.") + c.format, bytes), false));
-        ASSERT_TRUE(seal_.FSealBitmap);
-        EXPECT_EQ(seal_.FSealBitmap->width(), 40);
-        EXPECT_EQ(seal_.FSealBitmap->height(), 20);
-        EXPECT_EQ(seal_.FSealInfo.actWidth, 40);
-        EXPECT_EQ(seal_.FSealInfo.actHeight, 20);
-        EXPECT_NEAR(seal_.FSealInfo.Width, c.width, 0.05);
-        EXPECT_NEAR(seal_.FSealInfo.Height, c.height, 0.05);
+        ASSERT_TRUE(seal_.sealPicture());
+        EXPECT_EQ(seal_.sealPicture()->width(), 40);
+        EXPECT_EQ(seal_.sealPicture()->height(), 20);
+        EXPECT_EQ(seal_.record().actWidth, 40);
+        EXPECT_EQ(seal_.record().actHeight, 20);
+        EXPECT_NEAR(seal_.record().Width, c.width, 0.05);
+        EXPECT_NEAR(seal_.record().Height, c.height, 0.05);
         // JPEG shifts colours a little; the halves stay apart.
-        const uint32_t left = seal_.FSealBitmap->pixel(10, 10),
-                       right = seal_.FSealBitmap->pixel(30, 10);
+        const uint32_t left = seal_.sealPicture()->pixel(10, 10),
+                       right = seal_.sealPicture()->pixel(30, 10);
         EXPECT_GT((left >> 16) & 0xFF, 200u);
         EXPECT_LT(left & 0xFF, 60u);
         EXPECT_GT(right & 0xFF, 200u);
@@ -128,8 +129,8 @@ TEST_F(SealPicture, WhatIsNoUsablePictureIsRefusedAndLeavesAnEmptyPicture) {
     for (const auto& name : names) {
         SCOPED_TRACE(WideToUtf8(name));
         EXPECT_FALSE(seal_.LoadSealImage(name, false));
-        ASSERT_TRUE(seal_.FSealBitmap);
-        EXPECT_TRUE(seal_.FSealBitmap->isNull());
+        ASSERT_TRUE(seal_.sealPicture());
+        EXPECT_TRUE(seal_.sealPicture()->isNull());
     }
 }
 
@@ -145,9 +146,9 @@ TEST_F(SealPicture, FromAWebAddressOnlyHttpWithinTheBound) {
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/pictures/";
 
     ASSERT_TRUE(seal_.LoadSealImage(Utf8ToWide(base + "seal.png"), true));
-    EXPECT_EQ(seal_.FSealInfo.actWidth, 40);
-    EXPECT_EQ(seal_.FSealInfo.actHeight, 20);
-    EXPECT_EQ(seal_.FSealBitmap->pixel(10, 10) & 0xFFFFFF, kRed);
+    EXPECT_EQ(seal_.record().actWidth, 40);
+    EXPECT_EQ(seal_.record().actHeight, 20);
+    EXPECT_EQ(seal_.sealPicture()->pixel(10, 10) & 0xFFFFFF, kRed);
 
     const std::string refused[] = {
         base + "missing.png",  // 404
@@ -160,7 +161,7 @@ TEST_F(SealPicture, FromAWebAddressOnlyHttpWithinTheBound) {
     for (const auto& url : refused) {
         SCOPED_TRACE(url);
         EXPECT_FALSE(seal_.LoadSealImage(Utf8ToWide(url), true));
-        EXPECT_TRUE(seal_.FSealBitmap->isNull());
+        EXPECT_TRUE(seal_.sealPicture()->isNull());
     }
 }
 
@@ -178,9 +179,9 @@ TEST_F(SealPicture, ZoomKeepsWithinItsBounds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.factor);
         seal_.SetSealZoom(c.factor);
-        EXPECT_EQ(seal_.FSealInfo.Width, c.width);
-        EXPECT_EQ(seal_.FSealInfo.Height, c.height);
-        EXPECT_FLOAT_EQ(seal_.FSealInfo.ratio, c.ratio);
+        EXPECT_EQ(seal_.record().Width, c.width);
+        EXPECT_EQ(seal_.record().Height, c.height);
+        EXPECT_FLOAT_EQ(seal_.record().ratio, c.ratio);
         EXPECT_NEAR(seal_.GetSealZoom(), 1 / c.ratio, 1e-6);
     }
 }
@@ -203,8 +204,8 @@ TEST_F(SealPicture, TheCursorIsThePictureAtTheViewsZoomWithoutItsBackground) {
     EXPECT_EQ(cursor.height(), 30);
 
     // A barcode's background is white whatever its corner holds.
-    seal_.FSealBitmap->setPixel(0, 0, 0xFF000000u | kBlue);
-    seal_.FSealInfo.typeSign = kSealKindBarcode;
+    seal_.sealPicture()->setPixel(0, 0, 0xFF000000u | kBlue);
+    test::editRecord(seal_, [](SealInfo& r) { r.typeSign = kSealKindBarcode; });
     cursor = seal_.MakeSealCursor();
     EXPECT_EQ(cursor.pixel(59, 29) >> 24, 0u);
     EXPECT_EQ(cursor.pixel(0, 0), 0xFF000000u | kBlue);
@@ -274,17 +275,19 @@ TEST_F(SealPicture, TheDateStampGoesWhereItsAlignmentSays) {
     white.fill(0xFFFFFFFFu);
     std::string plain;
     ASSERT_TRUE(BitmapToRGB(white, 0, &plain));
-    seal_.ThirdTime = u"2024-03-05";
-    seal_.DateFontSize = 12;
-    seal_.FSealInfo.ratio = 1;
-    seal_.DateFontColor = 0x0000FF;  // red, as the settings keep colours
+    test::editOptions(seal_, [](TSignature::Options& o) {
+        o.ThirdTime = u"2024-03-05";
+        o.DateFontSize = 12;
+        o.DateFontColor = 0x0000FF;  // red, as the settings keep colours
+    });
+    test::editRecord(seal_, [](SealInfo& r) { r.ratio = 1; });
     const struct {
         int align;
         int xPart, yPart;  // thirds of the picture: 0 left/top, 1 middle, 2 right/bottom
     } cases[] = {{22, 2, 2}, {0, 1, 0}, {11, 0, 1}, {12, 0, 2}, {20, 2, 0}, {5, 1, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.align);
-        seal_.DateAlign = c.align;
+        test::editOptions(seal_, [&c](TSignature::Options& o) { o.DateAlign = c.align; });
         std::string out;
         ASSERT_TRUE(DrawSealDate(seal_, white, 0, &out));
         // Where the date went.
@@ -295,7 +298,7 @@ TEST_F(SealPicture, TheDateStampGoesWhereItsAlignmentSays) {
         EXPECT_EQ(cy * 3 / 120, c.yPart) << box.y0 << ".." << box.y1;
     }
     // The text is red.
-    seal_.DateAlign = 11;
+    test::editOptions(seal_, [](TSignature::Options& o) { o.DateAlign = 11; });
     std::string out;
     ASSERT_TRUE(DrawSealDate(seal_, white, 0, &out));
     bool red = false;
@@ -306,18 +309,23 @@ TEST_F(SealPicture, TheDateStampGoesWhereItsAlignmentSays) {
 
     // No date when it is off or on a barcode or raycode seal; the rotation is
     // taken modulo 360.
-    for (auto setup : {+[](TSignature& s) { s.DateCheck = 0; },
-                       +[](TSignature& s) { s.FSealInfo.typeSign = kSealKindBarcode; },
-                       +[](TSignature& s) { s.FSealInfo.typeSign = kSealKindRaycode; }}) {
+    for (auto setup :
+         {+[](TSignature& s) { test::editOptions(s, [](auto& o) { o.DateCheck = 0; }); },
+          +[](TSignature& s) {
+              test::editRecord(s, [](auto& r) { r.typeSign = kSealKindBarcode; });
+          },
+          +[](TSignature& s) {
+              test::editRecord(s, [](auto& r) { r.typeSign = kSealKindRaycode; });
+          }}) {
         TSignature seal(&viewer_, nullptr, nullptr);
-        seal.ThirdTime = u"2024-03-05";
+        test::editOptions(seal, [](TSignature::Options& o) { o.ThirdTime = u"2024-03-05"; });
         setup(seal);
         ASSERT_TRUE(DrawSealDate(seal, white, 0, &out));
         EXPECT_EQ(out, plain);
     }
     const Picture two = pictureOf({{kRed, kBlue}});
     TSignature off(&viewer_, nullptr, nullptr);
-    off.DateCheck = 0;
+    test::editOptions(off, [](TSignature::Options& o) { o.DateCheck = 0; });
     ASSERT_TRUE(DrawSealDate(off, two, 450, &out));
     EXPECT_EQ(out, rgbBytes({kBlue, kRed}));
     EXPECT_FALSE(DrawSealDate(off, two, 45, &out));

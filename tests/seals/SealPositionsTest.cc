@@ -13,8 +13,8 @@
 #include "document/Catalog.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
-#include "seals/SealTexts.h"
 #include "seals/SealedDocFixture.h"
+#include "seals/record/SealTexts.h"
 
 namespace quillon {
 namespace {
@@ -138,10 +138,10 @@ TEST_F(SealPositionsTest, SeriesSealsPlaceOneSealOnEveryPosition) {
         0);
     for (int page = 1; page <= 3; ++page) EXPECT_EQ(sealsOn(page).size(), 1u) << page;
     EXPECT_TRUE(sealsOn(4).empty());
-    EXPECT_EQ(seals_->sealNum, 3);
-    EXPECT_EQ(seals_->FSealInfo.IDS, ids);
-    EXPECT_EQ(seals_->FSealInfo.strMd5, seals_->Fingerprint(doc, 10, ids, nullptr));
-    EXPECT_EQ(seals_->FSealInfo.KeyName, "Contract");
+    EXPECT_EQ(seals_->docCounters().sealNum, 3);
+    EXPECT_EQ(seals_->record().IDS, ids);
+    EXPECT_EQ(seals_->record().strMd5, seals_->Fingerprint(doc, 10, ids, nullptr));
+    EXPECT_EQ(seals_->record().KeyName, "Contract");
     EXPECT_EQ(viewer_.callsOf("RequestRepaint"), std::vector<std::string>{"RequestRepaint 0"});
 
     // Nothing is prepared or placed when the positions are wrong, and a
@@ -155,7 +155,7 @@ TEST_F(SealPositionsTest, SeriesSealsPlaceOneSealOnEveryPosition) {
         -1);
     EXPECT_EQ(seals_->SeriesSignature(nullptr, 0, 0, u"", u"1,1", 1, 1, 1, u""), -1);
     EXPECT_TRUE(sealsOn(4).empty());
-    EXPECT_EQ(seals_->sealNum, 3);
+    EXPECT_EQ(seals_->docCounters().sealNum, 3);
 }
 
 }  // namespace

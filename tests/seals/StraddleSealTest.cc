@@ -22,10 +22,11 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/gfx/Picture.h"
 #include "seals/PlaceSealFixture.h"
+#include "seals/SealObjectEdits.h"
 #include "seals/SealPicture.h"
-#include "seals/SealPlacing.h"
-#include "seals/SealTexts.h"
 #include "seals/TSignature.h"
+#include "seals/place/SealPlacing.h"
+#include "seals/record/SealTexts.h"
 #include "support/EditedDoc.h"
 #include "support/Oracles.h"
 #include "support/TestSupport.h"
@@ -109,12 +110,12 @@ class StraddleSealTest : public PlaceSealTest {
     // Prepares seal item 1 as a straddle seal without a date stamp, so the
     // slices show the key's picture as it is.
     void prepare(PDFDoc* doc) {
-        seals_->DateCheck = 0;
+        test::editOptions(*seals_, [](TSignature::Options& o) { o.DateCheck = 0; });
         ASSERT_EQ(seals_->PrepareSeal(doc, 1, 1, {}, 0, Utf8ToWide(kPin)), 0);
-        ASSERT_EQ(seals_->FSealInfo.typeSign, kSealKindStraddle);
+        ASSERT_EQ(seals_->record().typeSign, kSealKindStraddle);
         // Every column differs from its neighbours, so a slice taken from
         // the wrong place shows.
-        Picture& picture = *seals_->FSealBitmap;
+        Picture& picture = *seals_->sealPicture();
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
                 picture.setPixel(
@@ -139,16 +140,16 @@ TEST_F(StraddleSealTest, ListFormSlicesAddUpToTheWholePicture) {
     const std::vector<std::string> before = fingerprints(doc);
     ResSetSetting(u"Straddle_PerPageRateList", u"40,35,25,10");
     prepare(doc);
-    const SealInfo whole = seals_->FSealInfo;
+    const SealInfo whole = seals_->record();
     std::string wholeRgb;
-    ASSERT_TRUE(BitmapToRGB(*seals_->FSealBitmap, 0, &wholeRgb));
+    ASSERT_TRUE(BitmapToRGB(*seals_->sealPicture(), 0, &wholeRgb));
 
     // The page and anchor play no part: the slices start on page 1.
     ASSERT_EQ(seals_->PlaceSeal(doc, 2, 3, 1, 70, 150), 0);
-    EXPECT_EQ(seals_->FSealList.size(), 1u);
-    EXPECT_EQ(seals_->sealNum, 1);
-    EXPECT_EQ(seals_->FSealInfo.Width, whole.Width);
-    EXPECT_EQ(seals_->FSealInfo.actWidth, whole.actWidth);
+    EXPECT_EQ(seals_->sealList().size(), 1u);
+    EXPECT_EQ(seals_->docCounters().sealNum, 1);
+    EXPECT_EQ(seals_->record().Width, whole.Width);
+    EXPECT_EQ(seals_->record().actWidth, whole.actWidth);
     EXPECT_EQ(fingerprints(doc), before);
 
     const int W = whole.actWidth, H = whole.actHeight;
@@ -261,7 +262,7 @@ TEST_F(StraddleSealTest, BisectFormCrossesEveryPageBoundary) {
     ResSetSettingBool(u"Straddle_BilateralBisect", true);
     ResSetSettingInt(u"Straddle_FirstPageRate", 60);
     prepare(doc);
-    const SealInfo whole = seals_->FSealInfo;
+    const SealInfo whole = seals_->record();
     ASSERT_EQ(seals_->PlaceSeal(doc, 1, 0, 1, 0, 100), 0);
     const int counts[] = {1, 2, 1};
     for (int p = 1; p <= 3; ++p)
@@ -333,7 +334,7 @@ TEST_F(StraddleSealTest, AFailedSliceLeavesTheDocumentAsItWas) {
     PDFDoc* doc = d->doc.get();
     ResSetSetting(u"Straddle_PerPageRateList", u"40,30,30");
     prepare(doc);
-    const SealInfo prepared = seals_->FSealInfo;
+    const SealInfo prepared = seals_->record();
     // Preparing gave the pages their IDs: this is the document to keep.
     const std::string preparedBytes = test::readFile(d->save("prepared.pdf"));
     // The objects an update holds, in order (its trailer's ID and dates
@@ -347,11 +348,11 @@ TEST_F(StraddleSealTest, AFailedSliceLeavesTheDocumentAsItWas) {
     const int entries = doc->getXRef()->getNumEntries();
     const int modCount = doc->getModCount();
     int calls = 0;
-    seals_->SealPictureStep = [&calls](const Picture& slice, int rotation, std::string* rgb) {
+    seals_->SetSealPictureStep([&calls](const Picture& slice, int rotation, std::string* rgb) {
         return ++calls != 2 && BitmapToRGB(slice, rotation, rgb);
-    };
+    });
     std::vector<int> added;
-    seals_->OnSealAdded = [&added](int index) { added.push_back(index); };
+    seals_->SetOnSealAdded([&added](int index) { added.push_back(index); });
 
     EXPECT_EQ(seals_->PlaceSeal(doc, 1, 0, 1, 0, 150), kTextSealPictureFailed);
     EXPECT_EQ(calls, 2);
@@ -360,18 +361,18 @@ TEST_F(StraddleSealTest, AFailedSliceLeavesTheDocumentAsItWas) {
     for (int p = 1; p <= 3; ++p)
         EXPECT_EQ(d->catalog()->getPage(p)->getAnnots()->getNumAnnots(), 0) << p;
     EXPECT_TRUE(d->catalog()->getDict()->dictGet("sealNum")->isNull());
-    EXPECT_EQ(seals_->sealNum, 0);
-    EXPECT_TRUE(seals_->FSealList.empty());
-    EXPECT_TRUE(seals_->FPlacedSeals.empty());
+    EXPECT_EQ(seals_->docCounters().sealNum, 0);
+    EXPECT_TRUE(seals_->sealList().empty());
+    EXPECT_TRUE(seals_->placedSeals().empty());
     EXPECT_TRUE(added.empty());
-    EXPECT_EQ(seals_->FSealInfo.ComposeBaseInfo(), prepared.ComposeBaseInfo());
+    EXPECT_EQ(seals_->record().ComposeBaseInfo(), prepared.ComposeBaseInfo());
     // Saved, the document is the one that was prepared.
     const std::string unchanged = test::readFile(d->save("unchanged.pdf"));
     EXPECT_EQ(unchanged.size(), preparedBytes.size());
     EXPECT_EQ(updateObjects(unchanged), updateObjects(preparedBytes));
 
     // The same seal placed once the picture step works again.
-    seals_->SealPictureStep = nullptr;
+    seals_->SetSealPictureStep(nullptr);
     ASSERT_EQ(seals_->PlaceSeal(doc, 1, 0, 1, 0, 150), 0);
     EXPECT_EQ(added, std::vector<int>{0});
     EXPECT_EQ(d->catalog()->getDict()->dictGet("sealNum")->getInt(), 1);
@@ -391,8 +392,8 @@ TEST_F(StraddleSealTest, SigningWhilePlacingGivesEveryPartTheParentsSignature) {
     auto d = test::openEdited(pagesPdf({"", "", ""}));
     PDFDoc* doc = d->doc.get();
     prepare(doc);
-    seals_->AutoCertificate = 1;
-    seals_->FPassword = Utf8ToWide(kPin);
+    test::editOptions(*seals_, [](TSignature::Options& o) { o.AutoCertificate = 1; });
+    seals_->SetPassword(Utf8ToWide(kPin));
     ASSERT_EQ(seals_->PlaceSeal(doc, 1, 0, 1, 0, 100), 0);
     Annot* parent = d->catalog()->getPage(1)->getAnnots()->getAnnot(0);
     const Object* message = parent->getDict()->dictGetNF("certSignMsg");

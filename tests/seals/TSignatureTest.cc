@@ -15,11 +15,12 @@
 #include "platform/sealkit/KeyFixture.h"
 #include "platform/sealkit/SealKitCodes.h"
 #include "seals/LoadTick.h"
-#include "seals/PinCache.h"
 #include "seals/ScriptedSealPresenter.h"
 #include "seals/SealComponentsScript.h"
-#include "seals/SealTexts.h"
+#include "seals/SealObjectEdits.h"
 #include "seals/TSignature.h"
+#include "seals/key/PinCache.h"
+#include "seals/record/SealTexts.h"
 #include "support/RecordingViewer.h"
 #include "support/TestSupport.h"
 
@@ -59,8 +60,8 @@ class SealObjectTest : public ::testing::Test {
     std::unique_ptr<TSignature> make() {
         factory_ = std::make_shared<ScriptedFactory>(script_);
         auto s = std::make_unique<TSignature>(&viewer_, &packet_, factory_);
-        s->Sleep = [this](int ms) { sleeps_.push_back(ms); };
-        s->Presenter = &presenter_;
+        s->SetKeyPause([this](int ms) { sleeps_.push_back(ms); });
+        s->SetPresenter(&presenter_);
         return s;
     }
     static SealKeyItem item(const std::string& name, const std::string& type) {
@@ -84,37 +85,42 @@ class SealObjectTest : public ::testing::Test {
 TEST_F(SealObjectTest, WithoutSettingsTheOptionsTakeTheirDefaults) {
     auto s = make();
     const std::int32_t* flags[] = {
-        &s->ProtectedDoc,        &s->AutoRotate,     &s->AddinCommandBar, &s->BtnSignature,
-        &s->BtnParamSet,         &s->BtnBarCode,     &s->BtnHandwrite,    &s->BtnPostil,
-        &s->BtnGroupVerify,      &s->BtnStraddle,    &s->BtnRaycode,      &s->MenuDocVerify,
-        &s->MenuDoffSign,        &s->MenuDeleteSign, &s->MenuDigitalSign, &s->MenuDigitalVerify,
-        &s->MenuLookCertificate, &s->DateCheck};
+        &s->options().ProtectedDoc,        &s->options().AutoRotate,
+        &s->options().AddinCommandBar,     &s->options().BtnSignature,
+        &s->options().BtnParamSet,         &s->options().BtnBarCode,
+        &s->options().BtnHandwrite,        &s->options().BtnPostil,
+        &s->options().BtnGroupVerify,      &s->options().BtnStraddle,
+        &s->options().BtnRaycode,          &s->options().MenuDocVerify,
+        &s->options().MenuDoffSign,        &s->options().MenuDeleteSign,
+        &s->options().MenuDigitalSign,     &s->options().MenuDigitalVerify,
+        &s->options().MenuLookCertificate, &s->options().DateCheck};
     for (const std::int32_t* f : flags) EXPECT_EQ(*f, 1);
     for (const std::int32_t* f :
-         {&s->AutoCertificate, &s->BlackShow, &s->WhiteBackgroup, &s->SupportVerifyType,
-          &s->DateFmt, &s->DateAlign, &s->DateFontColor}) {
+         {&s->options().AutoCertificate, &s->options().BlackShow, &s->options().WhiteBackgroup,
+          &s->options().SupportVerifyType, &s->options().DateFmt, &s->options().DateAlign,
+          &s->options().DateFontColor}) {
         EXPECT_EQ(*f, 0);
     }
-    EXPECT_EQ(s->DateFontSize, 18);
-    EXPECT_EQ(s->DateFontName, u"");
-    EXPECT_EQ(s->CSPName, u"V&G gTbd MFBM");
-    EXPECT_EQ(s->WebUrl, u"http://127.0.0.1:8089/RavelockServer/OfficeServer.jsp");
-    EXPECT_EQ(packet_.GetWebUrl(), s->WebUrl);
-    ASSERT_EQ(s->FDateFmtList.size(), 16u);
-    EXPECT_EQ(s->FDateFmtList[0], u"%Y-%m-%d");
-    EXPECT_EQ(s->FDateFmtList[9], u"%w年%J月%V日");
-    EXPECT_EQ(s->FDateFmtList[15], u"%d-%f-%y");
-    EXPECT_EQ(s->FRefCount, 1);
-    EXPECT_EQ(s->FSealListDoc, 0);
-    EXPECT_EQ(s->FSealInfo.sealIndex, -1);
-    EXPECT_EQ(s->FEngineReady, 1);
-    EXPECT_EQ(s->FHasOpenEx, 1);
-    EXPECT_EQ(s->FHasEnginePinTag, 0);
-    EXPECT_EQ(s->FImageReady, 1);
-    EXPECT_EQ(s->FHandwriterReady, 1);
-    EXPECT_EQ(s->FPrintEvents, 0u);
+    EXPECT_EQ(s->options().DateFontSize, 18);
+    EXPECT_EQ(s->options().DateFontName, u"");
+    EXPECT_EQ(s->options().CSPName, u"V&G gTbd MFBM");
+    EXPECT_EQ(s->options().WebUrl, u"http://127.0.0.1:8089/RavelockServer/OfficeServer.jsp");
+    EXPECT_EQ(packet_.GetWebUrl(), s->options().WebUrl);
+    ASSERT_EQ(s->options().DateFmtList.size(), 16u);
+    EXPECT_EQ(s->options().DateFmtList[0], u"%Y-%m-%d");
+    EXPECT_EQ(s->options().DateFmtList[9], u"%w年%J月%V日");
+    EXPECT_EQ(s->options().DateFmtList[15], u"%d-%f-%y");
+    EXPECT_EQ(s->refCount(), 1);
+    EXPECT_TRUE(s->sealList().empty());
+    EXPECT_EQ(s->record().sealIndex, -1);
+    EXPECT_TRUE(s->keySession().ready());
+    EXPECT_TRUE(s->keySession().opensWithExtra());
+    EXPECT_FALSE(s->keySession().keepsPinTag());
+    EXPECT_TRUE(s->imageReady());
+    EXPECT_TRUE(s->handwriterReady());
+    EXPECT_EQ(s->printEventCookie(), 0u);
     EXPECT_TRUE(viewer_.calls.empty());
-    EXPECT_EQ(script_->calls.front(), "SetServerUrl " + WideToUtf8(s->WebUrl));
+    EXPECT_EQ(script_->calls.front(), "SetServerUrl " + WideToUtf8(s->options().WebUrl));
     EXPECT_EQ(factory_->lastOptions.maxPinFailures, 5);
     EXPECT_EQ(factory_->lastOptions.keyLocation, (temp_ / "data" / "quillon" / "SealKey").string());
 }
@@ -124,16 +130,16 @@ TEST_F(SealObjectTest, TheSettingsTemplateAndThePublicFileAreRead) {
     openStore();
     auto s = make();
     // The template's values where it has the leaf, the defaults elsewhere.
-    EXPECT_EQ(s->DateCheck, 0);
-    EXPECT_EQ(s->DateFmt, 8);
-    EXPECT_EQ(s->DateAlign, 1);
-    EXPECT_EQ(s->DateFontColor, 1);
-    EXPECT_EQ(s->BtnStraddle, 1);
-    EXPECT_EQ(s->MenuDigitalSign, 1);
-    EXPECT_EQ(s->FDateFmtList.size(), 16u);
-    EXPECT_EQ(s->FDateFmtList[15], u"%d-%F-%y");
-    EXPECT_EQ(s->CSPName, u"A&B&C");
-    EXPECT_EQ(s->WebUrl, u"http://server/x");
+    EXPECT_EQ(s->options().DateCheck, 0);
+    EXPECT_EQ(s->options().DateFmt, 8);
+    EXPECT_EQ(s->options().DateAlign, 1);
+    EXPECT_EQ(s->options().DateFontColor, 1);
+    EXPECT_EQ(s->options().BtnStraddle, 1);
+    EXPECT_EQ(s->options().MenuDigitalSign, 1);
+    EXPECT_EQ(s->options().DateFmtList.size(), 16u);
+    EXPECT_EQ(s->options().DateFmtList[15], u"%d-%F-%y");
+    EXPECT_EQ(s->options().CSPName, u"A&B&C");
+    EXPECT_EQ(s->options().WebUrl, u"http://server/x");
     EXPECT_EQ(packet_.GetWebUrl(), u"http://server/x");
 
     // The settings store's boolean rule, and a new reading after a change.
@@ -143,11 +149,11 @@ TEST_F(SealObjectTest, TheSettingsTemplateAndThePublicFileAreRead) {
     ASSERT_TRUE(ResSetSetting(u"MenuDoffSign", u"FALSE"));
     ASSERT_TRUE(ResSetSetting(u"DateFontSize", u"x"));
     s->LoadOptions();
-    EXPECT_EQ(s->ProtectedDoc, 1);
-    EXPECT_EQ(s->AutoCertificate, 0);
-    EXPECT_EQ(s->BlackShow, 1);
-    EXPECT_EQ(s->MenuDoffSign, 0);
-    EXPECT_EQ(s->DateFontSize, 18);
+    EXPECT_EQ(s->options().ProtectedDoc, 1);
+    EXPECT_EQ(s->options().AutoCertificate, 0);
+    EXPECT_EQ(s->options().BlackShow, 1);
+    EXPECT_EQ(s->options().MenuDoffSign, 0);
+    EXPECT_EQ(s->options().DateFontSize, 18);
 }
 
 TEST_F(SealObjectTest, ComponentsThatCannotBeMadeOrAreNotReadyLeaveTheObjectUsable) {
@@ -155,12 +161,12 @@ TEST_F(SealObjectTest, ComponentsThatCannotBeMadeOrAreNotReadyLeaveTheObjectUsab
     script_->makeImage = false;
     script_->handwritingSetUp = false;
     auto s = make();
-    EXPECT_EQ(s->FKeyEngine, nullptr);
-    EXPECT_EQ(s->FEngineReady, 0);
-    EXPECT_EQ(s->FImageComponent, nullptr);
-    EXPECT_EQ(s->FImageReady, 0);
-    EXPECT_NE(s->FHandwriter, nullptr);
-    EXPECT_EQ(s->FHandwriterReady, 0);
+    EXPECT_EQ(s->keySession().engine(), nullptr);
+    EXPECT_FALSE(s->keySession().ready());
+    EXPECT_EQ(s->imageComponent(), nullptr);
+    EXPECT_FALSE(s->imageReady());
+    EXPECT_NE(s->handwriter(), nullptr);
+    EXPECT_FALSE(s->handwriterReady());
     std::vector<KeySealEntry> list;
     EXPECT_EQ(s->OpenKey(0, -1), kTextNoSealModule);
     EXPECT_EQ(s->ListKeySeals(list, 0), kTextNoSealModule);
@@ -174,8 +180,8 @@ TEST_F(SealObjectTest, ComponentsThatCannotBeMadeOrAreNotReadyLeaveTheObjectUsab
 TEST_F(SealObjectTest, AnEngineThatIsNotReadyIsReportedOnce) {
     script_->status = 2;
     auto s = make();
-    EXPECT_NE(s->FKeyEngine, nullptr);
-    EXPECT_EQ(s->FEngineReady, 0);
+    EXPECT_NE(s->keySession().engine(), nullptr);
+    EXPECT_FALSE(s->keySession().ready());
     EXPECT_EQ(viewer_.callsOf("ShowMessage"), std::vector<std::string>{"ShowMessage 288 1 0"});
     EXPECT_EQ(s->OpenKey(0, -1), kTextNoSealModule);
 }
@@ -183,7 +189,7 @@ TEST_F(SealObjectTest, AnEngineThatIsNotReadyIsReportedOnce) {
 TEST_F(SealObjectTest, CountsReferencesAsCom) {
     auto* s = make().release();
     EXPECT_EQ(s->AddRef(), 1u);
-    EXPECT_EQ(s->FRefCount, 2);
+    EXPECT_EQ(s->refCount(), 2);
     EXPECT_EQ(s->Release(), 1u);
     void* out = reinterpret_cast<void*>(1);
     for (const IID& iid :
@@ -194,7 +200,7 @@ TEST_F(SealObjectTest, CountsReferencesAsCom) {
     }
     EXPECT_EQ(s->QueryInterface(IID_IConnectionPoint, &out), E_NOINTERFACE);
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(s->FRefCount, 1);
+    EXPECT_EQ(s->refCount(), 1);
     std::uint32_t count = 9;
     EXPECT_EQ(s->GetTypeInfoCount(&count), S_OK);
     EXPECT_EQ(count, 0u);
@@ -229,9 +235,8 @@ TEST_F(SealObjectTest, PrintEventsArriveThroughTheComponentsConnection) {
     script_->handwritingAnswers = {"ExecutePrintProcess"};
     packet_.SetMsgByName("ExtParam1", "first");
     auto s = make();
-    ASSERT_NE(s->FPrintEvents, 0u);
-    EXPECT_EQ(s->FPrintEventCookie, s->FPrintEvents);
-    EXPECT_EQ(s->FRefCount, 2);  // the connection holds the sink
+    ASSERT_NE(s->printEventCookie(), 0u);
+    EXPECT_EQ(s->refCount(), 2);  // the connection holds the sink
     s->DocumentOpened(u"C:/docs/a.pdf");
 
     // Before printing: file name, ExtParam1, ExtParam2 into the referenced variants.
@@ -281,12 +286,12 @@ TEST_F(SealObjectTest, PrintEventsArriveThroughTheComponentsConnection) {
 
 TEST_F(SealObjectTest, EveryOpenGetsItsOwnLoadTick) {
     auto s = make();
-    EXPECT_EQ(s->FDocLoadTick, 0);
+    EXPECT_EQ(s->documentLoadTick(), 0);
     s->DocumentOpened(u"a.pdf");
-    const std::int32_t first = s->FDocLoadTick;
+    const std::int32_t first = s->documentLoadTick();
     s->DocumentOpened(u"a.pdf");
     EXPECT_GT(first, 0);
-    EXPECT_GT(s->FDocLoadTick, first);
+    EXPECT_GT(s->documentLoadTick(), first);
     std::int32_t last = LoadTick::Next();
     for (int i = 0; i < 1000; ++i) {
         std::int32_t next = LoadTick::Next();
@@ -337,13 +342,13 @@ TEST_F(SealObjectTest, OpeningAKeyTriesThreeTimesForItsItems) {
 
 TEST_F(SealObjectTest, TheKeyIsFoundThroughTheSealFileNameFirst) {
     auto s = make();
-    s->SignatureFileName = u"/media/key/SealKey.xml";
+    s->SetSignatureFileName(u"/media/key/SealKey.xml");
     EXPECT_EQ(s->KeyLocation(), "/media/key/SealKey.xml");
     s->OpenKey(0, -1);
     EXPECT_EQ(script_->locations.back(), "/media/key/SealKey.xml");
     openStore();
     ASSERT_TRUE(ResSetSetting(u"SealKeyPath", u"/srv/keys"));
-    s->SignatureFileName.clear();
+    s->SetSignatureFileName({});
     EXPECT_EQ(s->KeyLocation(), "/srv/keys");
 }
 
@@ -357,17 +362,17 @@ TEST_F(SealObjectTest, ListsTheKeysGifSeals) {
                       item("four", "")};
     EXPECT_EQ(s->ListKeySeals(list, 0), 0);
     EXPECT_EQ(list, (std::vector<KeySealEntry>{{u"公章", 1}, {u"three", 2}}));
-    EXPECT_EQ(s->FSealInfo.KeySerial, "KEY-1");
-    EXPECT_EQ(s->FSealInfo.keyItemIndex, -1);
+    EXPECT_EQ(s->record().KeySerial, "KEY-1");
+    EXPECT_EQ(s->record().keyItemIndex, -1);
 
     // The same key keeps the chosen item; another key forgets it.
-    s->FSealInfo.keyItemIndex = 2;
+    test::editRecord(*s, [](SealInfo& r) { r.keyItemIndex = 2; });
     EXPECT_EQ(s->ListKeySeals(list, 7), 0);  // other modes list like 0
-    EXPECT_EQ(s->FSealInfo.keyItemIndex, 2);
+    EXPECT_EQ(s->record().keyItemIndex, 2);
     script_->serial = "KEY-2";
     EXPECT_EQ(s->ListKeySeals(list, 0), 0);
-    EXPECT_EQ(s->FSealInfo.KeySerial, "KEY-2");
-    EXPECT_EQ(s->FSealInfo.keyItemIndex, -1);
+    EXPECT_EQ(s->record().KeySerial, "KEY-2");
+    EXPECT_EQ(s->record().keyItemIndex, -1);
 }
 
 TEST_F(SealObjectTest, BarcodeAndRaycodeModesListOneEntryWithoutTheKeysItems) {
@@ -389,7 +394,7 @@ TEST_F(SealObjectTest, BarcodeAndRaycodeModesListOneEntryWithoutTheKeysItems) {
 TEST_F(SealObjectTest, EngineCallsThatFailGiveTheModuleText) {
     script_->items = {item("A", ".gif")};
     auto s = make();
-    s->FSealInfo.SetText(SealInfo::kKeySerial, "KEY-1");
+    test::editRecord(*s, [](SealInfo& r) { r.SetText(SealInfo::kKeySerial, "KEY-1"); });
     script_->callsFail = true;
     std::vector<KeySealEntry> list;
     EXPECT_EQ(s->ListKeySeals(list, 0), kTextSealModuleFailed);
@@ -402,10 +407,10 @@ TEST_F(SealObjectTest, ChoosingASealShowsTheDialogWithTheKeysSeals) {
     auto s = make();
     presenter_.QueueSealDialog({true, u"typed"});
     EXPECT_EQ(s->ChooseSeal(nullptr, 0, 1), 0);
-    EXPECT_EQ(s->FPassword, u"typed");
+    EXPECT_EQ(s->password(), u"typed");
     presenter_.QueueSealDialog({false, u"other"});
     EXPECT_EQ(s->ChooseSeal(nullptr, 1, 0), -1);
-    EXPECT_EQ(s->FPassword, u"other");
+    EXPECT_EQ(s->password(), u"other");
     EXPECT_EQ(s->ChooseSeal(nullptr, 6, 0), -1);  // nothing queued: cancelled
     ASSERT_EQ(presenter_.sealDialogs.size(), 3u);
     EXPECT_EQ(presenter_.sealDialogs[0].mode, 0);
@@ -422,7 +427,7 @@ TEST_F(SealObjectTest, ChoosingASealShowsTheDialogWithTheKeysSeals) {
     script_->openResult = 21;
     EXPECT_EQ(s->ChooseSeal(nullptr, 0, 0), 21);
     EXPECT_EQ(presenter_.sealDialogs.size(), 3u);
-    s->Presenter = nullptr;
+    s->SetPresenter(nullptr);
     script_->openResult = 0;
     EXPECT_EQ(s->ChooseSeal(nullptr, 0, 0), -1);
 }
@@ -430,7 +435,7 @@ TEST_F(SealObjectTest, ChoosingASealShowsTheDialogWithTheKeysSeals) {
 TEST_F(SealObjectTest, ThePinIsCheckedByTheEngineOnTheSameKey) {
     auto s = make();
     EXPECT_EQ(s->VerifyPin(u"1234", true, false), kTextOtherKey);  // the record names no key
-    s->FSealInfo.SetText(SealInfo::kKeySerial, "KEY-1");
+    test::editRecord(*s, [](SealInfo& r) { r.SetText(SealInfo::kKeySerial, "KEY-1"); });
     EXPECT_TRUE(s->IsSameKey());
     EXPECT_EQ(s->VerifyPin(u"1234", true, false), 0);
     EXPECT_EQ(script_->calls.back(), "CheckPin 1234 0");
@@ -454,17 +459,17 @@ TEST_F(SealObjectTest, TheParameterDialogReloadsTheOptionsAfterOk) {
     ResSetSetting(u"BlackShow", u"1");
     presenter_.QueueParamDialog(false);
     EXPECT_EQ(s->ShowSealParams(), 0);
-    EXPECT_EQ(s->BlackShow, 0);
+    EXPECT_EQ(s->options().BlackShow, 0);
     presenter_.QueueParamDialog(true);
     EXPECT_EQ(s->ShowSealParams(), 0);
-    EXPECT_EQ(s->BlackShow, 1);
+    EXPECT_EQ(s->options().BlackShow, 1);
     EXPECT_EQ(presenter_.paramDialogs, 2);
 }
 
 TEST_F(SealObjectTest, AnEngineThatKeepsThePinKeepsItsMarkToo) {
     script_->pinTag = true;
     auto s = make();
-    ASSERT_EQ(s->FHasEnginePinTag, 1);
+    ASSERT_TRUE(s->keySession().keepsPinTag());
     EXPECT_EQ(s->SetPinTag(), 1);
     EXPECT_EQ(s->SetPinTag(), 0);
     EXPECT_TRUE(s->HasPinTag());
@@ -478,7 +483,7 @@ TEST_F(SealObjectTest, AnEngineThatKeepsThePinKeepsItsMarkToo) {
 
 TEST_F(SealObjectTest, WithoutTheEnginesMarkAGlobalAtomIsTheMark) {
     auto s = make();
-    ASSERT_EQ(s->FHasEnginePinTag, 0);
+    ASSERT_FALSE(s->keySession().keepsPinTag());
     s->ClearPinTag();
     EXPECT_FALSE(s->HasPinTag());
     EXPECT_EQ(s->SetPinTag(), 1);
@@ -494,7 +499,7 @@ TEST_F(SealObjectTest, WithoutTheEnginesMarkAGlobalAtomIsTheMark) {
 
 TEST_F(SealObjectTest, ThePinCacheIsPrivateAndOnlyACipherTextReadsBack) {
     auto s = make();
-    s->PinCacheFolder = (temp_ / "cache").string();
+    s->SetPinCacheFolder((temp_ / "cache").string());
     fs::create_directories(temp_ / "cache");
     const fs::path file = temp_ / "cache" / PinCache::kFileName;
     // The mark without a file remembers nothing.
@@ -562,13 +567,13 @@ TEST_F(SealObjectTest, WorksWithARealKeyThroughTheSealFileName) {
     openStore();
     ResSetSettingInt(u"PinMaxFailures", 2);
     auto s = std::make_unique<TSignature>(&viewer_, &packet_);
-    s->Sleep = [this](int ms) { sleeps_.push_back(ms); };
-    ASSERT_EQ(s->FEngineReady, 1);
-    EXPECT_EQ(s->FHasEnginePinTag, 1);
-    EXPECT_EQ(s->FImageReady, 1);
-    EXPECT_EQ(s->FHandwriterReady, 0);  // no pen window yet
+    s->SetKeyPause([this](int ms) { sleeps_.push_back(ms); });
+    ASSERT_TRUE(s->keySession().ready());
+    EXPECT_TRUE(s->keySession().keepsPinTag());
+    EXPECT_TRUE(s->imageReady());
+    EXPECT_FALSE(s->handwriterReady());  // no pen window yet
     EXPECT_EQ(s->OpenKey(1, -1), kTextNoKey);
-    s->SignatureFileName = Utf8ToWide((temp_ / "key").string());
+    s->SetSignatureFileName(Utf8ToWide((temp_ / "key").string()));
     std::vector<KeySealEntry> list;
     ASSERT_EQ(s->ListKeySeals(list, 0), 0);
     EXPECT_EQ(list, (std::vector<KeySealEntry>{{u"Official", 0}, {u"Contract", 1}}));

@@ -38,6 +38,21 @@ Picture readPng(const fs::path& path) {
     return picture;
 }
 
+// The text of language-table entry `id` in the language named `language`,
+// as the table itself has it.
+std::string languageText(const std::string& language, int id) {
+    const auto r = runCommand(
+        {"python3", "-c",
+         "import sys, xml.etree.ElementTree as E\n"
+         "t = E.parse(sys.argv[1]).getroot()\n"
+         "lang = [l.get('id') for l in t.iter('LANG') if l.get('NAME') == sys.argv[2]][0]\n"
+         "item = [i for i in t.iter('ITEM') if i.get('id') == sys.argv[3]][0]\n"
+         "sys.stdout.buffer.write(item.get(lang).encode('utf-8'))\n",
+         (sourceDir() / "resources/KZLanguage_PDF.xml").string(), language, std::to_string(id)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+}
+
 class SealToolTest : public ::testing::Test {
   protected:
     SealToolTest() { writeSealPng(dir_ / "seal.png", 120, 80); }
@@ -283,6 +298,49 @@ TEST_F(SealToolTest, PlacesASealAndSavesIncrementally) {
         auto refused = place(in, dir_ / "no.pdf", r.more);
         EXPECT_EQ(refused.exitCode, r.exitCode) << refused.err;
         EXPECT_FALSE(fs::exists(dir_ / "no.pdf"));
+    }
+}
+
+// A barcode seal placed by the tool is named by the language table's text
+// for it, in the language of the settings (the built-in one, or another one
+// the settings file chooses), as the seal list reads the saved record back;
+// never by the placeholder of a table that was not loaded.
+TEST_F(SealToolTest, ABarcodeSealIsNamedInTheLanguageOfTheSettings) {
+    auto made = runCommand({toolPath(), "key", "create", (dir_ / "key").string(), "--pin", "1234",
+                            "--unit", "Acme", "--user", "Li Lei", "--seal",
+                            "Official=" + (dir_ / "seal.png").string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string settingsTemplate = readFile(sourceDir() / "resources/Ravazuzad_OVI.xml");
+    const std::string builtIn = "<CurLang>简体中文</CurLang>";
+    ASSERT_NE(settingsTemplate.find(builtIn), std::string::npos);
+    struct Case {
+        const char* language;
+        bool settingsFile;  // else the settings are the built-in ones
+    } const cases[] = {{"简体中文", false}, {"English", true}};
+    for (const Case& c : cases) {
+        const fs::path config =
+            dir_ / (std::string("config-") + (c.settingsFile ? "file" : "none"));
+        ScopedEnv env("XDG_CONFIG_HOME", config.string());
+        if (c.settingsFile) {
+            std::string settings = settingsTemplate;
+            settings.replace(settings.find(builtIn), builtIn.size(),
+                             std::string("<CurLang>") + c.language + "</CurLang>");
+            fs::create_directories(config / "quillon");
+            writeFile(config / "quillon" / "Ravazuzad_OVI.dll", settings);
+        }
+        const std::string name = languageText(c.language, 289);
+        ASSERT_FALSE(name.empty()) << c.language;
+        const fs::path out =
+            dir_ / (std::string("barcode-") + (c.settingsFile ? "1" : "0") + ".pdf");
+        auto place = runCommand({toolPath(), "seal", "place", samplePdf().string(), out.string(),
+                                 "--key", (dir_ / "key").string(), "--pin", "1234", "--page", "1",
+                                 "--at", "100", "100", "--barcode", "No. 42"});
+        ASSERT_EQ(place.exitCode, 0) << place.err;
+        EXPECT_EQ(place.out.rfind("seal: #0 " + name + "\n", 0), 0u) << c.language << place.out;
+        auto list = runCommand({toolPath(), "seal", "list", out.string(), "--xml"});
+        ASSERT_EQ(list.exitCode, 0) << list.err;
+        EXPECT_NE(list.out.find("<SignatureName>" + name + "</SignatureName>"), std::string::npos)
+            << c.language << list.out;
     }
 }
 

@@ -36,10 +36,10 @@
 #include "platform/gfx/Picture.h"
 #include "platform/sealkit/FolderKeyEngine.h"
 #include "platform/sealkit/GifProbe.h"
-#include "seals/Printmarkunit.h"
-#include "seals/SealInfo.h"
 #include "seals/SealPicture.h"
 #include "seals/TSignature.h"
+#include "seals/place/Printmarkunit.h"
+#include "seals/record/SealInfo.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
@@ -119,9 +119,9 @@ int runSealPicture(const std::vector<std::string>& args) {
                      r.source.c_str());
         return 1;
     }
-    Picture picture = *seal->FSealBitmap;
+    Picture picture = *seal->sealPicture();
     std::printf("picture: %dx%d pixels, %.2fx%.2f points\n", picture.width(), picture.height(),
-                seal->FSealInfo.Width, seal->FSealInfo.Height);
+                seal->record().Width, seal->record().Height);
     if (r.sized) picture = picture.scaled(r.width, r.height);
     // Text needs the graphics library's application object.
     if ((r.watermarked || r.dated) && !ensureGuiApplication()) {
@@ -136,9 +136,13 @@ int runSealPicture(const std::vector<std::string>& args) {
         }
     }
     if (r.dated) {
-        seal->DateCheck = 1;
-        seal->DateFmt = r.dateFormat;
-        seal->FSealInfo.ratio = 1;
+        TSignature::Options options = seal->options();
+        options.DateCheck = 1;
+        options.DateFmt = r.dateFormat;
+        seal->SetOptions(options);
+        SealInfo record = seal->record();
+        record.ratio = 1;
+        seal->SetRecord(record);
         std::printf("date: %s\n", WideToUtf8(StampSealDate(*seal, &picture)).c_str());
     }
     if (r.gray) GraySealPicture(&picture);
@@ -151,6 +155,15 @@ int runSealPicture(const std::vector<std::string>& args) {
     std::printf("written: %dx%d pixels\n", picture.width(), picture.height());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
+
+// The language table while it is held: the texts a seal's record is made
+// of come from it.
+struct LanguageTable {
+    LanguageTable() { ResAddRef(); }
+    ~LanguageTable() { ResRelease(); }
+    LanguageTable(const LanguageTable&) = delete;
+    LanguageTable& operator=(const LanguageTable&) = delete;
+};
 
 struct PlaceRequest {
     std::string in, out, key, pin, protect, barcode, postil;
@@ -238,8 +251,8 @@ int placePostil(EditedInput& input, TSignature& seal, const PlaceRequest& r) {
     Annots* annots = input.doc()->getCatalog()->getPage(r.page)->getAnnots();
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     annots->getAnnot(annots->getNumAnnots() - 1)->getRect(&x1, &y1, &x2, &y2);
-    std::printf("postil: %dx%d pixels\nrect: %.2f %.2f %.2f %.2f\n", seal.FSealInfo.actWidth,
-                seal.FSealInfo.actHeight, x1, y1, x2, y2);
+    std::printf("postil: %dx%d pixels\nrect: %.2f %.2f %.2f %.2f\n", seal.record().actWidth,
+                seal.record().actHeight, x1, y1, x2, y2);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
@@ -268,17 +281,22 @@ int runSealPlace(const std::vector<std::string>& args) {
     }
     auto seal = std::make_unique<TSignature>(nullptr, nullptr);
     if (!r.postil.empty()) return placePostil(input, *seal, r);
-    seal->SignatureFileName = Utf8ToWide(r.key);
+    seal->SetSignatureFileName(Utf8ToWide(r.key));
     std::vector<KeySealEntry> list;
     int result = seal->ListKeySeals(list, 0);
-    if (!r.barcode.empty() && seal->FImageComponent) seal->FImageComponent->SetText(r.barcode);
+    if (!r.barcode.empty() && seal->imageComponent()) seal->imageComponent()->SetText(r.barcode);
     const int choice = r.barcode.empty() ? r.item : kSealChoiceBarcode;
-    if (result == 0)
+    if (result == 0) {
+        // A barcode seal is named by its language text. Only preparing
+        // holds the table: the seal object's options and placing are read
+        // without it, as before.
+        LanguageTable texts;
         result = seal->PrepareSeal(doc, choice, r.straddle ? 1 : 0, ids, 0, Utf8ToWide(r.pin));
+    }
     if (result == 0) result = seal->PlaceSeal(doc, r.page, r.anchor, 1, r.x, r.y);
     if (result != 0) return sealRefused("seal place", "the seal was not placed", result);
     if (int saved = input.save("seal place", r.out, false)) return saved;
-    const SealInfo& record = seal->FSealInfo;
+    const SealInfo& record = seal->record();
     // The seal's annotation (a straddle seal's parent, on page 1) is the
     // last one its page got.
     Annots* annots = doc->getCatalog()->getPage(r.straddle ? 1 : r.page)->getAnnots();

@@ -55,7 +55,7 @@ int runSealDelete(const std::vector<std::string>& args) {
     if (!input.open("seal delete", r.in)) return 1;
     PDFDoc* doc = input.doc();
     auto seals = std::make_unique<TSignature>(nullptr, nullptr);
-    seals->SignatureFileName = Utf8ToWide(r.key);
+    seals->SetSignatureFileName(Utf8ToWide(r.key));
     std::vector<KeySealEntry> list;
     int result = seals->ListKeySeals(list, 0);
     int deleted = -1;
@@ -73,7 +73,7 @@ int runSealDelete(const std::vector<std::string>& args) {
     if (result != 0) return sealRefused("seal delete", "the seal was not deleted", result);
     if (int saved = input.save("seal delete", r.out, false)) return saved;
     std::printf("deleted: #%d %s\nseals left: %zu\n", deleted,
-                WideToUtf8(AnsiToWide(seals->FSealInfo.KeyName)).c_str(), seals->FSealList.size());
+                WideToUtf8(AnsiToWide(seals->record().KeyName)).c_str(), seals->sealList().size());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

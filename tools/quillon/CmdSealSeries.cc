@@ -133,8 +133,8 @@ int runSealSeries(const std::vector<std::string>& args) {
                               Utf8ToWide(r.text), r.mode, r.last, r.first, Utf8ToWide(r.pin));
     if (result != 0) return sealRefused("seal series", "the seals were not placed", result);
     if (int saved = input.save("seal series", out, false)) return saved;
-    std::printf("placed: %d seals\nfingerprint: %s\n", seal->sealNum - before,
-                seal->FSealInfo.strMd5.c_str());
+    std::printf("placed: %d seals\nfingerprint: %s\n", seal->docCounters().sealNum - before,
+                seal->record().strMd5.c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

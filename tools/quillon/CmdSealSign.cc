@@ -20,7 +20,7 @@ namespace quillon::tool {
 
 std::unique_ptr<TSignature> sealObjectFor(const std::string& key) {
     auto seal = std::make_unique<TSignature>(nullptr, nullptr);
-    if (!key.empty()) seal->SignatureFileName = Utf8ToWide(key);
+    if (!key.empty()) seal->SetSignatureFileName(Utf8ToWide(key));
     return seal;
 }
 
@@ -59,9 +59,9 @@ int runSealSign(const std::vector<std::string>& args) {
     const int result = seal->CertificateSign(input.doc(), index, Utf8ToWide(pin));
     if (result != 0) return sealRefused("seal sign", "the seal was not signed", result);
     if (int saved = input.save("seal sign", names[1], false)) return saved;
-    std::printf("signed: #%d %s\nfingerprint: %s\n", seal->FSealInfo.sealIndex,
-                WideToUtf8(AnsiToWide(seal->FSealInfo.KeyName)).c_str(),
-                seal->FSealInfo.strMd5.c_str());
+    std::printf("signed: #%d %s\nfingerprint: %s\n", seal->record().sealIndex,
+                WideToUtf8(AnsiToWide(seal->record().KeyName)).c_str(),
+                seal->record().strMd5.c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

@@ -16,8 +16,8 @@
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "seals/SealDocFixture.h"
-#include "seals/SealTexts.h"
 #include "seals/SealedDocFixture.h"
+#include "seals/record/SealTexts.h"
 #include "support/FormFixtures.h"
 #include "support/Oracles.h"
 
@@ -214,8 +214,8 @@ TEST_F(SealedFormTest, SealedNeedAppearancesFormStaysValidWhenReopened) {
         TSignature reader(nullptr, nullptr);
         ASSERT_EQ(reader.RefreshSealList(again.get(), true), 1);
         ASSERT_TRUE(reader.ReadSealInfo(again.get(), reader.SealListAnnot(again.get(), 0), true));
-        EXPECT_EQ(reader.FLastSealCheck, Check::kValid);
-        EXPECT_EQ(reader.FSealInfo.bEffect, 1);
+        EXPECT_EQ(reader.lastSealCheck(), Check::kValid);
+        EXPECT_EQ(reader.record().bEffect, 1);
         file = d->dir / ("again" + std::to_string(round) + ".pdf");
         EXPECT_GT(again->saveAs(file.string()), 0);
     }

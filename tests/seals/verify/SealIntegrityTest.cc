@@ -100,7 +100,11 @@ class SealIntegrityTest : public test::SealKeyTest {
         }
         if (base == Base::kWithoutMd6) {
             ASSERT_TRUE(seals_->ReadSealInfo(doc.get(), placed, false));
-            seals_->FSealInfo.SetText(SealInfo::kStrMd6, "");
+            {
+                SealInfo edited = seals_->record();
+                edited.SetText(SealInfo::kStrMd6, "");
+                seals_->SetRecord(edited);
+            }
             ASSERT_TRUE(seals_->WriteSealInfo(doc.get(), placed));
         }
         sealNum_ = placed->getDict()->getObjNum();
@@ -170,7 +174,7 @@ class SealIntegrityTest : public test::SealKeyTest {
         auto doc = test::openPdfDoc(file());
         Annot* annot = sealOn(doc.get(), 1);
         EXPECT_TRUE(seals_->ReadSealInfo(doc.get(), annot, false));
-        SealInfo record = seals_->FSealInfo;
+        SealInfo record = seals_->record();
         change(doc.get(), annot, &record);
         const std::string text = record.ComposeBaseInfo();
         const int base = refOf(refOf(sealNum_, {"Info"}), {"BaseInfo"});
@@ -185,7 +189,7 @@ class SealIntegrityTest : public test::SealKeyTest {
         std::vector<IntegrityVerdict> out;
         for (Annot* annot : seals(doc.get())) {
             EXPECT_TRUE(seals_->ReadSealInfo(doc.get(), annot, false));
-            out.push_back(checkSealIntegrity(history, doc.get(), annot, seals_->FSealInfo));
+            out.push_back(checkSealIntegrity(history, doc.get(), annot, seals_->record()));
         }
         return out;
     }
@@ -328,7 +332,7 @@ const std::vector<Tampering>& tamperings() {
              t.update({{kContent1, streamBody("BT /F1 14 Tf 40 340 Td (Forged) Tj ET\n")}});
              t.edit([&](PDFDoc* doc) {
                  ASSERT_TRUE(t.seal().ReadSealInfo(doc, SealIntegrityTest::sealOn(doc, 1), true));
-                 ASSERT_EQ(t.seal().FSealInfo.bEffect, 0);
+                 ASSERT_EQ(t.seal().record().bEffect, 0);
              });
          },
          {"page 1: content"},
@@ -442,7 +446,7 @@ const std::vector<Allowed>& allowed() {
          [](SealIntegrityTest& t) {
              t.edit([&](PDFDoc* doc) {
                  ASSERT_TRUE(t.seal().ReadSealInfo(doc, SealIntegrityTest::sealOn(doc, 1), true));
-                 ASSERT_FALSE(t.seal().FSealInfo.strMd6.empty());
+                 ASSERT_FALSE(t.seal().record().strMd6.empty());
              });
          }},
         {"StrikeLinesAlone", Base::kSigned,
@@ -451,7 +455,9 @@ const std::vector<Allowed>& allowed() {
              t.edit([&](PDFDoc* doc) {
                  Annot* seal = SealIntegrityTest::sealOn(doc, 1);
                  ASSERT_TRUE(t.seal().ReadSealInfo(doc, seal, false));
-                 t.seal().FSealInfo.bEffect = 0;
+                 SealInfo edited = t.seal().record();
+                 edited.bEffect = 0;
+                 t.seal().SetRecord(edited);
                  ASSERT_TRUE(t.seal().RewriteSealAppearance(doc, seal, false));
                  ASSERT_TRUE(t.seal().WriteSealInfo(doc, seal));
              });
@@ -540,7 +546,7 @@ TEST_F(SealIntegrityTest, SignedSealThatCannotBeSignedAgainStaysAsItWas) {
         EXPECT_EQ(TSignature::SealObjectBytes(v.get()), signature[i++]) << key;
     }
     ASSERT_TRUE(seals_->ReadSealInfo(doc.get(), annot, false));
-    EXPECT_EQ(seals_->FSealInfo.bCertSign, 1);
+    EXPECT_EQ(seals_->record().bCertSign, 1);
 }
 
 // ---- The hand-written updates -------------------------------------------------

@@ -70,7 +70,7 @@ class SignerCheckTest : public test::SealedDocTest {
         }
         std::string error;
         ASSERT_FALSE(SealKeyMaker::make(request, &error).empty()) << error;
-        seals_->SignatureFileName = Utf8ToWide(request.folder);
+        seals_->SetSignatureFileName(Utf8ToWide(request.folder));
         std::vector<KeySealEntry> list;
         ASSERT_EQ(seals_->ListKeySeals(list, 0), 0);
     }
@@ -97,7 +97,7 @@ class SignerCheckTest : public test::SealedDocTest {
     }
     SignatureVerdict verdictOf(PDFDoc* doc, Annot* a, const std::string& trust) {
         EXPECT_TRUE(seals_->ReadSealInfo(doc, a, true));
-        const SealInfo record = seals_->FSealInfo;
+        const SealInfo record = seals_->record();
         return checkSealSignature(doc, a, record, *seals_, trust);
     }
     SignatureVerdict verdictOf(Annot* a) { return verdictOf(d_->doc.get(), a, trust_.string()); }
@@ -182,7 +182,11 @@ TEST_F(SignerCheckTest, TheSignersCertificateIsJudgedByTheTrustStoreAndTheRecord
         Annot* seal = placeSeal(page, 150, 200);
         if (c.recordUser) {
             ASSERT_TRUE(seals_->ReadSealInfo(d_->doc.get(), seal, true));
-            seals_->FSealInfo.UserName = WideToAnsi(c.recordUser);
+            {
+                SealInfo edited = seals_->record();
+                edited.UserName = WideToAnsi(c.recordUser);
+                seals_->SetRecord(edited);
+            }
             ASSERT_TRUE(seals_->WriteSealInfo(d_->doc.get(), seal));
         }
         ASSERT_EQ(sign(seal), 0);
@@ -255,7 +259,11 @@ TEST_F(SignerCheckTest, ASealChangedSinceSigningHoldsOnlyOnceSignedAgain) {
         {"record names another seal",
          [&](Annot* seal) {
              ASSERT_TRUE(seals_->ReadSealInfo(doc, seal, true));
-             seals_->FSealInfo.KeyName = "Contract";
+             {
+                 SealInfo edited = seals_->record();
+                 edited.KeyName = "Contract";
+                 seals_->SetRecord(edited);
+             }
              ASSERT_TRUE(seals_->WriteSealInfo(doc, seal));
          }},
     };
@@ -281,7 +289,7 @@ TEST_F(SignerCheckTest, ASealChangedSinceSigningHoldsOnlyOnceSignedAgain) {
 TEST_F(SignerCheckTest, WhatASignatureSignsDecidesWhetherItHolds) {
     Annot* seal = placeSigned(1, 100, 100);
     ASSERT_TRUE(seals_->ReadSealInfo(d_->doc.get(), seal, true));
-    const SealInfo record = seals_->FSealInfo;
+    const SealInfo record = seals_->record();
     const std::string older = TSignature::SealContentIdentifier(record);
     const std::string binding = TSignature::SealBinding(seal, record);
     ASSERT_EQ(binding.rfind(std::string(TSignature::kSealBindingHeader) + "\n", 0), 0u);
@@ -345,7 +353,7 @@ TEST_F(SignerCheckTest, TheBindingDigestsThePictureAsStored) {
     auto again = test::openPdfDoc(saved);
     Annot* seal = lastAnnot(again.get(), 1);
     ASSERT_TRUE(seals_->ReadSealInfo(again.get(), seal, true));
-    const std::string binding = TSignature::SealBinding(seal, seals_->FSealInfo);
+    const std::string binding = TSignature::SealBinding(seal, seals_->record());
     Object* form = seal->getAppearance();
     ASSERT_TRUE(form && form->isStream());
     Object* icon =

@@ -1,4 +1,4 @@
-#include "seals/PinCache.h"
+#include "seals/key/PinCache.h"
 
 #include "core/base/FileUtil.h"
 #include "core/crypto/DES.h"

@@ -1,6 +1,6 @@
 // Seal-bitmap watermarking.
 
-#include "seals/Printmarkunit.h"
+#include "seals/place/Printmarkunit.h"
 
 #include <algorithm>
 #include <chrono>

@@ -12,8 +12,8 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/gfx/Picture.h"
 #include "platform/sealkit/HandwritingComponent.h"
-#include "seals/SealPlacing.h"
-#include "seals/TSignature.h"
+#include "seals/place/SealPlacing.h"
+#include "seals/record/SealInfo.h"
 
 namespace quillon {
 
@@ -24,22 +24,22 @@ constexpr int kDefaultFirstPageRate = 60;
 // The pen component may keep its own straddle settings: it is told the
 // page count and asked, without its window, to put them into the settings
 // before they are read.
-void straddleSetup(TSignature& seal, int pageCount) {
-    if (!seal.FEngineReady || !seal.FHasStraddle || !seal.FHandwriter) return;
-    seal.FHandwriter->SetParameter("Straddle_TotalPages", std::to_string(pageCount));
-    seal.FHandwriter->SetParameter("Straddle_ShowStraddleWindows", "0");
-    seal.FHandwriter->StraddleSetup();
+void penStraddleSetup(HandwritingComponent* pen, int pageCount) {
+    if (!pen) return;
+    pen->SetParameter("Straddle_TotalPages", std::to_string(pageCount));
+    pen->SetParameter("Straddle_ShowStraddleWindows", "0");
+    pen->StraddleSetup();
 }
 
 }  // namespace
 
-std::vector<SealPart> StraddleSealParts(TSignature& seal, Catalog* catalog, double x, double y) {
+std::vector<SealPart> StraddleSealParts(const SealInfo& record, const Picture& picture,
+                                        Catalog* catalog, double x, double y, bool autoRotate,
+                                        HandwritingComponent* straddleSetup) {
     std::vector<SealPart> parts;
-    const SealInfo& record = seal.FSealInfo;
-    if (!catalog || !seal.FSealBitmap || record.actWidth != seal.FSealBitmap->width() ||
-        record.actHeight != seal.FSealBitmap->height())
+    if (!catalog || record.actWidth != picture.width() || record.actHeight != picture.height())
         return parts;
-    straddleSetup(seal, catalog->getNumPages());
+    penStraddleSetup(straddleSetup, catalog->getNumPages());
     const bool bisect = ResGetSettingBool(u"Straddle_BilateralBisect", false);
     const int firstRate = ResGetSettingInt(u"Straddle_FirstPageRate", kDefaultFirstPageRate);
     const std::string rates = WideToUtf8(ResGetSetting(u"Straddle_PerPageRateList", u""));
@@ -49,7 +49,7 @@ std::vector<SealPart> StraddleSealParts(TSignature& seal, Catalog* catalog, doub
         if (!page || !page->getAnnots()) return {};
         SealPart part;
         part.page = page;
-        part.turn = seal.AutoRotate ? page->getRotate() : 0;
+        part.turn = autoRotate ? page->getRotate() : 0;
         part.from = slice.from;
         part.to = slice.to;
         const int columns = slice.to - slice.from;

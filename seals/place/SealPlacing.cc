@@ -1,6 +1,6 @@
 // The PDF objects of a seal and the straddle seal's slices.
 
-#include "seals/SealPlacing.h"
+#include "seals/place/SealPlacing.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +8,6 @@
 
 #include "core/pdf/Object.h"
 #include "core/pdf/Stream.h"
-#include "core/pdf/TPDFViewer.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/XObject.h"
 #include "document/Annot.h"

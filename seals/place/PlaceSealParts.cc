@@ -14,10 +14,11 @@
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "platform/gfx/Picture.h"
-#include "seals/SealPicture.h"
-#include "seals/SealPlacing.h"
-#include "seals/SealTexts.h"
-#include "seals/TSignature.h"
+#include "seals/place/SealPictureBytes.h"
+#include "seals/place/SealPlacing.h"
+#include "seals/place/SealWriting.h"
+#include "seals/record/SealInfo.h"
+#include "seals/record/SealTexts.h"
 
 namespace quillon {
 
@@ -41,20 +42,15 @@ SliceKey sliceKey(const SealPart& part) {
     return {part.from, part.to, part.turn, part.page->getRotate()};
 }
 
-// Signing the seal while it is placed, with the password the seal was
-// prepared with; the parts copy the parent's signature streams afterwards.
-int signPlacedSeal(TSignature& seal, PDFDoc* document, Annot* parent) {
-    return seal.SignPlacedSeal(document, parent);
-}
-
 }  // namespace
 
-int PlaceSealParts(TSignature& seal, PDFDoc* document, const std::vector<SealPart>& parts,
-                   const Picture& watermark, int sign) {
-    if (!document || parts.empty() || !seal.FSealBitmap) return -1;
-    const Picture& picture = *seal.FSealBitmap;
+int PlaceSealParts(PDFDoc* document, SealInfo record, const Picture& picture,
+                   const std::vector<SealPart>& parts, const Picture& watermark,
+                   const PlacingOptions& options, Annot** placed, SealInfo* written) {
+    *placed = nullptr;
+    if (!document || parts.empty()) return -1;
     XRef* xref = document->getXRef();
-    const int kind = seal.FSealInfo.typeSign;
+    const int kind = record.typeSign;
     // Barcodes are opaque, but not over a print watermark, which they would
     // hide: with one, their white stays transparent like any seal's.
     const bool mask = (kind != kSealKindBarcode && kind != kSealKindRaycode) || !watermark.isNull();
@@ -70,9 +66,7 @@ int PlaceSealParts(TSignature& seal, PDFDoc* document, const std::vector<SealPar
         const Picture slice = part.from == 0 && columns == picture.width()
                                   ? picture
                                   : picture.copied(part.from, 0, columns, picture.height());
-        const bool drawn = !slice.isNull() &&
-                           (seal.SealPictureStep ? seal.SealPictureStep(slice, part.turn, &made.rgb)
-                                                 : DrawSealDate(seal, slice, part.turn, &made.rgb));
+        const bool drawn = !slice.isNull() && options.drawPicture(slice, part.turn, &made.rgb);
         if (!drawn || made.rgb.empty()) return kTextSealPictureFailed;
         if (watermark.isNull()) continue;
         // The watermark, in points, is cut at the same share of its width.
@@ -109,13 +103,12 @@ int PlaceSealParts(TSignature& seal, PDFDoc* document, const std::vector<SealPar
             return kTextSealPictureFailed;
         }
         const SliceForms& made = slices[sliceKey(part)];
-        InstallSealAppearance(annot, made.form, seal.WhiteBackgroup != 0);
+        InstallSealAppearance(annot, made.form, options.whiteBackground);
         if (made.watermarkForm) annot->setWatermarkAppearance(made.watermarkForm);
         annots.push_back(annot);
     }
 
     // The parent holds the record, with its own part's size.
-    SealInfo& record = seal.FSealInfo;
     const SealInfo whole = record;
     const SealPart& first = parts.front();
     Annot* parent = annots.front();
@@ -123,17 +116,19 @@ int PlaceSealParts(TSignature& seal, PDFDoc* document, const std::vector<SealPar
     record.Height = static_cast<float>(first.h);
     record.actWidth = first.pixelW;
     record.actHeight = first.pixelH;
-    seal.LoadDocSealState(document);
-    record.sealIndex = seal.sealNum;
-    seal.WriteSealInfo(document, parent);
-    seal.sealNum += 1;
-    seal.SaveDocSealState(document);
+    DocSealCounters counters;
+    LoadDocSealCounters(document, &counters);
+    record.sealIndex = counters.sealNum;
+    WriteSealRecord(document, parent, record, options.fingerprints);
+    counters.sealNum += 1;
+    SaveDocSealCounters(document, counters, options.fingerprints);
     Object* childList =
         parent->getDict()->dictSet("ChildList", Object::makeArray(nullptr, false, xref));
-    seal.FSealList.push_back(
-        {TSignature::SealListText(record.sealIndex, record.KeyName), parent->getDict()});
-    const bool signing = sign && seal.AutoCertificate;
-    const int result = signing ? signPlacedSeal(seal, document, parent) : 0;
+    if (options.recorded) options.recorded(parent, record, counters);
+    // Signed while it is placed: the parts copy the parent's signature
+    // streams afterwards.
+    const bool signing = static_cast<bool>(options.sign);
+    const int result = signing ? options.sign(parent, record) : 0;
 
     // Every other part names the parent's page and annotation, and the
     // parent lists each part's page and annotation.
@@ -158,8 +153,8 @@ int PlaceSealParts(TSignature& seal, PDFDoc* document, const std::vector<SealPar
     record.Height = whole.Height;
     record.actWidth = whole.actWidth;
     record.actHeight = whole.actHeight;
-    if (seal.OnSealAdded) seal.OnSealAdded(static_cast<int>(seal.FSealList.size()) - 1);
-    seal.FPlacedSeals.push_back(parent->getDict());
+    *written = std::move(record);
+    *placed = parent;
     return result;
 }
 

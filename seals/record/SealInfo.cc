@@ -1,4 +1,4 @@
-#include "seals/SealInfo.h"
+#include "seals/record/SealInfo.h"
 
 #include <charconv>
 #include <cmath>
