@@ -124,6 +124,11 @@ class Checker {
     explicit Checker(SealHistory& history) : h_(history), top_(history.newest()) {}
 
     IntegrityVerdict sealVerdict(int num);
+    // Whether the seal's record in revision k protected the document.
+    bool placedProtecting(int k, int num) {
+        const StoredRecord r = readRecord(k, num);
+        return r.readable && r.info.bProtectDoc != 0 && r.info.doffSign == 0;
+    }
 
   private:
     IntegrityVerdict computeVerdict(int num);
@@ -778,12 +783,24 @@ IntegrityVerdict checkSealIntegrity(SealHistory& history, PDFDoc* current, Annot
     Annot* own = TSignature::SealOf(seal);
     if (!own || !own->getDict() || !own->getDict()->isDict())
         return verdict(SealIntegrity::kUnreadable);
-    if (record.bProtectDoc == 0 || record.doffSign != 0)
-        return verdict(SealIntegrity::kNotProtecting);
+    const bool protecting = record.bProtectDoc != 0 && record.doffSign == 0;
     if (!current || current != history.document())
-        return verdict(SealIntegrity::kHistoryUnavailable,
+        return verdict(protecting ? SealIntegrity::kHistoryUnavailable
+                                  : SealIntegrity::kNotProtecting,
                        {"the history was made for another document"});
     const int num = own->getDict()->getObjNum();
+    if (!protecting) {
+        // Graying lifts the protection on purpose. A record that says it
+        // protects nothing, though it did when it was placed, and was not
+        // grayed, was edited to stop the check.
+        if (record.doffSign == 0 && num > 0 && history.isUsable()) {
+            const int k = history.sealingRevision(num);
+            Checker checker(history);
+            if (k >= 0 && k < history.newest() && checker.placedProtecting(k, num))
+                return verdict(SealIntegrity::kChanged, {"record edited: protection removed"});
+        }
+        return verdict(SealIntegrity::kNotProtecting);
+    }
     if (num <= 0)
         return verdict(SealIntegrity::kHistoryUnavailable,
                        {"the seal is not an object of the file"});

@@ -70,6 +70,12 @@ IntegrityVerdict integrityOf(PDFDoc* document, TSignature& seals, SealHistory& h
     }
     const SealInfo& record = seal.record;
     if (!TSignature::IsVerifiedSeal(record)) {
+        // Unless its record was edited to say so since it was placed.
+        if (history.isUsable()) {
+            verdict = checkSealIntegrity(history, document, seal.annotation, record);
+            if (verdict.state == SealIntegrity::kChanged) return verdict;
+            verdict.reasons.clear();
+        }
         verdict.state = SealIntegrity::kNotProtecting;
         verdict.reasons.push_back(record.doffSign ? "grayed"
                                   : !record.bProtectDoc

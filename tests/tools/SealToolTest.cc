@@ -306,7 +306,7 @@ TEST_F(SealToolTest, PlacesASealAndSavesIncrementally) {
 // the settings file chooses), as the seal list reads the saved record back;
 // never by the placeholder of a table that was not loaded.
 TEST_F(SealToolTest, ABarcodeSealIsNamedInTheLanguageOfTheSettings) {
-    auto made = runCommand({toolPath(), "key", "create", (dir_ / "key").string(), "--pin", "1234",
+    auto made = runCommand({toolPath(), "key", "create", (dir_ / "key").string(), "--pin", "123456",
                             "--unit", "Acme", "--user", "Li Lei", "--seal",
                             "Official=" + (dir_ / "seal.png").string()});
     ASSERT_EQ(made.exitCode, 0) << made.err;
@@ -333,7 +333,7 @@ TEST_F(SealToolTest, ABarcodeSealIsNamedInTheLanguageOfTheSettings) {
         const fs::path out =
             dir_ / (std::string("barcode-") + (c.settingsFile ? "1" : "0") + ".pdf");
         auto place = runCommand({toolPath(), "seal", "place", samplePdf().string(), out.string(),
-                                 "--key", (dir_ / "key").string(), "--pin", "1234", "--page", "1",
+                                 "--key", (dir_ / "key").string(), "--pin", "123456", "--page", "1",
                                  "--at", "100", "100", "--barcode", "No. 42"});
         ASSERT_EQ(place.exitCode, 0) << place.err;
         EXPECT_EQ(place.out.rfind("seal: #0 " + name + "\n", 0), 0u) << c.language << place.out;

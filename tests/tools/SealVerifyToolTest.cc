@@ -101,26 +101,54 @@ TEST_F(SealVerifyToolTest, TamperingTable) {
             return runCommand(full);
         };
     };
-    const std::string changed = "invalid: the protected content changed";
+    // Unsigned seals: intact is the best answer (exit status 2), a change
+    // exit status 1 with its reason.
     const std::vector<Case> cases = {
-        {"unchanged", {}, tool({"save", "IN", "OUT"}), 0, "#0 Official (page 1): valid"},
+        {"unchanged", {}, tool({"save", "IN", "OUT"}), 2, "#0 Official (page 1): intact; unsigned"},
         {"content changed",
          {},
          tool({"watermark", "IN", "OUT", "COPY", "--pages", "1"}),
          1,
-         changed.c_str()},
+         "changed: page 1: content"},
         {"content of an unprotected page changed", "1",
-         tool({"watermark", "IN", "OUT", "COPY", "--pages", "2"}), 0, "valid"},
-        {"page added", {}, tool({"pages", "IN", "OUT", "--insert-blank", "3"}), 1, changed.c_str()},
+         tool({"watermark", "IN", "OUT", "COPY", "--pages", "2"}), 2, "intact"},
+        {"page added",
+         {},
+         tool({"pages", "IN", "OUT", "--insert-blank", "3"}),
+         1,
+         "changed: page list changed"},
         {"page added, chosen pages protected", "1",
-         tool({"pages", "IN", "OUT", "--insert-blank", "3"}), 0, "valid"},
-        {"page deleted", {}, tool({"pages", "IN", "OUT", "--delete", "2"}), 1, changed.c_str()},
+         tool({"pages", "IN", "OUT", "--insert-blank", "3"}), 2, "intact"},
+        {"page deleted",
+         {},
+         tool({"pages", "IN", "OUT", "--delete", "2"}),
+         1,
+         "changed: page list changed"},
         {"page deleted, chosen pages protected", "1", tool({"pages", "IN", "OUT", "--delete", "2"}),
-         0, "valid"},
-        {"pages reordered", {}, qpdf({"--pages", ".", "2,1", "--"}), 1, changed.c_str()},
-        {"text annotation added", {}, script("note"), 1, changed.c_str()},
-        {"record cut short", {}, script("record"), 1, ""},
-        {"record replaced", {}, script("garble"), 1, "invalid: its record cannot be read"},
+         2, "intact"},
+        {"pages reordered", {}, qpdf({"--pages", ".", "2,1", "--"}), 1, "changed: "},
+        {"text annotation added", {}, script("note"), 1, "changed: page 1: annotation added"},
+        {"crop box", {}, script("cropbox"), 1, "changed: page 1: crop box"},
+        {"rotation", {}, script("rotate"), 1, "changed: page 1: rotation"},
+        {"content stream dictionary alone",
+         {},
+         script("decode"),
+         1,
+         "changed: page 1: content stream dictionary"},
+        {"font rebound", {}, script("rebind"), 1, "changed: page 1: font F1 rebound"},
+        {"seal moved", {}, script("move"), 1, "changed: seal moved"},
+        {"second annotation on the genuine record",
+         {},
+         script("fake"),
+         1,
+         "#1 Official (page 1): changed: record taken from another seal"},
+        {"page redefined in an object stream",
+         {},
+         script("objstm"),
+         1,
+         "changed: page 1: rotation"},
+        {"record cut short", {}, script("record"), 1, "changed: record edited"},
+        {"record replaced", {}, script("garble"), 1, "unreadable: its record cannot be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,7 +160,7 @@ TEST_F(SealVerifyToolTest, TamperingTable) {
         auto r = verify(out);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
-        EXPECT_EQ(r.out.find(": valid") != std::string::npos, c.exitCode == 0) << r.out;
+        EXPECT_EQ(r.out.find("changed") != std::string::npos, c.exitCode == 1) << r.out;
     }
 }
 
@@ -143,16 +171,17 @@ TEST_F(SealVerifyToolTest, ListAndDeleteLastInFirstOut) {
     ASSERT_EQ(place(samplePdf(), one, 0, 100).exitCode, 0);
     ASSERT_EQ(place(one, two, 1, 300).exitCode, 0);
     auto v = verify(two);
-    EXPECT_EQ(v.exitCode, 0) << v.out;
-    EXPECT_NE(v.out.find("#0 Official (page 1): valid\n#1 Contract (page 1): valid\n"),
+    EXPECT_EQ(v.exitCode, 2) << v.out;
+    EXPECT_NE(v.out.find("#0 Official (page 1): intact; unsigned\n#1 Contract (page 1): intact; "
+                         "unsigned\n"),
               std::string::npos)
         << v.out;
 
     auto list = runCommand({toolPath(), "seal", "list", two.string()});
     ASSERT_EQ(list.exitCode, 0) << list.err;
     EXPECT_NE(list.out.find("seals: 2\n"), std::string::npos) << list.out;
-    for (const char* part :
-         {"\n0\t1\tkey\tOfficial\tAcme\tLi Lei\t", "\n1\t1\tkey\tContract\t", "\tvalid\tno\t-\n"})
+    for (const char* part : {"\n0\t1\tkey\tOfficial\tAcme\tLi Lei\t", "\n1\t1\tkey\tContract\t",
+                             "\tintact\tunsigned\n"})
         EXPECT_NE(list.out.find(part), std::string::npos) << part << " in " << list.out;
 
     auto del = [&](const fs::path& in, const fs::path& out, std::vector<std::string> more) {
@@ -179,8 +208,9 @@ TEST_F(SealVerifyToolTest, ListAndDeleteLastInFirstOut) {
     EXPECT_EQ(after.compare(0, before.size(), before), 0) << "not an incremental update";
     EXPECT_EQ(runCommand({"qpdf", "--check", left.string()}).exitCode, 0);
     auto remaining = verify(left);
-    EXPECT_EQ(remaining.exitCode, 0) << remaining.out;
-    EXPECT_NE(remaining.out.find("#0 Official (page 1): valid\n"), std::string::npos);
+    EXPECT_EQ(remaining.exitCode, 2) << remaining.out;
+    EXPECT_NE(remaining.out.find("#0 Official (page 1): intact; unsigned\n"), std::string::npos)
+        << remaining.out;
 
     ASSERT_EQ(del(left, none, {}).exitCode, 0);
     auto empty = verify(none);
@@ -197,15 +227,61 @@ TEST_F(SealVerifyToolTest, ListAndDeleteLastInFirstOut) {
 // and the XML list a host reads carries the certificate.
 TEST_F(SealVerifyToolTest, SignedSealIsListedWithItsSignature) {
     const fs::path sealed = dir_ / "sealed.pdf", signedFile = dir_ / "signed.pdf";
+    const fs::path trust = dir_ / "trust";
     ASSERT_EQ(place(samplePdf(), sealed, 0, 100).exitCode, 0);
     auto signedSeal = runCommand({toolPath(), "seal", "sign", sealed.string(), signedFile.string(),
                                   "--key", key().string(), "--pin", "123456", "--index", "0"});
     ASSERT_EQ(signedSeal.exitCode, 0) << signedSeal.err;
+    auto check = [&](const fs::path& file) {
+        return runCommand({toolPath(), "seal", "verify", file.string(), "--trust", trust.string()});
+    };
 
-    auto list = runCommand({toolPath(), "seal", "list", signedFile.string()});
+    // Signed by a key the trust store does not hold: never the all-good
+    // answer; once its certificate is trusted, it is.
+    auto untrusted = check(signedFile);
+    EXPECT_EQ(untrusted.exitCode, 2) << untrusted.out;
+    EXPECT_NE(untrusted.out.find("intact; signature valid; signer untrusted CN=Li Lei, O=Acme"),
+              std::string::npos)
+        << untrusted.out;
+    ASSERT_EQ(runCommand({toolPath(), "trust", "add", (key() / "SealKey.pem").string(), "--trust",
+                          trust.string()})
+                  .exitCode,
+              0);
+    auto trusted = check(signedFile);
+    EXPECT_EQ(trusted.exitCode, 0) << trusted.out;
+    EXPECT_NE(trusted.out.find("intact; signature valid; signer trusted CN=Li Lei, O=Acme"),
+              std::string::npos)
+        << trusted.out;
+
+    // Anyone can make a key with the same unit and user names: its seal is
+    // not listed like the genuine one.
+    const fs::path impostorKey = dir_ / "impostor", impostorSealed = dir_ / "impostor-sealed.pdf",
+                   impostorSigned = dir_ / "impostor-signed.pdf";
+    ASSERT_EQ(runCommand({toolPath(), "key", "create", impostorKey.string(), "--pin", "654321",
+                          "--unit", "Acme", "--user", "Li Lei", "--seal", "Official=" + picture()})
+                  .exitCode,
+              0);
+    ASSERT_EQ(runCommand({toolPath(), "seal", "place", samplePdf().string(),
+                          impostorSealed.string(), "--key", impostorKey.string(), "--pin", "654321",
+                          "--item", "0", "--page", "1", "--at", "100", "100"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(
+        runCommand({toolPath(), "seal", "sign", impostorSealed.string(), impostorSigned.string(),
+                    "--key", impostorKey.string(), "--pin", "654321", "--index", "0"})
+            .exitCode,
+        0);
+    auto impostor = check(impostorSigned);
+    EXPECT_EQ(impostor.exitCode, 2) << impostor.out;
+    EXPECT_NE(impostor.out.find("signer untrusted CN=Li Lei, O=Acme"), std::string::npos)
+        << impostor.out;
+
+    auto list =
+        runCommand({toolPath(), "seal", "list", signedFile.string(), "--trust", trust.string()});
     ASSERT_EQ(list.exitCode, 0) << list.err;
-    EXPECT_NE(list.out.find("\tvalid\tyes\tverifies\n"), std::string::npos) << list.out;
-    EXPECT_EQ(verify(signedFile).exitCode, 0);
+    EXPECT_NE(list.out.find("\tintact\tsignature valid; signer trusted CN=Li Lei, O=Acme"),
+              std::string::npos)
+        << list.out;
 
     auto xml = runCommand({toolPath(), "seal", "list", signedFile.string(), "--xml"});
     ASSERT_EQ(xml.exitCode, 0) << xml.err;
