@@ -49,7 +49,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kPin = "2468";
+constexpr const char* kPin = "246813";
 constexpr int kPages = 1000;
 
 void makeKey(const fs::path& folder) {

@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
 """What checking seals costs next to reading the document at all.
 
-A 10,000-page document (one line of text a page) gets one seal protecting
-the whole document, placed by the tool and saved incrementally; then
-`quillon seal verify` and `quillon info` of it run in turn (ours, info,
-ours, ...) and the table gives each one's median wall time and the median of
-the pairwise ratios. The check reads every page's content for the stored
-fingerprint and walks the revision before the seal; info opens the document
-and lists every page. The aim: the check within 3x info.
+Two jobs, each run in turn (A, B, A, ...), giving median wall times and the
+median of the pairwise ratios:
+- A 10,000-page document (one line of text a page) with one seal protecting
+  the whole document, placed by the tool and saved incrementally:
+  `quillon seal verify` against `quillon info`. The check reads every
+  page's content for the stored fingerprint and compares the revision that
+  placed the seal with the newest; info opens the document and lists every
+  page. The aim: the check within 3x info.
+- A 1,000-page document, the whole document protected: fifty seals placed
+  in fifty updates against one seal. Every seal is checked against the
+  revision that placed it; what revisions share is read once. The aim:
+  fifty seals within 2x one.
 
 Usage: bench/seal_verify_bench.py [--tool build/release/tools/quillon]
-           [--pages 10000] [--runs 7] [--work DIR]
+           [--pages 10000] [--seals 50] [--runs 7] [--work DIR]
 """
 
 import argparse
@@ -40,6 +45,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--tool", default=os.path.join(root, "build/release/tools/quillon"))
     ap.add_argument("--pages", type=int, default=10000)
+    ap.add_argument("--seals", type=int, default=50)
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--work", default=None)
     args = ap.parse_args()
@@ -47,36 +53,59 @@ def main():
     work = args.work or tempfile.mkdtemp(prefix="quillon-seal-bench-")
     os.makedirs(work, exist_ok=True)
 
-    plain = os.path.join(work, f"pages{args.pages}.pdf")
-    sealed = os.path.join(work, f"pages{args.pages}-sealed.pdf")
+    picture = os.path.join(root, "resources", "pictures", "FORMHEADBMP.jpg")
     key = os.path.join(work, "key")
-    if not os.path.exists(sealed):
-        raw = os.path.join(work, "raw.pdf")
-        make_pages(raw, args.pages)
-        subprocess.run(["qpdf", "--object-streams=disable", raw, plain], check=True)
-        picture = os.path.join(root, "resources", "pictures", "FORMHEADBMP.jpg")
-        if not os.path.isdir(key):
-            subprocess.run([q, "key", "create", key, "--pin", "bench-pin", "--unit", "Bench",
-                            "--user", "Bench", "--seal", f"Seal={picture}"], check=True,
-                           stdout=subprocess.DEVNULL)
-        subprocess.run([q, "seal", "place", plain, sealed, "--key", key, "--pin", "bench-pin",
-                        "--item", "0", "--page", "1", "--at", "300", "400"], check=True,
+    if not os.path.isdir(key):
+        subprocess.run([q, "key", "create", key, "--pin", "bench-pin", "--unit", "Bench",
+                        "--user", "Bench", "--seal", f"Seal={picture}"], check=True,
                        stdout=subprocess.DEVNULL)
 
-    # Unsigned seal: the check answers 2 (intact, not signed).
-    verify = [q, "seal", "verify", sealed]
-    info = [q, "info", sealed]
-    wall(verify, ok=(2,))
-    wall(info)
-    ours, theirs = [], []
-    for _ in range(args.runs):
-        ours.append(wall(verify, ok=(2,)))
-        theirs.append(wall(info))
-    ratio = statistics.median(a / b for a, b in zip(ours, theirs))
-    print("| job | document | runs | seal verify s | info s | ratio |")
+    def pages(count):
+        plain = os.path.join(work, f"pages{count}.pdf")
+        if not os.path.exists(plain):
+            raw = os.path.join(work, f"raw{count}.pdf")
+            make_pages(raw, count)
+            subprocess.run(["qpdf", "--object-streams=disable", raw, plain], check=True)
+        return plain
+
+    def sealed(source, seals):
+        """source with `seals` seals, one update each, on pages 1, 2, ..."""
+        out = os.path.join(work, os.path.basename(source)[:-4] + f"-{seals}seals.pdf")
+        if os.path.exists(out):
+            return out
+        current = source
+        for i in range(seals):
+            step = os.path.join(work, f"step{i}.pdf")
+            subprocess.run([q, "seal", "place", current, step, "--key", key, "--pin",
+                            "bench-pin", "--item", "0", "--page", str(i + 1), "--at", "300",
+                            "400"], check=True, stdout=subprocess.DEVNULL)
+            current = step
+        os.replace(current, out)
+        return out
+
+    def compare(label, document, first, second, names):
+        # Unsigned seals: the check answers 2 (intact, not signed).
+        ok = lambda argv: (2,) if argv[1] == "seal" else (0,)
+        wall(first, ok(first))
+        wall(second, ok(second))
+        a, b = [], []
+        for _ in range(args.runs):
+            a.append(wall(first, ok(first)))
+            b.append(wall(second, ok(second)))
+        ratio = statistics.median(x / y for x, y in zip(a, b))
+        print(f"| {label} | {document} | {args.runs} | {names[0]} {statistics.median(a):.3f} | "
+              f"{names[1]} {statistics.median(b):.3f} | {ratio:.2f}x |", flush=True)
+
+    print("| job | document | runs | first s | second s | ratio |")
     print("|---|---|---|---|---|---|")
-    print(f"| seal verify vs info | {args.pages} pages, 1 seal | {args.runs} | "
-          f"{statistics.median(ours):.3f} | {statistics.median(theirs):.3f} | {ratio:.2f}x |")
+    big = sealed(pages(args.pages), 1)
+    compare("seal verify vs info", f"{args.pages} pages, 1 seal", [q, "seal", "verify", big],
+            [q, "info", big], ("verify", "info"))
+    thousand = pages(1000)
+    one, many = sealed(thousand, 1), sealed(thousand, args.seals)
+    compare(f"{args.seals} seals vs 1", f"1000 pages, {args.seals} updates",
+            [q, "seal", "verify", many], [q, "seal", "verify", one],
+            (f"{args.seals} seals", "1 seal"))
 
 
 if __name__ == "__main__":

@@ -196,6 +196,15 @@ class XRef {
     // ---- Revisions ------------------------------------------------------
     int getNumRevisions() const;
     int getRevision(int64_t fileOffset) const;
+    // For a table made empty over a file's bytes (the first constructor):
+    // reads the one cross-reference section at offset, with its trailer,
+    // without following its "Prev". False when the section cannot be read.
+    bool readOneSection(int64_t offset);
+    // Then takes every entry in use of older (the table of the file as it
+    // stood before that section) that the section did not set: with both,
+    // the table of one revision is made from the one before it without
+    // reading the older sections again. Unencrypted files only.
+    void takeEntriesOf(const XRef& older);
 
     // ---- Identity -------------------------------------------------------
     // Makes sure the trailer has an "ID" array whose first element is a

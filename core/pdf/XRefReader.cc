@@ -305,6 +305,23 @@ void XRef::readXRef(const GString* password) {
     busy_ = false;
 }
 
+bool XRef::readOneSection(int64_t offset) {
+    int64_t prev = -1;
+    if (!str_ || !readSection(offset, &prev)) return false;
+    if (!trailerDict_->isNone()) trailerDict_->setOwner(this);
+    modCount_ = 0;
+    return true;
+}
+
+void XRef::takeEntriesOf(const XRef& older) {
+    MutexLocker locker(mutex_);
+    for (const auto& e : older.entries_) {
+        if (e && e->offset >= 0 && (e->type == 1 || e->type == 2))
+            setSectionEntryLocked(e->num, e->type, e->offset, e->gen);
+    }
+    modCount_ = 0;
+}
+
 int64_t XRef::validateOffset(int64_t offset, int64_t a) {
     const unsigned char* data = str_ ? str_->getStartPointer() : nullptr;
     if (!data) return -1;

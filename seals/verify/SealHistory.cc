@@ -165,6 +165,8 @@ std::string pictureDrawing(std::string_view content) {
 
 struct SealHistory::Revision {
     int64_t end = 0;
+    // Where its own cross-reference section starts.
+    int64_t section = -1;
     bool tried = false;
     std::unique_ptr<XRef> ownXRef;
     XRef* xref = nullptr;
@@ -198,6 +200,10 @@ SealHistory::SealHistory(PDFDoc* document, const GString* password)
     // to the revision its main section ends.
     Object* lin = xref->getLinearizationDict();
     if (lin && lin->isDict() && sections.size() > 1) sections.erase(sections.begin());
+    // A linearized file's first revision holds two sections, and an
+    // encrypted one needs its security handler: those read each revision's
+    // tables whole.
+    incremental_ = xref->getEncryptDict()->isNone() && !(lin && lin->isDict());
     int64_t last = 0;
     for (int64_t offset : sections) {
         const int64_t end = updateEnd(data, length, offset);
@@ -205,8 +211,11 @@ SealHistory::SealHistory(PDFDoc* document, const GString* password)
         last = end;
         auto r = std::make_unique<Revision>();
         r->end = end;
+        r->section = offset;
         revisions_.push_back(std::move(r));
     }
+    // Two sections in one update: that revision's table needs both.
+    if (revisions_.size() != sections.size()) incremental_ = false;
 }
 
 SealHistory::~SealHistory() = default;
@@ -227,6 +236,22 @@ XRef* SealHistory::revisionXRef(int k) {
     if (k == newest() && document_->getModCount() == 0) {
         r->xref = document_->getXRef();
         return r->xref;
+    }
+    // An unencrypted file's tables are made oldest first, each from the one
+    // before it and its own section, so fifty revisions read fifty sections
+    // rather than every section before each of them again.
+    if (incremental_) {
+        for (int j = 0; j < k; ++j) revisionXRef(j);
+        if (Revision* older = k > 0 ? revision(k - 1) : nullptr; k == 0 || older->xref) {
+            auto* window = new RevisionBytes(base_->getStartPointer(), 0, r->end);
+            auto xref = std::make_unique<XRef>(nullptr, window, window->getStart());
+            if (xref->readOneSection(r->section)) {
+                if (k > 0) xref->takeEntriesOf(*older->xref);
+                r->ownXRef = std::move(xref);
+                r->xref = r->ownXRef.get();
+                return r->xref;
+            }
+        }
     }
     // getStartPointer is the header's byte: the window's offsets count from
     // there, as the document's do.

@@ -151,6 +151,8 @@ class SealHistory {
     // revision's; read for all numbers at once.
     std::vector<int> entrySince_;
     bool entrySinceRead_ = false;
+    // Whether revision tables are made each from the one before it.
+    bool incremental_ = false;
     std::unordered_map<int, int> pageSince_;
     std::unique_ptr<TSignature> fingerprints_;
     std::unordered_map<int, IntegrityVerdict> verdicts_;
