@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/SealBenchKey.h"
 #include "core/settings/TResManager.h"
 #include "document/Annot.h"
 #include "document/Annots.h"
@@ -35,8 +36,6 @@
 #include "document/poppler/EngineStartup.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/gfx/GuiApplication.h"
-#include "platform/sealkit/GifWriter.h"
-#include "platform/sealkit/SealKeyMaker.h"
 #include "seals/TSignature.h"
 #include "seals/verify/SealHistory.h"
 #include "seals/verify/SealIntegrityCheck.h"
@@ -52,27 +51,6 @@ namespace fs = std::filesystem;
 constexpr const char* kPin = "246813";
 constexpr int kPages = 1000;
 
-void makeKey(const fs::path& folder) {
-    RgbImage image;
-    image.width = image.height = 120;
-    image.rgb.assign(120 * 120 * 3, 255);
-    for (int y = 4; y < 116; ++y)
-        for (int x = 4; x < 116; ++x) {
-            std::uint8_t* p = &image.rgb[(static_cast<size_t>(y) * 120 + x) * 3];
-            p[0] = 200, p[1] = 16, p[2] = 16;
-        }
-    const fs::path picture = folder.parent_path() / "seal.gif";
-    test::writeFile(picture, writeGif(image));
-    SealKeyRequest request;
-    request.folder = folder.string();
-    request.pin = kPin;
-    request.unit = "Bench Unit";
-    request.user = "Bench User";
-    request.seals.emplace_back("Official", picture.string());
-    std::string error;
-    if (SealKeyMaker::make(request, &error).empty()) std::abort();
-}
-
 struct Environment {
     test::TempDir dir;
     test::ScopedEnv config{"XDG_CONFIG_HOME", (dir / "config").string()};
@@ -86,7 +64,7 @@ struct Environment {
         startEngine();
         ensureGuiApplication();
         ResAddRef();
-        makeKey(dir / "key");
+        bench::makeSealKey(dir / "key", kPin);
     }
 
     std::unique_ptr<TSignature> sealObject() {

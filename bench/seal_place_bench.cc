@@ -18,13 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/SealBenchKey.h"
 #include "core/settings/TResManager.h"
 #include "document/PDFDoc.h"
 #include "document/poppler/EngineStartup.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/gfx/GuiApplication.h"
-#include "platform/sealkit/GifWriter.h"
-#include "platform/sealkit/SealKeyMaker.h"
 #include "seals/TSignature.h"
 #include "support/ManyPages.h"
 #include "support/PdfDocFile.h"
@@ -36,28 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kPin = "246810";
-
-// A seal key of one seal: a 120 x 120 red picture with a white border.
-void makeKey(const fs::path& folder) {
-    RgbImage image;
-    image.width = image.height = 120;
-    image.rgb.assign(120 * 120 * 3, 255);
-    for (int y = 4; y < 116; ++y)
-        for (int x = 4; x < 116; ++x) {
-            std::uint8_t* p = &image.rgb[(static_cast<size_t>(y) * 120 + x) * 3];
-            p[0] = 200, p[1] = 16, p[2] = 16;
-        }
-    const fs::path picture = folder.parent_path() / "seal.gif";
-    test::writeFile(picture, writeGif(image));
-    SealKeyRequest request;
-    request.folder = folder.string();
-    request.pin = kPin;
-    request.unit = "Bench Unit";
-    request.user = "Bench User";
-    request.seals.emplace_back("Official", picture.string());
-    std::string error;
-    if (SealKeyMaker::make(request, &error).empty()) std::abort();
-}
 
 struct Environment {
     test::TempDir dir;
@@ -73,7 +50,7 @@ struct Environment {
         startEngine();
         ensureGuiApplication();
         ResAddRef();
-        makeKey(dir / "key");
+        bench::makeSealKey(dir / "key", kPin);
     }
 
     // The document of `pages` pages as it came (withIds false) or saved
