@@ -1,12 +1,17 @@
 #pragma once
-// The seal key the seal benchmarks place with: one seal, a 120 x 120 red
-// picture with a white border, made by the software key maker.
+// What the seal benchmarks run in: private configuration, data and runtime
+// folders on the offscreen platform, the rendering engine and the language
+// table started, and the seal key they place with: one seal, a 120 x 120
+// red picture with a white border, made by the software key maker.
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "core/settings/TResManager.h"
+#include "document/poppler/EngineStartup.h"
+#include "platform/gfx/GuiApplication.h"
 #include "platform/sealkit/GifWriter.h"
 #include "platform/sealkit/RgbImage.h"
 #include "platform/sealkit/SealKeyMaker.h"
@@ -36,5 +41,23 @@ inline void makeSealKey(const std::filesystem::path& folder, const char* pin) {
     std::string error;
     if (SealKeyMaker::make(request, &error).empty()) std::abort();
 }
+
+// The folders, the engine and the key in dir / "key" under pin.
+struct SealBenchSetup {
+    explicit SealBenchSetup(const char* pin) {
+        std::filesystem::create_directories(dir / "run");
+        std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
+        startEngine();
+        ensureGuiApplication();
+        ResAddRef();
+        makeSealKey(dir / "key", pin);
+    }
+
+    test::TempDir dir;
+    test::ScopedEnv config{"XDG_CONFIG_HOME", (dir / "config").string()};
+    test::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
+    test::ScopedEnv runtime{"XDG_RUNTIME_DIR", (dir / "run").string()};
+    test::ScopedEnv platform{"QT_QPA_PLATFORM", "offscreen"};
+};
 
 }  // namespace quillon::bench

@@ -28,14 +28,11 @@
 #include <vector>
 
 #include "bench/SealBenchKey.h"
-#include "core/settings/TResManager.h"
 #include "document/Annot.h"
 #include "document/Annots.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
-#include "document/poppler/EngineStartup.h"
 #include "platform/AnsiCodePage.h"
-#include "platform/gfx/GuiApplication.h"
 #include "seals/TSignature.h"
 #include "seals/verify/SealHistory.h"
 #include "seals/verify/SealIntegrityCheck.h"
@@ -51,21 +48,8 @@ namespace fs = std::filesystem;
 constexpr const char* kPin = "246813";
 constexpr int kPages = 1000;
 
-struct Environment {
-    test::TempDir dir;
-    test::ScopedEnv config{"XDG_CONFIG_HOME", (dir / "config").string()};
-    test::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
-    test::ScopedEnv runtime{"XDG_RUNTIME_DIR", (dir / "run").string()};
-    test::ScopedEnv platform{"QT_QPA_PLATFORM", "offscreen"};
-
-    Environment() {
-        fs::create_directories(dir / "run");
-        fs::permissions(dir / "run", fs::perms::owner_all);
-        startEngine();
-        ensureGuiApplication();
-        ResAddRef();
-        bench::makeSealKey(dir / "key", kPin);
-    }
+struct Environment : bench::SealBenchSetup {
+    Environment() : SealBenchSetup(kPin) {}
 
     std::unique_ptr<TSignature> sealObject() {
         auto seals = std::make_unique<TSignature>(nullptr, nullptr);

@@ -19,11 +19,8 @@
 #include <vector>
 
 #include "bench/SealBenchKey.h"
-#include "core/settings/TResManager.h"
 #include "document/PDFDoc.h"
-#include "document/poppler/EngineStartup.h"
 #include "platform/AnsiCodePage.h"
-#include "platform/gfx/GuiApplication.h"
 #include "seals/TSignature.h"
 #include "support/ManyPages.h"
 #include "support/PdfDocFile.h"
@@ -36,22 +33,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPin = "246810";
 
-struct Environment {
-    test::TempDir dir;
-    test::ScopedEnv config{"XDG_CONFIG_HOME", (dir / "config").string()};
-    test::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
-    test::ScopedEnv runtime{"XDG_RUNTIME_DIR", (dir / "run").string()};
-    test::ScopedEnv platform{"QT_QPA_PLATFORM", "offscreen"};
+struct Environment : bench::SealBenchSetup {
     bool real = false;
 
-    Environment() {
-        fs::create_directories(dir / "run");
-        fs::permissions(dir / "run", fs::perms::owner_all);
-        startEngine();
-        ensureGuiApplication();
-        ResAddRef();
-        bench::makeSealKey(dir / "key", kPin);
-    }
+    Environment() : SealBenchSetup(kPin) {}
 
     // The document of `pages` pages as it came (withIds false) or saved
     // once with its page IDs; made on first use.

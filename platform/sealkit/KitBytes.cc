@@ -71,4 +71,13 @@ std::string certificateNameText(const X509_NAME* name) {
     return text;
 }
 
+std::string certificateTimeText(const ASN1_TIME* time) {
+    struct tm tm {};
+    if (!time || ASN1_TIME_to_tm(time, &tm) != 1) return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text;
+}
+
 }  // namespace quillon

@@ -9,6 +9,7 @@
 
 typedef struct x509_st X509;
 typedef struct X509_name_st X509_NAME;
+typedef struct asn1_string_st ASN1_TIME;
 
 namespace quillon {
 
@@ -33,5 +34,8 @@ std::string certificatePem(X509* cert);
 // A certificate name in RFC 2253 form, non-ASCII characters kept as UTF-8;
 // empty on failure.
 std::string certificateNameText(const X509_NAME* name);
+// A certificate's or revocation list's time as "YYYY-MM-DD HH:MM:SS" (UTC);
+// empty for none or one that does not read.
+std::string certificateTimeText(const ASN1_TIME* time);
 
 }  // namespace quillon

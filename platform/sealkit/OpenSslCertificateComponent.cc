@@ -70,15 +70,6 @@ bool namesIssuer(X509* root, X509* cert) {
     return X509_NAME_cmp(X509_get_subject_name(root), X509_get_issuer_name(cert)) == 0;
 }
 
-std::string timeText(const ASN1_TIME* t) {
-    struct tm tm {};
-    if (!t || ASN1_TIME_to_tm(t, &tm) != 1) return {};
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return text;
-}
-
 // The one content identifier among a signer's signed attributes; empty
 // when there is none, or more than one.
 std::string signedContentIdentifier(CMS_SignerInfo* si) {
@@ -239,8 +230,8 @@ bool OpenSslCertificateComponent::Describe(const std::string& certificate,
         }
         BN_free(bn);
     }
-    out->notBefore = timeText(X509_get0_notBefore(cert.get()));
-    out->notAfter = timeText(X509_get0_notAfter(cert.get()));
+    out->notBefore = certificateTimeText(X509_get0_notBefore(cert.get()));
+    out->notAfter = certificateTimeText(X509_get0_notAfter(cert.get()));
     return true;
 }
 

@@ -87,6 +87,28 @@ bool SealKeyFolder::hasEntry(std::string_view name) const {
     return fstatat(fd_, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+std::vector<std::string> SealKeyFolder::names(size_t maxEntries) const {
+    std::vector<std::string> found;
+    const int copy = fd_ >= 0 ? dup(fd_) : -1;
+    DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
+    if (!dir) {
+        if (copy >= 0) close(copy);
+        return found;
+    }
+    size_t looked = 0;
+    while (dirent* e = readdir(dir)) {
+        if (++looked > maxEntries) break;
+        if (isPlainName(e->d_name)) found.emplace_back(e->d_name);
+    }
+    closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool SealKeyFolder::removeFile(std::string_view name) const {
+    return fd_ >= 0 && isPlainName(name) && unlinkat(fd_, std::string(name).c_str(), 0) == 0;
+}
+
 std::vector<std::string> SealKeyFolder::findKeys(const std::string& location, size_t maxKeys) {
     std::vector<std::string> keys;
     if (location.empty() || maxKeys == 0) return keys;

@@ -47,6 +47,12 @@ class SealKeyFolder {
     bool lock();
     // Anything by that name (a link, a folder, a file).
     bool hasEntry(std::string_view name) const;
+    // The plain names directly in the folder, sorted; at most maxEntries
+    // entries are looked at.
+    std::vector<std::string> names(size_t maxEntries) const;
+    // Removes an entry that is not a folder; false when there is none or it
+    // cannot be removed.
+    bool removeFile(std::string_view name) const;
 
     // The key folders at a location: the location itself when it is a key
     // folder or a file in one; else the key folders directly inside it,

@@ -128,15 +128,6 @@ bool decodeFile(std::string_view bytes, size_t budget, FileObjects* out) {
     return out->count() > 0;
 }
 
-std::string timeText(const ASN1_TIME* t) {
-    struct tm tm {};
-    if (!t || ASN1_TIME_to_tm(t, &tm) != 1) return {};
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return text;
-}
-
 // A name on one line: RFC 2253 order and escapes, parts separated by ", ",
 // UTF-8 kept.
 std::string oneLine(const X509_NAME* name) {
@@ -166,65 +157,12 @@ std::vector<std::string> entriesOf(const X509_NAME* name, int nid) {
     return texts;
 }
 
-// The folder opened for reading names inside it; -1 when it is missing or
-// no folder.
-struct FolderHandle {
-    explicit FolderHandle(const std::string& path)
-        : fd(path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-    ~FolderHandle() {
-        if (fd >= 0) close(fd);
-    }
-    FolderHandle(const FolderHandle&) = delete;
-    FolderHandle& operator=(const FolderHandle&) = delete;
-
-    // A regular file of the folder, never through a link; false when it is
-    // anything else, larger than maxBytes or cannot be read.
-    bool read(const std::string& name, size_t maxBytes, std::string* out) const {
-        out->clear();
-        if (fd < 0) return false;
-        const int f = openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (f < 0) return false;
-        struct stat st {};
-        bool ok = fstat(f, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-                  static_cast<unsigned long long>(st.st_size) <= maxBytes;
-        if (ok) {
-            out->resize(static_cast<size_t>(st.st_size));
-            ok = readDescriptor(f, out->data(), st.st_size) == st.st_size;
-            char extra;
-            if (ok && ::read(f, &extra, 1) != 0) ok = false;  // it grew under us
-        }
-        close(f);
-        if (!ok) out->clear();
-        return ok;
-    }
-    // What is there by that name, not following a link: 0 nothing, 1 a
-    // regular file, 2 anything else.
-    int kindOf(const std::string& name) const {
-        struct stat st {};
-        if (fd < 0 || fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
-        return S_ISREG(st.st_mode) ? 1 : 2;
-    }
-    // The store names of the folder, sorted.
-    std::vector<std::string> names() const {
-        std::vector<std::string> found;
-        const int copy = fd >= 0 ? dup(fd) : -1;
-        DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
-        if (!dir) {
-            if (copy >= 0) close(copy);
-            return found;
-        }
-        int looked = 0;
-        while (dirent* e = readdir(dir)) {
-            if (++looked > kMaxDirectoryEntries) break;
-            if (TrustStore::isStoreName(e->d_name)) found.emplace_back(e->d_name);
-        }
-        closedir(dir);
-        std::sort(found.begin(), found.end());
-        return found;
-    }
-
-    int fd;
-};
+// The store's file names in the folder, sorted.
+std::vector<std::string> storeNames(const SealKeyFolder& folder) {
+    std::vector<std::string> names = folder.names(kMaxDirectoryEntries);
+    std::erase_if(names, [](const std::string& name) { return !TrustStore::isStoreName(name); });
+    return names;
+}
 
 // Everything the store's files hold, within the bounds; files that do not
 // decode are named in unreadable.
@@ -235,18 +173,18 @@ struct StoreObjects {
 
 StoreObjects loadStore(const std::string& folder) {
     StoreObjects store;
-    FolderHandle handle(folder);
-    std::vector<std::string> names = handle.names();
+    const SealKeyFolder handle(folder);
+    std::vector<std::string> names = storeNames(handle);
     if (names.size() > TrustStore::kMaxFiles) names.resize(TrustStore::kMaxFiles);
     size_t budget = TrustStore::kMaxObjects;
     for (const std::string& name : names) {
         std::string bytes;
         FileObjects objects;
-        if (handle.read(name, TrustStore::kMaxFileBytes, &bytes) &&
+        if (handle.readFile(name, TrustStore::kMaxFileBytes, &bytes) &&
             decodeFile(bytes, budget, &objects)) {
             budget -= objects.count();
             store.files.emplace_back(name, std::move(objects));
-        } else if (handle.kindOf(name) != 0) {
+        } else if (handle.hasEntry(name)) {
             store.unreadable.push_back(name);
         }
     }
@@ -310,7 +248,7 @@ std::vector<TrustEntry> TrustStore::list() const {
             e.root = isSelfSigned(cert.get());
             e.subject = oneLine(X509_get_subject_name(cert.get()));
             e.issuer = oneLine(X509_get_issuer_name(cert.get()));
-            e.until = timeText(X509_get0_notAfter(cert.get()));
+            e.until = certificateTimeText(X509_get0_notAfter(cert.get()));
             entries.push_back(std::move(e));
         }
         for (const CrlPtr& crl : objects.lists) {
@@ -318,7 +256,7 @@ std::vector<TrustEntry> TrustStore::list() const {
             e.file = file;
             e.kind = TrustEntry::Kind::kRevocationList;
             e.subject = oneLine(X509_CRL_get_issuer(crl.get()));
-            e.until = timeText(X509_CRL_get0_nextUpdate(crl.get()));
+            e.until = certificateTimeText(X509_CRL_get0_nextUpdate(crl.get()));
             STACK_OF(X509_REVOKED)* revoked = X509_CRL_get_REVOKED(crl.get());
             e.revoked = revoked ? static_cast<size_t>(sk_X509_REVOKED_num(revoked)) : 0;
             entries.push_back(std::move(e));
@@ -375,29 +313,26 @@ bool TrustStore::addBytes(std::string_view bytes, const std::string& name, std::
         *error = "cannot make the folder " + folder_;
         return false;
     }
-    FolderHandle handle(folder_);
-    if (handle.fd < 0) {
+    const SealKeyFolder handle(folder_);
+    if (!handle.isOpen()) {
         *error = folder_ + " is not a folder";
         return false;
     }
-    switch (handle.kindOf(name)) {
-        case 0:
-            if (handle.names().size() >= kMaxFiles) {
-                *error = "the store holds " + std::to_string(kMaxFiles) + " files already";
-                return false;
-            }
-            break;
-        case 1: {
-            std::string present;
-            if (handle.read(name, kMaxFileBytes, &present) && present == bytes) return true;
-            *error = "the store holds another " + name + " already; remove it first";
-            return false;
-        }
-        default:
-            *error = name + " in the store is not a plain file";
-            return false;
+    if (handle.hasFile(name)) {
+        std::string present;
+        if (handle.readFile(name, kMaxFileBytes, &present) && present == bytes) return true;
+        *error = "the store holds another " + name + " already; remove it first";
+        return false;
     }
-    if (!writeFileAtomically(folder_ + "/" + name, bytes, 0644)) {
+    if (handle.hasEntry(name)) {
+        *error = name + " in the store is not a plain file";
+        return false;
+    }
+    if (storeNames(handle).size() >= kMaxFiles) {
+        *error = "the store holds " + std::to_string(kMaxFiles) + " files already";
+        return false;
+    }
+    if (!handle.writeFile(name, bytes, 0644)) {
         *error = "cannot write " + name + " into " + folder_;
         return false;
     }
@@ -409,12 +344,12 @@ bool TrustStore::remove(const std::string& name, std::string* error) {
         *error = "'" + name + "' is no name of the store";
         return false;
     }
-    FolderHandle handle(folder_);
-    if (handle.kindOf(name) == 0) {
+    const SealKeyFolder handle(folder_);
+    if (!handle.hasEntry(name)) {
         *error = "the store holds no " + name;
         return false;
     }
-    if (unlinkat(handle.fd, name.c_str(), 0) != 0) {
+    if (!handle.removeFile(name)) {
         *error = "cannot remove " + name + " from " + folder_;
         return false;
     }
