@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/RandomBytes.h"
+#include "platform/com/ClassFactory.h"
+#include "platform/com/ControlWidget.h"
 
 namespace quillon {
 
@@ -41,6 +43,10 @@ const IID IID_IConnectionPoint =
     GUID{0xB196B286, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
 const IID IID_IConnectionPointContainer =
     GUID{0xB196B284, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+const IID IID_IClassFactory = wellKnown(0x00000001, 0x0000, 0x0000);
+// Ours: no other party knows this interface.
+const IID IID_IControlWidget =
+    GUID{0x5E0C1A7B, 0x93D4, 0x4F21, {0x8B, 0x6E, 0x2A, 0x41, 0xC7, 0x0D, 0x95, 0x3F}};
 
 bool operator==(const GUID& a, const GUID& b) {
     return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&

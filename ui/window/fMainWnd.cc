@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "core/net/CDBpacket.h"
 #include "core/settings/TResManager.h"
 #include "document/DisplayModelSplash.h"
 #include "document/PDFDoc.h"
@@ -54,6 +55,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     setObjectName("frmMain");
     // The widgets draw their texts through fontconfig as the engine does.
     shareFontconfigWithToolkit();
+    packet_ = std::make_unique<CDBpacket>();
     actions_ = new MainActions(this);
     for (QAction* a : actions_->actions()) MainActions::setHostState(a, MainActions::kHostEnabled);
     // Made once every member it reports to exists: it reports at once.
@@ -383,6 +385,10 @@ void TfrmMain::actSetupExecute() {
 }
 
 void TfrmMain::actAboutSoftExecute() {
+    ShowAbout();
+}
+
+void TfrmMain::ShowAbout() {
     TfrmAbout about(this);
     about.exec();
 }

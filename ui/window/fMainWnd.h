@@ -25,6 +25,8 @@
 #include "ui/canvas/uCanvas.h"
 #include "ui/dialogs/fScheduleWnd.h"
 #include "ui/seam/MessageChannel.h"
+#include "ui/window/ControlEvents.h"
+#include "ui/window/HostFields.h"
 
 class QLabel;
 class QLineEdit;
@@ -38,6 +40,7 @@ class QTreeWidgetItem;
 
 namespace quillon {
 
+class CDBpacket;
 class PDFDoc;
 class PaintTimer;
 class VirtualMemStream;
@@ -88,6 +91,44 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // True while the open document holds edits that no save has written:
     // the host asks this before it lets the window go.
     bool HasUnsavedEdits() const;
+
+    // ---- The host (the control shell) -------------------------------------
+    // Where the host's events go; null: nobody listens. Not owned: the
+    // control shell sets it after construction and clears it before it
+    // lets the window go.
+    void SetEvents(ControlEvents* events) { events_ = events; }
+    ControlEvents* events() const { return events_; }
+    HostFields& host() { return host_; }
+    const HostFields& host() const { return host_; }
+    // The message packet of every exchange with the document server.
+    CDBpacket& GetPacket() { return *packet_; }
+    // The about box, modal.
+    void ShowAbout();
+
+    // ---- The document server (fMainWndServer.cc) --------------------------
+    // Text numbers of the refusals of WebSave and WebSaveAccessory: nothing
+    // to save, no save right, no record, the written file is empty, it is
+    // larger than MaxFileSize.
+    static constexpr int kTextServerNoDoc = 185;
+    static constexpr int kTextServerSaveRight = 186;
+    static constexpr int kTextServerNoRecord = 187;
+    static constexpr int kTextServerWriteFailed = 188;
+    static constexpr int kTextServerTooLarge = 189;
+    // The free user message, which carries a text from outside.
+    static constexpr int kTextUserMessage = 1123000;
+    // Posts the packet; a failure shows the packet's status text. True when
+    // the server answered with a packet without an error.
+    bool SendPacket();
+    // "LOADFILE": opens the document the server returns for RecordID. True
+    // when the exchange succeeded and what came back (if anything) opened.
+    bool WebOpen();
+    // "SAVEFILE": sends the open document with all its edits. True when the
+    // server took it.
+    bool WebSave();
+    // "SAVEACCESSORY": sends the accessory document.
+    bool WebSaveAccessory();
+    // The packet's "EXTPARAM" field, widened.
+    std::u16string GetExtParam() const;
 
     // ---- Opening, saving and closing (fMainWndFile.cc) --------------------
     // Text numbers: opening cancelled, no such file, nothing to save as or
@@ -303,6 +344,9 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void showProgressText(int textId, int pos, int max, const std::vector<ResFormatArg>& args);
     void closeProgress();
 
+    ControlEvents* events_ = nullptr;
+    HostFields host_;
+    std::unique_ptr<CDBpacket> packet_;
     MessageChannel messages_;
     SystemClipboard clipboard_;
     std::unique_ptr<WindowInfo> win_;
