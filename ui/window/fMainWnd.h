@@ -40,6 +40,7 @@ class QTreeWidgetItem;
 
 namespace quillon {
 
+struct BarLayout;
 class CDBpacket;
 class PDFDoc;
 class PaintTimer;
@@ -322,8 +323,9 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void connectActions();
     void connectFileActions();
     void actDocInfoExecute();
-    QToolBar* makeBar(const char* name, std::initializer_list<const char*> actionNames);
-    QMenu* makeMenu(const char* name, std::initializer_list<const char*> actionNames);
+    // A bar or menu as its layout lists it; a bar's line edit goes to edit.
+    QToolBar* makeBar(const BarLayout& layout, QLineEdit** edit = nullptr);
+    QMenu* makeMenu(const BarLayout& layout);
     void DoMainMenuPopup(QAction* action, QMenu* menu);
     void FormResize();
     void actSetupExecute();
