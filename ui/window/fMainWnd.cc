@@ -46,7 +46,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     // The widgets draw their texts through fontconfig as the engine does.
     shareFontconfigWithToolkit();
     packet_ = std::make_unique<CDBpacket>();
-    actions_ = new MainActions(this);
+    actions_ = new MainActions(commands().rows(), this);
     for (QAction* a : actions_->actions()) MainActions::setHostState(a, MainActions::kHostEnabled);
     // Made once every member it reports to exists: it reports at once.
     win_ = std::make_unique<WindowInfo>(this);
@@ -76,10 +76,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     column->addWidget(pnlState_);
     connectActions();
     connectPanes();
-    connectPrinting();
-    connectViewActions();
+    connectViewEdits();
     connectSealPlacement();
-    connectFileActions();
     resize(1117, 690);
 
     UpdateActions();
@@ -277,33 +275,11 @@ void TfrmMain::buildStatusBar() {
 }
 
 void TfrmMain::connectActions() {
-    for (const BarLayout::MenuButton& m : BarLayout::menuButtons()) {
-        QAction* a = actions_->action(m.command);
-        QMenu* menu = popupMenu(m.menu);
-        connect(a, &QAction::triggered, this, [this, a, menu] { DoMainMenuPopup(a, menu); });
+    for (const CommandRow<TfrmMain>& row : commands().rows()) {
+        if (!row.run) continue;
+        QAction* a = actions_->action(row.name);
+        connect(a, &QAction::triggered, this, [this, a, run = row.run] { run(*this, *a); });
     }
-    auto toggle = [this](const char* name, void (TfrmMain::*setter)(bool)) {
-        QAction* a = actions_->action(name);
-        a->setCheckable(true);
-        a->setChecked(true);
-        // A checkable action flips its state before triggered: the setter
-        // compares with the state it had.
-        connect(a, &QAction::triggered, this, [this, a, setter](bool checked) {
-            a->setChecked(!checked);
-            (this->*setter)(checked);
-        });
-    };
-    toggle("actShowTools", &TfrmMain::SetShowTools);
-    toggle("actShowMenus", &TfrmMain::SetShowMenus);
-    toggle("actShowState", &TfrmMain::SetShowState);
-    toggle("actShowSides", &TfrmMain::SetShowSides);
-    toggle("actShowMarks", &TfrmMain::SetShowMarks);
-    toggle("actShowSigns", &TfrmMain::SetShowSigns);
-    actions_->action("actShowMarks")->setChecked(false);
-    connect(actions_->action("actSetup"), &QAction::triggered, this, [this] { actSetupExecute(); });
-    connect(actions_->action("actAboutSoft"), &QAction::triggered, this,
-            [this] { actAboutSoftExecute(); });
-    // actAbout, actPrnMana and a click on the zoom edit start nothing.
 }
 
 QMenu* TfrmMain::popupMenu(const char* name) const {

@@ -8,6 +8,7 @@
 
 #include "ui/UiTestSupport.h"
 #include "ui/actions/MainActions.h"
+#include "ui/window/fMainWnd.h"
 
 namespace quillon {
 namespace {
@@ -30,7 +31,7 @@ ActionContext openDocument() {
 class MainActionsTest : public ::testing::Test {
   protected:
     test::ScopedStore store_;
-    MainActions actions_;
+    MainActions actions_{TfrmMain::commands().rows()};
 
     // "E" enabled and shown, "D" disabled and shown, "H" hidden.
     std::string stateOf(const char* name) {
@@ -310,7 +311,7 @@ TEST_F(MainActionsTest, CaptionsHintsAndShortcutsFollowTheLanguage) {
     EXPECT_FALSE(actions_.action("actDragging")->isChecked());
     EXPECT_FALSE(actions_.action("actPadControl")->isVisible());
     // Every action starts enabled by the host.
-    MainActions fresh;
+    MainActions fresh(TfrmMain::commands().rows());
     for (const QAction* a : fresh.actions()) EXPECT_EQ(MainActions::hostState(a), 1);
     EXPECT_EQ(fresh.actions().size(), 68u);
 }
