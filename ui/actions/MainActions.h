@@ -1,43 +1,26 @@
 #pragma once
-// The actions of the main window: every command the menu bar, the tool bars,
-// the popup menus and the host reach, with its design caption (the key by
+// The actions of the main window, one for each command row the window
+// registered (CommandRegistry): its object name, design caption (the key by
 // which the host names it), shortcut and language texts. Each action's host
 // state (0 disabled, 1 enabled, 2 hidden) is kept with it; UpdateActions
-// enables and shows the actions from the window's state within what the host
-// allows.
+// enables and shows the actions by their rows' rules from the window's state,
+// within what the host allows.
 
 #include <QObject>
+#include <array>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ui/actions/ActionContext.h"
+#include "ui/actions/CommandRow.h"
 
 class QAction;
 class QActionGroup;
 
 namespace quillon {
-
-// What the rules of UpdateActions look at.
-struct ActionContext {
-    bool open = false;      // a document is open
-    int modCount = 0;       // the document's modification count
-    bool saveRight = true;  // the host's SaveRight and PrintRight
-    bool printRight = true;
-    bool savePermission = true;  // the document's permissions
-    bool printPermission = true;
-    bool copyPermission = true;
-    bool searched = false;  // the main canvas has run a search
-    // The seal components' readiness and abilities.
-    bool keyEngineReady = false;
-    bool handwritingReady = false;
-    bool imageReady = false;
-    bool handwritingPostil = false;    // supports "ExecuteFSHandWrite"
-    bool handwritingStraddle = false;  // supports "ExecuteStraddleSignatureSet"
-    bool handwritingRaycode = false;   // supports "ExecutePrintBitmapByText"
-    // The seal object's button and menu options by name ("BtnSignature");
-    // an option not listed is on.
-    std::map<std::string, bool> options;
-};
 
 class MainActions final : public QObject {
     Q_OBJECT
@@ -47,7 +30,14 @@ class MainActions final : public QObject {
     static constexpr int kHostEnabled = 1;
     static constexpr int kHostHidden = 2;
 
-    explicit MainActions(QObject* parent = nullptr);
+    // An action for each row, in the rows' order. What the rows run is the
+    // window's to connect.
+    template <class Window>
+    explicit MainActions(std::span<const CommandRow<Window>> rows, QObject* parent = nullptr)
+        : QObject(parent) {
+        for (const Command& row : rows) add(row);
+        ApplyLanguage();
+    }
 
     // The action of that object name ("actOpenLocal"); null when none.
     QAction* action(std::string_view name) const;
@@ -68,13 +58,16 @@ class MainActions final : public QObject {
     static void SetActionState(QAction* action, bool enable, bool show);
 
   private:
-    QAction* add(const char* name, const char16_t* key, const char* shortcut, int caption,
-                 int hint);
+    void add(const Command& row);
 
     std::vector<QAction*> actions_;
+    // The row of each action, by the action's index.
+    std::vector<Command> rows_;
     std::map<std::string, QAction*, std::less<>> byName_;
     std::map<std::u16string, QAction*> captions_;
-    std::map<const QAction*, std::pair<int, int>> texts_;
+    std::map<std::u16string, QAction*> aliases_;
+    // The radio groups by Radio, made with their first action.
+    std::array<QActionGroup*, static_cast<size_t>(Radio::kTool) + 1> groups_{};
 };
 
 // The items of a ";"-separated list as the host writes it: blanks separate

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <cstring>
 
 #include "core/net/CDBpacket.h"
 #include "core/settings/TResManager.h"
@@ -26,22 +27,11 @@
 #include "ui/dialogs/fAboutWnd.h"
 #include "ui/dialogs/fSetupWnd.h"
 #include "ui/seam/SeamPasswordPrompt.h"
+#include "ui/window/BarLayout.h"
 
 namespace quillon {
 
 namespace {
-
-// The menu-bar buttons, their actions and the popup menus they open.
-struct MenuButton {
-    const char* button;
-    const char* action;
-    const char* menu;
-};
-const MenuButton kMenuButtons[] = {
-    {"btnFiles", "actFiles", "pmFiles"},    {"btnViews", "actView", "pmViews"},
-    {"btnSearch", "actSearch", "pmSearch"}, {"btnTools", "actTools", "pmTools"},
-    {"btnSigns", "actSigns", "pmSigns"},    {"btnAbout", "actAbout1", "pmAbout"},
-};
 
 std::string format(const char* pattern, double a, double b, int c) {
     char text[96];
@@ -56,7 +46,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     // The widgets draw their texts through fontconfig as the engine does.
     shareFontconfigWithToolkit();
     packet_ = std::make_unique<CDBpacket>();
-    actions_ = new MainActions(this);
+    actions_ = new MainActions(commands().rows(), this);
     for (QAction* a : actions_->actions()) MainActions::setHostState(a, MainActions::kHostEnabled);
     // Made once every member it reports to exists: it reports at once.
     win_ = std::make_unique<WindowInfo>(this);
@@ -86,10 +76,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     column->addWidget(pnlState_);
     connectActions();
     connectPanes();
-    connectPrinting();
-    connectViewActions();
+    connectViewEdits();
     connectSealPlacement();
-    connectFileActions();
     resize(1117, 690);
 
     UpdateActions();
@@ -113,19 +101,31 @@ TfrmMain::~TfrmMain() {
     win_.reset();
 }
 
-QToolBar* TfrmMain::makeBar(const char* name, std::initializer_list<const char*> actionNames) {
+QToolBar* TfrmMain::makeBar(const BarLayout& layout, QLineEdit** edit) {
     auto* bar = new QToolBar(this);
-    bar->setObjectName(name);
+    bar->setObjectName(layout.name);
     bar->setMovable(false);
-    for (const char* a : actionNames) bar->addAction(actions_->action(a));
+    for (const char* item : layout.items) {
+        if (!layout.edit || std::strcmp(item, layout.edit) != 0) {
+            bar->addAction(actions_->action(item));
+            continue;
+        }
+        auto* e = new QLineEdit(bar);
+        e->setObjectName(item);
+        e->setFixedWidth(80);
+        bar->addWidget(e);
+        if (edit) *edit = e;
+    }
     return bar;
 }
 
 void TfrmMain::buildBars() {
-    barMenus_ = makeBar("barMenus", {});
+    barMenus_ = new QToolBar(this);
+    barMenus_->setObjectName("barMenus");
+    barMenus_->setMovable(false);
     barMenus_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const MenuButton& m : kMenuButtons) {
-        QAction* a = actions_->action(m.action);
+    for (const BarLayout::MenuButton& m : BarLayout::menuButtons()) {
+        QAction* a = actions_->action(m.command);
         barMenus_->addAction(a);
         barMenus_->widgetForAction(a)->setObjectName(m.button);
     }
@@ -134,23 +134,11 @@ void TfrmMain::buildBars() {
     auto* dock = new QHBoxLayout(dckTop_);
     dock->setContentsMargins(0, 0, 0, 0);
     dock->setSpacing(0);
-    barTools_ = makeBar("barTools",
-                        {"actOpenLocal", "actSaveLocal", "actSaveAs", "actClosePDF", "actPrintPDF",
-                         "actDocInfo", "actFindFirst", "actFindNext", "actDragging", "actSelText",
-                         "actSnapShot", "actZoom100", "actZoomPage", "actZoomWidth", "actZoomOut"});
-    edtZoom1_ = new QLineEdit(barTools_);
-    edtZoom1_->setObjectName("edtZoom1");
-    edtZoom1_->setFixedWidth(80);
-    barTools_->addWidget(edtZoom1_);
-    for (const char* a :
-         {"actZoomIn", "actRotateLeft", "actRotateRight", "actSetup", "actAboutSoft"})
-        barTools_->addAction(actions_->action(a));
-    barSigns_ =
-        makeBar("barSigns", {"actSignature", "actSignPostil", "actSignWrite", "actSignRaycode",
-                             "actSignStraddle", "actSignLook", "actSignBarcode", "actSignParam"});
+    barTools_ = makeBar(*BarLayout::find("barTools"), &edtZoom1_);
+    barSigns_ = makeBar(*BarLayout::find("barSigns"));
     barSigns_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // The host's tool bar stays out of sight until the host adds a tool.
-    barCustom_ = makeBar("barCustom", {});
+    barCustom_ = makeBar(*BarLayout::find("barCustom"));
     barCustom_->setVisible(false);
     dock->addWidget(barTools_);
     dock->addWidget(barSigns_);
@@ -158,61 +146,20 @@ void TfrmMain::buildBars() {
     dock->addStretch(1);
 }
 
-QMenu* TfrmMain::makeMenu(const char* name, std::initializer_list<const char*> actionNames) {
+QMenu* TfrmMain::makeMenu(const BarLayout& layout) {
     auto* menu = new QMenu(this);
-    menu->setObjectName(name);
-    for (const char* a : actionNames) {
-        if (*a == '\0')
+    menu->setObjectName(layout.name);
+    for (const char* item : layout.items) {
+        if (*item == '\0')
             menu->addSeparator();
         else
-            menu->addAction(actions_->action(a));
+            menu->addAction(actions_->action(item));
     }
     return menu;
 }
 
 void TfrmMain::buildMenus() {
-    makeMenu("pmFiles", {"actOpenLocal", "actSaveLocal", "actSaveAs", "actClosePDF", "",
-                         "actPrintPDF", "actPrnMana", "", "actDocInfo"});
-    makeMenu("pmViews", {"actShowMenus",
-                         "actShowTools",
-                         "actShowSigns",
-                         "actShowState",
-                         "actShowSides",
-                         "actShowMarks",
-                         "",
-                         "actZoom100",
-                         "actZoomPage",
-                         "actZoomWidth",
-                         "actZoomIn",
-                         "actZoomOut",
-                         "",
-                         "actDisplayMode1",
-                         "actDisplayMode2",
-                         "actDisplayMode3",
-                         "actDisplayMode4",
-                         "",
-                         "actPageFirst",
-                         "actPageBack",
-                         "actPageNext",
-                         "actPageLast",
-                         "",
-                         "actRotateLeft",
-                         "actRotateRight",
-                         "",
-                         "actFullScreen"});
-    makeMenu("pmSearch", {"actFindFirst", "actFindNext"});
-    // Page editing, templates, handwriting and postil come with their commands.
-    makeMenu("pmTools", {"actDragging", "actSelText", "actSnapShot", "", "actWateMark",
-                         "actAddBookmark", "", "actSetup"});
-    makeMenu("pmSigns",
-             {"actSignature", "actSignPostil", "actSignWrite", "actSignBarcode", "actSignRaycode",
-              "actSignStraddle", "actDelPostil", "", "actSignCheck", "actSignLook", "actSignDelete",
-              "actSignDoff", "", "actSignCert", "actCertCheck", "actCertView", "", "actSignParam"});
-    makeMenu("pmAbout", {"actAboutSoft"});
-    makeMenu("pmBookmark", {"actExpand", "actCollaps", "actCopytxt"});
-    makeMenu("pmPage", {"actPageNext", "actPageBack", "", "actFindFirst", "actFindNext", "",
-                        "actPrintPDF", "", "actZoom100", "actZoomIn", "actZoomOut", "",
-                        "actFullScreen", "actSignPostil", "actAboutSoft", "actPadControl"});
+    for (const BarLayout& layout : BarLayout::popupMenus()) makeMenu(layout);
 }
 
 void TfrmMain::buildPageArea() {
@@ -308,28 +255,16 @@ void TfrmMain::buildStatusBar() {
     pnlState_ = new QWidget(this);
     pnlState_->setObjectName("pnlState");
     pnlState_->setFixedHeight(29);
-    auto* barZoom = makeBar("barZoom", {"actZoomOut"});
-    edtZoom2_ = new QLineEdit(barZoom);
-    edtZoom2_->setObjectName("edtZoom2");
-    edtZoom2_->setFixedWidth(80);
-    barZoom->addWidget(edtZoom2_);
-    barZoom->addAction(actions_->action("actZoomIn"));
+    auto* barZoom = makeBar(*BarLayout::find("barZoom"), &edtZoom2_);
     barZoom->setParent(pnlState_);
     pnl1_ = new QWidget(pnlState_);
     pnl1_->setObjectName("pnl1");
-    auto* barPageCtrl = makeBar("barPageCtrl", {"actPageFirst", "actPageBack"});
-    edtPageNo_ = new QLineEdit(barPageCtrl);
-    edtPageNo_->setObjectName("edtPageNo");
-    edtPageNo_->setFixedWidth(80);
-    barPageCtrl->addWidget(edtPageNo_);
-    barPageCtrl->addAction(actions_->action("actPageNext"));
-    barPageCtrl->addAction(actions_->action("actPageLast"));
+    auto* barPageCtrl = makeBar(*BarLayout::find("barPageCtrl"), &edtPageNo_);
     barPageCtrl->setParent(pnl1_);
     auto* inner = new QHBoxLayout(pnl1_);
     inner->setContentsMargins(0, 0, 0, 0);
     inner->addWidget(barPageCtrl);
-    auto* barDisplayMode = makeBar("barDisplayMode", {"actDisplayMode1", "actDisplayMode2",
-                                                      "actDisplayMode3", "actDisplayMode4"});
+    auto* barDisplayMode = makeBar(*BarLayout::find("barDisplayMode"));
     barDisplayMode->setParent(pnlState_);
     // barZoom at the left and the display modes at the right; pnl1 is centred
     // by FormResize.
@@ -340,33 +275,11 @@ void TfrmMain::buildStatusBar() {
 }
 
 void TfrmMain::connectActions() {
-    for (const MenuButton& m : kMenuButtons) {
-        QAction* a = actions_->action(m.action);
-        QMenu* menu = popupMenu(m.menu);
-        connect(a, &QAction::triggered, this, [this, a, menu] { DoMainMenuPopup(a, menu); });
+    for (const CommandRow<TfrmMain>& row : commands().rows()) {
+        if (!row.run) continue;
+        QAction* a = actions_->action(row.name);
+        connect(a, &QAction::triggered, this, [this, a, run = row.run] { run(*this, *a); });
     }
-    auto toggle = [this](const char* name, void (TfrmMain::*setter)(bool)) {
-        QAction* a = actions_->action(name);
-        a->setCheckable(true);
-        a->setChecked(true);
-        // A checkable action flips its state before triggered: the setter
-        // compares with the state it had.
-        connect(a, &QAction::triggered, this, [this, a, setter](bool checked) {
-            a->setChecked(!checked);
-            (this->*setter)(checked);
-        });
-    };
-    toggle("actShowTools", &TfrmMain::SetShowTools);
-    toggle("actShowMenus", &TfrmMain::SetShowMenus);
-    toggle("actShowState", &TfrmMain::SetShowState);
-    toggle("actShowSides", &TfrmMain::SetShowSides);
-    toggle("actShowMarks", &TfrmMain::SetShowMarks);
-    toggle("actShowSigns", &TfrmMain::SetShowSigns);
-    actions_->action("actShowMarks")->setChecked(false);
-    connect(actions_->action("actSetup"), &QAction::triggered, this, [this] { actSetupExecute(); });
-    connect(actions_->action("actAboutSoft"), &QAction::triggered, this,
-            [this] { actAboutSoftExecute(); });
-    // actAbout, actPrnMana and a click on the zoom edit start nothing.
 }
 
 QMenu* TfrmMain::popupMenu(const char* name) const {

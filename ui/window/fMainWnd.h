@@ -21,6 +21,7 @@
 #include "core/settings/WideFormat.h"
 #include "platform/HttpClient.h"
 #include "platform/gfx/SystemClipboard.h"
+#include "ui/actions/CommandRegistry.h"
 #include "ui/actions/MainActions.h"
 #include "ui/canvas/uCanvas.h"
 #include "ui/dialogs/fScheduleWnd.h"
@@ -40,6 +41,7 @@ class QTreeWidgetItem;
 
 namespace quillon {
 
+struct BarLayout;
 class CDBpacket;
 class PDFDoc;
 class PaintTimer;
@@ -79,6 +81,12 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // What UpdateActions applies: the window's document, the host's rights
     // and the canvas's search state.
     ActionContext actionContext() const;
+    // Every command of the window, one row each: its action's name, design
+    // caption, shortcut, texts, the rule that enables and shows it and what
+    // it runs. Each group of commands registers its rows from a file of its
+    // own (FileCommands.cc, ViewCommands.cc, ...); the bars and menus list
+    // them by name (BarLayout).
+    static const CommandRegistry<TfrmMain>& commands();
 
     // Fields behind the host's properties.
     bool AlterUser() const { return messages_.alterUser(); }
@@ -319,11 +327,23 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void buildPanes();
     void buildPageArea();
     void buildStatusBar();
+    // Connects each command's action to what its row runs.
     void connectActions();
-    void connectFileActions();
+    // The groups of commands, each registering its rows from its own file.
+    static void registerFileCommands(CommandRegistry<TfrmMain>& registry);
+    static void registerPrintCommands(CommandRegistry<TfrmMain>& registry);
+    static void registerViewCommands(CommandRegistry<TfrmMain>& registry);
+    static void registerNavigationCommands(CommandRegistry<TfrmMain>& registry);
+    static void registerSearchCommands(CommandRegistry<TfrmMain>& registry);
+    static void registerToolCommands(CommandRegistry<TfrmMain>& registry);
+    static void registerPaneCommands(CommandRegistry<TfrmMain>& registry);
+    static void registerSealCommands(CommandRegistry<TfrmMain>& registry);
+    static void registerMenuBarCommands(CommandRegistry<TfrmMain>& registry);
+    static void registerAboutCommands(CommandRegistry<TfrmMain>& registry);
     void actDocInfoExecute();
-    QToolBar* makeBar(const char* name, std::initializer_list<const char*> actionNames);
-    QMenu* makeMenu(const char* name, std::initializer_list<const char*> actionNames);
+    // A bar or menu as its layout lists it; a bar's line edit goes to edit.
+    QToolBar* makeBar(const BarLayout& layout, QLineEdit** edit = nullptr);
+    QMenu* makeMenu(const BarLayout& layout);
     void DoMainMenuPopup(QAction* action, QMenu* menu);
     void FormResize();
     void actSetupExecute();
@@ -336,7 +356,6 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void followBookmark(QTreeWidgetItem* node);
     void actExpandExecute(bool expand);
     void actCopytxtExecute();
-    void connectPrinting();
 
     // The progress window (fMainWndCallbacks.cc): a report with the text
     // formatted from the arguments its text takes; closing it gives the
@@ -378,8 +397,8 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     QWidget* pnl1_ = nullptr;
     QLineEdit* edtPageNo_ = nullptr;
 
-    // fMainWndView.cc: the actions and edits of the view commands.
-    void connectViewActions();
+    // fMainWndView.cc: the zoom and page edits.
+    void connectViewEdits();
     void connectSealPlacement();
     void zoomAccepted(QLineEdit* edit);
     void pageNoAccepted();

@@ -68,21 +68,6 @@ void wipe(std::string* text) {
 
 }  // namespace
 
-void TfrmMain::connectFileActions() {
-    auto on = [this](const char* name, auto&& run) {
-        connect(actions_->action(name), &QAction::triggered, this, run);
-    };
-    on("actOpenLocal", [this] {
-        if (QuerySaveEdits()) OpenLocalDialog();
-    });
-    on("actSaveLocal", [this] { SaveLocal(); });
-    on("actSaveAs", [this] { SaveAsDialog(); });
-    on("actClosePDF", [this] {
-        if (QuerySaveEdits()) CloseDocument();
-    });
-    on("actDocInfo", [this] { actDocInfoExecute(); });
-}
-
 bool TfrmMain::QuerySaveEdits() {
     if (!HasUnsavedEdits()) return true;
     UiSeam* seam = currentUiSeam();

@@ -39,15 +39,8 @@ void TfrmMain::connectPanes() {
         if (!IsOpen()) return;
         if (QMenu* menu = popupMenu("pmBookmark")) menu->popup(QCursor::pos());
     });
-    connect(actions_->action("actExpand"), &QAction::triggered, this,
-            [this] { actExpandExecute(true); });
-    connect(actions_->action("actCollaps"), &QAction::triggered, this,
-            [this] { actExpandExecute(false); });
-    connect(actions_->action("actCopytxt"), &QAction::triggered, this,
-            [this] { actCopytxtExecute(); });
     // The signature tab's action follows its pane as the bookmark tab's does.
     QAction* digits = actions_->action("actShowDigts");
-    digits->setCheckable(true);
     connect(tabSides_, &QTabBar::tabBarClicked, this,
             [this, digits](int) { digits->setChecked(tvDigital_->isVisibleTo(this)); });
 }

@@ -2,7 +2,6 @@
 // checked, the printer and range chosen through the print dialog, and the
 // pages printed by the document state with a cancel button beside the job.
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QProgressDialog>
 #include <algorithm>
@@ -28,11 +27,6 @@ constexpr int kTextBadRange = 178;
 constexpr int kTextCancel = 45;
 
 }  // namespace
-
-void TfrmMain::connectPrinting() {
-    connect(actions_->action("actPrintPDF"), &QAction::triggered, this,
-            [this] { PrintDocument(0, std::u16string(), 0, 0, true); });
-}
 
 bool TfrmMain::PrintDocument(int copies, const std::u16string& printerName, int first, int last,
                              bool show) {

@@ -22,7 +22,6 @@
 #include "document/DisplayModelSplash.h"
 #include "ui/canvas/uCanvas.h"
 #include "ui/window/fMainWnd.h"
-#include "ui/window/fSearchWnd.h"
 
 namespace quillon {
 
@@ -128,38 +127,7 @@ std::string fixed6(double v) {
 
 }  // namespace
 
-void TfrmMain::connectViewActions() {
-    auto on = [this](const char* name, std::function<void()> run) {
-        connect(actions_->action(name), &QAction::triggered, this, [this, run = std::move(run)] {
-            if (IsOpen()) run();
-        });
-    };
-    on("actZoom100", [this] { SetZoom(130); });
-    on("actZoomPage", [this] { SetZoom(DisplayModel::kZoomFitPage); });
-    on("actZoomWidth", [this] { SetZoom(DisplayModel::kZoomFitWidth); });
-    on("actZoomIn", [this] { SetZoom(GetZoom() + 20); });
-    on("actZoomOut", [this] { SetZoom(GetZoom() - 20); });
-    for (int mode = 1; mode <= 4; ++mode) {
-        const std::string name = "actDisplayMode" + std::to_string(mode);
-        on(name.c_str(), [this, mode] { SetDisplayMode(mode); });
-    }
-    auto view = [this] { return canvas_ ? canvas_->sdm() : nullptr; };
-    on("actPageFirst", [view] { view()->goToFirstPage(); });
-    on("actPageLast", [view] { view()->goToLastPage(); });
-    on("actPageBack", [view] { view()->goToPrevPage(0); });
-    on("actPageNext", [view] { view()->goToNextPage(0); });
-    on("actRotateLeft", [this] { SetRotation(GetRotation() - 90); });
-    on("actRotateRight", [this] { SetRotation(GetRotation() + 90); });
-    on("actDragging", [this] { setTool(DisplayModelSplash::kToolDrag, "actDragging"); });
-    on("actSelText", [this] { setTool(DisplayModelSplash::kToolSelectText, "actSelText"); });
-    on("actSnapShot", [this] { setTool(DisplayModelSplash::kToolSnapshot, "actSnapShot"); });
-    on("actFindFirst", [this] { TfrmSearch::showFor(canvas_, this); });
-    on("actFindNext", [this] { findNext(); });
-    // Full screen works whenever a canvas exists, with a document or not.
-    QAction* full = actions_->action("actFullScreen");
-    full->setCheckable(true);
-    connect(full, &QAction::triggered, this, [this] { ToggleFullScreen(); });
-
+void TfrmMain::connectViewEdits() {
     for (QLineEdit* edit : {edtZoom1_, edtZoom2_})
         connect(edit, &QLineEdit::returnPressed, this, [this, edit] { zoomAccepted(edit); });
     connect(edtPageNo_, &QLineEdit::returnPressed, this, [this] { pageNoAccepted(); });

@@ -8,6 +8,7 @@
 
 #include "ui/UiTestSupport.h"
 #include "ui/actions/MainActions.h"
+#include "ui/window/fMainWnd.h"
 
 namespace quillon {
 namespace {
@@ -30,7 +31,7 @@ ActionContext openDocument() {
 class MainActionsTest : public ::testing::Test {
   protected:
     test::ScopedStore store_;
-    MainActions actions_;
+    MainActions actions_{TfrmMain::commands().rows()};
 
     // "E" enabled and shown, "D" disabled and shown, "H" hidden.
     std::string stateOf(const char* name) {
@@ -87,6 +88,109 @@ TEST_F(MainActionsTest, RulesFollowTheDocumentAndItsRights) {
         actions_.UpdateActions(columns[k].context);
         for (const Row& row : rows)
             EXPECT_EQ(stateOf(row.action), row.states.substr(k, 1)) << row.action;
+    }
+}
+
+// Every action UpdateActions rules, and some it leaves alone, in states that
+// each take away one thing the rules look at.
+TEST_F(MainActionsTest, EveryActionFollowsItsRule) {
+    auto with = [](ActionContext c, auto change) {
+        change(c);
+        return c;
+    };
+    const ActionContext open = openDocument();
+    const ActionContext edited = with(open, [](ActionContext& c) { c.modCount = 2; });
+    ActionContext optionsOff = open;
+    for (const char* name :
+         {"BtnSignature", "BtnHandwrite", "BtnPostil", "BtnBarCode", "BtnParamSet", "BtnStraddle",
+          "BtnRaycode", "BtnGroupVerify", "MenuDocVerify", "MenuDeleteSign", "MenuDoffSign",
+          "MenuDigitalSign", "MenuDigitalVerify", "MenuLookCertificate"})
+        optionsOff.options[name] = false;
+    ActionContext closedOptionsOff = optionsOff;
+    closedOptionsOff.open = false;
+    // The rows below have one letter per state, in this order.
+    const std::pair<const char*, ActionContext> states[] = {
+        {"closed", closedDocument()},
+        {"open", open},
+        {"edited", edited},
+        {"no save right", with(edited, [](ActionContext& c) { c.saveRight = false; })},
+        {"no print right", with(open, [](ActionContext& c) { c.printRight = false; })},
+        {"no save permission", with(edited, [](ActionContext& c) { c.savePermission = false; })},
+        {"no print permission", with(open, [](ActionContext& c) { c.printPermission = false; })},
+        {"no copy permission", with(open, [](ActionContext& c) { c.copyPermission = false; })},
+        {"searched", with(open, [](ActionContext& c) { c.searched = true; })},
+        {"no key engine", with(open, [](ActionContext& c) { c.keyEngineReady = false; })},
+        {"no handwriting", with(open, [](ActionContext& c) { c.handwritingReady = false; })},
+        {"no image", with(open, [](ActionContext& c) { c.imageReady = false; })},
+        {"no postil", with(open, [](ActionContext& c) { c.handwritingPostil = false; })},
+        {"no straddle", with(open, [](ActionContext& c) { c.handwritingStraddle = false; })},
+        {"no raycode", with(open, [](ActionContext& c) { c.handwritingRaycode = false; })},
+        {"options off", optionsOff},
+        {"closed, options off", closedOptionsOff},
+    };
+    const std::string always = "EEEEEEEEEEEEEEEEE";
+    const std::string whenOpen = "DEEEEEEEEEEEEEEED";
+    const std::string sealKey = "DEEEEEEEEDEEEEEHH";
+    const std::string sealMenu = "EEEEEEEEEEEEEEEHH";
+    const std::pair<const char*, std::string> rows[] = {
+        {"actOpenLocal", always},
+        {"actSetup", always},
+        {"actAbout", always},
+        {"actPrnMana", always},
+        {"actFullScreen", always},
+        {"actSaveLocal", "DDEDDDDDDDDDDDDDD"},
+        {"actSaveAs", "DEEDEDEEEEEEEEEED"},
+        {"actPrintPDF", "DEEEDEDEEEEEEEEED"},
+        {"actClosePDF", whenOpen},
+        {"actDocInfo", whenOpen},
+        {"actZoom100", whenOpen},
+        {"actZoomPage", whenOpen},
+        {"actZoomWidth", whenOpen},
+        {"actZoomIn", whenOpen},
+        {"actZoomOut", whenOpen},
+        {"actDisplayMode1", whenOpen},
+        {"actDisplayMode2", whenOpen},
+        {"actDisplayMode3", whenOpen},
+        {"actDisplayMode4", whenOpen},
+        {"actPageFirst", whenOpen},
+        {"actPageBack", whenOpen},
+        {"actPageNext", whenOpen},
+        {"actPageLast", whenOpen},
+        {"actRotateLeft", whenOpen},
+        {"actRotateRight", whenOpen},
+        {"actDragging", whenOpen},
+        {"actFindFirst", whenOpen},
+        {"actWateMark", whenOpen},
+        {"actSelText", "DEEEEEEDEEEEEEEED"},
+        {"actSnapShot", "DEEEEEEDEEEEEEEED"},
+        {"actFindNext", "DDDDDDDDEDDDDDDDD"},
+        {"actSignature", sealKey},
+        {"actSignParam", sealKey},
+        {"actSignWrite", "DEEEEEEEEDDEEEEHH"},
+        {"actSignPostil", "DEEEEEEEEDEEDEEHH"},
+        {"actSignBarcode", "DEEEEEEEEDEDEEEHH"},
+        {"actSignStraddle", "DEEEEEEEEEEEEDEHH"},
+        {"actSignRaycode", "DEEEEEEEEEEEEEDHH"},
+        {"actSignLook", "DEEEEEEEEEEEEEEHH"},
+        {"actSignCheck", sealMenu},
+        {"actSignDelete", sealMenu},
+        {"actSignDoff", sealMenu},
+        {"actSignCert", sealMenu},
+        {"actCertCheck", sealMenu},
+        {"actCertView", sealMenu},
+        // Left as they are.
+        {"actShowTools", always},
+        {"actCopytxt", always},
+        {"actAddBookmark", always},
+        {"actFiles", always},
+        {"actDelPostil", always},
+        {"actPadControl", "HHHHHHHHHHHHHHHHH"},
+    };
+    for (size_t k = 0; k < std::size(states); ++k) {
+        SCOPED_TRACE(states[k].first);
+        actions_.UpdateActions(states[k].second);
+        for (const auto& [name, letters] : rows)
+            EXPECT_EQ(stateOf(name), letters.substr(k, 1)) << name;
     }
 }
 
@@ -207,7 +311,7 @@ TEST_F(MainActionsTest, CaptionsHintsAndShortcutsFollowTheLanguage) {
     EXPECT_FALSE(actions_.action("actDragging")->isChecked());
     EXPECT_FALSE(actions_.action("actPadControl")->isVisible());
     // Every action starts enabled by the host.
-    MainActions fresh;
+    MainActions fresh(TfrmMain::commands().rows());
     for (const QAction* a : fresh.actions()) EXPECT_EQ(MainActions::hostState(a), 1);
     EXPECT_EQ(fresh.actions().size(), 68u);
 }

@@ -1,0 +1,26 @@
+// The about and settings commands. The settings dialog may switch the
+// language; the window's captions follow when it closes with OK.
+
+#include "ui/actions/ActionRules.h"
+#include "ui/window/fMainWnd.h"
+
+namespace quillon {
+
+void TfrmMain::registerAboutCommands(CommandRegistry<TfrmMain>& registry) {
+    static constexpr CommandRow<TfrmMain> kRows[] = {
+        {{.name = "actSetup",
+          .key = u"软件配置",
+          .caption = 126,
+          .hint = 127,
+          .enable = ActionRules::always},
+         [](TfrmMain& w, QAction&) { w.actSetupExecute(); }},
+        // The host cannot name the about commands. actAbout runs nothing, as
+        // a click on the zoom edit does.
+        {{.name = "actAbout", .caption = 120, .hint = 121, .enable = ActionRules::always}},
+        {{.name = "actAboutSoft", .caption = 138, .hint = 139},
+         [](TfrmMain& w, QAction&) { w.actAboutSoftExecute(); }},
+    };
+    registry.add(kRows);
+}
+
+}  // namespace quillon

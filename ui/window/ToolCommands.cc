@@ -1,0 +1,51 @@
+// The mouse tools of the main canvas (drag, select text, snapshot; the two
+// that copy need the document's copy permission) and the page-editing
+// commands, whose work comes later.
+
+#include "document/DisplayModelSplash.h"
+#include "ui/actions/ActionRules.h"
+#include "ui/window/fMainWnd.h"
+
+namespace quillon {
+
+void TfrmMain::registerToolCommands(CommandRegistry<TfrmMain>& registry) {
+    static constexpr CommandRow<TfrmMain> kRows[] = {
+        {{.name = "actDragging",
+          .key = u"拖放工具",
+          .caption = 98,
+          .hint = 99,
+          .check = Check::kOn,
+          .radio = Radio::kTool,
+          .enable = ActionRules::open},
+         [](TfrmMain& w, QAction&) {
+             if (w.IsOpen()) w.setTool(DisplayModelSplash::kToolDrag, "actDragging");
+         }},
+        {{.name = "actSelText",
+          .key = u"文本选择",
+          .caption = 100,
+          .hint = 101,
+          .radio = Radio::kTool,
+          .enable = ActionRules::copyable},
+         [](TfrmMain& w, QAction&) {
+             if (w.IsOpen()) w.setTool(DisplayModelSplash::kToolSelectText, "actSelText");
+         }},
+        {{.name = "actSnapShot",
+          .key = u"快照工具",
+          .caption = 102,
+          .hint = 103,
+          .radio = Radio::kTool,
+          .enable = ActionRules::copyable},
+         [](TfrmMain& w, QAction&) {
+             if (w.IsOpen()) w.setTool(DisplayModelSplash::kToolSnapshot, "actSnapShot");
+         }},
+        {{.name = "actWateMark",
+          .key = u"添加水印",
+          .caption = 418,
+          .hint = 418,
+          .enable = ActionRules::open,
+          .later = true}},
+    };
+    registry.add(kRows);
+}
+
+}  // namespace quillon
