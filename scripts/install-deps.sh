@@ -24,6 +24,8 @@ PACKAGES=(
   fonts-urw-base35 fonts-dejavu-core fonts-arphic-uming
   # user interface (offscreen in tests)
   qt6-base-dev libqrencode-dev
+  # the sample host's JavaScript engine (QJSEngine)
+  qt6-declarative-dev
 )
 
 missing=()

@@ -3,15 +3,20 @@
 # the bundled sample document: its digests, its structure and text, page 1
 # rendered to a PNG, one continuous view laid out at fit width with its visible
 # pages rendered on the render thread, and a copy with a new title saved as an incremental
-# update.
+# update. Then the sample host drives the control on the same document, kept
+# by a document server of our own on 127.0.0.1: it opens it from the server,
+# counts its pages and saves it back.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 BUILD_DIR=${QUILLON_BUILD_DIR:-build/release}
 export CCACHE_DIR=${CCACHE_DIR:-$PWD/.cache/ccache}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target quillon
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF \
+      -DQUILLON_BUILD_BENCH=OFF >/dev/null
+# Everything but the tests and benchmarks: the tool, the control's module
+# and the sample host.
+cmake --build "$BUILD_DIR" -j "$(nproc)"
 
 TOOL="$BUILD_DIR/tools/quillon"
 SAMPLE=${1:-resources/samples/sample.pdf}
@@ -27,3 +32,20 @@ echo "page 1 rendered to $OUT_DIR/page1.png"
 "$TOOL" set-info "$SAMPLE" "$OUT_DIR/retitled.pdf" Title "Saved by Quillon"
 "$TOOL" info "$OUT_DIR/retitled.pdf" | grep -i -E "revisions|title" || true
 echo "incremental update written to $OUT_DIR/retitled.pdf"
+
+# The sample host registers the control's module in a configuration folder of
+# this run's own (the user's registry stays as it was) and runs the example
+# script against the document server in its store mode, which starts with
+# the sample under the record "sample" and keeps what it is sent.
+HOST="$BUILD_DIR/tools/quillon-host"
+mkdir -p "$OUT_DIR/config"
+XDG_CONFIG_HOME=$(cd "$OUT_DIR/config" && pwd)
+export XDG_CONFIG_HOME
+"$HOST" --register
+coproc SERVER { exec python3 tests/server/docserver.py --store --seed "sample=$SAMPLE" --max-seconds 120; }
+read -r PORT <&"${SERVER[0]}" || { echo "run.sh: the document server did not start" >&2; exit 1; }
+"$HOST" --offscreen tools/quillon-host/examples/open-save.js \
+    "http://127.0.0.1:$PORT/quillon/server" sample
+# Its standard input closing stops the server.
+exec {SERVER[1]}>&-
+wait "$SERVER_PID"

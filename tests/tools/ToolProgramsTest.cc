@@ -65,6 +65,7 @@ TEST(ToolPrograms, HelpAndUnknownCommandsAnswerAsBefore) {
         {{}, 2, "usage: quillon COMMAND"},
         {{"help"}, 0, "usage: quillon COMMAND"},
         {{"--help"}, 0, "usage: quillon COMMAND"},
+        {{"help"}, 0, "\n  quillon-host [--offscreen | --show]"},
         {{"no-such-command", "x"}, 2, "quillon: unknown command 'no-such-command'"},
     };
     for (const Case& c : cases) {

@@ -32,6 +32,10 @@ void printHelp(std::FILE* to) {
     std::fprintf(to, "usage: quillon COMMAND [ARGS...]\n");
     for (const auto& [name, command] : commands())
         std::fprintf(to, "  quillon %s\n", usageLine(*command.syntax).c_str());
+    // The sample host is a program of its own beside the tool.
+    std::fprintf(to,
+                 "  quillon-host [--offscreen | --show] [--page URL] SCRIPT.js [ARG...]"
+                 "  (see quillon-host --help)\n");
 }
 
 // The usage of each subcommand of `name` ("seal"); false when it has none.

@@ -1,0 +1,262 @@
+// quillon-host: the sample host of the control. It creates the control by
+// its ProgID through the per-user registry file, shows the control's widget
+// in a window and runs a JavaScript host script against it, the way web
+// pages script the control; tests and examples drive the whole component
+// through it. It also registers and unregisters the control's module.
+// `quillon-host --help` tells how.
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "control/Quillon_tlb.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/ControlWidget.h"
+#include "platform/com/Dispatch.h"
+#include "platform/com/InprocServer.h"
+#include "tools/quillon-host/EventSink.h"
+#include "tools/quillon-host/HostScript.h"
+
+namespace {
+
+using quillon::ComPtr;
+using quillon::HRESULT;
+
+// The exit statuses.
+constexpr int kScriptFailed = 1;
+constexpr int kBadOptions = 2;
+constexpr int kNoControl = 3;
+
+constexpr char kUsage[] =
+    "usage: quillon-host [--offscreen | --show] [--page URL] SCRIPT.js [ARG...]\n"
+    "       quillon-host --register [--module PATH]\n"
+    "       quillon-host --unregister [--module PATH]\n"
+    "       quillon-host --help\n";
+
+void printHelp() {
+    std::printf("%s", kUsage);
+    std::printf(
+        "\n"
+        "Creates the control by its ProgID, Quillon.PDFReader, through the per-user\n"
+        "registry file ($XDG_CONFIG_HOME/quillon/registry.xml, else\n"
+        "~/.config/quillon/registry.xml), shows its widget in a window and runs\n"
+        "SCRIPT.js, a JavaScript file, which sees:\n"
+        "  control          the control. control.NAME reads a property, control.NAME = V\n"
+        "                   writes one, control.NAME(ARG...) calls a method and answers\n"
+        "                   its result. Members are found by name (in any letter case)\n"
+        "                   through the control's dispatch interface. Numbers, booleans,\n"
+        "                   texts, undefined and null travel. A member that fails throws\n"
+        "                   an Error naming it, with its HRESULT in hexadecimal and the\n"
+        "                   control's description.\n"
+        "  control.EVENT = function (ARG...) { ... }\n"
+        "                   calls the function when the control raises the event (null\n"
+        "                   stops it); the events:\n");
+    std::string line = "                  ";
+    for (const auto& event : quillon::host::controlEvents()) {
+        if (line.size() + 1 + std::strlen(event.name) > 80) {
+            std::printf("%s\n", line.c_str());
+            line = "                  ";
+        }
+        line += std::string(" ") + event.name;
+    }
+    std::printf("%s\n", line.c_str());
+    std::printf(
+        "  print(V...)      writes the values, separated by blanks, as one line to\n"
+        "                   standard output\n"
+        "  wait(MS)         runs the event loop for MS milliseconds; events that\n"
+        "                   arrive meanwhile are handled\n"
+        "  args             the ARGs after SCRIPT.js, an array of texts\n"
+        "Every event is also written to standard output as one line, \"event NAME\n"
+        "ARG...\" (texts as they are, numbers in decimal), before the script's\n"
+        "function runs. An event function that throws does so at the script's call\n"
+        "during which the event arrived.\n"
+        "\n"
+        "  --offscreen      no window on the screen (as with QT_QPA_PLATFORM=offscreen)\n"
+        "  --show           after the script, keep the window open until it is closed\n"
+        "  --page URL       the address of the page that hosts the control, which\n"
+        "                   resolves relative server addresses against it; this control\n"
+        "                   cannot be told one yet, so the host says so and stops\n"
+        "  --register       loads the module and lets it register itself\n"
+        "  --unregister     loads the module and lets it remove its registration\n"
+        "  --module PATH    the module to (un)register; by default the one this build\n"
+        "                   makes, %s\n"
+        "\n"
+        "Exit status: 0 when the script ran to its end; 1 when it threw, or an event\n"
+        "function threw after it, with the file and line on standard error; 2 for bad\n"
+        "options or a script that cannot be read; 3 when the control cannot be\n"
+        "created, heard or shown, or the module cannot be (un)registered.\n",
+        QUILLON_HOST_DEFAULT_MODULE);
+}
+
+int badOptions(const char* message) {
+    std::fprintf(stderr, "quillon-host: %s\n%s", message, kUsage);
+    return kBadOptions;
+}
+
+enum class Mode { Run, Register, Unregister, Help };
+
+struct Options {
+    Mode mode = Mode::Run;
+    bool offscreen = false;
+    bool show = false;
+    const char* page = nullptr;
+    const char* module = nullptr;
+    const char* script = nullptr;
+    QStringList args;
+};
+
+// Options come before the script; whatever follows the script is its own.
+// Answers 0, or the exit status of bad options (reported).
+int parseOptions(int argc, char** argv, Options* options) {
+    bool modeGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (options->script) {
+            options->args.push_back(QString::fromLocal8Bit(arg));
+        } else if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
+            options->mode = Mode::Help;
+            return 0;
+        } else if (!std::strcmp(arg, "--register") || !std::strcmp(arg, "--unregister")) {
+            if (modeGiven) return badOptions("--register and --unregister are given once");
+            modeGiven = true;
+            options->mode = arg[2] == 'r' ? Mode::Register : Mode::Unregister;
+        } else if (!std::strcmp(arg, "--module") || !std::strcmp(arg, "--page")) {
+            if (i + 1 >= argc) return badOptions("--module and --page take a value");
+            (arg[2] == 'm' ? options->module : options->page) = argv[++i];
+        } else if (!std::strcmp(arg, "--offscreen")) {
+            options->offscreen = true;
+        } else if (!std::strcmp(arg, "--show")) {
+            options->show = true;
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            std::fprintf(stderr, "quillon-host: unknown option %s\n", arg);
+            return badOptions("see quillon-host --help");
+        } else {
+            options->script = arg;
+        }
+    }
+    if (options->mode != Mode::Run) {
+        if (options->script || options->offscreen || options->show || options->page)
+            return badOptions("--register and --unregister take only --module");
+        return 0;
+    }
+    if (options->module) return badOptions("--module goes with --register or --unregister");
+    if (options->offscreen && options->show) return badOptions("--offscreen or --show, not both");
+    if (!options->script) return badOptions("no script given");
+    return 0;
+}
+
+int registration(const Options& options) {
+    const std::string module = options.module ? options.module : QUILLON_HOST_DEFAULT_MODULE;
+    quillon::InprocServer loader;
+    const bool add = options.mode == Mode::Register;
+    const HRESULT hr = add ? loader.registerModule(module) : loader.unregisterModule(module);
+    if (quillon::FAILED(hr)) {
+        std::fprintf(stderr, "quillon-host: cannot %s %s: %s\n", add ? "register" : "unregister",
+                     module.c_str(), loader.errorText().c_str());
+        return kNoControl;
+    }
+    std::printf("%s %s\n", add ? "registered" : "unregistered", module.c_str());
+    return 0;
+}
+
+// The control's widget, which it keeps owning; null with *why set when it
+// shows none.
+QWidget* controlWidget(quillon::IDispatch* control, QString* why) {
+    ComPtr<quillon::IControlWidget> widgets;
+    HRESULT hr = control->QueryInterface(quillon::IID_IControlWidget,
+                                         reinterpret_cast<void**>(widgets.put()));
+    void* widget = nullptr;
+    if (quillon::SUCCEEDED(hr)) hr = widgets->GetWidget(&widget);
+    if (quillon::FAILED(hr) || !widget) {
+        *why = QStringLiteral("the control shows no widget (0x%1)")
+                   .arg(QString::number(static_cast<std::uint32_t>(hr), 16)
+                            .rightJustified(8, u'0')
+                            .toUpper());
+        return nullptr;
+    }
+    return static_cast<QWidget*>(widget);
+}
+
+// A web page tells the control its own address through the page's
+// document; the control's widget interface is where a host like this one
+// is to say it, and it has no call for that yet.
+bool tellPageAddress(quillon::IDispatch*, const char*, QString* why) {
+    *why = QStringLiteral("this control cannot be told the address of its page (--page) yet");
+    return false;
+}
+
+int runScript(const Options& options, char* program) {
+    QFile file(QString::fromLocal8Bit(options.script));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "quillon-host: cannot read %s\n", options.script);
+        return kBadOptions;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    if (options.offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt sees no option of ours: the program's name alone.
+    int qtArgc = 1;
+    char* qtArgv[] = {program, nullptr};
+    QApplication app(qtArgc, qtArgv);
+
+    quillon::InprocServer loader;
+    ComPtr<quillon::IDispatch> control;
+    const HRESULT hr = loader.createInstance(quillon::kProgIdPDFReader, quillon::IID_IDispatch,
+                                             reinterpret_cast<void**>(control.put()));
+    if (quillon::FAILED(hr)) {
+        std::fprintf(stderr, "quillon-host: cannot create the control Quillon.PDFReader: %s\n",
+                     loader.errorText().c_str());
+        return kNoControl;
+    }
+    QString why;
+    const QPointer<QWidget> widget = controlWidget(control.get(), &why);
+    if (!widget || (options.page && !tellPageAddress(control.get(), options.page, &why))) {
+        std::fprintf(stderr, "quillon-host: %s\n", why.toUtf8().constData());
+        return kNoControl;
+    }
+    quillon::host::HostScript script(QString::fromLocal8Bit(options.script), options.args);
+    if (!script.attach(std::move(control), &why)) {
+        std::fprintf(stderr, "quillon-host: %s\n", why.toUtf8().constData());
+        return kNoControl;
+    }
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(widget);
+    window.setWindowTitle(QStringLiteral("quillon-host: %1").arg(options.script));
+    window.resize(1000, 800);
+    window.show();
+    const bool ran = script.run(text);
+    if (ran && options.show) QApplication::exec();
+    // The control keeps its widget: it leaves the window before the control
+    // goes, so that the window's end does not delete it.
+    if (widget) {
+        layout->removeWidget(widget);
+        widget->setParent(nullptr);
+    }
+    script.release();
+    return ran && !script.eventFunctionFailed() ? 0 : kScriptFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (const int bad = parseOptions(argc, argv, &options)) return bad;
+    switch (options.mode) {
+        case Mode::Help:
+            printHelp();
+            return 0;
+        case Mode::Register:
+        case Mode::Unregister:
+            return registration(options);
+        case Mode::Run:
+            break;
+    }
+    return runScript(options, argv[0]);
+}
