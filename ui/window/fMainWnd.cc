@@ -69,7 +69,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     tmrPaint_ = new PaintTimer([this] { RequestRepaint(false); }, this);
     tmrPaint_->setObjectName("tmrPaint");
     messages_.setOnStatus([this](const std::u16string& text) {
-        if (OnStatus) OnStatus(text);
+        if (ControlEvents* e = listener()) e->OnStatus(text);
     });
 
     auto* column = new QVBoxLayout(this);
@@ -100,10 +100,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
 
 TfrmMain::~TfrmMain() {
     // The host hears nothing from a window that is going away.
-    OnOpen = nullptr;
-    OnClose = nullptr;
-    OnStatus = nullptr;
-    OnPageNoChange = nullptr;
+    destroying_ = true;
     closeProgress();
     // The canvas gives its view back, then the document state ends its
     // render thread: nothing asks for a repaint any more once the widgets go.
@@ -421,8 +418,8 @@ ActionContext TfrmMain::actionContext() const {
     ActionContext c;
     c.open = IsOpen();
     c.modCount = c.open ? win_->getModCount() : 0;
-    c.saveRight = saveRight_;
-    c.printRight = printRight_;
+    c.saveRight = host_.SaveRight;
+    c.printRight = host_.PrintRight;
     c.savePermission = GetSaveStatus();
     c.printPermission = GetPrintStatus();
     c.copyPermission = GetCopyStatus();
@@ -431,12 +428,12 @@ ActionContext TfrmMain::actionContext() const {
 }
 
 void TfrmMain::SetPrintRight(bool on) {
-    printRight_ = on;
+    host_.PrintRight = on;
     UpdateActions();
 }
 
 void TfrmMain::SetSaveRight(bool on) {
-    saveRight_ = on;
+    host_.SaveRight = on;
     UpdateActions();
 }
 
@@ -594,7 +591,7 @@ void TfrmMain::PageChanged(int currentPage, int pageCount) {
         lblPageInfo_->setText(
             QString::fromStdString(format("%.2f X %.2f %d'", width / 72.0, height / 72.0, shown)));
     }
-    if (OnPageNoChange) OnPageNoChange(currentPage);
+    if (ControlEvents* e = listener()) e->OnPageNoChange(currentPage);
 }
 
 void TfrmMain::ZoomChanged(double zoom) {
@@ -692,7 +689,7 @@ int TfrmMain::DocumentOpened(const char16_t*) {
     FillBookmarkTree();
     FillSignatureTree(win_->getDoc());
     ShowMessage(kTextOpened, false, false);
-    if (OnOpen) OnOpen();
+    if (ControlEvents* e = listener()) e->OnOpen();
     return 0;
 }
 
@@ -709,7 +706,7 @@ void TfrmMain::DocumentClosed(int) {
     UpdateActions();
     RequestRepaint(false);
     tvBookMark_->clear();
-    if (OnClose) OnClose();
+    if (ControlEvents* e = listener()) e->OnClose();
     tvDigital_->clear();
 }
 

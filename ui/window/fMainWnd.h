@@ -5,7 +5,9 @@
 // the status bar, the popup menus, the fields the host reads and writes, and
 // the actions, whose state it keeps in step with the document and the host.
 // It is the engine's viewer: page, zoom and scroll changes, repaints, status
-// texts and engine errors reach it through TPDFViewer.
+// texts and engine errors reach it through TPDFViewer. What the host reads
+// and writes is one record (host()); what the host hears goes to one
+// ControlEvents interface.
 //
 // User-interface thread only, but for RequestRepaint, which the render thread
 // calls too.
@@ -84,9 +86,9 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     bool AlterUser() const { return messages_.alterUser(); }
     void SetAlterUser(bool on) { messages_.setAlterUser(on); }
     const std::u16string& Status() const { return messages_.status(); }
-    bool PrintRight() const { return printRight_; }
+    bool PrintRight() const { return host_.PrintRight; }
     void SetPrintRight(bool on);
-    bool SaveRight() const { return saveRight_; }
+    bool SaveRight() const { return host_.SaveRight; }
     void SetSaveRight(bool on);
     // True while the open document holds edits that no save has written:
     // the host asks this before it lets the window go.
@@ -95,9 +97,12 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // ---- The host (the control shell) -------------------------------------
     // Where the host's events go; null: nobody listens. Not owned: the
     // control shell sets it after construction and clears it before it
-    // lets the window go.
+    // lets the window go. Once the window's destructor has begun, nothing
+    // is raised any more.
     void SetEvents(ControlEvents* events) { events_ = events; }
     ControlEvents* events() const { return events_; }
+    // The rights are set through SetPrintRight and SetSaveRight, which
+    // refresh the actions.
     HostFields& host() { return host_; }
     const HostFields& host() const { return host_; }
     // The message packet of every exchange with the document server.
@@ -181,16 +186,6 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     bool QuerySaveEdits();
     // Time limits and size cap of downloads.
     HttpOptions DownloadOptions;
-    std::u16string FileName, RecordID, UserName;
-    std::string FileType;
-    int MaxFileSize = 0;
-    int EvevtTeam = 0;
-    int ShowSchedule = 1;
-    bool EnableHandWriter = true;
-    // The host's events; each runs only when set.
-    std::function<void()> OnOpen, OnClose;
-    std::function<void(const std::u16string&)> OnStatus;
-    std::function<void(int)> OnPageNoChange;
 
     // Bars and panes the host shows or hides, and their getters.
     void SetShowTools(bool on);
@@ -344,7 +339,12 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void showProgressText(int textId, int pos, int max, const std::vector<ResFormatArg>& args);
     void closeProgress();
 
+    // Where an event goes now: null without a listener or once the window
+    // is going away.
+    ControlEvents* listener() const { return destroying_ ? nullptr : events_; }
+
     ControlEvents* events_ = nullptr;
+    bool destroying_ = false;
     HostFields host_;
     std::unique_ptr<CDBpacket> packet_;
     MessageChannel messages_;
@@ -353,8 +353,6 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     MainActions* actions_ = nullptr;
     TViewCanvas* canvas_ = nullptr;
     PaintTimer* tmrPaint_ = nullptr;
-    bool printRight_ = true;
-    bool saveRight_ = true;
     bool printScreenBlocked_ = false;
     bool printCancelled_ = false;
 

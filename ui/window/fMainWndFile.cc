@@ -152,7 +152,7 @@ bool TfrmMain::CloseDocument() {
 bool TfrmMain::SaveAsDialog() {
     if (!IsOpen()) return ShowMessage(kTextSaveAsNoDoc, true, false) != 0;
     UiSeam* seam = currentUiSeam();
-    std::u16string suggested = namePart(FileName);
+    std::u16string suggested = namePart(host_.FileName);
     if (suggested.empty()) suggested = namePart(GetLocalFileName());
     std::u16string name;
     if (!seam || !seam->saveFileName(actions_->action("actSaveAs")->text().toStdU16String(),
@@ -167,7 +167,7 @@ bool TfrmMain::SaveFile(const std::u16string& fileName, const std::u16string& pa
         return false;
     }
     // The host's right and the document's own permission both hold.
-    if (!saveRight_ || !win_->okToSave()) {
+    if (!host_.SaveRight || !win_->okToSave()) {
         ShowMessage(kTextSaveRight, true, false);
         return false;
     }

@@ -19,6 +19,7 @@
 #include "document/DisplayModelSplash.h"
 #include "document/WindowInfo.h"
 #include "support/DisplayFixtures.h"
+#include "support/RecordingEvents.h"
 #include "support/RenderedPixels.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/UiTestSupport.h"
@@ -177,12 +178,10 @@ TEST_F(TfrmMainTest, OpeningShowsPageZoomAndPageSize) {
     EXPECT_EQ(window_.pageText(), "");
     EXPECT_FALSE(part("edtZoom2")->isEnabled());
     EXPECT_FALSE(part("scrVScroll")->isEnabled());
-    std::vector<int> pagesReported;
-    window_.OnPageNoChange = [&](int page) { pagesReported.push_back(page); };
-    int opened = 0;
-    window_.OnOpen = [&] { ++opened; };
+    test::RecordingEvents events;
+    window_.SetEvents(&events);
     ASSERT_TRUE(open(path_));
-    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(events.callsOf("OnOpen"), std::vector<std::string>{"OnOpen"});
     EXPECT_EQ(window_.pageText(), "1/3");
     EXPECT_EQ(window_.zoomText(), "100.00%");
     EXPECT_EQ(part<QLineEdit>("edtZoom1")->text().toStdString(), "100.00%");
@@ -190,7 +189,8 @@ TEST_F(TfrmMainTest, OpeningShowsPageZoomAndPageSize) {
     EXPECT_TRUE(part("edtZoom2")->isEnabled());
     EXPECT_TRUE(part("scrVScroll")->isEnabled());
     EXPECT_TRUE(act("actZoom100")->isChecked());
-    EXPECT_EQ(pagesReported.front(), 1);
+    ASSERT_FALSE(events.callsOf("OnPageNoChange").empty());
+    EXPECT_EQ(events.callsOf("OnPageNoChange").front(), "OnPageNoChange 1");
     EXPECT_EQ(test::u8(window_.Status()), test::u8(ResGetText(TfrmMain::kTextOpened)));
 
     window_.FirstCanvas()->set_ZoomValue(230);
@@ -199,10 +199,10 @@ TEST_F(TfrmMainTest, OpeningShowsPageZoomAndPageSize) {
     window_.FirstCanvas()->set_Rotation(90);
     EXPECT_EQ(window_.pageInfoText(), "4.17 X 5.56 90'");
 
-    int closed = 0;
-    window_.OnClose = [&] { ++closed; };
+    events.calls.clear();
     window_.CloseDocument();
-    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(events.callsOf("OnClose"), std::vector<std::string>{"OnClose"});
+    window_.SetEvents(nullptr);
     EXPECT_EQ(window_.pageText(), "");
     EXPECT_EQ(window_.pageInfoText(), "");
     EXPECT_FALSE(part("edtZoom2")->isEnabled());

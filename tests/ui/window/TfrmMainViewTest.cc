@@ -299,7 +299,7 @@ TEST_F(TfrmMainViewTest, TheViewStateTextGoesRoundInTheCLocale) {
         ++loads;
         return true;
     };
-    window_.RecordID = u"A1";
+    window_.host().RecordID = u"A1";
     window_.SetRotation(90);
     window_.SetZoom(130);
     window_.SetDisplayMode(DisplayModel::kContinuous);
@@ -341,7 +341,7 @@ TEST_F(TfrmMainViewTest, TheViewStateTextGoesRoundInTheCLocale) {
         SCOPED_TRACE(u8(text));
         EXPECT_FALSE(window_.SetCoordinate(text));
         EXPECT_EQ(u8(window_.GetCoordinate()), u8(state));
-        EXPECT_EQ(u8(window_.RecordID), "A1");
+        EXPECT_EQ(u8(window_.host().RecordID), "A1");
     }
     EXPECT_EQ(loads, 0);
 
@@ -351,14 +351,14 @@ TEST_F(TfrmMainViewTest, TheViewStateTextGoesRoundInTheCLocale) {
         window_.SetCoordinate(u"ShowMode=1\nY=0\nX=0\nCurrPageNo=2\nZoomValue=-2\n"
                               u"Rotation=180\nRotation=90\nRecordID=B2\n"));
     EXPECT_EQ(loads, 1);
-    EXPECT_EQ(u8(window_.RecordID), "B2");
+    EXPECT_EQ(u8(window_.host().RecordID), "B2");
     EXPECT_EQ(window_.GetRotation(), 180);
     EXPECT_EQ(window_.GetDisplayMode(), 1);
     EXPECT_EQ(window_.GetCurPage(), 2);
     EXPECT_DOUBLE_EQ(window_.GetRequestedZoom(), -2);
 
     // A record id of any length is written whole.
-    window_.RecordID = std::u16string(5000, u'7');
+    window_.host().RecordID = std::u16string(5000, u'7');
     const std::string written = u8(window_.GetCoordinate());
     EXPECT_EQ(written.substr(0, 9 + 5000 + 2), "RecordID=" + std::string(5000, '7') + "\r\n");
 }
