@@ -21,8 +21,10 @@
 #include "document/PDFDoc.h"
 #include "document/WindowInfo.h"
 #include "document/poppler/EngineStartup.h"
+#include "seals/TSignature.h"
 #include "ui/canvas/PaintTimer.h"
 #include "ui/canvas/uCanvas.h"
+#include "ui/dialogs/QtSealPresenter.h"
 #include "ui/dialogs/fAboutWnd.h"
 #include "ui/dialogs/fSetupWnd.h"
 #include "ui/seam/SeamPasswordPrompt.h"
@@ -58,6 +60,20 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     packet_ = std::make_unique<CDBpacket>();
     actions_ = new MainActions(this);
     for (QAction* a : actions_->actions()) MainActions::setHostState(a, MainActions::kHostEnabled);
+    // The seal object comes right after the packet, whose server address it
+    // sets from the settings; what it does to seals the host hears.
+    signature_ = std::make_unique<TSignature>(this, packet_.get());
+    sealPresenter_ = std::make_unique<QtSealPresenter>();
+    signature_->SetPresenter(sealPresenter_.get());
+    signature_->SetOnSealAdded([this](int index) {
+        if (ControlEvents* e = listener()) e->OnAddSignature(index);
+    });
+    signature_->SetOnSealDeleted([this](int index) {
+        if (ControlEvents* e = listener()) e->OnDelSignature(index);
+    });
+    signature_->SetOnSealModified([this](int index, int valid) {
+        if (ControlEvents* e = listener()) e->OnModSignature(index, valid != 0);
+    });
     // Made once every member it reports to exists: it reports at once.
     win_ = std::make_unique<WindowInfo>(this);
     win_->setViewFactory(DisplayModelSplash::factory());
@@ -90,6 +106,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     connectViewActions();
     connectSealPlacement();
     connectFileActions();
+    // The seal bar only where the seal options allow one.
+    const bool sealBar = signature_->options().AddinCommandBar != 0;
+    actions_->action("actShowSigns")->setChecked(sealBar);
+    barSigns_->setVisible(sealBar);
     resize(1117, 690);
 
     UpdateActions();
@@ -108,6 +128,11 @@ TfrmMain::~TfrmMain() {
     delete canvas_;
     canvas_ = nullptr;
     win_.reset();
+    // The seal object reports to this window and uses the packet: it goes
+    // before the packet, and its dialogs' presenter after it.
+    signature_.reset();
+    sealPresenter_.reset();
+    packet_.reset();
 }
 
 QToolBar* TfrmMain::makeBar(const char* name, std::initializer_list<const char*> actionNames) {
@@ -499,12 +524,12 @@ void TfrmMain::SetShowMarks(bool on) {
 }
 
 void TfrmMain::SetShowSigns(bool on) {
-    // The seal object's AddinCommandBar option comes with the seal object;
-    // until then the seal bar follows the host alone.
     QAction* a = actions_->action("actShowSigns");
     if (a->isChecked() == on) return;
-    a->setChecked(on);
-    barSigns_->setVisible(on);
+    // The host shows the seal bar only where the seal options allow one.
+    const bool shown = on && signature_->options().AddinCommandBar != 0;
+    a->setChecked(shown);
+    barSigns_->setVisible(shown);
 }
 
 bool TfrmMain::ShowTools() const {

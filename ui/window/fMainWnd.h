@@ -5,9 +5,13 @@
 // the status bar, the popup menus, the fields the host reads and writes, and
 // the actions, whose state it keeps in step with the document and the host.
 // It is the engine's viewer: page, zoom and scroll changes, repaints, status
-// texts and engine errors reach it through TPDFViewer. What the host reads
-// and writes is one record (host()); what the host hears goes to one
-// ControlEvents interface.
+// texts and engine errors reach it through TPDFViewer.
+//
+// It owns, and makes in this order, the message packet of the document
+// server, the seal object (with the presenter of its dialogs), the document
+// state (WindowInfo) and the main page canvas, and lets them go in the
+// opposite order. What the host reads and writes is one record (host());
+// what the host hears goes to one ControlEvents interface.
 //
 // User-interface thread only, but for RequestRepaint, which the render thread
 // calls too.
@@ -45,6 +49,8 @@ namespace quillon {
 class CDBpacket;
 class PDFDoc;
 class PaintTimer;
+class QtSealPresenter;
+class TSignature;
 class VirtualMemStream;
 class WindowInfo;
 
@@ -107,6 +113,8 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     const HostFields& host() const { return host_; }
     // The message packet of every exchange with the document server.
     CDBpacket& GetPacket() { return *packet_; }
+    // The seal object, for the window's whole life.
+    TSignature* GetSignature() const { return signature_.get(); }
     // The about box, modal.
     void ShowAbout();
 
@@ -347,6 +355,8 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     bool destroying_ = false;
     HostFields host_;
     std::unique_ptr<CDBpacket> packet_;
+    std::unique_ptr<QtSealPresenter> sealPresenter_;
+    std::unique_ptr<TSignature> signature_;
     MessageChannel messages_;
     SystemClipboard clipboard_;
     std::unique_ptr<WindowInfo> win_;

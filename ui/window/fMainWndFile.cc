@@ -26,6 +26,7 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileDescriptor.h"
+#include "seals/TSignature.h"
 #include "ui/dialogs/fDocInfoWnd.h"
 #include "ui/seam/UiSeam.h"
 #include "ui/window/fMainWnd.h"
@@ -116,6 +117,8 @@ bool TfrmMain::OpenFile(const std::u16string& fileName, const std::u16string& pa
     std::string pw = ResWideToUtf8(password);
     const bool opened = win_->replaceWithFile(fileName.c_str(), pw.empty() ? nullptr : pw.c_str());
     wipe(&pw);
+    // The seals and print events name the document by its file alone.
+    if (opened) signature_->DocumentOpened(namePart(fileName));
     UpdateActions();
     return opened;
 }
@@ -123,6 +126,10 @@ bool TfrmMain::OpenFile(const std::u16string& fileName, const std::u16string& pa
 bool TfrmMain::OpenStream(VirtualMemStream* stream) {
     if (!win_ || !stream) return false;
     const bool opened = win_->replaceWithStream(stream, nullptr);
+    if (opened) {
+        const std::u16string name = namePart(GetLocalFileName());
+        signature_->DocumentOpened(name.empty() ? u"Stream" : name);
+    }
     UpdateActions();
     return opened;
 }

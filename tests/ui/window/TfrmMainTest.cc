@@ -17,7 +17,10 @@
 #include <set>
 
 #include "document/DisplayModelSplash.h"
+#include "document/PDFDoc.h"
 #include "document/WindowInfo.h"
+#include "platform/sealkit/KeyFixture.h"
+#include "seals/TSignature.h"
 #include "support/DisplayFixtures.h"
 #include "support/RecordingEvents.h"
 #include "support/RenderedPixels.h"
@@ -172,6 +175,49 @@ TEST_F(TfrmMainTest, TheHostShowsAndHidesBarsAndPanes) {
         window_.SetSideWidth(asked);
         EXPECT_EQ(window_.SideWidth(), got) << asked;
     }
+}
+
+TEST_F(TfrmMainTest, TheSealBarFollowsTheSealOptions) {
+    EXPECT_EQ(window_.GetSignature()->options().AddinCommandBar, 1);
+    EXPECT_TRUE(window_.ShowSigns());
+    // A window made where the seal options want no seal bar keeps it away,
+    // whatever the host or a click asks.
+    ASSERT_TRUE(ResSetSettingBool(u"AddinCommandBar", false));
+    TfrmMain without;
+    without.show();
+    EXPECT_FALSE(without.ShowSigns());
+    EXPECT_FALSE(without.actions().action("actShowSigns")->isChecked());
+    without.SetShowSigns(true);
+    EXPECT_FALSE(without.ShowSigns());
+    without.actions().action("actShowSigns")->trigger();
+    EXPECT_FALSE(without.ShowSigns());
+    EXPECT_FALSE(without.actions().action("actShowSigns")->isChecked());
+}
+
+TEST_F(TfrmMainTest, TheHostHearsWhatTheSealObjectDoesToSeals) {
+    // A real key, its PIN remembered in a runtime folder of the test's own.
+    const test::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir_ / "run").string());
+    std::filesystem::create_directories(dir_ / "run");
+    std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all);
+    test::makeTestKey(dir_ / "key", "246810", {"Official"});
+    TSignature* seals = window_.GetSignature();
+    seals->SetSignatureFileName(ResUtf8ToWide((dir_ / "key").string()));
+    ASSERT_TRUE(open(path_));
+    PDFDoc* doc = window_.GetWindowInfo()->getDoc();
+    test::RecordingEvents events;
+    window_.SetEvents(&events);
+
+    std::vector<KeySealEntry> list;
+    ASSERT_EQ(seals->ListKeySeals(list, 0), 0);
+    ASSERT_EQ(seals->PrepareSeal(doc, 0, 0, {}, 0, u"246810"), 0);
+    ASSERT_EQ(seals->PlaceSeal(doc, 1, 0, 0, 100, 100), 0);
+    Annot* seal = seals->SealListAnnot(doc, 0);
+    ASSERT_NE(seal, nullptr);
+    ASSERT_TRUE(seals->RewriteSealAppearance(doc, seal, false));
+    ASSERT_EQ(seals->DeleteLastSeal(doc, u"246810"), 0);
+    EXPECT_EQ(events.calls, (std::vector<std::string>{"OnAddSignature 0", "OnModSignature 0 0",
+                                                      "OnDelSignature 0"}));
+    window_.SetEvents(nullptr);
 }
 
 TEST_F(TfrmMainTest, OpeningShowsPageZoomAndPageSize) {
