@@ -15,12 +15,18 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "core/base/GString.h"
+#include "core/base/Mutex.h"
 #include "core/net/CDBpacket.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/XRef.h"
 #include "core/settings/TResManager.h"
+#include "document/Catalog.h"
 #include "document/DisplayModelSplash.h"
 #include "document/PDFDoc.h"
 #include "document/WindowInfo.h"
 #include "document/poppler/EngineStartup.h"
+#include "platform/AnsiCodePage.h"
 #include "seals/TSignature.h"
 #include "ui/canvas/PaintTimer.h"
 #include "ui/canvas/uCanvas.h"
@@ -58,6 +64,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     // The widgets draw their texts through fontconfig as the engine does.
     shareFontconfigWithToolkit();
     packet_ = std::make_unique<CDBpacket>();
+    // The transport's own failures are shown in the language of the texts.
+    packet_->TextLookup = [](int number) { return ResGetText(number); };
     actions_ = new MainActions(this);
     for (QAction* a : actions_->actions()) MainActions::setHostState(a, MainActions::kHostEnabled);
     // The seal object comes right after the packet, whose server address it
@@ -133,6 +141,7 @@ TfrmMain::~TfrmMain() {
     signature_.reset();
     sealPresenter_.reset();
     packet_.reset();
+    accessoryDoc_.reset();
 }
 
 QToolBar* TfrmMain::makeBar(const char* name, std::initializer_list<const char*> actionNames) {
@@ -713,9 +722,33 @@ int TfrmMain::DocumentOpened(const char16_t*) {
     RequestRepaint(false);
     FillBookmarkTree();
     FillSignatureTree(win_->getDoc());
+    // Before the host hears of the document, so that it reads this
+    // document's extra parameters and not the last one's.
+    takeExtParams();
     ShowMessage(kTextOpened, false, false);
     if (ControlEvents* e = listener()) e->OnOpen();
     return 0;
+}
+
+void TfrmMain::takeExtParams() {
+    packet_->ExtParam1.clear();
+    packet_->ExtParam2.clear();
+    PDFDoc* doc = win_ ? win_->getDoc() : nullptr;
+    Catalog* catalog = doc ? doc->getCatalog() : nullptr;
+    Object* root = catalog ? catalog->getDict() : nullptr;
+    if (!root || !root->isDict()) return;
+    // The render thread may be reading the document meanwhile.
+    const LockIfAny<XRef> hold(doc->getXRef());
+    auto take = [root](const char* key, std::u16string* out) {
+        ObjSlot value;
+        root->dictGet(key, value.out());
+        // The entry's bytes are text in the system code page.
+        if (const GString* text = value->isString() ? value->getString() : nullptr)
+            *out = AnsiToWide(
+                std::string_view(text->getCString(), static_cast<size_t>(text->getLength())));
+    };
+    take("ExtParam1", &packet_->ExtParam1);
+    take("ExtParam2", &packet_->ExtParam2);
 }
 
 void TfrmMain::DocumentClosed(int) {

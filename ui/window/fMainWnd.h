@@ -18,7 +18,6 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,13 +131,19 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // Posts the packet; a failure shows the packet's status text. True when
     // the server answered with a packet without an error.
     bool SendPacket();
-    // "LOADFILE": opens the document the server returns for RecordID. True
-    // when the exchange succeeded and what came back (if anything) opened.
+    // "LOADFILE": opens the document the server returns for RecordID and
+    // names it (and the seal object's document) FileName. True when the
+    // exchange succeeded and either nothing came back (the open document
+    // stays) or what came back opened; false when it is no document.
     bool WebOpen();
-    // "SAVEFILE": sends the open document with all its edits. True when the
-    // server took it.
+    // "SAVEFILE": sends the open document with all its edits, FileName
+    // becoming RecordID when empty. True when the server took it. Refused
+    // (and nothing sent) without a document (185), without the save right
+    // (186), without RecordID (187), when the document cannot be written or
+    // reads back empty (188) and when it is larger than MaxFileSize KB (189).
     bool WebSave();
-    // "SAVEACCESSORY": sends the accessory document.
+    // "SAVEACCESSORY": sends the accessory document, under the same rules
+    // but for the save right; 185 without an accessory document.
     bool WebSaveAccessory();
     // The packet's "EXTPARAM" field, widened.
     std::u16string GetExtParam() const;
@@ -298,13 +303,10 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // The view-state text: lines name=value, each ended by CR LF, numbers in
     // the C locale whatever the desktop's; and putting it back. A text that
     // lacks a value, or holds one that is malformed or out of range, is
-    // refused (false) and changes nothing.
+    // refused (false) and changes nothing. A text that names another record
+    // loads that record's document from the document server first.
     std::u16string GetCoordinate();
     bool SetCoordinate(std::u16string_view text);
-    // Loads the document of RecordID from the document server when a
-    // view-state text names another record; the server commands set it, and
-    // unset nothing is loaded.
-    std::function<bool()> WebOpenSeam;
     // Places the seal or postil a seal command left waiting for a click on
     // the page area (kind as TViewCanvas::SealPlacer), at the point clicked
     // in page space; a positive answer is a text number to show. The seal
@@ -350,6 +352,15 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // Where an event goes now: null without a listener or once the window
     // is going away.
     ControlEvents* listener() const { return destroying_ ? nullptr : events_; }
+    // The packet's extra parameters, taken afresh from the open document's
+    // catalog ("ExtParam1", "ExtParam2").
+    void takeExtParams();
+
+    // fMainWndServer.cc: the fields of a document exchange, and sending the
+    // document doc (the open one, or the accessory document) written to a
+    // private temporary file, with its refusals.
+    void setExchangeFields(const char* option);
+    bool sendDocument(const char* option, PDFDoc* doc, bool throughWindowInfo);
 
     ControlEvents* events_ = nullptr;
     bool destroying_ = false;
@@ -357,6 +368,8 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     std::unique_ptr<CDBpacket> packet_;
     std::unique_ptr<QtSealPresenter> sealPresenter_;
     std::unique_ptr<TSignature> signature_;
+    // The accessory document the image-page import makes; none until then.
+    std::unique_ptr<PDFDoc> accessoryDoc_;
     MessageChannel messages_;
     SystemClipboard clipboard_;
     std::unique_ptr<WindowInfo> win_;

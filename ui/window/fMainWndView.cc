@@ -483,7 +483,9 @@ bool TfrmMain::SetCoordinate(std::u16string_view text) {
     if (const std::u16string* record = state.find(u"RecordID");
         record && !record->empty() && *record != host_.RecordID) {
         host_.RecordID = *record;
-        if (WebOpenSeam) WebOpenSeam();
+        // What the exchange could not open it has reported itself; the view
+        // state then applies to the document that stayed open.
+        WebOpen();
     }
     SetRotation(rotation);
     SetZoom(zoom);
