@@ -15,10 +15,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/HttpClient.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -49,6 +51,19 @@ class DocServer {
     }
     // Everything the server logged so far (see docserver.py for the format).
     std::string log() const { return readFile(logPath_); }
+    // With --store: what the server keeps as the document (or the
+    // accessory) of the record id's bytes; nullopt when it keeps none.
+    std::optional<std::string> stored(const std::string& recordId, bool accessory = false) const {
+        static const char digits[] = "0123456789abcdef";
+        std::string path = accessory ? "/accessories/" : "/stored/";
+        for (unsigned char c : recordId) {
+            path += digits[c >> 4];
+            path += digits[c & 15];
+        }
+        const HttpResult r = HttpClient().get("http://127.0.0.1:" + std::to_string(port_) + path);
+        if (r.outcome != HttpResult::Outcome::Answered || r.status != 200) return std::nullopt;
+        return r.body;
+    }
     const std::filesystem::path& dir() const { return dir_.path(); }
 
   private:

@@ -9,6 +9,24 @@ to the log file, and answered with the reply chosen by --reply.
 With --files DIR, a GET of any path ending in NAME answers the file NAME of
 DIR (404 when there is none); without it GET is refused.
 
+With --store the server keeps documents, as a document server does, instead
+of choosing a reply with --reply. It answers each request with a STATUS
+field (--status) followed by the request's own fields, and:
+    OPTION LOADFILE       the body is the document stored under RECORDID
+                          (empty when there is none);
+    OPTION SAVEFILE       the body is stored as the document of RECORDID;
+    OPTION SAVEACCESSORY  the body is stored as the accessory of RECORDID,
+                          apart from the documents;
+    anything else, or no RECORDID, is refused the way the protocol refuses:
+    the reply's STATUS field and its error text both say why.
+--seed RECORDID=FILE (repeatable) stores FILE's bytes as a document first;
+record ids travel in the system code page (GBK), and a seed's RECORDID is
+taken as far as its first "=". What is stored lives in memory and, with
+--store-dir DIR, is also written to DIR, each file named after the SHA-256
+of its record id ("document-HEX", "accessory-HEX"), never after the record
+id itself. A GET of /stored/HEX or /accessories/HEX, HEX being the record
+id's bytes in hexadecimal, answers what is stored (404 when nothing is).
+
 The server stops when its standard input closes (so it never outlives the test
 that started it), on SIGTERM, or after --max-seconds.
 
@@ -135,6 +153,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def do_GET(self):
+        if self.server.cfg.store and self.get_stored():
+            return
         # With --files, a GET fetches a file of that folder by its plain name
         # (pictures given by web address); the packet exchange is POST only.
         folder = self.server.cfg.files
@@ -161,7 +181,50 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if problems:
             self.answer(400, ("\n".join(problems)).encode("utf-8"), "text/plain; charset=utf-8")
             return
-        self.reply(cfg, fields, body)
+        if cfg.store:
+            self.reply_from_store(cfg, fields, body)
+        else:
+            self.reply(cfg, fields, body)
+
+    def get_stored(self):
+        """Answers GET /stored/HEX and /accessories/HEX; False for other paths."""
+        m = re.fullmatch(r"/(stored|accessories)/((?:[0-9a-fA-F]{2})*)", self.path)
+        if not m:
+            return False
+        kind = "document" if m.group(1) == "stored" else "accessory"
+        data = self.server.store.get(kind, binascii.unhexlify(m.group(2)))
+        if data is None:
+            self.answer(404, b"nothing stored", "text/plain")
+        else:
+            self.answer(200, data)
+        return True
+
+    def reply_from_store(self, cfg, fields, body):
+        def field(name):
+            for n, v in fields:
+                if n.upper() == name:
+                    return v
+            return None
+
+        status = cfg.status.encode("gbk")
+        option = field(b"OPTION")
+        record = field(b"RECORDID")
+        reply_body = b""
+        why = None
+        if option not in (b"LOADFILE", b"SAVEFILE", b"SAVEACCESSORY"):
+            why = "unknown option %r" % option
+        elif not record:
+            why = "no record id"
+        elif option == b"LOADFILE":
+            reply_body = self.server.store.get("document", record) or b""
+        else:
+            kind = "document" if option == b"SAVEFILE" else "accessory"
+            self.server.store.put(kind, record, body)
+        if why is not None:
+            text = why.encode("gbk")
+            self.answer(200, encode_packet([(b"STATUS", text)] + fields, error=text))
+        else:
+            self.answer(200, encode_packet([(b"STATUS", status)] + fields, body=reply_body))
 
     def log_request_block(self, content_type, fields, error, body, problems):
         lines = ["request %s %s" % (self.command, self.path), "content-type %s" % content_type]
@@ -230,6 +293,33 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(payload)
 
 
+class Store:
+    """Documents and accessories by record id (bytes), in memory and, when a
+    folder is given, in files named after the record id's SHA-256."""
+
+    def __init__(self, folder=None):
+        self.folder = folder
+        self.lock = threading.Lock()
+        self.items = {}
+
+    @staticmethod
+    def file_name(kind, record):
+        return "%s-%s" % (kind, hashlib.sha256(record).hexdigest())
+
+    def put(self, kind, record, data):
+        with self.lock:
+            self.items[(kind, record)] = data
+            if self.folder:
+                path = os.path.join(self.folder, self.file_name(kind, record))
+                with open(path + ".part", "wb") as f:
+                    f.write(data)
+                os.replace(path + ".part", path)
+
+    def get(self, kind, record):
+        with self.lock:
+            return self.items.get((kind, record))
+
+
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
@@ -244,10 +334,25 @@ def main(argv=None):
     ap.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"), help="serve https")
     ap.add_argument("--max-seconds", type=float, default=300.0)
     ap.add_argument("--files", help="folder whose files a GET fetches by name")
+    ap.add_argument("--store", action="store_true",
+                    help="keep documents by record id instead of choosing a reply")
+    ap.add_argument("--seed", action="append", default=[], metavar="RECORDID=FILE",
+                    help="with --store: FILE's bytes as the document of RECORDID")
+    ap.add_argument("--store-dir", help="with --store: folder that receives what is stored")
     cfg = ap.parse_args(argv)
+    if (cfg.seed or cfg.store_dir) and not cfg.store:
+        ap.error("--seed and --store-dir need --store")
+    store = Store(cfg.store_dir)
+    for seed in cfg.seed:
+        record, eq, path = seed.partition("=")
+        if not eq or not record:
+            ap.error("--seed takes RECORDID=FILE, not %r" % seed)
+        with open(path, "rb") as f:
+            store.put("document", record.encode("gbk"), f.read())
 
     server = Server(("127.0.0.1", cfg.port), Handler)
     server.cfg = cfg
+    server.store = store
     server.log_path = cfg.log
     server.log_lock = threading.Lock()
     server.stopping = threading.Event()

@@ -16,10 +16,15 @@
 namespace quillon::test {
 
 // The language texts and settings of a fresh configuration folder, from
-// construction to destruction.
+// construction to destruction; the data folder, where a window's seal object
+// looks for its key, is a fresh one as well.
 class ScopedStore {
   public:
-    ScopedStore() : config_("XDG_CONFIG_HOME", folder_.path().string()) { ResAddRef(); }
+    ScopedStore()
+        : config_("XDG_CONFIG_HOME", folder_.path().string()),
+          data_("XDG_DATA_HOME", (folder_ / "data").string()) {
+        ResAddRef();
+    }
     ~ScopedStore() { ResRelease(); }
     ScopedStore(const ScopedStore&) = delete;
     ScopedStore& operator=(const ScopedStore&) = delete;
@@ -27,6 +32,7 @@ class ScopedStore {
   private:
     TempDir folder_;
     ScopedEnv config_;
+    ScopedEnv data_;
 };
 
 // Installs seam for one scope and puts the earlier one back.

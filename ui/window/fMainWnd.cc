@@ -16,14 +16,22 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/base/GString.h"
+#include "core/base/Mutex.h"
 #include "core/net/CDBpacket.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/XRef.h"
 #include "core/settings/TResManager.h"
+#include "document/Catalog.h"
 #include "document/DisplayModelSplash.h"
 #include "document/PDFDoc.h"
 #include "document/WindowInfo.h"
 #include "document/poppler/EngineStartup.h"
+#include "platform/AnsiCodePage.h"
+#include "seals/TSignature.h"
 #include "ui/canvas/PaintTimer.h"
 #include "ui/canvas/uCanvas.h"
+#include "ui/dialogs/QtSealPresenter.h"
 #include "ui/dialogs/fAboutWnd.h"
 #include "ui/dialogs/fSetupWnd.h"
 #include "ui/seam/SeamPasswordPrompt.h"
@@ -46,8 +54,24 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     // The widgets draw their texts through fontconfig as the engine does.
     shareFontconfigWithToolkit();
     packet_ = std::make_unique<CDBpacket>();
+    // The transport's own failures are shown in the language of the texts.
+    packet_->TextLookup = [](int number) { return ResGetText(number); };
     actions_ = new MainActions(commands().rows(), this);
     for (QAction* a : actions_->actions()) MainActions::setHostState(a, MainActions::kHostEnabled);
+    // The seal object comes right after the packet, whose server address it
+    // sets from the settings; what it does to seals the host hears.
+    signature_ = std::make_unique<TSignature>(this, packet_.get());
+    sealPresenter_ = std::make_unique<QtSealPresenter>();
+    signature_->SetPresenter(sealPresenter_.get());
+    signature_->SetOnSealAdded([this](int index) {
+        if (ControlEvents* e = listener()) e->OnAddSignature(index);
+    });
+    signature_->SetOnSealDeleted([this](int index) {
+        if (ControlEvents* e = listener()) e->OnDelSignature(index);
+    });
+    signature_->SetOnSealModified([this](int index, int valid) {
+        if (ControlEvents* e = listener()) e->OnModSignature(index, valid != 0);
+    });
     // Made once every member it reports to exists: it reports at once.
     win_ = std::make_unique<WindowInfo>(this);
     win_->setViewFactory(DisplayModelSplash::factory());
@@ -59,7 +83,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     tmrPaint_ = new PaintTimer([this] { RequestRepaint(false); }, this);
     tmrPaint_->setObjectName("tmrPaint");
     messages_.setOnStatus([this](const std::u16string& text) {
-        if (OnStatus) OnStatus(text);
+        if (ControlEvents* e = listener()) e->OnStatus(text);
     });
 
     auto* column = new QVBoxLayout(this);
@@ -78,6 +102,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     connectPanes();
     connectViewEdits();
     connectSealPlacement();
+    // The seal bar only where the seal options allow one.
+    const bool sealBar = signature_->options().AddinCommandBar != 0;
+    actions_->action("actShowSigns")->setChecked(sealBar);
+    barSigns_->setVisible(sealBar);
     resize(1117, 690);
 
     UpdateActions();
@@ -88,10 +116,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
 
 TfrmMain::~TfrmMain() {
     // The host hears nothing from a window that is going away.
-    OnOpen = nullptr;
-    OnClose = nullptr;
-    OnStatus = nullptr;
-    OnPageNoChange = nullptr;
+    destroying_ = true;
     closeProgress();
     // The canvas gives its view back, then the document state ends its
     // render thread: nothing asks for a repaint any more once the widgets go.
@@ -99,6 +124,12 @@ TfrmMain::~TfrmMain() {
     delete canvas_;
     canvas_ = nullptr;
     win_.reset();
+    // The seal object reports to this window and uses the packet: it goes
+    // before the packet, and its dialogs' presenter after it.
+    signature_.reset();
+    sealPresenter_.reset();
+    packet_.reset();
+    accessoryDoc_.reset();
 }
 
 QToolBar* TfrmMain::makeBar(const BarLayout& layout, QLineEdit** edit) {
@@ -334,8 +365,8 @@ ActionContext TfrmMain::actionContext() const {
     ActionContext c;
     c.open = IsOpen();
     c.modCount = c.open ? win_->getModCount() : 0;
-    c.saveRight = saveRight_;
-    c.printRight = printRight_;
+    c.saveRight = host_.SaveRight;
+    c.printRight = host_.PrintRight;
     c.savePermission = GetSaveStatus();
     c.printPermission = GetPrintStatus();
     c.copyPermission = GetCopyStatus();
@@ -344,12 +375,12 @@ ActionContext TfrmMain::actionContext() const {
 }
 
 void TfrmMain::SetPrintRight(bool on) {
-    printRight_ = on;
+    host_.PrintRight = on;
     UpdateActions();
 }
 
 void TfrmMain::SetSaveRight(bool on) {
-    saveRight_ = on;
+    host_.SaveRight = on;
     UpdateActions();
 }
 
@@ -415,12 +446,12 @@ void TfrmMain::SetShowMarks(bool on) {
 }
 
 void TfrmMain::SetShowSigns(bool on) {
-    // The seal object's AddinCommandBar option comes with the seal object;
-    // until then the seal bar follows the host alone.
     QAction* a = actions_->action("actShowSigns");
     if (a->isChecked() == on) return;
-    a->setChecked(on);
-    barSigns_->setVisible(on);
+    // The host shows the seal bar only where the seal options allow one.
+    const bool shown = on && signature_->options().AddinCommandBar != 0;
+    a->setChecked(shown);
+    barSigns_->setVisible(shown);
 }
 
 bool TfrmMain::ShowTools() const {
@@ -507,7 +538,7 @@ void TfrmMain::PageChanged(int currentPage, int pageCount) {
         lblPageInfo_->setText(
             QString::fromStdString(format("%.2f X %.2f %d'", width / 72.0, height / 72.0, shown)));
     }
-    if (OnPageNoChange) OnPageNoChange(currentPage);
+    if (ControlEvents* e = listener()) e->OnPageNoChange(currentPage);
 }
 
 void TfrmMain::ZoomChanged(double zoom) {
@@ -604,9 +635,33 @@ int TfrmMain::DocumentOpened(const char16_t*) {
     RequestRepaint(false);
     FillBookmarkTree();
     FillSignatureTree(win_->getDoc());
+    // Before the host hears of the document, so that it reads this
+    // document's extra parameters and not the last one's.
+    takeExtParams();
     ShowMessage(kTextOpened, false, false);
-    if (OnOpen) OnOpen();
+    if (ControlEvents* e = listener()) e->OnOpen();
     return 0;
+}
+
+void TfrmMain::takeExtParams() {
+    packet_->ExtParam1.clear();
+    packet_->ExtParam2.clear();
+    PDFDoc* doc = win_ ? win_->getDoc() : nullptr;
+    Catalog* catalog = doc ? doc->getCatalog() : nullptr;
+    Object* root = catalog ? catalog->getDict() : nullptr;
+    if (!root || !root->isDict()) return;
+    // The render thread may be reading the document meanwhile.
+    const LockIfAny<XRef> hold(doc->getXRef());
+    auto take = [root](const char* key, std::u16string* out) {
+        ObjSlot value;
+        root->dictGet(key, value.out());
+        // The entry's bytes are text in the system code page.
+        if (const GString* text = value->isString() ? value->getString() : nullptr)
+            *out = AnsiToWide(
+                std::string_view(text->getCString(), static_cast<size_t>(text->getLength())));
+    };
+    take("ExtParam1", &packet_->ExtParam1);
+    take("ExtParam2", &packet_->ExtParam2);
 }
 
 void TfrmMain::DocumentClosed(int) {
@@ -622,7 +677,7 @@ void TfrmMain::DocumentClosed(int) {
     UpdateActions();
     RequestRepaint(false);
     tvBookMark_->clear();
-    if (OnClose) OnClose();
+    if (ControlEvents* e = listener()) e->OnClose();
     tvDigital_->clear();
 }
 

@@ -7,12 +7,17 @@
 // It is the engine's viewer: page, zoom and scroll changes, repaints, status
 // texts and engine errors reach it through TPDFViewer.
 //
+// It owns, and makes in this order, the message packet of the document
+// server, the seal object (with the presenter of its dialogs), the document
+// state (WindowInfo) and the main page canvas, and lets them go in the
+// opposite order. What the host reads and writes is one record (host());
+// what the host hears goes to one ControlEvents interface.
+//
 // User-interface thread only, but for RequestRepaint, which the render thread
 // calls too.
 
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +50,8 @@ struct BarLayout;
 class CDBpacket;
 class PDFDoc;
 class PaintTimer;
+class QtSealPresenter;
+class TSignature;
 class VirtualMemStream;
 class WindowInfo;
 
@@ -92,9 +99,9 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     bool AlterUser() const { return messages_.alterUser(); }
     void SetAlterUser(bool on) { messages_.setAlterUser(on); }
     const std::u16string& Status() const { return messages_.status(); }
-    bool PrintRight() const { return printRight_; }
+    bool PrintRight() const { return host_.PrintRight; }
     void SetPrintRight(bool on);
-    bool SaveRight() const { return saveRight_; }
+    bool SaveRight() const { return host_.SaveRight; }
     void SetSaveRight(bool on);
     // True while the open document holds edits that no save has written:
     // the host asks this before it lets the window go.
@@ -103,13 +110,18 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // ---- The host (the control shell) -------------------------------------
     // Where the host's events go; null: nobody listens. Not owned: the
     // control shell sets it after construction and clears it before it
-    // lets the window go.
+    // lets the window go. Once the window's destructor has begun, nothing
+    // is raised any more.
     void SetEvents(ControlEvents* events) { events_ = events; }
     ControlEvents* events() const { return events_; }
+    // The rights are set through SetPrintRight and SetSaveRight, which
+    // refresh the actions.
     HostFields& host() { return host_; }
     const HostFields& host() const { return host_; }
     // The message packet of every exchange with the document server.
     CDBpacket& GetPacket() { return *packet_; }
+    // The seal object, for the window's whole life.
+    TSignature* GetSignature() const { return signature_.get(); }
     // The about box, modal.
     void ShowAbout();
 
@@ -127,13 +139,19 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // Posts the packet; a failure shows the packet's status text. True when
     // the server answered with a packet without an error.
     bool SendPacket();
-    // "LOADFILE": opens the document the server returns for RecordID. True
-    // when the exchange succeeded and what came back (if anything) opened.
+    // "LOADFILE": opens the document the server returns for RecordID and
+    // names it (and the seal object's document) FileName. True when the
+    // exchange succeeded and either nothing came back (the open document
+    // stays) or what came back opened; false when it is no document.
     bool WebOpen();
-    // "SAVEFILE": sends the open document with all its edits. True when the
-    // server took it.
+    // "SAVEFILE": sends the open document with all its edits, FileName
+    // becoming RecordID when empty. True when the server took it. Refused
+    // (and nothing sent) without a document (185), without the save right
+    // (186), without RecordID (187), when the document cannot be written or
+    // reads back empty (188) and when it is larger than MaxFileSize KB (189).
     bool WebSave();
-    // "SAVEACCESSORY": sends the accessory document.
+    // "SAVEACCESSORY": sends the accessory document, under the same rules
+    // but for the save right; 185 without an accessory document.
     bool WebSaveAccessory();
     // The packet's "EXTPARAM" field, widened.
     std::u16string GetExtParam() const;
@@ -189,16 +207,6 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     bool QuerySaveEdits();
     // Time limits and size cap of downloads.
     HttpOptions DownloadOptions;
-    std::u16string FileName, RecordID, UserName;
-    std::string FileType;
-    int MaxFileSize = 0;
-    int EvevtTeam = 0;
-    int ShowSchedule = 1;
-    bool EnableHandWriter = true;
-    // The host's events; each runs only when set.
-    std::function<void()> OnOpen, OnClose;
-    std::function<void(const std::u16string&)> OnStatus;
-    std::function<void(int)> OnPageNoChange;
 
     // Bars and panes the host shows or hides, and their getters.
     void SetShowTools(bool on);
@@ -303,13 +311,10 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // The view-state text: lines name=value, each ended by CR LF, numbers in
     // the C locale whatever the desktop's; and putting it back. A text that
     // lacks a value, or holds one that is malformed or out of range, is
-    // refused (false) and changes nothing.
+    // refused (false) and changes nothing. A text that names another record
+    // loads that record's document from the document server first.
     std::u16string GetCoordinate();
     bool SetCoordinate(std::u16string_view text);
-    // Loads the document of RecordID from the document server when a
-    // view-state text names another record; the server commands set it, and
-    // unset nothing is loaded.
-    std::function<bool()> WebOpenSeam;
     // Places the seal or postil a seal command left waiting for a click on
     // the page area (kind as TViewCanvas::SealPlacer), at the point clicked
     // in page space; a positive answer is a text number to show. The seal
@@ -363,17 +368,33 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void showProgressText(int textId, int pos, int max, const std::vector<ResFormatArg>& args);
     void closeProgress();
 
+    // Where an event goes now: null without a listener or once the window
+    // is going away.
+    ControlEvents* listener() const { return destroying_ ? nullptr : events_; }
+    // The packet's extra parameters, taken afresh from the open document's
+    // catalog ("ExtParam1", "ExtParam2").
+    void takeExtParams();
+
+    // fMainWndServer.cc: the fields of a document exchange, and sending the
+    // document doc (the open one, or the accessory document) written to a
+    // private temporary file, with its refusals.
+    void setExchangeFields(const char* option);
+    bool sendDocument(const char* option, PDFDoc* doc, bool throughWindowInfo);
+
     ControlEvents* events_ = nullptr;
+    bool destroying_ = false;
     HostFields host_;
     std::unique_ptr<CDBpacket> packet_;
+    std::unique_ptr<QtSealPresenter> sealPresenter_;
+    std::unique_ptr<TSignature> signature_;
+    // The accessory document the image-page import makes; none until then.
+    std::unique_ptr<PDFDoc> accessoryDoc_;
     MessageChannel messages_;
     SystemClipboard clipboard_;
     std::unique_ptr<WindowInfo> win_;
     MainActions* actions_ = nullptr;
     TViewCanvas* canvas_ = nullptr;
     PaintTimer* tmrPaint_ = nullptr;
-    bool printRight_ = true;
-    bool saveRight_ = true;
     bool printScreenBlocked_ = false;
     bool printCancelled_ = false;
 

@@ -60,7 +60,7 @@ int TfrmMain::ShowProgress(int textId, int pos, int max, int hasArgs, ...) {
 
 void TfrmMain::showProgressText(int textId, int pos, int max,
                                 const std::vector<ResFormatArg>& args) {
-    if (ShowSchedule == 0 || (pos <= 0 && max <= 0)) {
+    if (host_.ShowSchedule == 0 || (pos <= 0 && max <= 0)) {
         closeProgress();
         return;
     }

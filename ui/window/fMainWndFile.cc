@@ -26,6 +26,7 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileDescriptor.h"
+#include "seals/TSignature.h"
 #include "ui/dialogs/fDocInfoWnd.h"
 #include "ui/seam/UiSeam.h"
 #include "ui/window/fMainWnd.h"
@@ -101,6 +102,8 @@ bool TfrmMain::OpenFile(const std::u16string& fileName, const std::u16string& pa
     std::string pw = ResWideToUtf8(password);
     const bool opened = win_->replaceWithFile(fileName.c_str(), pw.empty() ? nullptr : pw.c_str());
     wipe(&pw);
+    // The seals and print events name the document by its file alone.
+    if (opened) signature_->DocumentOpened(namePart(fileName));
     UpdateActions();
     return opened;
 }
@@ -108,6 +111,10 @@ bool TfrmMain::OpenFile(const std::u16string& fileName, const std::u16string& pa
 bool TfrmMain::OpenStream(VirtualMemStream* stream) {
     if (!win_ || !stream) return false;
     const bool opened = win_->replaceWithStream(stream, nullptr);
+    if (opened) {
+        const std::u16string name = namePart(GetLocalFileName());
+        signature_->DocumentOpened(name.empty() ? u"Stream" : name);
+    }
     UpdateActions();
     return opened;
 }
@@ -137,7 +144,7 @@ bool TfrmMain::CloseDocument() {
 bool TfrmMain::SaveAsDialog() {
     if (!IsOpen()) return ShowMessage(kTextSaveAsNoDoc, true, false) != 0;
     UiSeam* seam = currentUiSeam();
-    std::u16string suggested = namePart(FileName);
+    std::u16string suggested = namePart(host_.FileName);
     if (suggested.empty()) suggested = namePart(GetLocalFileName());
     std::u16string name;
     if (!seam || !seam->saveFileName(actions_->action("actSaveAs")->text().toStdU16String(),
@@ -152,7 +159,7 @@ bool TfrmMain::SaveFile(const std::u16string& fileName, const std::u16string& pa
         return false;
     }
     // The host's right and the document's own permission both hold.
-    if (!saveRight_ || !win_->okToSave()) {
+    if (!host_.SaveRight || !win_->okToSave()) {
         ShowMessage(kTextSaveRight, true, false);
         return false;
     }

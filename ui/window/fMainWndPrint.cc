@@ -35,7 +35,7 @@ bool TfrmMain::PrintDocument(int copies, const std::u16string& printerName, int 
     const bool allPages = PrintPages::clampRange(&first, &last, pageCount);
     // The host's right and the document's own permission both hold, for the
     // host's call as for the menu.
-    if (!printRight_ || !win_->okToPrint()) {
+    if (!host_.PrintRight || !win_->okToPrint()) {
         ShowMessage(kTextNoPrintRight, true, false);
         return false;
     }

@@ -1,27 +1,160 @@
-// The exchanges with the document server: to be filled in.
+// TfrmMain: the exchanges of documents with the document server. Each is one
+// post of the window's message packet: the exchange's named fields, the
+// document as the body where one goes out, and the reply read back into the
+// same packet. The body never outlives its exchange. A document on its way
+// out is written to a file of the window's own in the private temporary
+// folder, which is gone again whichever way the exchange ends; and what
+// reaches the server is never less than the whole document: a write that
+// fails or reads back empty sends nothing, so that the server's copy cannot
+// be replaced by nothing.
+
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "core/base/CheckedInt.h"
+#include "core/base/FileUtil.h"
 #include "core/net/CDBpacket.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/VirtualMemStream.h"
+#include "core/settings/TResManager.h"
+#include "document/PDFDoc.h"
+#include "document/WindowInfo.h"
+#include "platform/AnsiCodePage.h"
+#include "seals/TSignature.h"
 #include "ui/window/fMainWnd.h"
 
 namespace quillon {
 
+namespace {
+
+// A temporary file of ours, removed when the scope ends if not before.
+class TemporaryFile {
+  public:
+    // A new empty file in the private temporary folder, made exclusively;
+    // the path is empty when none could be made.
+    TemporaryFile() : path_(GetTempFileWithExt("")) {}
+    ~TemporaryFile() { remove(); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    void remove() {
+        if (path_.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::u8path(path_), ec);
+        path_.clear();
+    }
+
+  private:
+    std::string path_;
+};
+
+bool refused(TfrmMain& window, int text) {
+    window.ShowMessage(text, true, false);
+    return false;
+}
+
+// An exception is a failure of the exchange like any other: the host hears
+// its message and the exchange answers false.
+bool failed(TfrmMain& window, const std::exception& e) {
+    window.ShowMessage(ResSetUserMessage(ResUtf8ToWide(e.what())), true, false);
+    return false;
+}
+
+}  // namespace
+
+void TfrmMain::setExchangeFields(const char* option) {
+    CDBpacket& p = *packet_;
+    p.SetMsgByName("VORDEX", "VORDEX");
+    p.SetMsgByName("OPTION", option);
+    // An empty type is left out; one set before stays in the packet.
+    if (!host_.FileType.empty()) p.SetMsgByName("FILETYPE", host_.FileType);
+    p.SetMsgByName("USERNAME", WideToAnsi(host_.UserName));
+    p.SetMsgByName("RECORDID", WideToAnsi(host_.RecordID));
+    p.SetMsgByName("FILENAME", WideToAnsi(host_.FileName));
+    // The host's value goes along with every exchange, in its place.
+    p.SetMsgByName("EXTPARAM", p.GetMsgByName("EXTPARAM"));
+}
+
 bool TfrmMain::SendPacket() {
+    if (packet_->PostPacket()) return true;
+    ShowMessage(ResSetUserMessage(packet_->StatusText), true, false);
     return false;
 }
 
 bool TfrmMain::WebOpen() {
-    return false;
+    bool result = false;
+    try {
+        setExchangeFields("LOADFILE");
+        result = SendPacket();
+        // No body: the server has no document for the record, and the open
+        // one stays.
+        if (result && packet_->GetBodySize() > 0) {
+            int64_t length = 0;
+            Retained<VirtualMemStream> copy;
+            if (checkedCast(packet_->GetBodySize(), &length))
+                copy = Retained<VirtualMemStream>(
+                    new VirtualMemStream(packet_->GetBodyMemory(), length, nullptr));
+            // A body that is no document has been reported by the engine,
+            // and the open document stays; the host hears false.
+            result = copy && OpenStream(copy.get());
+            if (result) {
+                signature_->DocumentOpened(host_.FileName);
+                SetDocFileName(host_.FileName);
+            }
+        }
+    } catch (const std::exception& e) {
+        result = failed(*this, e);
+    }
+    packet_->ClearBody();
+    return result;
 }
 
 bool TfrmMain::WebSave() {
-    return false;
+    if (!IsOpen()) return refused(*this, kTextServerNoDoc);
+    if (!host_.SaveRight) return refused(*this, kTextServerSaveRight);
+    return sendDocument("SAVEFILE", win_->getDoc(), true);
 }
 
 bool TfrmMain::WebSaveAccessory() {
-    return false;
+    if (!accessoryDoc_) return refused(*this, kTextServerNoDoc);
+    return sendDocument("SAVEACCESSORY", accessoryDoc_.get(), false);
+}
+
+bool TfrmMain::sendDocument(const char* option, PDFDoc* doc, bool throughWindowInfo) {
+    if (host_.RecordID.empty()) return refused(*this, kTextServerNoRecord);
+    if (host_.FileName.empty()) host_.FileName = host_.RecordID;
+    bool result = false;
+    try {
+        TemporaryFile file;
+        if (file.path().empty()) return refused(*this, kTextServerWriteFailed);
+        // The open document is written as every save writes it, its engine
+        // text shown on failure; the accessory document shows 188 alone.
+        const int64_t written =
+            throughWindowInfo ? win_->saveAs(file.path()) : doc->saveAs(file.path());
+        if (throughWindowInfo) UpdateActions();
+        if (written <= 0) return refused(*this, kTextServerWriteFailed);
+        if (host_.MaxFileSize != 0 && host_.MaxFileSize < written / 1024)
+            return refused(*this, kTextServerTooLarge);
+        const bool loaded = packet_->LoadBodyFromFile(file.path()) != 0;
+        file.remove();
+        if (!loaded) {
+            packet_->ClearBody();
+            return refused(*this, kTextServerWriteFailed);
+        }
+        setExchangeFields(option);
+        result = SendPacket();
+    } catch (const std::exception& e) {
+        result = failed(*this, e);
+    }
+    packet_->ClearBody();
+    return result;
 }
 
 std::u16string TfrmMain::GetExtParam() const {
-    return {};
+    return AnsiToWide(packet_->GetMsgByName("EXTPARAM"));
 }
 
 }  // namespace quillon

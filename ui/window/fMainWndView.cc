@@ -417,9 +417,9 @@ void TfrmMain::leaveFullScreen() {
 
 std::u16string TfrmMain::GetCoordinate() {
     std::u16string out;
-    if (!RecordID.empty()) {
+    if (!host_.RecordID.empty()) {
         out.append(u"RecordID=");
-        out.append(RecordID);
+        out.append(host_.RecordID);
         out.append(u"\r\n");
     }
     appendLine(&out, "Rotation", std::to_string(GetRotation()));
@@ -449,9 +449,11 @@ bool TfrmMain::SetCoordinate(std::u16string_view text) {
         mode > DisplayModel::kContinuousFacing)
         return false;
     if (const std::u16string* record = state.find(u"RecordID");
-        record && !record->empty() && *record != RecordID) {
-        RecordID = *record;
-        if (WebOpenSeam) WebOpenSeam();
+        record && !record->empty() && *record != host_.RecordID) {
+        host_.RecordID = *record;
+        // What the exchange could not open it has reported itself; the view
+        // state then applies to the document that stayed open.
+        WebOpen();
     }
     SetRotation(rotation);
     SetZoom(zoom);

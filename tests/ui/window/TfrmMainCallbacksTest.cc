@@ -11,6 +11,7 @@
 #include "document/PDFDoc.h"
 #include "document/TRenderThread.h"
 #include "document/WindowInfo.h"
+#include "support/RecordingEvents.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/UiTestSupport.h"
 #include "ui/dialogs/fScheduleWnd.h"
@@ -28,11 +29,12 @@ class TfrmMainCallbacksTest : public test::MainWindowFixture {
 
     void SetUp() override {
         MainWindowFixture::SetUp();
-        window_.OnStatus = [this](const std::u16string& s) { events_.push_back(u8(s)); };
+        window_.SetEvents(&events_);
     }
     TfrmSchedule* progress() { return window_.progressWindow(); }
+    static std::vector<std::string> statusOf(int number) { return {"OnStatus " + text(number)}; }
 
-    std::vector<std::string> events_;
+    test::RecordingEvents events_;
 };
 
 TEST_F(TfrmMainCallbacksTest, ShowMessageFollowsShowAlterUserAndForce) {
@@ -42,23 +44,23 @@ TEST_F(TfrmMainCallbacksTest, ShowMessageFollowsShowAlterUserAndForce) {
         const bool alterUser = bits & 1, show = bits & 2, force = bits & 4;
         SCOPED_TRACE(testing::Message() << alterUser << show << force);
         seam_.clear();
-        events_.clear();
+        events_.calls.clear();
         window_.SetAlterUser(alterUser);
         EXPECT_EQ(window_.ShowMessage(200, show, force), 0);
         EXPECT_EQ(u8(window_.Status()), text(200));
         // The host hears of every message, shown in a box or not.
-        EXPECT_EQ(events_, std::vector<std::string>{text(200)});
+        EXPECT_EQ(events_.calls, statusOf(200));
         EXPECT_EQ(boxes().size(), show && (alterUser || force) ? 1u : 0u);
     }
     EXPECT_EQ(boxes(), std::vector<std::string>{text(200)});
     // A number without a text changes nothing and says so.
     window_.SetAlterUser(true);
     seam_.clear();
-    events_.clear();
+    events_.calls.clear();
     ResSetUserMessage(u"");
     EXPECT_EQ(window_.ShowMessage(kUserMessageNumber, true, true), 1);
     EXPECT_EQ(u8(window_.Status()), text(200));
-    EXPECT_TRUE(events_.empty());
+    EXPECT_TRUE(events_.calls.empty());
     EXPECT_TRUE(boxes().empty());
 }
 
@@ -79,10 +81,10 @@ TEST_F(TfrmMainCallbacksTest, EngineErrorsShowTheirTextAndUnknownCodesTheGeneral
     for (const auto& [code, number] : rows) {
         SCOPED_TRACE(code);
         seam_.clear();
-        events_.clear();
+        events_.calls.clear();
         window_.ShowEngineError(code);
         EXPECT_EQ(boxes(), std::vector<std::string>{text(number)});
-        EXPECT_EQ(events_, std::vector<std::string>{text(number)});
+        EXPECT_EQ(events_.calls, statusOf(number));
     }
     // Errors are failures: the host's AlterUser keeps their box away too.
     window_.SetAlterUser(false);
@@ -148,7 +150,7 @@ TEST_F(TfrmMainCallbacksTest, ProgressTextsTakeOnlyTheArgumentsTheyAreKnownFor) 
 TEST_F(TfrmMainCallbacksTest, ShowScheduleZeroKeepsProgressAway) {
     window_.ShowProgress(408, 1, 10, 0);
     ASSERT_NE(progress(), nullptr);
-    window_.ShowSchedule = 0;
+    window_.host().ShowSchedule = 0;
     window_.ShowProgress(409, 2, 10, 0);
     EXPECT_EQ(progress(), nullptr);
     EXPECT_TRUE(window_.isEnabled());

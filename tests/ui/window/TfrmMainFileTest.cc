@@ -21,6 +21,7 @@
 #include "platform/Folders.h"
 #include "server/DocServer.h"
 #include "support/Oracles.h"
+#include "support/RecordingEvents.h"
 #include "ui/MainWindowFixture.h"
 
 namespace quillon {
@@ -85,12 +86,12 @@ TEST_F(TfrmMainFileTest, AFailedOpeningKeepsTheOpenDocument) {
         SCOPED_TRACE(c.name);
         seam_.clear();
         for (const auto& p : c.passwords) seam_.queuePasswordAnswer(p);
-        int closed = 0;
-        window_.OnClose = [&] { ++closed; };
+        test::RecordingEvents events;
+        window_.SetEvents(&events);
         EXPECT_FALSE(window_.OpenFile(wide(c.file), u""));
-        window_.OnClose = nullptr;
+        window_.SetEvents(nullptr);
         expectCurrentKept();
-        EXPECT_EQ(closed, 0);
+        EXPECT_EQ(events.callsOf("OnClose"), std::vector<std::string>{});
         EXPECT_EQ(boxes(), std::vector<std::string>{text(c.text)});
         // Each password typed was tried; a cancelled box asks no more.
         EXPECT_EQ(seam_.questionsOf(Kind::Password).size(), c.passwords.size());
@@ -196,7 +197,7 @@ TEST_F(TfrmMainFileTest, APasswordSaveStaysEncryptedThroughLaterSaves) {
 
 TEST_F(TfrmMainFileTest, SaveAsAsksForTheNameAndSaveWithoutAFileToo) {
     const fs::path out = dir_ / "copy.pdf";
-    window_.FileName = u"/somewhere/host name.pdf";
+    window_.host().FileName = u"/somewhere/host name.pdf";
     seam_.queueFileAnswer(std::nullopt);
     EXPECT_FALSE(window_.SaveAsDialog());
     EXPECT_TRUE(boxes().empty());

@@ -17,8 +17,12 @@
 #include <set>
 
 #include "document/DisplayModelSplash.h"
+#include "document/PDFDoc.h"
 #include "document/WindowInfo.h"
+#include "platform/sealkit/KeyFixture.h"
+#include "seals/TSignature.h"
 #include "support/DisplayFixtures.h"
+#include "support/RecordingEvents.h"
 #include "support/RenderedPixels.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/UiTestSupport.h"
@@ -173,16 +177,57 @@ TEST_F(TfrmMainTest, TheHostShowsAndHidesBarsAndPanes) {
     }
 }
 
+TEST_F(TfrmMainTest, TheSealBarFollowsTheSealOptions) {
+    EXPECT_EQ(window_.GetSignature()->options().AddinCommandBar, 1);
+    EXPECT_TRUE(window_.ShowSigns());
+    // A window made where the seal options want no seal bar keeps it away,
+    // whatever the host or a click asks.
+    ASSERT_TRUE(ResSetSettingBool(u"AddinCommandBar", false));
+    TfrmMain without;
+    without.show();
+    EXPECT_FALSE(without.ShowSigns());
+    EXPECT_FALSE(without.actions().action("actShowSigns")->isChecked());
+    without.SetShowSigns(true);
+    EXPECT_FALSE(without.ShowSigns());
+    without.actions().action("actShowSigns")->trigger();
+    EXPECT_FALSE(without.ShowSigns());
+    EXPECT_FALSE(without.actions().action("actShowSigns")->isChecked());
+}
+
+TEST_F(TfrmMainTest, TheHostHearsWhatTheSealObjectDoesToSeals) {
+    // A real key, its PIN remembered in a runtime folder of the test's own.
+    const test::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir_ / "run").string());
+    std::filesystem::create_directories(dir_ / "run");
+    std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all);
+    test::makeTestKey(dir_ / "key", "246810", {"Official"});
+    TSignature* seals = window_.GetSignature();
+    seals->SetSignatureFileName(ResUtf8ToWide((dir_ / "key").string()));
+    ASSERT_TRUE(open(path_));
+    PDFDoc* doc = window_.GetWindowInfo()->getDoc();
+    test::RecordingEvents events;
+    window_.SetEvents(&events);
+
+    std::vector<KeySealEntry> list;
+    ASSERT_EQ(seals->ListKeySeals(list, 0), 0);
+    ASSERT_EQ(seals->PrepareSeal(doc, 0, 0, {}, 0, u"246810"), 0);
+    ASSERT_EQ(seals->PlaceSeal(doc, 1, 0, 0, 100, 100), 0);
+    Annot* seal = seals->SealListAnnot(doc, 0);
+    ASSERT_NE(seal, nullptr);
+    ASSERT_TRUE(seals->RewriteSealAppearance(doc, seal, false));
+    ASSERT_EQ(seals->DeleteLastSeal(doc, u"246810"), 0);
+    EXPECT_EQ(events.calls, (std::vector<std::string>{"OnAddSignature 0", "OnModSignature 0 0",
+                                                      "OnDelSignature 0"}));
+    window_.SetEvents(nullptr);
+}
+
 TEST_F(TfrmMainTest, OpeningShowsPageZoomAndPageSize) {
     EXPECT_EQ(window_.pageText(), "");
     EXPECT_FALSE(part("edtZoom2")->isEnabled());
     EXPECT_FALSE(part("scrVScroll")->isEnabled());
-    std::vector<int> pagesReported;
-    window_.OnPageNoChange = [&](int page) { pagesReported.push_back(page); };
-    int opened = 0;
-    window_.OnOpen = [&] { ++opened; };
+    test::RecordingEvents events;
+    window_.SetEvents(&events);
     ASSERT_TRUE(open(path_));
-    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(events.callsOf("OnOpen"), std::vector<std::string>{"OnOpen"});
     EXPECT_EQ(window_.pageText(), "1/3");
     EXPECT_EQ(window_.zoomText(), "100.00%");
     EXPECT_EQ(part<QLineEdit>("edtZoom1")->text().toStdString(), "100.00%");
@@ -190,7 +235,8 @@ TEST_F(TfrmMainTest, OpeningShowsPageZoomAndPageSize) {
     EXPECT_TRUE(part("edtZoom2")->isEnabled());
     EXPECT_TRUE(part("scrVScroll")->isEnabled());
     EXPECT_TRUE(act("actZoom100")->isChecked());
-    EXPECT_EQ(pagesReported.front(), 1);
+    ASSERT_FALSE(events.callsOf("OnPageNoChange").empty());
+    EXPECT_EQ(events.callsOf("OnPageNoChange").front(), "OnPageNoChange 1");
     EXPECT_EQ(test::u8(window_.Status()), test::u8(ResGetText(TfrmMain::kTextOpened)));
 
     window_.FirstCanvas()->set_ZoomValue(230);
@@ -199,10 +245,10 @@ TEST_F(TfrmMainTest, OpeningShowsPageZoomAndPageSize) {
     window_.FirstCanvas()->set_Rotation(90);
     EXPECT_EQ(window_.pageInfoText(), "4.17 X 5.56 90'");
 
-    int closed = 0;
-    window_.OnClose = [&] { ++closed; };
+    events.calls.clear();
     window_.CloseDocument();
-    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(events.callsOf("OnClose"), std::vector<std::string>{"OnClose"});
+    window_.SetEvents(nullptr);
     EXPECT_EQ(window_.pageText(), "");
     EXPECT_EQ(window_.pageInfoText(), "");
     EXPECT_FALSE(part("edtZoom2")->isEnabled());

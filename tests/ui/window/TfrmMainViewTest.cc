@@ -12,7 +12,9 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "core/net/CDBpacket.h"
 #include "document/DisplayModelSplash.h"
+#include "server/DocServer.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/UiTestSupport.h"
 #include "ui/canvas/uCanvas.h"
@@ -294,12 +296,13 @@ TEST_F(TfrmMainViewTest, TheViewStateTextGoesRoundInTheCLocale) {
         u"Rotation=0\r\nZoomValue=130.0\r\nCurrPageNo=1\r\nShowMode=3\r\nX=0\r\nY=0\r\n"));
 
     ASSERT_TRUE(open());
-    int loads = 0;
-    window_.WebOpenSeam = [&loads] {
-        ++loads;
-        return true;
-    };
-    window_.RecordID = u"A1";
+    // Another record's document comes from the document server: the same
+    // pages, loaded afresh.
+    test::DocServer server({"--store", "--seed", "B2=" + path_.string()});
+    ASSERT_TRUE(server.running());
+    window_.GetPacket().SetWebUrl(ResUtf8ToWide(server.url()));
+    auto loads = [&server] { return test::parseLog(server.log()).size(); };
+    window_.host().RecordID = u"A1";
     window_.SetRotation(90);
     window_.SetZoom(130);
     window_.SetDisplayMode(DisplayModel::kContinuous);
@@ -318,7 +321,7 @@ TEST_F(TfrmMainViewTest, TheViewStateTextGoesRoundInTheCLocale) {
     window_.GotoPage(1);
     EXPECT_TRUE(window_.SetCoordinate(state));
     EXPECT_EQ(u8(window_.GetCoordinate()), u8(state));
-    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(loads(), 0u);
 
     // Refused texts: nothing changes and nothing loads.
     const std::u16string refused[] = {
@@ -341,24 +344,26 @@ TEST_F(TfrmMainViewTest, TheViewStateTextGoesRoundInTheCLocale) {
         SCOPED_TRACE(u8(text));
         EXPECT_FALSE(window_.SetCoordinate(text));
         EXPECT_EQ(u8(window_.GetCoordinate()), u8(state));
-        EXPECT_EQ(u8(window_.RecordID), "A1");
+        EXPECT_EQ(u8(window_.host().RecordID), "A1");
     }
-    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(loads(), 0u);
 
     // Another record loads first; lines may end in LF alone and come in any
     // order, and the first line of a name holds.
     EXPECT_TRUE(
         window_.SetCoordinate(u"ShowMode=1\nY=0\nX=0\nCurrPageNo=2\nZoomValue=-2\n"
                               u"Rotation=180\nRotation=90\nRecordID=B2\n"));
-    EXPECT_EQ(loads, 1);
-    EXPECT_EQ(u8(window_.RecordID), "B2");
+    EXPECT_EQ(loads(), 1u);
+    EXPECT_EQ(test::parseLog(server.log())[0].fields[3],
+              (std::pair<std::string, std::string>("RECORDID", "B2")));
+    EXPECT_EQ(u8(window_.host().RecordID), "B2");
     EXPECT_EQ(window_.GetRotation(), 180);
     EXPECT_EQ(window_.GetDisplayMode(), 1);
     EXPECT_EQ(window_.GetCurPage(), 2);
     EXPECT_DOUBLE_EQ(window_.GetRequestedZoom(), -2);
 
     // A record id of any length is written whole.
-    window_.RecordID = std::u16string(5000, u'7');
+    window_.host().RecordID = std::u16string(5000, u'7');
     const std::string written = u8(window_.GetCoordinate());
     EXPECT_EQ(written.substr(0, 9 + 5000 + 2), "RecordID=" + std::string(5000, '7') + "\r\n");
 }
