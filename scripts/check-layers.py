@@ -14,7 +14,8 @@ folder needs its place in the table first.
 Three rules over the headers the library folders (core/, document/, seals/,
 ui/, platform/, control/) include from elsewhere:
   - Qt headers (<QString>, <QtCore/...>, ...) only in platform/gfx/,
-    platform/sealkit/ (its picture reading) and ui/;
+    platform/sealkit/ (its picture reading), ui/ and control/ (the form the
+    host shows);
   - Poppler headers (those found in Poppler's include folder, such as
     <PDFDoc.h> or <goo/GooString.h>) only in document/poppler/; among the
     tests, which mirror the folders, only in tests/document/poppler/;
@@ -73,6 +74,8 @@ LAYERS = (
     (("ui/print/",), ()),
     # The main window holds the panes and prints.
     (("ui/window/",), ()),
+    # The control shell: the host's interface onto the main window.
+    (("control/",), ()),
     (("resources/",), ()),
     (("tools/",), ()),
     (("tests/",), ()),
@@ -90,7 +93,7 @@ LIBRARY_FOLDERS = ("core", "document", "seals", "ui", "platform", "control")
 OWN_TOPS = frozenset(ORDERED_FOLDERS + ("tests", "bench", "fuzz"))
 SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".cc", ".cpp", ".cxx", ".c", ".inc", ".ipp")
 
-QT_ALLOWED = ("platform/gfx/", "platform/sealkit/", "ui/")
+QT_ALLOWED = ("platform/gfx/", "platform/sealkit/", "ui/", "control/")
 POPPLER_ALLOWED = ("document/poppler/",)
 POPPLER_ALLOWED_IN_TESTS = ("tests/document/poppler/",)
 POSIX_ALLOWED = ("platform/",)

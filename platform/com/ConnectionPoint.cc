@@ -1,13 +1,84 @@
 #include "platform/com/ConnectionPoint.h"
 
+#include <atomic>
+#include <limits>
+
 namespace quillon {
 
+namespace {
+
+// A copy of the connections made when the list was asked for.
+class ConnectionList final : public IEnumConnections {
+  public:
+    explicit ConnectionList(std::vector<std::pair<ComPtr<IUnknown>, std::uint32_t>> items,
+                            size_t at = 0)
+        : items_(std::move(items)), at_(at) {}
+
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IEnumConnections) {
+            *object = static_cast<IEnumConnections*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    std::uint32_t AddRef() override { return ++refs_; }
+    std::uint32_t Release() override {
+        const std::uint32_t left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT Next(std::uint32_t count, CONNECTDATA* out, std::uint32_t* fetched) override {
+        if (!out || (!fetched && count != 1)) return E_POINTER;
+        std::uint32_t n = 0;
+        for (; n < count && at_ < items_.size(); ++n, ++at_) {
+            out[n].pUnk = items_[at_].first.get();
+            out[n].pUnk->AddRef();
+            out[n].dwCookie = items_[at_].second;
+        }
+        if (fetched) *fetched = n;
+        return n == count ? S_OK : S_FALSE;
+    }
+    HRESULT Skip(std::uint32_t count) override {
+        const size_t left = items_.size() - at_;
+        at_ += count < left ? count : left;
+        return count <= left ? S_OK : S_FALSE;
+    }
+    HRESULT Reset() override {
+        at_ = 0;
+        return S_OK;
+    }
+    HRESULT Clone(IEnumConnections** copy) override {
+        if (!copy) return E_POINTER;
+        *copy = new ConnectionList(items_, at_);  // the caller's reference
+        return S_OK;
+    }
+
+  private:
+    std::atomic<std::uint32_t> refs_{1};
+    std::vector<std::pair<ComPtr<IUnknown>, std::uint32_t>> items_;
+    size_t at_;
+};
+
+}  // namespace
+
 ConnectionPoint::ConnectionPoint(IConnectionPointContainer* container, const IID& eventIid,
-                                 size_t maxSinks)
-    : container_(container), eventIid_(eventIid), maxSinks_(maxSinks) {}
+                                 size_t slots, Callers callers)
+    : container_(container),
+      eventIid_(eventIid),
+      slotLimit_(slots),
+      callers_(callers),
+      creator_(std::this_thread::get_id()),
+      slots_(slots) {}
 
 ConnectionPoint::~ConnectionPoint() {
     UnadviseAll();
+}
+
+bool ConnectionPoint::wrongThread() const {
+    return callers_ == Callers::CreatingThread && std::this_thread::get_id() != creator_;
 }
 
 HRESULT ConnectionPoint::QueryInterface(REFIID iid, void** object) {
@@ -30,12 +101,14 @@ std::uint32_t ConnectionPoint::Release() {
 }
 
 HRESULT ConnectionPoint::GetConnectionInterface(IID* iid) {
+    if (wrongThread()) return RPC_E_WRONG_THREAD;
     if (!iid) return E_POINTER;
     *iid = eventIid_;
     return S_OK;
 }
 
 HRESULT ConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer** container) {
+    if (wrongThread()) return RPC_E_WRONG_THREAD;
     if (!container) return E_POINTER;
     *container = container_;
     if (!container_) return E_FAIL;
@@ -44,54 +117,88 @@ HRESULT ConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer**
 }
 
 HRESULT ConnectionPoint::Advise(IUnknown* sink, std::uint32_t* cookie) {
+    if (wrongThread()) return RPC_E_WRONG_THREAD;
     if (!cookie) return E_POINTER;
     *cookie = 0;
     if (!sink) return E_POINTER;
-    if (sinks_.size() >= maxSinks_) return CONNECT_E_ADVISELIMIT;
     void* found = nullptr;
-    if (FAILED(sink->QueryInterface(eventIid_, &found)) || !found) {
-        found = nullptr;
-        if (FAILED(sink->QueryInterface(IID_IDispatch, &found)) || !found) {
-            return CONNECT_E_CANNOTCONNECT;
-        }
+    const HRESULT hr = sink->QueryInterface(eventIid_, &found);
+    if (hr == E_NOINTERFACE) return CONNECT_E_CANNOTCONNECT;
+    if (FAILED(hr)) return hr;
+    if (!found) return CONNECT_E_CANNOTCONNECT;
+    // Every interface starts with IUnknown's entries, so the answer is the
+    // sink's IUnknown as well (not necessarily its identity).
+    auto connected = ComPtr<IUnknown>::adopt(static_cast<IUnknown*>(found));
+    size_t slot = 0;
+    while (slot < slots_.size() && slots_[slot]) ++slot;
+    if (slot == slots_.size()) {
+        // The cookie must fit its 32 bits, and is the slot number plus one.
+        if (slotLimit_ != kUnbounded || slot >= std::numeric_limits<std::uint32_t>::max())
+            return CONNECT_E_ADVISELIMIT;
+        slots_.emplace_back();
     }
-    // Both answers are the sink's IDispatch (an event interface is a
-    // dispatch interface).
-    auto dispatch = ComPtr<IDispatch>::adopt(static_cast<IDispatch*>(found));
-    std::uint32_t c = nextCookie_++;
-    if (nextCookie_ == 0) nextCookie_ = 1;
-    sinks_.push_back({c, std::move(dispatch)});
-    *cookie = c;
+    slots_[slot] = std::move(connected);
+    *cookie = static_cast<std::uint32_t>(slot + 1);
     return S_OK;
 }
 
 HRESULT ConnectionPoint::Unadvise(std::uint32_t cookie) {
-    for (auto it = sinks_.begin(); it != sinks_.end(); ++it) {
-        if (it->cookie == cookie) {
-            // Release only after the list is consistent: the sink may call
-            // back into us while it goes.
-            ComPtr<IDispatch> gone = std::move(it->sink);
-            sinks_.erase(it);
-            return S_OK;
-        }
+    if (wrongThread()) return RPC_E_WRONG_THREAD;
+    if (cookie == 0 || cookie > slots_.size() || !slots_[cookie - 1]) return CONNECT_E_NOCONNECTION;
+    // Release only once the slot is empty: the sink may call back into us
+    // while it goes.
+    ComPtr<IUnknown> gone = std::move(slots_[cookie - 1]);
+    return S_OK;
+}
+
+HRESULT ConnectionPoint::EnumConnections(IEnumConnections** connections) {
+    if (wrongThread()) return RPC_E_WRONG_THREAD;
+    if (!connections) return E_POINTER;
+    std::vector<std::pair<ComPtr<IUnknown>, std::uint32_t>> items;
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        if (slots_[i]) items.emplace_back(slots_[i], static_cast<std::uint32_t>(i + 1));
     }
-    return CONNECT_E_NOCONNECTION;
+    *connections = new ConnectionList(std::move(items));  // the caller's reference
+    return S_OK;
+}
+
+size_t ConnectionPoint::sinkCount() const {
+    size_t n = 0;
+    for (const auto& s : slots_) n += s ? 1 : 0;
+    return n;
 }
 
 void ConnectionPoint::UnadviseAll() {
-    std::vector<Sink> gone;
-    gone.swap(sinks_);
+    std::vector<ComPtr<IUnknown>> gone;
+    gone.swap(slots_);
+    if (slotLimit_ != kUnbounded) slots_.resize(slotLimit_);
+}
+
+size_t ConnectionPoint::ForEachSink(const std::function<bool(IUnknown*)>& call) {
+    size_t called = 0;
+    // The list is read afresh at each step: a call may change it. The sink
+    // is held while it runs, so it may disconnect itself.
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        ComPtr<IUnknown> sink = slots_[i];
+        if (!sink) continue;
+        ++called;
+        if (!call(sink.get())) break;
+    }
+    return called;
 }
 
 size_t ConnectionPoint::Fire(DISPID id, DISPPARAMS* params) {
-    // A copy: sinks may connect or disconnect while they are called.
-    std::vector<Sink> now = sinks_;
     DISPPARAMS none;
-    for (Sink& s : now) {
-        s.sink->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, params ? params : &none, nullptr, nullptr,
-                       nullptr);
-    }
-    return now.size();
+    return ForEachSink([&](IUnknown* sink) {
+        EXCEPINFO exception;
+        static_cast<IDispatch*>(sink)->Invoke(id, IID_NULL, 0, DISPATCH_METHOD,
+                                              params ? params : &none, nullptr, &exception,
+                                              nullptr);
+        // What a failing sink reported is nobody's business but ours to free.
+        SysFreeString(exception.bstrSource);
+        SysFreeString(exception.bstrDescription);
+        return true;
+    });
 }
 
 }  // namespace quillon

@@ -40,5 +40,6 @@ extern const IID IID_IUnknown;
 extern const IID IID_IDispatch;
 extern const IID IID_IConnectionPoint;
 extern const IID IID_IConnectionPointContainer;
+extern const IID IID_IEnumConnections;
 
 }  // namespace quillon

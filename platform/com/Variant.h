@@ -1,7 +1,8 @@
 #pragma once
 // VARIANT: the tagged value of dispatch calls and events. Only the kinds our
-// interfaces carry are here: integers, doubles, booleans, texts, interface
-// pointers and references to other values (by-reference event arguments).
+// interfaces carry are here: integers, floats and doubles, booleans, texts,
+// error codes (a missing optional argument is one), interface pointers and
+// references to other values (by-reference arguments).
 
 #include <cstdint>
 #include <string_view>
@@ -19,9 +20,11 @@ inline constexpr VARTYPE VT_EMPTY = 0;
 inline constexpr VARTYPE VT_NULL = 1;
 inline constexpr VARTYPE VT_I2 = 2;
 inline constexpr VARTYPE VT_I4 = 3;
+inline constexpr VARTYPE VT_R4 = 4;
 inline constexpr VARTYPE VT_R8 = 5;
 inline constexpr VARTYPE VT_BSTR = 8;
 inline constexpr VARTYPE VT_DISPATCH = 9;
+inline constexpr VARTYPE VT_ERROR = 10;
 inline constexpr VARTYPE VT_BOOL = 11;
 inline constexpr VARTYPE VT_VARIANT = 12;
 inline constexpr VARTYPE VT_UNKNOWN = 13;
@@ -32,8 +35,10 @@ struct VARIANT {
     union {
         std::int32_t lVal;
         std::int16_t iVal;
+        float fltVal;
         double dblVal;
         VARIANT_BOOL boolVal;
+        HRESULT scode;
         BSTR bstrVal;
         IUnknown* punkVal;
         IDispatch* pdispVal;
@@ -42,6 +47,10 @@ struct VARIANT {
         BSTR* pbstrVal;
         VARIANT_BOOL* pboolVal;
         std::int32_t* plVal;
+        std::int16_t* piVal;
+        float* pfltVal;
+        double* pdblVal;
+        HRESULT* pscode;
     };
     VARIANT() : dblVal(0) {}
 };
@@ -65,6 +74,24 @@ VARIANT* VariantTarget(VARIANT* v);
 
 // A text read from a VT_BSTR (or a reference to one); empty for any other kind.
 std::u16string_view VariantText(const VARIANT* v);
+
+// dest := source as a value of kind vt (VT_I2, VT_I4, VT_R4, VT_R8, VT_BOOL or
+// VT_BSTR), read through references. Hosts send numbers as any of these
+// kinds, texts of numbers, booleans and nothing (VT_EMPTY: 0, false, the
+// empty text). A fraction goes to the nearest integer, halves to the even
+// one, as COM does. A value the kind cannot hold is refused with
+// DISP_E_OVERFLOW and dest left alone: NaN, an infinity or a number out of
+// range never reaches an integer (converting one is undefined behaviour), nor
+// a finite double too large for a float. A text that is no number, and kinds
+// that hold no value (VT_NULL, VT_ERROR, interfaces), give DISP_E_TYPEMISMATCH.
+// dest may be source.
+HRESULT VariantChangeType(VARIANT* dest, const VARIANT* source, VARTYPE vt);
+
+// How a caller leaves out an optional argument: VT_ERROR holding
+// DISP_E_PARAMNOTFOUND.
+void VariantSetMissing(VARIANT* v);
+// True for such a value, also behind a reference.
+bool VariantIsMissing(const VARIANT* v);
 
 // An owned VARIANT, cleared with the object.
 class Variant : public VARIANT {

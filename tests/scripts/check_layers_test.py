@@ -22,7 +22,7 @@ spec.loader.exec_module(check_layers)
 POPPLER_HEADERS = ("PDFDoc.h", "goo/GooString.h", "splash/SplashBitmap.h")
 
 # (name, files: path -> text, the lines the checker prints)
-QT_ONLY = " (only platform/gfx/, platform/sealkit/, ui/ may)"
+QT_ONLY = " (only platform/gfx/, platform/sealkit/, ui/, control/ may)"
 CASES = (
     ("allowed includes", {
         "platform/Files.h": "",
@@ -124,11 +124,11 @@ CASES = (
         " (only document/poppler/ may)",
     ]),
     ("folders in no layer", {
-        "control/Control.cc": '#include "document/PDFDoc.h"\n',
-        "control/Control.h": "",
+        "core/Loose.cc": '#include "document/PDFDoc.h"\n',
+        "core/Loose.h": "",
         "ui/Loose.cc": "",
     }, [
-        "control/Control.cc: control/ is in no layer of the table",
+        "core/Loose.cc: core/ is in no layer of the table",
         "ui/Loose.cc: ui/ is in no layer of the table",
     ]),
     ("rules in order, one line each", {

@@ -1,5 +1,6 @@
-// Our COM layer: identifiers, texts, variants, the member table and
-// connection points.
+// Our COM layer: identifiers, texts, variants, the member table and owned
+// references. Connection points, coercion, error objects, object safety and
+// class factories have files of their own.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
-#include "platform/com/ConnectionPoint.h"
+#include "platform/com/Dispatch.h"
 #include "platform/com/DispatchTable.h"
 #include "platform/com/Guid.h"
 #include "platform/com/Variant.h"
@@ -152,74 +153,6 @@ TEST(DispatchTableTest, MatchesExactlyOrWithoutCaseAsTold) {
     EXPECT_EQ(ids[1], DISPID_UNKNOWN);
     EXPECT_EQ(ids[2], DISPID_UNKNOWN);
     EXPECT_EQ(loose.getIDsOfNames(nullptr, 1, ids), E_POINTER);
-}
-
-class Container final : public IConnectionPointContainer {
-  public:
-    int refs = 1;
-    HRESULT QueryInterface(REFIID, void** out) override {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() override { return static_cast<std::uint32_t>(++refs); }
-    std::uint32_t Release() override { return static_cast<std::uint32_t>(--refs); }
-    HRESULT FindConnectionPoint(REFIID, IConnectionPoint**) override { return E_NOTIMPL; }
-};
-
-TEST(ConnectionPointTest, SinksConnectUpToTheLimitAndAreCalledInOrder) {
-    Container container;
-    IID events;
-    ASSERT_TRUE(newGuid(&events));
-    ConnectionPoint point(&container, events, 2);
-    Counted a, b, c;
-    std::uint32_t ca = 0, cb = 0, cc = 7;
-    ASSERT_EQ(point.Advise(&a, &ca), S_OK);
-    ASSERT_EQ(point.Advise(&b, &cb), S_OK);
-    EXPECT_NE(ca, 0u);
-    EXPECT_NE(ca, cb);
-    EXPECT_EQ(point.Advise(&c, &cc), CONNECT_E_ADVISELIMIT);
-    EXPECT_EQ(cc, 0u);
-    EXPECT_EQ(a.refs, 2);
-
-    EXPECT_EQ(point.Fire(301, nullptr), 2u);
-    EXPECT_EQ(a.invoked, std::vector<DISPID>{301});
-    EXPECT_EQ(b.invoked, std::vector<DISPID>{301});
-
-    EXPECT_EQ(point.Unadvise(ca), S_OK);
-    EXPECT_EQ(a.refs, 1);
-    EXPECT_EQ(point.Unadvise(ca), CONNECT_E_NOCONNECTION);
-    EXPECT_EQ(point.Fire(302, nullptr), 1u);
-    EXPECT_EQ(a.invoked.size(), 1u);
-
-    IID told;
-    ASSERT_EQ(point.GetConnectionInterface(&told), S_OK);
-    EXPECT_EQ(told, events);
-    // The point counts with its container.
-    point.AddRef();
-    EXPECT_EQ(container.refs, 2);
-    point.Release();
-    point.UnadviseAll();
-    EXPECT_EQ(b.refs, 1);
-}
-
-TEST(ConnectionPointTest, ASinkThatAnswersNeitherInterfaceIsRefused) {
-    class Mute final : public IUnknown {
-      public:
-        HRESULT QueryInterface(REFIID, void** out) override {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        std::uint32_t AddRef() override { return 1; }
-        std::uint32_t Release() override { return 1; }
-    } mute;
-    IID events;
-    ASSERT_TRUE(newGuid(&events));
-    ConnectionPoint point(nullptr, events, 5);
-    std::uint32_t cookie = 9;
-    EXPECT_EQ(point.Advise(&mute, &cookie), CONNECT_E_CANNOTCONNECT);
-    EXPECT_EQ(cookie, 0u);
-    EXPECT_EQ(point.Advise(nullptr, &cookie), E_POINTER);
-    EXPECT_EQ(point.sinkCount(), 0u);
 }
 
 TEST(ComPtrTest, ReleasesOnceAndRetainsOnCopy) {

@@ -1,0 +1,619 @@
+#include "control/PDFReaderMembers.h"
+
+#include <QAction>
+#include <initializer_list>
+#include <string>
+
+#include "control/MemberCall.h"
+#include "control/ResolveWebUrl.h"
+#include "control/TPDFReader.h"
+#include "control/TPDFReaderImpl.h"
+#include "core/base/CheckedInt.h"
+#include "core/net/CDBpacket.h"
+#include "platform/AnsiCodePage.h"
+#include "ui/seam/UiSeam.h"
+#include "ui/window/fMainWnd.h"
+
+namespace quillon {
+
+namespace {
+
+// ---- Texts ---------------------------------------------------------------
+
+// An 8-bit text: the system code page (what it cannot hold is lost).
+std::string ansi(std::u16string_view text) {
+    return WideToAnsi(text);
+}
+
+// A text that went through the code page and back: what an 8-bit caller
+// would have passed on (a file name with a character outside the code page
+// no longer names the file).
+std::u16string throughCodePage(std::u16string_view text) {
+    return AnsiToWide(WideToAnsi(text));
+}
+
+// The file dialogs' filter, as the window's own.
+constexpr char16_t kPdfFilter[] = u"PDF文件 (*.pdf *.PDF)";
+
+TfrmMain& win(MemberCall& c) {
+    return *c.window();
+}
+
+CDBpacket& packet(MemberCall& c) {
+    return c.window()->GetPacket();
+}
+
+// ---- Control -------------------------------------------------------------
+
+// The form's own flag: shown unless a host hid it (a form not yet placed in
+// a host's window counts as shown, as it will be once placed).
+HRESULT getVisible(MemberCall& c) {
+    const TPDFReader* form = c.control().form();
+    if (!form) return S_OK;
+    c.answerYes(!(form->testAttribute(Qt::WA_WState_ExplicitShowHide) && form->isHidden()));
+    return S_OK;
+}
+
+HRESULT putVisible(MemberCall& c) {
+    if (c.control().RequestEdit(201) == S_FALSE) return S_FALSE;
+    if (TPDFReader* form = c.control().form()) form->setVisible(c.yes(0));
+    return S_OK;
+}
+
+HRESULT getEnabled(MemberCall& c) {
+    const TPDFReader* form = c.control().form();
+    if (!form) return S_OK;
+    c.answerYes(!form->testAttribute(Qt::WA_ForceDisabled));
+    return S_OK;
+}
+
+HRESULT putEnabled(MemberCall& c) {
+    if (c.control().RequestEdit(202) == S_FALSE) return S_FALSE;
+    if (TPDFReader* form = c.control().form()) form->setEnabled(c.yes(0));
+    return S_OK;
+}
+
+HRESULT aboutBox(MemberCall& c) {
+    win(c).ShowAbout();
+    return S_OK;
+}
+
+// ---- Documents -----------------------------------------------------------
+
+HRESULT getFileName(MemberCall& c) {
+    c.answerText(win(c).host().FileName);
+    return S_OK;
+}
+
+HRESULT putFileName(MemberCall& c) {
+    win(c).host().FileName = c.text(0);
+    return S_OK;
+}
+
+HRESULT getLocalFileName(MemberCall& c) {
+    c.answerText(win(c).GetLocalFileName());
+    return S_OK;
+}
+
+HRESULT getMaxFileSize(MemberCall& c) {
+    c.answer(win(c).host().MaxFileSize);
+    return S_OK;
+}
+
+HRESULT putMaxFileSize(MemberCall& c) {
+    win(c).host().MaxFileSize = c.number(0);
+    return S_OK;
+}
+
+HRESULT webOpenUrlFile(MemberCall& c) {
+    // Downloaded into a temporary file, opened, the copy removed; 0 when
+    // the download failed.
+    c.answerYes(win(c).OpenUrl(ansi(c.text(0))));
+    return S_OK;
+}
+
+HRESULT webDownLoadFile(MemberCall& c) {
+    std::string local = WideToUtf8(throughCodePage(c.text(1)));
+    c.answerYes(win(c).DownloadFile(ansi(c.text(0)), &local));
+    return S_OK;
+}
+
+HRESULT webClose(MemberCall& c) {
+    c.answerYes(win(c).CloseDocument());
+    return S_OK;
+}
+
+HRESULT webSaveLocal(MemberCall& c) {
+    c.answerYes(win(c).SaveAsDialog());
+    return S_OK;
+}
+
+HRESULT webOpenLocal(MemberCall& c) {
+    c.answerYes(win(c).OpenLocalDialog());
+    return S_OK;
+}
+
+std::u16string actionCaption(MemberCall& c, const char* action) {
+    return win(c).actions().action(action)->text().toStdU16String();
+}
+
+// The dialog alone: nothing is saved or opened, and a cancel answers
+// nothing.
+HRESULT webSaveLocalDialog(MemberCall& c) {
+    UiSeam* seam = currentUiSeam();
+    std::u16string name;
+    if (seam && seam->saveFileName(actionCaption(c, "actSaveAs"), kPdfFilter, u"", &name))
+        c.answerText(name);
+    return S_OK;
+}
+
+HRESULT webOpenLocalDialog(MemberCall& c) {
+    UiSeam* seam = currentUiSeam();
+    std::u16string name;
+    if (seam && seam->openFileName(actionCaption(c, "actOpenLocal"), kPdfFilter, &name))
+        c.answerText(name);
+    return S_OK;
+}
+
+HRESULT webSaveLocalFile(MemberCall& c) {
+    c.answerYes(win(c).SaveFile(throughCodePage(c.text(0)), u""));
+    return S_OK;
+}
+
+HRESULT webOpenLocalFile(MemberCall& c) {
+    // The open's own result: 1 only when the file opened.
+    c.answerYes(win(c).OpenFile(throughCodePage(c.text(0)), u""));
+    return S_OK;
+}
+
+HRESULT getIsOpen(MemberCall& c) {
+    c.answerYes(win(c).IsOpen());
+    return S_OK;
+}
+
+// LocalPath immediately followed by FileName (no separator is put between
+// them: hosts pass the folder with its own), or FileName alone.
+std::u16string pathAndName(MemberCall& c) {
+    const std::u16string_view name = c.text(0), path = c.text(2);
+    size_t length = 0;
+    std::u16string whole;
+    if (checkedAdd(path.size(), name.size(), &length)) whole.reserve(length);
+    whole.append(path);
+    whole.append(name);
+    return whole;
+}
+
+// Both work in wide texts throughout (no code page), and the extra three
+// texts are not used. Without a main window there is nothing to save or
+// open with.
+HRESULT webSaveLocalFileEx(MemberCall& c) {
+    c.answerYes(c.window() && win(c).SaveFile(pathAndName(c), std::u16string(c.text(1))));
+    return S_OK;
+}
+
+HRESULT webOpenLocalFileEx(MemberCall& c) {
+    c.answerYes(c.window() && win(c).OpenFile(pathAndName(c), std::u16string(c.text(1))));
+    return S_OK;
+}
+
+// ---- The document server -------------------------------------------------
+
+HRESULT getWebUrl(MemberCall& c) {
+    c.answerText(packet(c).GetWebUrl());
+    return S_OK;
+}
+
+HRESULT putWebUrl(MemberCall& c) {
+    const std::optional<std::u16string>& page = c.control().pageAddress();
+    const std::optional<std::string> pageText =
+        page ? std::optional<std::string>(ansi(*page)) : std::nullopt;
+    packet(c).SetWebUrl(AnsiToWide(ResolveWebUrl(ansi(c.text(0)), pageText)));
+    return S_OK;
+}
+
+HRESULT getRecordID(MemberCall& c) {
+    c.answerText(win(c).host().RecordID);
+    return S_OK;
+}
+
+HRESULT putRecordID(MemberCall& c) {
+    win(c).host().RecordID = c.text(0);
+    return S_OK;
+}
+
+HRESULT getUserName(MemberCall& c) {
+    c.answerText(win(c).host().UserName);
+    return S_OK;
+}
+
+HRESULT putUserName(MemberCall& c) {
+    win(c).host().UserName = c.text(0);
+    return S_OK;
+}
+
+HRESULT putExtParam(MemberCall& c) {
+    packet(c).SetMsgByName("EXTPARAM", ansi(c.text(0)));
+    return S_OK;
+}
+
+HRESULT webOpen(MemberCall& c) {
+    c.answerYes(win(c).WebOpen());
+    return S_OK;
+}
+
+HRESULT webSave(MemberCall& c) {
+    c.answerYes(win(c).WebSave());
+    return S_OK;
+}
+
+HRESULT webSetMsgByName(MemberCall& c) {
+    // The packet refuses a name that cannot travel (one holding CR, LF or
+    // '='): the host hears 0 then.
+    c.answerYes(packet(c).SetMsgByName(ansi(c.text(0)), ansi(c.text(1))));
+    return S_OK;
+}
+
+HRESULT webGetMsgByName(MemberCall& c) {
+    c.answerText(AnsiToWide(packet(c).GetMsgByName(ansi(c.text(0)))));
+    return S_OK;
+}
+
+// The host's result is not written.
+HRESULT webClearMessage(MemberCall& c) {
+    packet(c).ClearMsg();
+    return S_OK;
+}
+
+HRESULT webSendMessage(MemberCall& c) {
+    const HostFields& host = win(c).host();
+    CDBpacket& p = packet(c);
+    p.SetMsgByName("VORDEX", "VORDEX");
+    p.SetMsgByName("OPTION", "SENDMESSAGE");
+    if (!host.FileType.empty()) p.SetMsgByName("FILETYPE", host.FileType);
+    p.SetMsgByName("USERNAME", ansi(host.UserName));
+    p.SetMsgByName("RECORDID", ansi(host.RecordID));
+    // The reply stays in the packet for WebGetMsgByName.
+    c.answerYes(win(c).SendPacket());
+    return S_OK;
+}
+
+HRESULT getFileType(MemberCall& c) {
+    c.answerText(AnsiToWide(win(c).host().FileType));
+    return S_OK;
+}
+
+HRESULT putFileType(MemberCall& c) {
+    win(c).host().FileType = ansi(c.text(0));
+    return S_OK;
+}
+
+HRESULT getExtParam1(MemberCall& c) {
+    c.answerText(packet(c).ExtParam1);
+    return S_OK;
+}
+
+HRESULT putExtParam1(MemberCall& c) {
+    packet(c).ExtParam1 = c.text(0);
+    return S_OK;
+}
+
+HRESULT getExtParam2(MemberCall& c) {
+    c.answerText(packet(c).ExtParam2);
+    return S_OK;
+}
+
+HRESULT putExtParam2(MemberCall& c) {
+    packet(c).ExtParam2 = c.text(0);
+    return S_OK;
+}
+
+HRESULT webSaveAccessory(MemberCall& c) {
+    c.answerYes(win(c).WebSaveAccessory());
+    return S_OK;
+}
+
+// ---- Printing and the page -----------------------------------------------
+
+HRESULT webPrint(MemberCall& c) {
+    c.answerYes(win(c).PrintDocument(c.number(0), throughCodePage(c.text(1)), c.number(2),
+                                     c.number(3), c.yes(4)));
+    return S_OK;
+}
+
+HRESULT getPageCount(MemberCall& c) {
+    c.answer(win(c).GetPageCount());
+    return S_OK;
+}
+
+HRESULT getCurPage(MemberCall& c) {
+    c.answer(win(c).GetCurPage());
+    return S_OK;
+}
+
+HRESULT putCurPage(MemberCall& c) {
+    win(c).GotoPage(c.number(0));
+    return S_OK;
+}
+
+// ---- The table -----------------------------------------------------------
+
+constexpr ValueKind None = ValueKind::None;
+constexpr ValueKind Long = ValueKind::Long;
+constexpr ValueKind Text = ValueKind::Text;
+constexpr ValueKind Bool = ValueKind::Bool;
+// A VARIANT, passed on as it came.
+constexpr ValueKind Any = ValueKind::Variant;
+
+constexpr MemberParam L{ValueKind::Long};
+constexpr MemberParam F{ValueKind::Float};
+constexpr MemberParam T{ValueKind::Text};
+constexpr MemberParam B{ValueKind::Bool};
+constexpr MemberParam V{ValueKind::Variant};
+
+constexpr MemberParam needs(MemberParam p) {
+    p.needed = true;
+    return p;
+}
+constexpr MemberParam optLong(std::int32_t value) {
+    return {ValueKind::Long, true, false, value, nullptr};
+}
+constexpr MemberParam optBool(bool value) {
+    return {ValueKind::Bool, true, false, value ? 1 : 0, nullptr};
+}
+constexpr MemberParam optText(const char16_t* value) {
+    return {ValueKind::Text, true, false, 0, value};
+}
+
+enum MemberFlags : unsigned { kNoWindowTest = 1, kCatchesAll = 2 };
+
+constexpr Member get(DISPID id, const char16_t* name, ValueKind result,
+                     MemberAdapter adapter = nullptr) {
+    Member m;
+    m.id = id;
+    m.name = name;
+    m.kind = MemberKind::Get;
+    m.result = result;
+    m.adapter = adapter;
+    return m;
+}
+
+constexpr Member put(DISPID id, const char16_t* name, MemberParam value,
+                     MemberAdapter adapter = nullptr) {
+    Member m;
+    m.id = id;
+    m.name = name;
+    m.kind = MemberKind::Put;
+    m.params[0] = value;
+    m.paramCount = 1;
+    m.adapter = adapter;
+    return m;
+}
+
+constexpr Member method(DISPID id, const char16_t* name, std::initializer_list<MemberParam> params,
+                        ValueKind result, MemberAdapter adapter = nullptr, unsigned flags = 0) {
+    Member m;
+    m.id = id;
+    m.name = name;
+    m.kind = MemberKind::Method;
+    m.result = result;
+    for (const MemberParam& p : params) m.params[m.paramCount++] = p;
+    m.adapter = adapter;
+    m.withoutWindow = (flags & kNoWindowTest) != 0;
+    m.catchesAll = (flags & kCatchesAll) != 0;
+    return m;
+}
+
+// Every member of the interface. The rows without an adapter are members
+// still to come: they answer E_NOTIMPL until their work is done.
+constexpr Member kMembers[] = {
+    get(201, u"Visible", Long, getVisible),
+    put(201, u"Visible", L, putVisible),
+    get(202, u"Enabled", Long, getEnabled),
+    put(202, u"Enabled", L, putEnabled),
+    method(203, u"AboutBox", {}, None, aboutBox),
+    get(204, u"WebUrl", Text, getWebUrl),
+    put(204, u"WebUrl", T, putWebUrl),
+    get(205, u"RecordID", Text, getRecordID),
+    put(205, u"RecordID", T, putRecordID),
+    get(206, u"FileName", Text, getFileName),
+    put(206, u"FileName", T, putFileName),
+    get(207, u"UserName", Text, getUserName),
+    put(207, u"UserName", T, putUserName),
+    get(208, u"ShowTools", Long),
+    put(208, u"ShowTools", L),
+    get(209, u"Status", Text),
+    put(210, u"ExtParam", T, putExtParam),
+    get(211, u"SaveRight", Long),
+    put(211, u"SaveRight", L),
+    get(212, u"PrintRight", Long),
+    put(212, u"PrintRight", L),
+    get(213, u"DisplayMode", Long),
+    put(213, u"DisplayMode", L),
+    get(214, u"Zoom", Long),
+    put(214, u"Zoom", L),
+    get(215, u"Rotate", Long),
+    put(215, u"Rotate", L),
+    get(216, u"PageCount", Long, getPageCount),
+    get(217, u"CurPage", Long, getCurPage),
+    put(217, u"CurPage", L, putCurPage),
+    get(218, u"AlterUser", Long),
+    put(218, u"AlterUser", L),
+    get(219, u"LocalFileName", Text, getLocalFileName),
+    get(220, u"MaxFileSize", Long, getMaxFileSize),
+    put(220, u"MaxFileSize", L, putMaxFileSize),
+    method(221, u"WebOpenUrlFile", {T}, Long, webOpenUrlFile),
+    method(222, u"WebDownLoadFile", {T, T}, Long, webDownLoadFile),
+    method(223, u"GotoFirstPage", {}, Long),
+    method(224, u"GotoLastPage", {}, Long),
+    method(225, u"GotoPreviousPage", {}, Long),
+    method(226, u"GotoNextPage", {}, Long),
+    method(227, u"WebOpen", {}, Long, webOpen),
+    method(228, u"WebSave", {}, Long, webSave),
+    method(229, u"WebClose", {}, Long, webClose),
+    method(230, u"WebSaveLocal", {}, Long, webSaveLocal),
+    method(231, u"WebOpenLocal", {}, Long, webOpenLocal),
+    method(232, u"WebSaveLocalDialog", {}, Text, webSaveLocalDialog),
+    method(233, u"WebOpenLocalDialog", {}, Text, webOpenLocalDialog),
+    method(234, u"WebSaveLocalFile", {T}, Long, webSaveLocalFile),
+    method(235, u"WebOpenLocalFile", {T}, Long, webOpenLocalFile),
+    method(236, u"WebSetMsgByName", {T, T}, Long, webSetMsgByName),
+    method(237, u"WebGetMsgByName", {T}, Text, webGetMsgByName),
+    method(238, u"WebClearMessage", {}, Long, webClearMessage),
+    method(239, u"WebSendMessage", {}, Long, webSendMessage),
+    method(240, u"WebPrint", {L, T, optLong(0), optLong(0), optBool(true)}, Long, webPrint),
+    method(241, u"EnableTools", {T, L}, Long),
+    get(242, u"ShowMarks", Long),
+    put(242, u"ShowMarks", L),
+    get(243, u"ShowMenus", Long),
+    put(243, u"ShowMenus", L),
+    get(244, u"ShowState", Long),
+    put(244, u"ShowState", L),
+    get(245, u"ShowSides", Long),
+    put(245, u"ShowSides", L),
+    method(246, u"CreateSignature", {L, T, L, L, T, T}, Long),
+    method(247, u"ShowSignDlg", {optLong(0)}, Long),
+    method(248, u"ShowCheckDlg", {}, Long),
+    method(249, u"ShowParamDlg", {}, Long),
+    method(250, u"SignatureNames", {}, Text),
+    method(251, u"SignatureItem", {L}, Text),
+    method(252, u"SignatureCount", {}, Long),
+    method(253, u"DeleteSignature", {T}, Long),
+    method(254, u"CertificateSign", {L, optText(u"NULL")}, Long),
+    method(255, u"GetErrorString", {L}, Text),
+    method(256, u"VerifyPin", {T}, Bool),
+    method(257, u"GetPageSize", {L, L}, Long),
+    method(258, u"GetKeyCount", {}, Long),
+    method(259, u"WateMark", {L, L, T, L, L, L, B, optLong(-1), optLong(-1)}, Bool),
+    get(260, u"PrintStatus", Bool),
+    get(261, u"SaveStatus", Bool),
+    get(262, u"ShowSigns", Long),
+    put(262, u"ShowSigns", L),
+    get(263, u"EditStatus", Bool),
+    get(264, u"CopyStatus", Bool),
+    get(265, u"SideWidth", Long),
+    put(265, u"SideWidth", L),
+    method(266, u"EnablePages", {T, L, T}, Long),
+    get(267, u"FileType", Text, getFileType),
+    put(267, u"FileType", T, putFileType),
+    get(268, u"isOpen", Long, getIsOpen),
+    method(269, u"ShedCryptoDocument", {optLong(1)}, Long),
+    get(270, u"ShowTitle", Long),
+    put(270, u"ShowTitle", L),
+    get(271, u"SideColor", Long),
+    put(271, u"SideColor", L),
+    method(272, u"SaveSignData", {}, Long),
+    method(273, u"LoadSignData", {}, Long),
+    method(274, u"GotoBookMark", {T}, Long),
+    method(275, u"SetPublicParam", {T, T, T}, Long),
+    method(276, u"SetSignatureParam", {T, T, T}, Long),
+    get(277, u"ContentText", Text),
+    get(278, u"PrnScreen", Long),
+    put(278, u"PrnScreen", L),
+    method(279, u"AppendMenu", {T, T}, None),
+    method(280, u"AppendTools", {T, T, L}, None),
+    method(281, u"FullSize", {}, None),
+    method(282, u"SmallSize", {}, None),
+    get(283, u"Language", Text),
+    put(283, u"Language", T),
+    get(284, u"VersionEx", Text),
+    get(285, u"Version", Text),
+    get(286, u"HaveSignature", Long),
+    get(287, u"EvevtTeam", Long),
+    put(287, u"EvevtTeam", L),
+    method(288, u"MoveSignature", {L, T, L, T}, Long),
+    get(289, u"CursorState", Long),
+    put(289, u"CursorState", L),
+    method(290, u"FindFirst", {}, None),
+    method(291, u"FindNext", {}, None),
+    method(292, u"EnableUserTools", {T, L}, None),
+    method(293, u"EnableUserMenus", {T, L}, None),
+    put(294, u"CopyRight", T),
+    get(295, u"Binary", Any),
+    put(295, u"Binary", V),
+    method(296, u"ImportPages", {needs(T), L, L, L}, Long),
+    method(297, u"DeletePages", {L, L}, Long),
+    method(298, u"SearchText", {needs(T)}, Text, nullptr, kCatchesAll),
+    get(299, u"ExtParam1", Text, getExtParam1),
+    put(299, u"ExtParam1", T, putExtParam1),
+    get(300, u"ExtParam2", Text, getExtParam2),
+    put(300, u"ExtParam2", T, putExtParam2),
+    get(301, u"ThirdTime", Text),
+    put(301, u"ThirdTime", T),
+    get(302, u"SignatureFileName", Text),
+    put(302, u"SignatureFileName", needs(T)),
+    method(303, u"GrayDocument", {T}, Long),
+    method(304, u"ImportFieldValue", {needs(T), needs(T)}, Long),
+    method(305, u"ExportFieldValue", {needs(T)}, Text),
+    method(306, u"WebSaveAccessory", {}, Long, webSaveAccessory, kCatchesAll),
+    method(307, u"ImportImagePage", {needs(T), L, L}, Long, nullptr, kCatchesAll),
+    method(308, u"ImportTemplate", {needs(T)}, Long, nullptr, kCatchesAll),
+    get(309, u"FullScreen", Long),
+    put(309, u"FullScreen", L),
+    method(310, u"GotoPreviousScreen", {}, Long),
+    method(311, u"GotoNextScreen", {}, Long),
+    method(312, u"GotoViewSignature", {L}, Long),
+    method(313, u"CancelSignature", {}, None),
+    method(314, u"WebSaveLocalFileEx", {T, T, T, T, T, T}, Long, webSaveLocalFileEx, kNoWindowTest),
+    method(315, u"WebOpenLocalFileEx", {T, T, T, T, T, T}, Long, webOpenLocalFileEx, kNoWindowTest),
+    method(316, u"WebGetIP", {}, Text, nullptr, kNoWindowTest),
+    method(317, u"WebGetMAC", {}, Text, nullptr, kNoWindowTest),
+    method(318, u"HandWriter", {L}, Long),
+    get(319, u"EnableHandWriter", Long),
+    put(319, u"EnableHandWriter", L),
+    method(320, u"InsertImage", {L, F, F, F, F, T}, Long),
+    method(321, u"InsertText", {L, F, F, T, L}, Long),
+    method(322, u"InsertImageByCursor", {T, L}, Long),
+    method(323, u"LockScreen", {}, Long),
+    method(324, u"UnlockScreen", {}, Long),
+    method(325, u"SetCoordinate", {needs(T)}, Long),
+    method(326, u"GetCoordinate", {}, Text),
+    method(327, u"SeriesSignature", {L, L, L, T, L, T, T}, Long),
+    method(328, u"ShowSearchDlg", {}, None),
+    get(329, u"ShowSchedule", Long),
+    put(329, u"ShowSchedule", L),
+};
+
+char16_t foldAscii(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
+bool sameName(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (foldAscii(a[i]) != foldAscii(b[i])) return false;
+    }
+    return true;
+}
+
+const Member* findRow(DISPID id, MemberKind kind) {
+    for (const Member& m : kMembers) {
+        if (m.id == id && m.kind == kind) return &m;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::span<const Member> PDFReaderMembers() {
+    return kMembers;
+}
+
+DISPID FindPDFReaderMember(std::u16string_view name) {
+    for (const Member& m : kMembers) {
+        if (sameName(m.name, name)) return m.id;
+    }
+    return DISPID_UNKNOWN;
+}
+
+const Member* SelectPDFReaderMember(DISPID id, std::uint16_t flags, HRESULT* why) {
+    *why = DISP_E_MEMBERNOTFOUND;
+    if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))
+        return findRow(id, MemberKind::Put);
+    const Member* found = nullptr;
+    if (flags & DISPATCH_PROPERTYGET) found = findRow(id, MemberKind::Get);
+    if (!found && (flags & DISPATCH_METHOD)) found = findRow(id, MemberKind::Method);
+    if (!(flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD))) *why = E_INVALIDARG;
+    return found;
+}
+
+}  // namespace quillon
