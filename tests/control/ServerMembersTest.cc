@@ -104,7 +104,6 @@ TEST_F(ServerMembersTest, WebSendMessagePostsItsFieldsInTheServersOrder) {
     ASSERT_EQ(answer(u"WebSetMsgByName", {u"NOTE", u"first"}), 1);
     const std::int32_t sent = answer(u"WebSendMessage", {});
     const auto requests = test::parseLog(server.log());
-    if (requests.empty()) GTEST_SKIP() << "the window's SendPacket posts nothing yet";
     EXPECT_EQ(sent, 1);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(requests[0].problems.empty());

@@ -10,9 +10,6 @@ namespace quillon::host {
 
 namespace {
 
-// The named argument that marks a property put's value.
-constexpr DISPID kDispidPropertyPut = -3;
-
 // The texts an EXCEPINFO may carry, freed with it.
 struct OwnedExcepInfo : EXCEPINFO {
     OwnedExcepInfo() = default;
@@ -187,7 +184,7 @@ void ControlBridge::put(const QString& name, const QJSValue& value) {
         return;
     }
     beginScriptCall();
-    DISPID named = kDispidPropertyPut;
+    DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS params{&argument, &named, 1, 1};
     OwnedExcepInfo exception;
     std::uint32_t argError = 0;

@@ -6,20 +6,6 @@
 
 namespace quillon::host {
 
-namespace {
-
-// A 32-bit float. Our variant has no member for it yet; it sits in the
-// first four bytes of the value, where a VT_R4 sender puts it.
-constexpr VARTYPE kVtR4 = 4;
-
-float singleOf(const VARIANT& value) {
-    float single = 0;
-    std::memcpy(&single, &value.lVal, sizeof single);
-    return single;
-}
-
-}  // namespace
-
 bool toVariant(const QJSValue& value, VARIANT* out) {
     VariantClear(out);
     if (value.isUndefined() || value.isNull()) return true;
@@ -65,8 +51,8 @@ bool fromVariant(const VARIANT& value, QJSValue* out) {
         case VT_I4:
             *out = QJSValue(v->lVal);
             return true;
-        case kVtR4:
-            *out = QJSValue(static_cast<double>(singleOf(*v)));
+        case VT_R4:
+            *out = QJSValue(static_cast<double>(v->fltVal));
             return true;
         case VT_R8:
             *out = QJSValue(v->dblVal);

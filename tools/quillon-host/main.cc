@@ -183,11 +183,24 @@ QWidget* controlWidget(quillon::IDispatch* control, QString* why) {
 }
 
 // A web page tells the control its own address through the page's
-// document; the control's widget interface is where a host like this one
-// is to say it, and it has no call for that yet.
-bool tellPageAddress(quillon::IDispatch*, const char*, QString* why) {
-    *why = QStringLiteral("this control cannot be told the address of its page (--page) yet");
-    return false;
+// document; here the host says it through the control's widget interface, so
+// that relative server addresses resolve as they would on that page.
+bool tellPageAddress(quillon::IDispatch* control, const char* page, QString* why) {
+    ComPtr<quillon::IControlWidget> widgets;
+    HRESULT hr = control->QueryInterface(quillon::IID_IControlWidget,
+                                         reinterpret_cast<void**>(widgets.put()));
+    if (quillon::SUCCEEDED(hr)) {
+        const std::u16string address = QString::fromLocal8Bit(page).toStdU16String();
+        hr = widgets->SetPageAddress(address.c_str());
+    }
+    if (quillon::FAILED(hr)) {
+        *why = QStringLiteral("the control cannot be told the address of its page (0x%1)")
+                   .arg(QString::number(static_cast<std::uint32_t>(hr), 16)
+                            .rightJustified(8, u'0')
+                            .toUpper());
+        return false;
+    }
+    return true;
 }
 
 int runScript(const Options& options, char* program) {

@@ -43,11 +43,6 @@ namespace {
 const CLSID kFakeClsid{
     0x6F1D2C3B, 0x4A5E, 0x4B6C, {0x9D, 0x7E, 0x8F, 0x90, 0xA1, 0xB2, 0xC3, 0xD4}};
 
-constexpr DISPID kDispidPropertyPut = -3;
-constexpr HRESULT DISP_E_PARAMNOTFOUND = static_cast<HRESULT>(0x80020004u);
-constexpr HRESULT DISP_E_EXCEPTION = static_cast<HRESULT>(0x80020009u);
-constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = static_cast<HRESULT>(0x80040111u);
-constexpr VARTYPE kVtR4 = 4;
 
 enum Member : DISPID {
     kText = 1,
@@ -168,6 +163,7 @@ class FakeControl final : public IDispatch,
         return S_OK;
     }
     HRESULT SetParentWindow(std::uintptr_t) override { return E_NOTIMPL; }
+    HRESULT SetPageAddress(const char16_t*) override { return S_OK; }
 
   private:
     HRESULT get(DISPID id, VARIANT* result) {
@@ -184,9 +180,8 @@ class FakeControl final : public IDispatch,
                 result->dblVal = 2.5;
                 return S_OK;
             case kSingle: {
-                const float value = 0.25f;
-                result->vt = kVtR4;
-                std::memcpy(&result->lVal, &value, sizeof value);
+                result->vt = VT_R4;
+                result->fltVal = 0.25f;
                 return S_OK;
             }
             case kSmall:
@@ -208,7 +203,7 @@ class FakeControl final : public IDispatch,
 
     HRESULT put(DISPID id, DISPPARAMS* params, std::uint32_t* argError) {
         if (params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
-        if (params->cNamedArgs != 1 || params->rgdispidNamedArgs[0] != kDispidPropertyPut)
+        if (params->cNamedArgs != 1 || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)
             return DISP_E_PARAMNOTFOUND;
         const VARIANT* value = &params->rgvarg[0];
         if (id == kText && value->vt == VT_BSTR) {
