@@ -335,6 +335,28 @@ HRESULT putCurPage(MemberCall& c) {
     return S_OK;
 }
 
+// ---- The status and the host's rights -------------------------------------
+// The refusals of the server exchanges hang on these, so a host needs them
+// as soon as it can open and save.
+
+HRESULT getStatus(MemberCall& c) {
+    c.answerText(win(c).Status());
+    return S_OK;
+}
+
+// A yes/no field of the window, read as 1 or 0; any value but 0 sets it.
+template <bool (TfrmMain::*Read)() const>
+HRESULT getFlag(MemberCall& c) {
+    c.answerYes((win(c).*Read)());
+    return S_OK;
+}
+
+template <void (TfrmMain::*Write)(bool)>
+HRESULT putFlag(MemberCall& c) {
+    (win(c).*Write)(c.number(0) != 0);
+    return S_OK;
+}
+
 // ---- The table -----------------------------------------------------------
 
 constexpr ValueKind None = ValueKind::None;
@@ -421,12 +443,12 @@ constexpr Member kMembers[] = {
     put(207, u"UserName", T, putUserName),
     get(208, u"ShowTools", Long),
     put(208, u"ShowTools", L),
-    get(209, u"Status", Text),
+    get(209, u"Status", Text, getStatus),
     put(210, u"ExtParam", T, putExtParam),
-    get(211, u"SaveRight", Long),
-    put(211, u"SaveRight", L),
-    get(212, u"PrintRight", Long),
-    put(212, u"PrintRight", L),
+    get(211, u"SaveRight", Long, getFlag<&TfrmMain::SaveRight>),
+    put(211, u"SaveRight", L, putFlag<&TfrmMain::SetSaveRight>),
+    get(212, u"PrintRight", Long, getFlag<&TfrmMain::PrintRight>),
+    put(212, u"PrintRight", L, putFlag<&TfrmMain::SetPrintRight>),
     get(213, u"DisplayMode", Long),
     put(213, u"DisplayMode", L),
     get(214, u"Zoom", Long),
@@ -436,8 +458,8 @@ constexpr Member kMembers[] = {
     get(216, u"PageCount", Long, getPageCount),
     get(217, u"CurPage", Long, getCurPage),
     put(217, u"CurPage", L, putCurPage),
-    get(218, u"AlterUser", Long),
-    put(218, u"AlterUser", L),
+    get(218, u"AlterUser", Long, getFlag<&TfrmMain::AlterUser>),
+    put(218, u"AlterUser", L, putFlag<&TfrmMain::SetAlterUser>),
     get(219, u"LocalFileName", Text, getLocalFileName),
     get(220, u"MaxFileSize", Long, getMaxFileSize),
     put(220, u"MaxFileSize", L, putMaxFileSize),

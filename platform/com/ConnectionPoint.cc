@@ -3,33 +3,19 @@
 #include <atomic>
 #include <limits>
 
+#include "platform/com/ComObject.h"
+
 namespace quillon {
 
 namespace {
 
 // A copy of the connections made when the list was asked for.
-class ConnectionList final : public IEnumConnections {
+class ConnectionList final : public ComObject<IEnumConnections> {
   public:
     explicit ConnectionList(std::vector<std::pair<ComPtr<IUnknown>, std::uint32_t>> items,
                             size_t at = 0)
-        : items_(std::move(items)), at_(at) {}
+        : ComObject(IID_IEnumConnections), items_(std::move(items)), at_(at) {}
 
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IEnumConnections) {
-            *object = static_cast<IEnumConnections*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() override { return ++refs_; }
-    std::uint32_t Release() override {
-        const std::uint32_t left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT Next(std::uint32_t count, CONNECTDATA* out, std::uint32_t* fetched) override {
         if (!out || (!fetched && count != 1)) return E_POINTER;
         std::uint32_t n = 0;
@@ -57,7 +43,6 @@ class ConnectionList final : public IEnumConnections {
     }
 
   private:
-    std::atomic<std::uint32_t> refs_{1};
     std::vector<std::pair<ComPtr<IUnknown>, std::uint32_t>> items_;
     size_t at_;
 };

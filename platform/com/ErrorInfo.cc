@@ -1,35 +1,19 @@
 #include "platform/com/ErrorInfo.h"
 
-#include <atomic>
 #include <string>
 
+#include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
 
 namespace quillon {
 
 namespace {
 
-class ErrorObject final : public IErrorInfo {
+class ErrorObject final : public ComObject<IErrorInfo> {
   public:
     ErrorObject(const GUID& iid, std::u16string_view source, std::u16string_view description)
-        : iid_(iid), source_(source), description_(description) {}
+        : ComObject(IID_IErrorInfo), iid_(iid), source_(source), description_(description) {}
 
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IErrorInfo) {
-            *object = static_cast<IErrorInfo*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() override { return ++refs_; }
-    std::uint32_t Release() override {
-        const std::uint32_t left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT GetGUID(GUID* iid) override {
         if (!iid) return E_POINTER;
         *iid = iid_;
@@ -46,7 +30,6 @@ class ErrorObject final : public IErrorInfo {
     }
 
     // The thread that takes the object may hand it to another.
-    std::atomic<std::uint32_t> refs_{1};
     GUID iid_;
     std::u16string source_;
     std::u16string description_;

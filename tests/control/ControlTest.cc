@@ -129,6 +129,7 @@ TEST_F(ControlTest, TheFormHoldsTheTitleAndTheMainWindow) {
     EXPECT_EQ(title->geometry(), QRect(0, 0, 731, 22));
     EXPECT_EQ(icon->geometry(), QRect(8, 3, 16, 16));
     EXPECT_FALSE(icon->pixmap().isNull());
+    EXPECT_FALSE(caption->text().isEmpty());
     EXPECT_EQ(caption->text(), window()->windowTitle());
     EXPECT_EQ(caption->geometry(), QRect(32, 1, 731 - 32, 20));
     EXPECT_EQ(window()->objectName(), "frmMain");

@@ -167,6 +167,28 @@ TEST_F(DocumentMembersTest, TheHostsFieldsLiveInTheWindow) {
     EXPECT_EQ(h.number(u"MaxFileSize", {}, DISPATCH_PROPERTYGET), 2048);
 }
 
+TEST_F(DocumentMembersTest, TheRightsAndTheStatusAreTheWindows) {
+    const test::Caller h = host();
+    ASSERT_EQ(h.put(u"AlterUser", Arg(0)), S_OK);
+    EXPECT_FALSE(window()->AlterUser());
+    EXPECT_EQ(h.number(u"AlterUser", {}, DISPATCH_PROPERTYGET), 0);
+    // Any value but 0 is yes, and yes reads back as 1.
+    ASSERT_EQ(h.put(u"PrintRight", Arg(0)), S_OK);
+    EXPECT_FALSE(window()->PrintRight());
+    ASSERT_EQ(h.put(u"PrintRight", Arg(-5)), S_OK);
+    EXPECT_EQ(h.number(u"PrintRight", {}, DISPATCH_PROPERTYGET), 1);
+
+    // Without the save right the server never hears of the document: the
+    // refusal is the status the host reads.
+    ASSERT_EQ(answer(u"WebOpenLocalFile", {writePdf(dir_.path() / "r.pdf")}), 1);
+    ASSERT_EQ(h.put(u"RecordID", Arg(u"R-1")), S_OK);
+    ASSERT_EQ(h.put(u"SaveRight", Arg(0)), S_OK);
+    EXPECT_EQ(h.number(u"SaveRight", {}, DISPATCH_PROPERTYGET), 0);
+    EXPECT_EQ(answer(u"WebSave", {}), 0);
+    EXPECT_EQ(h.text(u"Status", {}, DISPATCH_PROPERTYGET),
+              ResGetText(TfrmMain::kTextServerSaveRight));
+}
+
 // Printers by name; the dialog, when shown, is read and cancelled.
 class ReadingPrinterSeam final : public PrinterSeam {
   public:

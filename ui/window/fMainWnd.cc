@@ -51,6 +51,8 @@ std::string format(const char* pattern, double a, double b, int c) {
 
 TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     setObjectName("frmMain");
+    // The product's caption: the control's title bar shows it too.
+    setWindowTitle(QStringLiteral("Quillon PDF Reader"));
     // The widgets draw their texts through fontconfig as the engine does.
     shareFontconfigWithToolkit();
     packet_ = std::make_unique<CDBpacket>();

@@ -65,5 +65,26 @@ TEST(HostExample, OpensADocumentFromTheServerShowsItAndSavesItBack) {
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
 }
 
+TEST(HostExample, RelativeServerAddressesResolveAgainstThePageTheHostNames) {
+    test::TempDir dir;
+    test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().string());
+    test::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    ASSERT_EQ(test::runCommand({QUILLON_HOST_PATH, "--register", "--module", QUILLON_MODULE_PATH})
+                  .exitCode,
+              0);
+    test::writeFile(dir / "url.js", R"(
+for (const v of ["y.jsp", "//x/y.jsp", "https://other/z"]) {
+    control.WebUrl = v;
+    print(control.WebUrl);
+}
+)");
+    const auto r = test::runCommand({QUILLON_HOST_PATH, "--offscreen", "--page",
+                                     "http://host:8089/a/b.htm", (dir / "url.js").string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(distinctLines(r.out),
+              (std::vector<std::string>{"http://host:8089/a/y.jsp", "http://host:8089/x/y.jsp",
+                                        "https://other/z", "event OnDestroy"}));
+}
+
 }  // namespace
 }  // namespace quillon
