@@ -26,6 +26,29 @@ QString hexCode(HRESULT hr) {
            QString::number(static_cast<std::uint32_t>(hr), 16).rightJustified(8, u'0').toUpper();
 }
 
+// What the common failures of a dispatch call mean, for a control that
+// gives no description of its own.
+QString meaningOf(HRESULT hr) {
+    switch (hr) {
+        case E_NOTIMPL:
+            return QStringLiteral("not available in this version of the control");
+        case DISP_E_MEMBERNOTFOUND:
+            return QStringLiteral("the member cannot be used that way");
+        case DISP_E_TYPEMISMATCH:
+            return QStringLiteral("an argument has the wrong type");
+        case DISP_E_BADPARAMCOUNT:
+            return QStringLiteral("wrong number of arguments");
+        case DISP_E_PARAMNOTFOUND:
+            return QStringLiteral("a required argument is missing");
+        case DISP_E_OVERFLOW:
+            return QStringLiteral("a number is out of range");
+        case RPC_E_WRONG_THREAD:
+            return QStringLiteral("called from another thread");
+        default:
+            return {};
+    }
+}
+
 }  // namespace
 
 ControlBridge::ControlBridge(QJSEngine* engine, std::function<void(const QString&)> writeLine,
@@ -131,10 +154,10 @@ bool ControlBridge::memberId(const QString& name, DISPID* id) {
 void ControlBridge::throwFailure(const QString& name, HRESULT hr, const EXCEPINFO& exception) {
     QString message = QStringLiteral("control.%1: HRESULT %2").arg(name, hexCode(hr));
     const std::uint32_t length = SysStringLen(exception.bstrDescription);
-    if (length > 0) {
-        message += QStringLiteral(" (%1)").arg(
-            QString::fromUtf16(exception.bstrDescription, static_cast<qsizetype>(length)));
-    }
+    const QString meaning =
+        length > 0 ? QString::fromUtf16(exception.bstrDescription, static_cast<qsizetype>(length))
+                   : meaningOf(hr);
+    if (!meaning.isEmpty()) message += QStringLiteral(" (%1)").arg(meaning);
     engine_->throwError(message);
 }
 

@@ -135,9 +135,9 @@ for (const attempt of tries) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::vector<std::string> expected = {
         "Error: control.NoSuch: HRESULT 0x80020006 (the control has no member of that name)",
-        "Error: control.Count: HRESULT 0x80020005",
-        "Error: control.Ratio: HRESULT 0x80020003",
-        "Error: control.Join: HRESULT 0x80020005",
+        "Error: control.Count: HRESULT 0x80020005 (an argument has the wrong type)",
+        "Error: control.Ratio: HRESULT 0x80020003 (the member cannot be used that way)",
+        "Error: control.Join: HRESULT 0x80020005 (an argument has the wrong type)",
         "Error: control.Fail: HRESULT 0x80020009 (the fake failed on purpose)",
         "TypeError: control.KindOf: argument 1 cannot be passed to the control",
         "TypeError: control.OnOpen: an event takes a function (or null)",
