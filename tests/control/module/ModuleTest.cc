@@ -38,8 +38,14 @@ TEST(ModuleTest, ExportsTheFourEntryPointsAndNothingElseOfOurs) {
     while (std::getline(lines, line)) {
         const std::string name = line.substr(line.rfind(' ') + 1);
         // Names with two leading underscores are the tool chain's (a
-        // sanitizer's, say), never ours.
-        if (name.rfind("__", 0) != 0) ours.insert(name);
+        // sanitizer's, say), never ours; so is the type information of the
+        // standard library's classes, which a sanitizer's type checks keep
+        // shared between modules.
+        auto startsWith = [&name](const char* prefix) { return name.rfind(prefix, 0) == 0; };
+        if (startsWith("__") || startsWith("_ZTISt") || startsWith("_ZTSSt") ||
+            startsWith("_ZTINSt") || startsWith("_ZTSNSt"))
+            continue;
+        ours.insert(name);
     }
     EXPECT_EQ(ours, (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject",
                                            "DllRegisterServer", "DllUnregisterServer"}));

@@ -157,8 +157,8 @@ TEST(ConnectionPointTest, AdviseAsksTheSinkForTheEventInterfaceOnly) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        ConnectionPoint point(nullptr, kEvents, 5);
         Sink sink("s", nullptr);
+        ConnectionPoint point(nullptr, kEvents, 5);
         sink.answers = k.answers;
         sink.otherwise = k.otherwise;
         std::uint32_t cookie = 9;
@@ -167,8 +167,8 @@ TEST(ConnectionPointTest, AdviseAsksTheSinkForTheEventInterfaceOnly) {
         EXPECT_EQ(cookie, SUCCEEDED(k.hr) ? 1u : 0u);
         EXPECT_EQ(sink.refs, SUCCEEDED(k.hr) ? 2 : 1);
     }
-    ConnectionPoint point(nullptr, kEvents, 5);
     Sink sink("s", nullptr);
+    ConnectionPoint point(nullptr, kEvents, 5);
     std::uint32_t cookie = 9;
     EXPECT_EQ(point.Advise(nullptr, &cookie), E_POINTER);
     EXPECT_EQ(cookie, 0u);
@@ -177,8 +177,8 @@ TEST(ConnectionPointTest, AdviseAsksTheSinkForTheEventInterfaceOnly) {
 }
 
 TEST(ConnectionPointTest, UnadviseRefusesCookiesThatNameNoSink) {
-    ConnectionPoint point(nullptr, kEvents, 5);
     Sink a("a", nullptr), b("b", nullptr);
+    ConnectionPoint point(nullptr, kEvents, 5);
     std::uint32_t ca = 0, cb = 0;
     ASSERT_EQ(point.Advise(&a, &ca), S_OK);
     ASSERT_EQ(point.Advise(&b, &cb), S_OK);
@@ -237,8 +237,8 @@ TEST(ConnectionPointTest, SinksMayComeAndGoWhileAnEventIsFired) {
 }
 
 TEST(ConnectionPointTest, TheConnectionListIsASnapshotWalkedInSlotOrder) {
-    ConnectionPoint point(nullptr, kEvents, 5);
     Sink a("a", nullptr), b("b", nullptr), c("c", nullptr);
+    ConnectionPoint point(nullptr, kEvents, 5);
     std::uint32_t cookie = 0;
     for (Sink* s : {&a, &b, &c}) ASSERT_EQ(point.Advise(s, &cookie), S_OK);
     IEnumConnections* list = nullptr;
@@ -293,8 +293,8 @@ TEST(ConnectionPointTest, CountsWithItsContainerAndTellsItsInterface) {
 }
 
 TEST(ConnectionPointTest, AnApartmentObjectsPointAnswersOnlyItsOwnThread) {
-    ConnectionPoint point(nullptr, kEvents, 5, ConnectionPoint::Callers::CreatingThread);
     Sink sink("s", nullptr);
+    ConnectionPoint point(nullptr, kEvents, 5, ConnectionPoint::Callers::CreatingThread);
     std::uint32_t cookie = 0;
     ASSERT_EQ(point.Advise(&sink, &cookie), S_OK);
     std::vector<HRESULT> answers;
