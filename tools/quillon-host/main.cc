@@ -202,6 +202,18 @@ bool tellPageAddress(quillon::IDispatch* control, const char* page, QString* why
     return true;
 }
 
+// The offscreen platform says of every window it shows that it cannot do
+// what a desktop would (raise it, size it to its hints): true, and no news
+// to anyone running a script. Everything else Qt says is passed on.
+QtMessageHandler qtDefaultHandler = nullptr;
+
+void quietOffscreenNotes(QtMsgType type, const QMessageLogContext& context,
+                         const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    if (qtDefaultHandler) qtDefaultHandler(type, context, message);
+}
+
 int runScript(const Options& options, char* program) {
     QFile file(QString::fromLocal8Bit(options.script));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -213,6 +225,7 @@ int runScript(const Options& options, char* program) {
     // Qt sees no option of ours: the program's name alone.
     int qtArgc = 1;
     char* qtArgv[] = {program, nullptr};
+    qtDefaultHandler = qInstallMessageHandler(quietOffscreenNotes);
     QApplication app(qtArgc, qtArgv);
 
     quillon::InprocServer loader;
