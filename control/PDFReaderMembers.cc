@@ -80,13 +80,16 @@ HRESULT aboutBox(MemberCall& c) {
 
 // ---- Documents -----------------------------------------------------------
 
-HRESULT getFileName(MemberCall& c) {
-    c.answerText(win(c).host().FileName);
+// A wide text of the host's record in the window, read and written as it is.
+template <std::u16string HostFields::*Field>
+HRESULT getHostText(MemberCall& c) {
+    c.answerText(win(c).host().*Field);
     return S_OK;
 }
 
-HRESULT putFileName(MemberCall& c) {
-    win(c).host().FileName = c.text(0);
+template <std::u16string HostFields::*Field>
+HRESULT putHostText(MemberCall& c) {
+    win(c).host().*Field = c.text(0);
     return S_OK;
 }
 
@@ -208,26 +211,6 @@ HRESULT putWebUrl(MemberCall& c) {
     const std::optional<std::string> pageText =
         page ? std::optional<std::string>(ansi(*page)) : std::nullopt;
     packet(c).SetWebUrl(AnsiToWide(ResolveWebUrl(ansi(c.text(0)), pageText)));
-    return S_OK;
-}
-
-HRESULT getRecordID(MemberCall& c) {
-    c.answerText(win(c).host().RecordID);
-    return S_OK;
-}
-
-HRESULT putRecordID(MemberCall& c) {
-    win(c).host().RecordID = c.text(0);
-    return S_OK;
-}
-
-HRESULT getUserName(MemberCall& c) {
-    c.answerText(win(c).host().UserName);
-    return S_OK;
-}
-
-HRESULT putUserName(MemberCall& c) {
-    win(c).host().UserName = c.text(0);
     return S_OK;
 }
 
@@ -435,12 +418,12 @@ constexpr Member kMembers[] = {
     method(203, u"AboutBox", {}, None, aboutBox),
     get(204, u"WebUrl", Text, getWebUrl),
     put(204, u"WebUrl", T, putWebUrl),
-    get(205, u"RecordID", Text, getRecordID),
-    put(205, u"RecordID", T, putRecordID),
-    get(206, u"FileName", Text, getFileName),
-    put(206, u"FileName", T, putFileName),
-    get(207, u"UserName", Text, getUserName),
-    put(207, u"UserName", T, putUserName),
+    get(205, u"RecordID", Text, getHostText<&HostFields::RecordID>),
+    put(205, u"RecordID", T, putHostText<&HostFields::RecordID>),
+    get(206, u"FileName", Text, getHostText<&HostFields::FileName>),
+    put(206, u"FileName", T, putHostText<&HostFields::FileName>),
+    get(207, u"UserName", Text, getHostText<&HostFields::UserName>),
+    put(207, u"UserName", T, putHostText<&HostFields::UserName>),
     get(208, u"ShowTools", Long),
     put(208, u"ShowTools", L),
     get(209, u"Status", Text, getStatus),
