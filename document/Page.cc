@@ -389,6 +389,13 @@ void Page::getDefaultCTM(double* ctm, double hDPI, double vDPI, int rotate, bool
 
 // ---- Page ID -----------------------------------------------------------------
 
+const GString* Page::peekPageID() {
+    std::lock_guard<Page> hold(*this);
+    Object* dict = pageDict_.get();
+    if (GString* id = dict->dictGet("ID")->getString()) return id;
+    return !dict->isDict() && detachedId_ ? detachedId_.get() : nullptr;
+}
+
 const GString* Page::getPageID() {
     // Two threads asking at once must not give the page two identities.
     std::lock_guard<Page> hold(*this);

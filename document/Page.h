@@ -116,6 +116,9 @@ class Page final : public PooledStorage<Page> {
     // characters, written as a hexadecimal string). The result belongs to the
     // page dictionary and stays valid until the ID is replaced.
     const GString* getPageID();
+    // The page's "ID" string as it stands, without giving it one: null for
+    // a page that has none (looking must not change the document).
+    const GString* peekPageID();
     // Stores text under "ID" as a literal string.
     void setPageID(const GString* text);
 

@@ -2,6 +2,7 @@
 // The dialogs the seal object opens, behind one interface: the user
 // interface answers with its real dialogs, tests and the tool with a script.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,19 @@ struct SealCheckRequest {
     TSignature* sealObject = nullptr;
 };
 
+// What the date-format dialog shows and, after OK, answers: the date as each
+// format of the list renders it now, and the stamp's format (an index into
+// samples), font, size (0 automatic), colour (0x00BBGGRR) and position
+// (vertical 0 top, 1 centre, 2 bottom, plus 10 for left or 20 for right).
+struct DateFormatChoice {
+    std::vector<std::u16string> samples;
+    int format = 0;
+    std::u16string fontName;
+    int fontSize = 0;
+    std::uint32_t color = 0;
+    int align = 0;
+};
+
 class SealPresenter {
   public:
     virtual ~SealPresenter() = default;
@@ -54,6 +68,12 @@ class SealPresenter {
     // Shows the seal parameter dialog modally; true when it closed with OK
     // (the dialog has then stored the parameters in the settings).
     virtual bool RunSealParamDialog(TSignature& sealObject) = 0;
+    // Shows the date-format dialog modally with choice; on OK (true) choice
+    // holds what the person chose. Without a dialog nothing changes.
+    virtual bool RunDateFormatDialog(DateFormatChoice& choice) {
+        (void)choice;
+        return false;
+    }
     // Shows the seal check dialog modally; a presenter without one shows
     // nothing.
     virtual void RunSealCheckDialog(const SealCheckRequest& request) { (void)request; }

@@ -150,6 +150,15 @@ bool TSignature::CreateKeyEngine() {
     return true;
 }
 
+std::unique_ptr<SealKeyEngine> TSignature::CreateFingerEngine() {
+    std::unique_ptr<SealKeyEngine> engine = components_->CreateKeyEngine(kitOptions());
+    if (engine) {
+        engine->SetServerUrl(WideToUtf8(options_.WebUrl));
+        engine->SetKeyLocation(KeyLocation());
+    }
+    return engine;
+}
+
 bool TSignature::CreateImageComponent() {
     FImageReady = 0;
     FImageComponent = components_->CreateImageComponent();

@@ -113,6 +113,13 @@ class TSignature final : public IDispatch {
     std::u16string LoadPin();
     int GetKeyCount();
     int ShowSealParams();
+    // The date-format dialog over the date stamp's options (the date-setup
+    // button of the parameter dialog): after OK the options change and are
+    // written to the settings; 0, or -1 when cancelled.
+    int DateSetClick();
+    // A key engine of its own for the seal dialog's fingerprint checks, at
+    // the seal object's key location; null when none can be made.
+    std::unique_ptr<SealKeyEngine> CreateFingerEngine();
 
     // ---- The seal picture --------------------------------------------------
     // The current seal picture becomes the picture of a file (fromWeb false)

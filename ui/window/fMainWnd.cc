@@ -63,7 +63,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     // The seal object comes right after the packet, whose server address it
     // sets from the settings; what it does to seals the host hears.
     signature_ = std::make_unique<TSignature>(this, packet_.get());
-    sealPresenter_ = std::make_unique<QtSealPresenter>();
+    sealPresenter_ = std::make_unique<QtSealPresenter>(this);
     signature_->SetPresenter(sealPresenter_.get());
     signature_->SetOnSealAdded([this](int index) {
         if (ControlEvents* e = listener()) e->OnAddSignature(index);

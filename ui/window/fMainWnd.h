@@ -47,7 +47,9 @@ class QTreeWidgetItem;
 namespace quillon {
 
 struct BarLayout;
+class Annot;
 class CDBpacket;
+class DisplayModelSplash;
 class PDFDoc;
 class PaintTimer;
 class QtSealPresenter;
@@ -320,6 +322,45 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // in page space; a positive answer is a text number to show. The seal
     // commands set it; unset, a click places nothing.
     TViewCanvas::SealPlacer PlaceSealSeam;
+
+    // ---- Seals (fMainWndSeal.cc) ------------------------------------------
+    // Places a handwriting result or a full-text postil (seal false) at a
+    // screen point of the page area: the seal (or postil) goes to the page
+    // under it, scaled so that it keeps its size on screen at zooms above
+    // 100 %. The placing result; 0 off every page.
+    int PlaceSealAt(int screenX, int screenY, bool seal);
+    // Fills menu with the commands that apply to the annotation the canvas
+    // recorded for its context menu (a seal or a postil); false when it is
+    // neither (the page menu shows instead).
+    bool BuildSealMenu(DisplayModelSplash* model, QMenu* menu);
+    // Ctrl with the wheel over the page area while a seal waits to be
+    // placed: the seal grows or shrinks by steps hundredths. 1 when handled.
+    int WheelSealScale(int steps);
+    // Centres the main canvas on seal-list entry index: 1 when the view
+    // moved, 0 when there is no such seal.
+    int GotoSignature(int index);
+    void CenterOnAnnot(DisplayModelSplash* model, Annot* annotation);
+    // The names of the key's seals joined with ";" (an item holding a blank,
+    // a double quote or ";" quoted); empty without a key.
+    std::u16string GetKeySealNames();
+    // The number of seals after a refresh of the seal list; 0 without a
+    // document.
+    int GetSignatureCount();
+    // Stores a seal setting (or a public one), then the attribute items of
+    // attributes (each introduced by the character 0x14: name="value");
+    // true when the value was stored.
+    bool SetSignatureParam(const std::u16string& name, const std::u16string& value,
+                           const std::u16string& attributes);
+    bool SetPublicParam(const std::u16string& name, const std::u16string& value,
+                        const std::u16string& attributes);
+    // Grays every seal (their protection ends); with ask, the save dialog
+    // first and the document saved under the chosen name afterwards. 0 all
+    // grayed (and saved), -1 cancelled, a seal not grayed or the save
+    // failed, 33 without a document.
+    int ShedCryptoDocument(bool ask);
+    // Loads a picture file (or web address) as the seal picture and lets
+    // the person place it with the seal cursor; true when it loaded.
+    bool InsertImageByCursor(const std::u16string& name, bool fromWeb);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
