@@ -474,6 +474,7 @@ class TSignature final : public IDispatch {
     void SetOptions(const Options& options) { options_ = options; }
     // Where the key is looked for before the settings (UTF-16 path); empty
     // for the settings' place.
+    const std::u16string& signatureFileName() const { return SignatureFileName; }
     void SetSignatureFileName(std::u16string fileName) { SignatureFileName = std::move(fileName); }
     // The password the seal dialog answered with, which a seal placed with
     // AutoCertificate is signed with.

@@ -105,6 +105,8 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void SetPrintRight(bool on);
     bool SaveRight() const { return host_.SaveRight; }
     void SetSaveRight(bool on);
+    bool PrintScreenBlocked() const { return printScreenBlocked_; }
+    void SetPrintScreenBlocked(bool on) { printScreenBlocked_ = on; }
     // True while the open document holds edits that no save has written:
     // the host asks this before it lets the window go.
     bool HasUnsavedEdits() const;
