@@ -1,0 +1,288 @@
+// The dialog driver as a test or a host script uses it: a modal dialog's
+// widgets worked by object name from an act queued before the dialog opens,
+// the refusals of what a widget cannot take, acts taking the dialogs in
+// turn (a dialog opened from inside an act among them), and synthetic
+// clicks at a point.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/dialogs/DialogDriver.h"
+
+namespace quillon {
+namespace {
+
+// A dialog with one widget of each kind the driver works, named as the
+// project names its widgets.
+class Form final : public QDialog {
+  public:
+    Form() {
+        setObjectName("frmForm");
+        setWindowTitle("Form");
+        auto* layout = new QVBoxLayout(this);
+        edtName = add(new QLineEdit);
+        edtName->setObjectName("edtName");
+        edtFixed = add(new QLineEdit("fixed"));
+        edtFixed->setObjectName("edtFixed");
+        edtFixed->setReadOnly(true);
+        chkOn = add(new QCheckBox("On"));
+        chkOn->setObjectName("chkOn");
+        cbxKind = add(new QComboBox);
+        cbxKind->setObjectName("cbxKind");
+        cbxKind->addItems({"Round", "Square", "Oval"});
+        lstItems = add(new QListWidget);
+        lstItems->setObjectName("lstItems");
+        lstItems->addItems({"first", "second", "third"});
+        tabs = add(new QTabWidget);
+        tabs->setObjectName("pgcTabs");
+        tabs->addTab(new QWidget, "General");
+        tabs->addTab(new QWidget, "Date");
+        spnCount = add(new QSpinBox);
+        spnCount->setObjectName("spnCount");
+        spnCount->setRange(1, 10);
+        btnOff = add(new QPushButton("Off"));
+        btnOff->setObjectName("btnOff");
+        btnOff->setEnabled(false);
+        btnOK = add(new QPushButton("OK"));
+        btnOK->setObjectName("btnOK");
+        for (QWidget* w : parts_) layout->addWidget(w);
+        connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+        connect(edtName, &QLineEdit::textEdited, this, [this] { ++edits; });
+    }
+
+    QLineEdit* edtName;
+    QLineEdit* edtFixed;
+    QCheckBox* chkOn;
+    QComboBox* cbxKind;
+    QListWidget* lstItems;
+    QTabWidget* tabs;
+    QSpinBox* spnCount;
+    QPushButton* btnOff;
+    QPushButton* btnOK;
+    int edits = 0;
+
+  private:
+    template <class W>
+    W* add(W* w) {
+        parts_.push_back(w);
+        return w;
+    }
+    std::vector<QWidget*> parts_;
+};
+
+class DialogDriverTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        // A test that failed halfway leaves no act for the next one.
+        DialogDriver::clearModal();
+    }
+};
+
+TEST_F(DialogDriverTest, AnActQueuedBeforeTheDialogOpensFillsItAndClicksOK) {
+    Form form;
+    bool ran = false;
+    DialogDriver::whenModal([&](DialogDriver& d) {
+        ran = true;
+        EXPECT_EQ(d.dialog(), &form);
+        EXPECT_EQ(d.text(""), "Form");
+        EXPECT_TRUE(d.setText("edtName", "Zhang"));
+        EXPECT_TRUE(d.check("chkOn"));
+        EXPECT_TRUE(d.select("cbxKind", "Oval"));
+        EXPECT_TRUE(d.select("lstItems", 1));
+        EXPECT_TRUE(d.select("pgcTabs", "Date"));
+        EXPECT_TRUE(d.setText("spnCount", "7"));
+        // What the widgets show now, read back through the driver.
+        EXPECT_EQ(d.text("edtName"), "Zhang");
+        EXPECT_EQ(d.text("cbxKind"), "Oval");
+        EXPECT_EQ(d.text("lstItems"), "second");
+        EXPECT_EQ(d.text("pgcTabs"), "Date");
+        EXPECT_EQ(d.text("spnCount"), "7");
+        EXPECT_EQ(d.text("btnOK"), "OK");
+        EXPECT_EQ(d.state("cbxKind").index, 2);
+        EXPECT_EQ(d.state("lstItems").index, 1);
+        const DialogDriver::State on = d.state("chkOn");
+        EXPECT_TRUE(on.found && on.enabled && on.visible && on.checkable && on.checked);
+        EXPECT_FALSE(d.state("btnOff").enabled);
+        EXPECT_TRUE(d.click("btnOK"));
+    });
+    EXPECT_EQ(DialogDriver::pendingModal(), 1);
+    EXPECT_EQ(form.exec(), QDialog::Accepted);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(DialogDriver::pendingModal(), 0);
+    EXPECT_EQ(form.edtName->text(), "Zhang");
+    // Typed, not set: the dialog heard an edit as from the keyboard.
+    EXPECT_EQ(form.edits, 1);
+    EXPECT_TRUE(form.chkOn->isChecked());
+    EXPECT_EQ(form.cbxKind->currentIndex(), 2);
+    EXPECT_EQ(form.lstItems->currentRow(), 1);
+    EXPECT_EQ(form.tabs->currentIndex(), 1);
+    EXPECT_EQ(form.spnCount->value(), 7);
+}
+
+TEST_F(DialogDriverTest, WhatAWidgetCannotTakeIsRefusedAndChangesNothing) {
+    Form form;
+    form.show();
+    DialogDriver d(&form);
+    EXPECT_FALSE(d.setText("edtFixed", "x"));
+    EXPECT_EQ(form.edtFixed->text(), "fixed");
+    EXPECT_FALSE(d.setText("chkOn", "x"));
+    EXPECT_FALSE(d.setText("spnCount", "11"));
+    EXPECT_FALSE(d.setText("spnCount", "seven"));
+    EXPECT_EQ(form.spnCount->value(), 1);
+    EXPECT_FALSE(d.check("edtName"));
+    EXPECT_FALSE(d.select("cbxKind", "Hexagon"));
+    EXPECT_FALSE(d.select("cbxKind", 3));
+    EXPECT_FALSE(d.select("lstItems", "fourth"));
+    EXPECT_FALSE(d.select("lstItems", -1));
+    EXPECT_EQ(form.cbxKind->currentIndex(), 0);
+    EXPECT_EQ(form.lstItems->currentRow(), -1);
+    EXPECT_FALSE(d.click("btnOff"));
+    EXPECT_FALSE(d.click("btnMissing"));
+    EXPECT_EQ(d.text("btnMissing"), std::nullopt);
+    EXPECT_FALSE(d.state("btnMissing").found);
+    // Unchecking is a click too, and a box already off stays off.
+    EXPECT_TRUE(d.check("chkOn", false));
+    EXPECT_FALSE(form.chkOn->isChecked());
+
+    // Every named widget, and none of the toolkit's own.
+    const QStringList names = d.children();
+    EXPECT_EQ(names.join(' ').toStdString(),
+              QStringList({"edtName", "edtFixed", "chkOn", "cbxKind", "lstItems", "pgcTabs",
+                           "spnCount", "btnOff", "btnOK"})
+                  .join(' ')
+                  .toStdString());
+
+    // Once the dialog is gone, the driver answers nothing.
+    auto* gone = new Form;
+    DialogDriver late(gone);
+    delete gone;
+    EXPECT_FALSE(late.valid());
+    EXPECT_FALSE(late.click("btnOK"));
+    EXPECT_FALSE(late.close());
+}
+
+TEST_F(DialogDriverTest, ActsTakeTheDialogsInTurnAlsoOneOpenedInsideAnAct) {
+    Form outer, inner, last;
+    inner.setWindowTitle("Inner");
+    last.setWindowTitle("Last");
+    QObject::connect(outer.btnOff, &QPushButton::clicked, &inner, &QDialog::exec);
+    outer.btnOff->setEnabled(true);
+    std::vector<std::string> seen;
+    int innerResult = -1;
+    DialogDriver::whenModal([&](DialogDriver& d) {
+        seen.push_back(d.text("")->toStdString());
+        // The act's dialog opens another; the act queued for it answers it
+        // while this act waits in the new dialog's loop.
+        DialogDriver::whenModal([&](DialogDriver& in) {
+            seen.push_back(in.text("")->toStdString());
+            EXPECT_TRUE(in.close(true));
+        });
+        EXPECT_TRUE(d.click("btnOff"));
+        innerResult = inner.result();
+        EXPECT_TRUE(d.close());
+    });
+    EXPECT_EQ(outer.exec(), QDialog::Rejected);
+    EXPECT_EQ(innerResult, QDialog::Accepted);
+
+    // A dialog that an act leaves open is not handed to the next act.
+    bool lastRan = false;
+    DialogDriver::whenModal([&](DialogDriver& d) { seen.push_back(d.text("")->toStdString()); });
+    DialogDriver::whenModal([&](DialogDriver& d) {
+        lastRan = true;
+        d.close(true);
+    });
+    QTimer::singleShot(200, [&] {
+        EXPECT_FALSE(lastRan);
+        EXPECT_EQ(DialogDriver::pendingModal(), 1);
+        DialogDriver::find().close();
+    });
+    EXPECT_EQ(last.exec(), QDialog::Rejected);
+    EXPECT_FALSE(lastRan);
+    EXPECT_EQ(inner.exec(), QDialog::Accepted);
+    EXPECT_TRUE(lastRan);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Form", "Inner", "Last"}));
+}
+
+TEST_F(DialogDriverTest, AShownWindowIsFoundByItsObjectName) {
+    EXPECT_FALSE(DialogDriver::find().valid());
+    Form form;
+    EXPECT_FALSE(DialogDriver::find("frmForm").valid());
+    form.show();
+    DialogDriver d = DialogDriver::find("frmForm");
+    ASSERT_TRUE(d.valid());
+    EXPECT_TRUE(d.close());
+    EXPECT_FALSE(form.isVisible());
+}
+
+// Records the mouse events it gets.
+class Pad final : public QWidget {
+  public:
+    struct Heard {
+        QEvent::Type type;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        QPoint at;
+        bool operator==(const Heard&) const = default;
+    };
+    std::vector<Heard> heard;
+
+  protected:
+    void mouseMoveEvent(QMouseEvent* e) override { log(e); }
+    void mousePressEvent(QMouseEvent* e) override { log(e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { log(e); }
+
+  private:
+    void log(QMouseEvent* e) {
+        heard.push_back({e->type(), e->button(), e->modifiers(), e->position().toPoint()});
+    }
+};
+
+TEST_F(DialogDriverTest, AClickAtAPointIsAMoveAPressAndARelease) {
+    struct Case {
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        QPoint at;
+    };
+    const Case cases[] = {
+        {Qt::LeftButton, Qt::NoModifier, {10, 20}},
+        {Qt::RightButton, Qt::NoModifier, {99, 1}},
+        {Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        Pad pad;
+        // As the page canvas, which follows the mouse without a button.
+        pad.setMouseTracking(true);
+        pad.resize(100, 100);
+        pad.show();
+        ASSERT_TRUE(DialogDriver::clickAt(&pad, c.at, c.button, c.modifiers));
+        const std::vector<Pad::Heard> expected = {
+            {QEvent::MouseMove, Qt::NoButton, c.modifiers, c.at},
+            {QEvent::MouseButtonPress, c.button, c.modifiers, c.at},
+            {QEvent::MouseButtonRelease, c.button, c.modifiers, c.at},
+        };
+        EXPECT_EQ(pad.heard, expected) << c.at.x() << "," << c.at.y();
+    }
+    Pad pad;
+    EXPECT_FALSE(DialogDriver::clickAt(&pad, {1, 1}, Qt::NoButton));
+    EXPECT_FALSE(DialogDriver::clickAt(nullptr, {1, 1}));
+    EXPECT_TRUE(pad.heard.empty());
+}
+
+}  // namespace
+}  // namespace quillon
