@@ -55,13 +55,12 @@ void writeLine(const QString& line) {
 HostScript::HostScript(const QString& path, const QStringList& args)
     : path_(path),
       absolutePath_(QFileInfo(path).absoluteFilePath()),
-      bridge_(&engine_, writeLine, [this](const QJSValue& error) {
-          eventFunctionFailed_ = true;
-          report(error);
-      }) {
-    // Both live as long as the run; the engine must not collect them.
+      bridge_(&engine_, writeLine, [this](const QJSValue& error) { failLate(error); }),
+      dialogs_(&engine_, [this](const QJSValue& error) { failLate(error); }) {
+    // All three live as long as the run; the engine must not collect them.
     QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
     QJSEngine::setObjectOwnership(&bridge_, QJSEngine::CppOwnership);
+    QJSEngine::setObjectOwnership(&dialogs_, QJSEngine::CppOwnership);
     QJSValue global = engine_.globalObject();
     QJSValue scriptArgs = engine_.newArray(static_cast<quint32>(args.size()));
     for (qsizetype i = 0; i < args.size(); ++i)
@@ -77,6 +76,7 @@ HostScript::HostScript(const QString& path, const QStringList& args)
     for (const char* name : {"print", "wait", "control"})
         global.setProperty(QLatin1String(name), globals.property(QLatin1String(name)));
     bridge_.setProxy(globals.property(QStringLiteral("control")));
+    global.setProperty(QStringLiteral("dialogs"), engine_.newQObject(&dialogs_));
 }
 
 HostScript::~HostScript() {
@@ -106,6 +106,11 @@ void HostScript::wait(int milliseconds) {
     QTimer::singleShot(std::max(milliseconds, 0), &loop, &QEventLoop::quit);
     loop.exec();
     bridge_.endScriptCall();
+}
+
+void HostScript::failLate(const QJSValue& error) {
+    eventFunctionFailed_ = true;
+    report(error);
 }
 
 void HostScript::report(const QJSValue& error, const QStringList& trace) {

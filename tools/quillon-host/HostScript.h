@@ -1,6 +1,6 @@
 #pragma once
 // One run of a host script: the JavaScript engine with what the script
-// sees (`control`, `print`, `wait`, `args`), the script run, and its errors
+// sees (`control`, `dialogs`, `print`, `wait`, `args`), the script run, and its errors
 // reported on standard error with the script's file and line.
 
 #include <QJSEngine>
@@ -11,6 +11,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/Dispatch.h"
 #include "tools/quillon-host/ControlBridge.h"
+#include "tools/quillon-host/DialogBridge.h"
 
 namespace quillon::host {
 
@@ -28,11 +29,13 @@ class HostScript final : public QObject {
     // Gives the script the control; false, with *why set, when its events
     // cannot be heard.
     bool attach(ComPtr<IDispatch> control, QString* why);
+    // The control's widget, whose parts `dialogs.click` clicks.
+    void setControlWidget(QWidget* widget) { dialogs_.setControlWidget(widget); }
     // Runs the script's text; false when it threw (reported).
     bool run(const QString& text);
     // Lets the control go, while the script's event functions still run.
     void release() { bridge_.release(); }
-    // Whether an event function threw outside the script's calls (after
+    // Whether an event or dialog function threw outside the script's calls (after
     // the script's end, say); each was reported.
     bool eventFunctionFailed() const { return eventFunctionFailed_; }
 
@@ -41,6 +44,9 @@ class HostScript final : public QObject {
     Q_INVOKABLE void wait(int milliseconds);
 
   private:
+    // An event function's or a dialog function's error, thrown outside the
+    // script's calls: reported, and the run fails.
+    void failLate(const QJSValue& error);
     void report(const QJSValue& error, const QStringList& trace = {});
     int scriptLine(const QJSValue& error, const QStringList& trace) const;
 
@@ -49,6 +55,7 @@ class HostScript final : public QObject {
     QJSEngine engine_;
     // After the engine: it goes first, with the script values it holds.
     ControlBridge bridge_;
+    DialogBridge dialogs_;
     bool eventFunctionFailed_ = false;
 };
 

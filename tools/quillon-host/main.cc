@@ -248,6 +248,7 @@ int runScript(const Options& options, char* program) {
         std::fprintf(stderr, "quillon-host: %s\n", why.toUtf8().constData());
         return kNoControl;
     }
+    script.setControlWidget(widget);
 
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
