@@ -1,9 +1,11 @@
-// The shipped example script run as a newcomer runs it: the sample host
+// The shipped example scripts run as a newcomer runs them: the sample host
 // loads the real control, opens a document from the document server (the
-// test server in its store mode), shows it and saves it back.
+// test server in its store mode), shows it and saves it back; and it seals a
+// local document with a key the tool makes and saves the sealed copy.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,6 +86,87 @@ for (const v of ["y.jsp", "//x/y.jsp", "https://other/z"]) {
     EXPECT_EQ(distinctLines(r.out),
               (std::vector<std::string>{"http://host:8089/a/y.jsp", "http://host:8089/x/y.jsp",
                                         "https://other/z", "event OnDestroy"}));
+}
+
+TEST(HostExample, SealsALocalDocumentWithTheKeyItIsGivenAndSavesTheCopy) {
+    test::TempDir dir;
+    test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().string());
+    test::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    test::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir / "run").string());
+    std::filesystem::create_directories(dir / "run");
+    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
+    ASSERT_EQ(test::runCommand({QUILLON_HOST_PATH, "--register", "--module", QUILLON_MODULE_PATH})
+                  .exitCode,
+              0);
+    const std::string picture = (test::sourceDir() / "resources/pictures/FORMHEADBMP.jpg").string();
+    const auto key = test::runCommand({test::toolPath(), "key", "create", (dir / "key").string(),
+                                       "--pin", "246810", "--unit", "Example Unit", "--user",
+                                       "Example User", "--seal", "Official=" + picture});
+    ASSERT_EQ(key.exitCode, 0) << key.err;
+
+    const std::string out = (dir / "sealed.pdf").string();
+    const auto r = test::runCommand(
+        {QUILLON_HOST_PATH, "--offscreen",
+         (test::sourceDir() / "tools/quillon-host/examples/seal.js").string(),
+         test::samplePdf().string(), out, (dir / "key").string(), "246810", "sample"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> lines = distinctLines(r.out);
+    const auto has = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    for (const char* line : {"opened: 1", "keys: 1", "pin: true", "placed: 0", "seals: 1",
+                             "event OnAddSignature 0", "saved: 1"})
+        EXPECT_TRUE(has(line)) << line << "\n" << r.out;
+    EXPECT_NE(r.out.find("<SignatureName>Official</SignatureName>"), std::string::npos) << r.out;
+
+    // The tool reads the one seal from the saved copy, intact.
+    const auto list = test::runCommand({test::toolPath(), "seal", "list", out});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_NE(list.out.find("\tOfficial\tExample Unit\tExample User\t"), std::string::npos)
+        << list.out;
+    EXPECT_NE(list.out.find("\tintact\t"), std::string::npos) << list.out;
+}
+
+TEST(HostExample, ScriptsAnswerTheControlsDialogsAndClickItsWidgets) {
+    test::TempDir dir;
+    test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().string());
+    test::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    ASSERT_EQ(test::runCommand({QUILLON_HOST_PATH, "--register", "--module", QUILLON_MODULE_PATH})
+                  .exitCode,
+              0);
+    // The about box is modal: the answer is queued before the call.
+    test::writeFile(dir / "dialogs.js", R"(
+dialogs.onNext(function (d) {
+    print("shown:", d.text("") !== null, d.children().length > 0, dialogs.active() !== null);
+    print("closed:", d.close());
+});
+print("pending:", dialogs.pending());
+control.AboutBox();
+print("pending:", dialogs.pending(), dialogs.active());
+print(dialogs.click("ViewCanvas", 10, 10), dialogs.click("ViewCanvas", 10, 10, "right", "ctrl"),
+      dialogs.click("NoSuchWidget", 1, 1), dialogs.click("ViewCanvas", 1, 1, "middle"),
+      dialogs.click("ViewCanvas", 1, 1, "left", "hyper"));
+)");
+    const auto r =
+        test::runCommand({QUILLON_HOST_PATH, "--offscreen", (dir / "dialogs.js").string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(distinctLines(r.out),
+              (std::vector<std::string>{"pending: 1", "shown: true true true", "closed: true",
+                                        "pending: 0 null", "true true false false false",
+                                        "event OnDestroy"}));
+
+    // A dialog function that throws fails the run, with its line.
+    test::writeFile(dir / "throws.js", R"(
+dialogs.onNext(function (d) {
+    d.close();
+    throw new Error("no answer");
+});
+control.AboutBox();
+)");
+    const auto t =
+        test::runCommand({QUILLON_HOST_PATH, "--offscreen", (dir / "throws.js").string()});
+    EXPECT_EQ(t.exitCode, 1);
+    EXPECT_NE(t.err.find("throws.js:4: Error: no answer"), std::string::npos) << t.err;
 }
 
 }  // namespace
