@@ -327,18 +327,17 @@ void TfrmMain::CenterOnAnnot(DisplayModelSplash* model, Annot* annotation) {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     annotation->getRect(&x1, &y1, &x2, &y2);
     double x = (x1 + x2) / 2, y = (y1 + y2) / 2;
-    model->cvtUserToScreen(page, &x, &y);
+    // Into the page's own pixels: the page need not be in sight.
+    model->pageToBitmap(page, &x, &y);
     // Measured from the page's displayed extent (with its margins) on the
     // canvas, so that a page after the first is gone to and not the first.
     const double left = info->currentX - DisplayModel::kBorderLeft;
     const double top = info->currentY - DisplayModel::kBorderTop;
-    const double zoom = model->getZoomReal() / 100;
-    const DoubleSize shown = pageSizeAfterRotation(*info, model->getRotation());
-    const double width = std::trunc(shown.width * zoom + 2 * DisplayModel::kBorderLeft);
-    const double height = std::trunc(shown.height * zoom + 2 * DisplayModel::kBorderTop);
+    const double width = std::trunc(info->currentWidth + 2 * DisplayModel::kBorderLeft);
+    const double height = std::trunc(info->currentHeight + 2 * DisplayModel::kBorderTop);
     const DoubleSize area = model->getDrawArea();
-    const double atX = x + model->getScrollX() - left;
-    const double atY = y + model->getScrollY() - top;
+    const double atX = x - info->cropOffsetXPx + DisplayModel::kBorderLeft;
+    const double atY = y - info->cropOffsetYPx + DisplayModel::kBorderTop;
     model->scrollXTo(left + screenStart(atX, width, area.width));
     model->scrollYTo(top + screenStart(atY, height, area.height));
     if (TViewCanvas* c = canvasOf(model)) c->repaint();

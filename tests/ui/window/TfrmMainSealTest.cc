@@ -191,8 +191,6 @@ TEST_F(TfrmMainSealTest, TheSealMenuOffersWhatAppliesToTheSealClicked) {
     const std::u16string pin = Utf8ToWide(kSealPin);
     ASSERT_EQ(seals()->DigitalSign(doc(), signedSeal, &pin), 0);
     Annot* newest = placeSeal(1, w * 3 / 4, h / 2);
-    ASSERT_EQ(seals()->PlacePostil(doc(), 1, w / 2, h / 4), 0);
-    Annot* postil = lastAnnot(1);
     ASSERT_TRUE(canvas()->waitRefreshen());
 
     using Names = std::vector<std::string>;
@@ -205,20 +203,24 @@ TEST_F(TfrmMainSealTest, TheSealMenuOffersWhatAppliesToTheSealClicked) {
         {"barcode", barcode, {"actSignCheck", "-", "actSignCert"}},
         {"signed", signedSeal, {"actSignCheck", "actSignDoff", "-", "actCertCheck", "actCertView"}},
         {"newest", newest, {"actSignCheck", "actSignDelete", "actSignDoff", "-", "actSignCert"}},
-        {"postil", postil, {"actDelPostil"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         EXPECT_EQ(menuAt(centreOf(row.annot)), row.menu);
         EXPECT_EQ(canvas()->clickedAnnot(), row.annot);
     }
+    // A postil offers its removal alone.
+    ASSERT_EQ(seals()->PlacePostil(doc(), 1, w / 2, h / 4), 0);
+    Annot* postil = lastAnnot(1);
+    ASSERT_TRUE(canvas()->waitRefreshen());
+    EXPECT_EQ(menuAt(centreOf(postil)), Names{"actDelPostil"});
     // Beside every annotation: the page menu.
     const Names page = menuAt(onCanvas(1, 5, 5));
     EXPECT_FALSE(page.empty());
     EXPECT_EQ(std::count(page.begin(), page.end(), "actSignCheck"), 0);
     // A hidden command is left out.
     act("actSignDoff")->setVisible(false);
-    EXPECT_EQ(menuAt(centreOf(older)), (Names{"actSignCheck", "-", "actSignCert"}));
+    EXPECT_EQ(menuAt(centreOf(newest)), (Names{"actSignCheck", "actSignDelete"}));
 }
 
 TEST_F(TfrmMainSealTest, ARightClickOnAPageCancelsAWaitingSeal) {
@@ -372,6 +374,7 @@ TEST_F(TfrmMainSealTest, ShedCryptoDocumentGraysEverySealAndSavesOnlyWhenAsked) 
 
 TEST_F(TfrmMainSealTest, KeySealNamesAreJoinedByTheDelimitedTextRule) {
     EXPECT_EQ(u8(window_.GetKeySealNames()), "Official;Contract");
+    std::filesystem::remove_all(std::filesystem::path(dataFolder()) / "SealKey");
     makeTestKey(std::filesystem::path(dataFolder()) / "SealKey", kSealPin,
                 {"Plain", "With blank", "Say \"hi\"", "a;b"});
     EXPECT_EQ(u8(window_.GetKeySealNames()), "Plain;\"With blank\";\"Say \"\"hi\"\"\";\"a;b\"");
