@@ -11,8 +11,11 @@
 #include <tuple>
 
 #include "core/pdf/TPDFViewer.h"
+#include "document/Annot.h"
+#include "document/Annots.h"
 #include "document/DisplayModelSplash.h"
 #include "document/PDFDoc.h"
+#include "document/Page.h"
 #include "document/WindowInfo.h"
 #include "platform/gfx/PictureContext.h"
 
@@ -42,8 +45,6 @@ Qt::CursorShape shapeOf(int cursor) {
             return Qt::CrossCursor;
         case TViewCanvas::kCursorIBeam:
             return Qt::IBeamCursor;
-        case TViewCanvas::kCursorSeal:
-            return Qt::PointingHandCursor;
         default:
             return Qt::ArrowCursor;
     }
@@ -316,25 +317,28 @@ void TViewCanvas::mousePressEvent(QMouseEvent* event) {
 void TViewCanvas::mouseReleaseEvent(QMouseEvent* event) {
     DisplayModelSplash* m = sdm();
     if (lockScreen_ || !m) return;
+    if (event->button() == Qt::RightButton) {
+        rightButtonUp(m, *event);
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
     const QPoint p = event->position().toPoint();
-    if (pendingPlacement_ != kPlaceNone &&
-        (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
+    if (pendingPlacement_ != kPlaceNone) {
         double x = 0, y = 0;
         const int page = placementPage(p, &x, &y);
+        // Beside every page the placement keeps waiting.
+        if (page == 0) return;
         if (page >= 1) {
             const int kind = pendingPlacement_;
-            const bool place = event->button() == Qt::LeftButton;
             pendingPlacement_ = kPlaceNone;
             updateCursor();
-            if (onPlacementEnded) onPlacementEnded(place);
-            const int result = place && placer_ ? placer_(kind, page, x, y) : 0;
+            if (onPlacementEnded) onPlacementEnded(true);
+            const int result = placer_ ? placer_(kind, page, x, y) : 0;
             if (result > 0 && owner_) owner_->ShowMessage(result, true, false);
             update();
             return;
         }
-        if (page == 0) return;
     }
-    if (event->button() != Qt::LeftButton) return;
     m->onLButtonUp(p.x(), p.y());
     if (m->getToolMode() == DisplayModelSplash::kToolSnapshot && m->isSelectionShown()) {
         // The view takes the snapshot from what it paints with the button up;
@@ -343,6 +347,56 @@ void TViewCanvas::mouseReleaseEvent(QMouseEvent* event) {
         m->setSelectionShown(false);
     }
     update();
+}
+
+void TViewCanvas::rightButtonUp(DisplayModelSplash* m, const QMouseEvent& event) {
+    const QPoint global = event.globalPosition().toPoint();
+    if (Annot* annot = m->getHoverAnnot()) {
+        clickedPage_ = annot->getPageNum();
+        clickedDict_ = annot->getDict();
+        // The temporary menu's items are the window's actions: a command
+        // chosen from it is queued and outlives the menu.
+        QMenu menu(this);
+        if (menuBuilder_ && menuBuilder_(m, &menu))
+            popUp(&menu, global);
+        else
+            popUp(pageMenu_, global);
+        return;
+    }
+    if (pendingPlacement_ == kPlaceNone) {
+        popUp(pageMenu_, global);
+        return;
+    }
+    double x = 0, y = 0;
+    if (placementPage(event.position().toPoint(), &x, &y) < 1) return;
+    pendingPlacement_ = kPlaceNone;
+    updateCursor();
+    if (onPlacementEnded) onPlacementEnded(false);
+    update();
+}
+
+void TViewCanvas::popUp(QMenu* menu, const QPoint& at) {
+    if (!menu) return;
+    if (QAction* chosen = menu->exec(at))
+        QMetaObject::invokeMethod(chosen, &QAction::trigger, Qt::QueuedConnection);
+}
+
+Annot* TViewCanvas::clickedAnnot() const {
+    DisplayModelSplash* m = sdm();
+    PDFDoc* doc = m ? m->getDoc() : nullptr;
+    if (!doc || !clickedDict_ || clickedPage_ < 1 || clickedPage_ > doc->getNumPages())
+        return nullptr;
+    Page* page = doc->getPage(clickedPage_);
+    Annots* list = page ? page->getAnnots() : nullptr;
+    if (!list) return nullptr;
+    for (int k = 0; k < list->getNumAnnots(); ++k)
+        if (Annot* a = list->getAnnot(k); a && a->getDict() == clickedDict_) return a;
+    return nullptr;
+}
+
+void TViewCanvas::setSealCursor(const QCursor& cursor) {
+    sealCursor_ = cursor;
+    if (cursorId_ == kCursorSeal) setCursor(sealCursor_);
 }
 
 void TViewCanvas::setPendingPlacement(int kind) {
@@ -380,9 +434,12 @@ void TViewCanvas::wheelEvent(QWheelEvent* event) {
     }
     // A notch up scrolls up: a negative amount.
     const int amount = -event->angleDelta().y() / wheelStep_ * kWheelLinePixels;
+    event->accept();
+    // Ctrl resizes a seal that waits to be placed rather than scrolling.
+    if ((event->modifiers() & Qt::ControlModifier) && wheelHook_ && wheelHook_(amount / 10) == 1)
+        return;
     const QPoint p = event->position().toPoint();
     m->onMouseWheel(amount, p.x(), p.y());
-    event->accept();
     update();
 }
 
@@ -437,7 +494,10 @@ void TViewCanvas::updateCursor() {
         }
     }
     cursorId_ = cursor;
-    setCursor(shapeOf(cursor));
+    if (cursor == kCursorSeal)
+        setCursor(sealCursor_);
+    else
+        setCursor(shapeOf(cursor));
 }
 
 }  // namespace quillon

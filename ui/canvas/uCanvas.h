@@ -8,6 +8,8 @@
 // User-interface thread only: the render thread reaches it through the
 // owner's paint timer.
 
+#include <QCursor>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -18,6 +20,7 @@
 
 namespace quillon {
 
+class Annot;
 class DisplayModelSplash;
 class PictureContext;
 class TPDFViewer;
@@ -53,6 +56,12 @@ class TViewCanvas final : public QWidget {
     // Places what waited (kind) on page at x, y in page space; a positive
     // answer is the number of a text to show.
     using SealPlacer = std::function<int(int kind, int page, double x, double y)>;
+    // Fills menu for the annotation recorded as clickedAnnot(); false when
+    // it has nothing to offer for it (the page menu opens instead).
+    using MenuBuilder = std::function<bool(DisplayModelSplash* model, QMenu* menu)>;
+    // Ctrl with the wheel: steps (negative for a notch up); 1 when it took
+    // the wheel, else the view scrolls.
+    using WheelHook = std::function<int(int steps)>;
 
     // owner: the window the canvas reports to; win: the document state of
     // the control (neither owned).
@@ -109,6 +118,20 @@ class TViewCanvas final : public QWidget {
     void setSealPlacer(SealPlacer placer) { placer_ = std::move(placer); }
     std::function<void(bool placed)> onPlacementEnded;
 
+    // The right button: over an annotation the annotation is recorded and
+    // the builder's menu opens (the page menu when it declines), elsewhere
+    // the page menu, unless a placement waits. Neither is owned; a menu's
+    // chosen command runs after the menu has closed.
+    void setPageMenu(QMenu* menu) { pageMenu_ = menu; }
+    void setMenuBuilder(MenuBuilder builder) { menuBuilder_ = std::move(builder); }
+    void setWheelHook(WheelHook hook) { wheelHook_ = std::move(hook); }
+    // The annotation under the mouse at the last right click; null when
+    // there was none, or once it is no longer on its page.
+    Annot* clickedAnnot() const;
+    // What cursor kCursorSeal shows (the seal's picture); a plain pointer
+    // until set.
+    void setSealCursor(const QCursor& cursor);
+
     // The window whose activity the mouse handlers test (not owned).
     void setMessageWindow(QWidget* window) { messageWindow_ = window; }
     QWidget* messageWindow() const { return messageWindow_; }
@@ -136,6 +159,9 @@ class TViewCanvas final : public QWidget {
     // space; 0 beside every page (or over an annotation, which keeps its own
     // clicks).
     int placementPage(const QPoint& at, double* x, double* y);
+    // Opens menu at the global point; its chosen command is queued.
+    static void popUp(QMenu* menu, const QPoint& at);
+    void rightButtonUp(DisplayModelSplash* m, const QMouseEvent& event);
     int countHits(const std::u16string& text, int startPage);
     int findAndShow(bool first, bool down);
     int notFound();
@@ -167,6 +193,15 @@ class TViewCanvas final : public QWidget {
 
     int pendingPlacement_ = kPlaceNone;
     SealPlacer placer_;
+
+    QPointer<QMenu> pageMenu_;
+    MenuBuilder menuBuilder_;
+    WheelHook wheelHook_;
+    // The clicked annotation, kept as its page and dictionary so that one
+    // deleted since is never reached.
+    int clickedPage_ = 0;
+    const void* clickedDict_ = nullptr;
+    QCursor sealCursor_{Qt::PointingHandCursor};
 };
 
 }  // namespace quillon

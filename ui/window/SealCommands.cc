@@ -1,12 +1,30 @@
 // The seal commands: placing seals, postils, handwriting, barcode, straddle
 // and raycode seals, checking and deleting them, and the certificate
-// commands. Each shows as the seal object's option of its name says; their
-// handlers come with the seal object, and until then they run nothing.
+// commands. Each shows as the seal object's option of its name says. The
+// placing commands stay checked while their seal waits for its click. The
+// postil and handwriting commands come with the handwriting component and
+// run nothing until then.
+
+#include <QAction>
 
 #include "ui/actions/ActionRules.h"
 #include "ui/window/fMainWnd.h"
 
 namespace quillon {
+
+namespace {
+
+// Seal modes of choosing a seal.
+constexpr int kModeKeySeal = 0;
+constexpr int kModeBarcode = 1;
+constexpr int kModeRaycode = 6;
+
+template <void (TfrmMain::*Run)()>
+void run(TfrmMain& w, QAction&) {
+    (w.*Run)();
+}
+
+}  // namespace
 
 void TfrmMain::registerSealCommands(CommandRegistry<TfrmMain>& registry) {
     static constexpr CommandRow<TfrmMain> kRows[] = {
@@ -14,9 +32,10 @@ void TfrmMain::registerSealCommands(CommandRegistry<TfrmMain>& registry) {
           .key = u"电子签章",
           .caption = 52,
           .hint = 53,
+          .check = Check::kOff,
           .enable = ActionRules::sealKey,
-          .option = "BtnSignature",
-          .later = true}},
+          .option = "BtnSignature"},
+         [](TfrmMain& w, QAction& a) { w.chooseSealAndArm(a, kModeKeySeal, 0); }},
         {{.name = "actSignPostil",
           .key = u"全文批注",
           .caption = 160,
@@ -35,87 +54,87 @@ void TfrmMain::registerSealCommands(CommandRegistry<TfrmMain>& registry) {
           .key = u"二维条码",
           .caption = 116,
           .hint = 117,
+          .check = Check::kOff,
           .enable = ActionRules::barcode,
-          .option = "BtnBarCode",
-          .later = true}},
+          .option = "BtnBarCode"},
+         [](TfrmMain& w, QAction& a) { w.chooseSealAndArm(a, kModeBarcode, 0); }},
         {{.name = "actSignRaycode",
           .key = u"光码防伪",
           .caption = 311,
           .hint = 311,
+          .check = Check::kOff,
           .enable = ActionRules::raycode,
-          .option = "BtnRaycode",
-          .later = true}},
+          .option = "BtnRaycode"},
+         [](TfrmMain& w, QAction& a) { w.chooseSealAndArm(a, kModeRaycode, 0); }},
         {{.name = "actSignStraddle",
           .key = u"盖骑缝章",
           .caption = 457,
           .hint = 457,
+          .check = Check::kOff,
           .enable = ActionRules::straddle,
-          .option = "BtnStraddle",
-          .later = true}},
+          .option = "BtnStraddle"},
+         [](TfrmMain& w, QAction& a) { w.chooseSealAndArm(a, kModeKeySeal, 1); }},
         {{.name = "actSignParam",
           .key = u"签章参数",
           .caption = 118,
           .hint = 119,
           .enable = ActionRules::sealKey,
-          .option = "BtnParamSet",
-          .later = true}},
+          .option = "BtnParamSet"},
+         run<&TfrmMain::actSignParamExecute>},
         {{.name = "actSignLook",
           .key = u"批量验证",
           .caption = 96,
           .hint = 97,
           .enable = ActionRules::open,
-          .option = "BtnGroupVerify",
-          .later = true}},
+          .option = "BtnGroupVerify"},
+         run<&TfrmMain::actSignLookExecute>},
         // Managing seals and certificates needs no document.
         {{.name = "actSignCheck",
           .key = u"验证文档",
           .caption = 122,
           .hint = 123,
           .enable = ActionRules::always,
-          .option = "MenuDocVerify",
-          .later = true}},
+          .option = "MenuDocVerify"},
+         run<&TfrmMain::actSignCheckExecute>},
         {{.name = "actSignDelete",
           .key = u"撤销签章",
           .caption = 124,
           .hint = 125,
           .enable = ActionRules::always,
-          .option = "MenuDeleteSign",
-          .later = true}},
+          .option = "MenuDeleteSign"},
+         run<&TfrmMain::actSignDeleteExecute>},
         {{.name = "actSignDoff",
           .key = u"签章脱密",
           .caption = 144,
           .hint = 145,
           .enable = ActionRules::always,
-          .option = "MenuDoffSign",
-          .later = true}},
+          .option = "MenuDoffSign"},
+         run<&TfrmMain::actSignDoffExecute>},
         {{.name = "actSignCert",
           .key = u"数字签名",
           .caption = 146,
           .hint = 147,
           .enable = ActionRules::always,
-          .option = "MenuDigitalSign",
-          .later = true}},
+          .option = "MenuDigitalSign"},
+         run<&TfrmMain::actSignCertExecute>},
         {{.name = "actCertCheck",
           .key = u"签名认证",
           .caption = 148,
           .hint = 149,
           .enable = ActionRules::always,
-          .option = "MenuDigitalVerify",
-          .later = true}},
+          .option = "MenuDigitalVerify"},
+         run<&TfrmMain::actCertCheckExecute>},
         {{.name = "actCertView",
           .key = u"查看证书",
           .caption = 150,
           .hint = 151,
           .enable = ActionRules::always,
-          .option = "MenuLookCertificate",
-          .later = true}},
-        {{.name = "actDelPostil",
-          .key = u"actDelPostil",
-          .caption = 50,
-          .hint = 50,
-          .later = true}},
+          .option = "MenuLookCertificate"},
+         run<&TfrmMain::actCertViewExecute>},
+        {{.name = "actDelPostil", .key = u"actDelPostil", .caption = 50, .hint = 50},
+         run<&TfrmMain::actDelPostilExecute>},
         // Out of sight from the start.
-        {{.name = "actPadControl", .key = u"液晶签名", .shown = false, .later = true}},
+        {{.name = "actPadControl", .key = u"液晶签名", .shown = false}},
         // Runs nothing.
         {{.name = "actSignsGroup", .key = u"塔威签名", .caption = 162}},
     };

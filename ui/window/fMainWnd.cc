@@ -201,14 +201,9 @@ void TfrmMain::buildPageArea() {
     canvas_ = new TViewCanvas(this, win_.get(), pnlCanvas_);
     canvas_->setObjectName("ViewCanvas");
     canvas_->setMessageWindow(this);
-    canvas_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(canvas_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        // While a seal placement waits, the right button cancels it instead.
-        if (canvas_->pendingPlacement() != TViewCanvas::kPlaceNone) return;
-        // The menu's command runs after it has closed, from the event loop.
-        if (QAction* chosen = popupMenu("pmPage")->exec(canvas_->mapToGlobal(at)))
-            QMetaObject::invokeMethod(chosen, &QAction::trigger, Qt::QueuedConnection);
-    });
+    // The canvas opens its menus itself with the right button up: the page
+    // menu, or a seal's menu over a seal.
+    canvas_->setContextMenuPolicy(Qt::PreventContextMenu);
     scrVScroll_ = new QScrollBar(Qt::Vertical, pnlCanvas_);
     scrVScroll_->setObjectName("scrVScroll");
     scrVScroll_->setFixedWidth(16);
@@ -373,6 +368,11 @@ ActionContext TfrmMain::actionContext() const {
     c.printPermission = GetPrintStatus();
     c.copyPermission = GetCopyStatus();
     c.searched = canvas_ && canvas_->hasSearched();
+    // The seal commands need the key engine (and the barcode one the image
+    // component) set up.
+    c.keyEngineReady = signature_ && signature_->keySession().ready();
+    c.imageReady = signature_ && signature_->imageReady();
+    c.handwritingReady = signature_ && signature_->handwriterReady();
     return c;
 }
 
@@ -637,6 +637,9 @@ int TfrmMain::DocumentOpened(const char16_t*) {
     RequestRepaint(false);
     FillBookmarkTree();
     FillSignatureTree(win_->getDoc());
+    // The seal list is read for this document now, so that the seal count
+    // and the seal commands see its seals.
+    signature_->RefreshSealList(win_->getDoc(), true);
     // Before the host hears of the document, so that it reads this
     // document's extra parameters and not the last one's.
     takeExtParams();

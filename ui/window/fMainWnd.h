@@ -34,6 +34,8 @@
 #include "ui/window/ControlEvents.h"
 #include "ui/window/HostFields.h"
 
+class QAction;
+class QCursor;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -460,6 +462,33 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     QLineEdit* edtZoom2_ = nullptr;
     QWidget* pnl1_ = nullptr;
     QLineEdit* edtPageNo_ = nullptr;
+
+    // fMainWndSeal.cc: the seal commands. Choosing a seal (sealMode 0 key
+    // seal, 1 barcode, 6 raycode) and, when chosen, arming placement with
+    // action checked; arming canvas for kind (a TViewCanvas::kPlace*) with
+    // the seal cursor; the seal cursor made from the seal picture; placing
+    // what waited on a canvas (the default PlaceSealSeam); the canvas whose
+    // view model is; the annotation the context menu was opened on.
+    void chooseSealAndArm(QAction& action, int sealMode, int straddle);
+    void armPlacement(TViewCanvas* canvas, int kind, QAction* action);
+    QCursor sealCursor();
+    int placePending(int kind, int page, double x, double y);
+    TViewCanvas* canvasOf(DisplayModelSplash* model) const;
+    Annot* menuAnnot() const;
+    // The context-menu commands, each on menuAnnot(), and the document-wide
+    // ones; each does nothing without an open document.
+    void actSignParamExecute();
+    void actSignLookExecute();
+    void actSignCheckExecute();
+    void actSignDeleteExecute();
+    void actSignDoffExecute();
+    void actSignCertExecute();
+    void actCertCheckExecute();
+    void actCertViewExecute();
+    void actDelPostilExecute();
+    // OK or Cancel on language text textId (caption: text 40 when captioned);
+    // true for OK.
+    bool confirm(int textId, bool captioned);
 
     // fMainWndView.cc: the zoom and page edits.
     void connectViewEdits();

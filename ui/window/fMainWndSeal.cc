@@ -2,54 +2,418 @@
 // the seal context menu, the wheel over a waiting seal, centring on a seal,
 // and the seal operations the host calls directly.
 
+#include <QAction>
+#include <QCursor>
+#include <QImage>
 #include <QMenu>
+#include <QPixmap>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
+#include "core/settings/TResManager.h"
+#include "document/Annot.h"
+#include "document/Annots.h"
+#include "document/Catalog.h"
+#include "document/DisplayModelSplash.h"
+#include "document/PDFDoc.h"
+#include "document/Page.h"
+#include "document/WindowInfo.h"
+#include "seals/TSignature.h"
+#include "ui/seam/UiSeam.h"
 #include "ui/window/fMainWnd.h"
 
 namespace quillon {
 
-int TfrmMain::PlaceSealAt(int, int, bool) {
-    return 0;
+namespace {
+
+// Language texts: the caption of the seal questions, the question before a
+// postil is removed, the question before a seal is grayed.
+constexpr int kTextSealCaption = 40;
+constexpr int kTextAskDelPostil = 51;
+constexpr int kTextAskDoff = 201;
+// The zoom value at which a page shows at its actual size.
+constexpr double kActualSizeZoom = 130;
+// What a wheel step adds to the waiting seal's scale.
+constexpr double kWheelScaleStep = 0.01;
+// The character that introduces each attribute item of a setting.
+constexpr char16_t kAttributeMark = 0x14;
+constexpr char16_t kPdfFilter[] = u"PDF文件 (*.pdf *.PDF)";
+
+// The annotation and the page list it can be removed from; null when its
+// page does not hold it.
+Annots* listHolding(Annot* annot) {
+    Page* page = annot ? annot->getPage() : nullptr;
+    Annots* list = page ? page->getAnnots() : nullptr;
+    return list && list->findByDict(annot->getDict()) == annot ? list : nullptr;
 }
 
-bool TfrmMain::BuildSealMenu(DisplayModelSplash*, QMenu*) {
-    return false;
+// Each item introduced by kAttributeMark reads name="value"; an item without
+// its "=", without a character after it or without the closing quote is
+// ignored, and no item reaches into the next.
+void applyAttributes(std::u16string_view text,
+                     bool (*store)(std::u16string_view, std::u16string_view, std::u16string_view),
+                     std::u16string_view setting) {
+    size_t start = text.find(kAttributeMark);
+    while (start != std::u16string_view::npos) {
+        const size_t next = text.find(kAttributeMark, start + 1);
+        const std::u16string_view item =
+            text.substr(start + 1, next == std::u16string_view::npos ? std::u16string_view::npos
+                                                                     : next - start - 1);
+        start = next;
+        const size_t eq = item.find(u'=');
+        if (eq == std::u16string_view::npos || eq == 0 || eq + 2 > item.size()) continue;
+        const size_t close = item.find(u'"', eq + 2);
+        if (close == std::u16string_view::npos) continue;
+        store(setting, item.substr(0, eq), item.substr(eq + 2, close - eq - 2));
+    }
 }
 
-int TfrmMain::WheelSealScale(int) {
-    return 0;
+// The delimited-text rule: an item holding a blank, a double quote or the
+// delimiter is written in double quotes, its quotes doubled.
+std::u16string quotedItem(const std::u16string& item) {
+    if (item.find_first_of(u" \";") == std::u16string::npos) return item;
+    std::u16string out(1, u'"');
+    for (char16_t c : item) {
+        out += c;
+        if (c == u'"') out += u'"';
+    }
+    out += u'"';
+    return out;
 }
 
-int TfrmMain::GotoSignature(int) {
-    return 0;
+// Along one axis: where the view goes so that the point at (offset into
+// the page's displayed extent) shows, by screens of the drawing area.
+double screenStart(double at, double pageExtent, double area) {
+    if (pageExtent < area) return 0;
+    if (area > pageExtent - at) return pageExtent - area;
+    return area * std::trunc(at / area);
 }
 
-void TfrmMain::CenterOnAnnot(DisplayModelSplash*, Annot*) {}
+}  // namespace
+
+// ---- Arming and placing ------------------------------------------------------
+
+void TfrmMain::chooseSealAndArm(QAction& action, int sealMode, int straddle) {
+    // The click checked the action already; it is checked again only once
+    // a seal waits for its place.
+    action.setChecked(false);
+    if (!IsOpen()) return;
+    const int result = signature_->ChooseSeal(win_->getDoc(), sealMode, straddle);
+    if (result != 0) {
+        if (result > 0) ShowMessage(result, true, false);
+        return;
+    }
+    armPlacement(canvas_, TViewCanvas::kPlaceSeal, &action);
+}
+
+void TfrmMain::armPlacement(TViewCanvas* canvas, int kind, QAction* action) {
+    if (!canvas) return;
+    canvas->setSealCursor(sealCursor());
+    canvas->setPendingPlacement(kind);
+    if (action) action->setChecked(true);
+}
+
+QCursor TfrmMain::sealCursor() {
+    const Picture picture = signature_->MakeSealCursor();
+    if (picture.isNull()) return QCursor(Qt::PointingHandCursor);
+    QImage image(picture.width(), picture.height(), QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) image.setPixel(x, y, picture.pixel(x, y));
+    // The pointer's tip is the seal's centre, where the seal goes.
+    return QCursor(QPixmap::fromImage(image), picture.width() / 2, picture.height() / 2);
+}
+
+int TfrmMain::placePending(int kind, int page, double x, double y) {
+    PDFDoc* doc = IsOpen() ? win_->getDoc() : nullptr;
+    if (!doc) return 0;
+    if (kind == TViewCanvas::kPlaceSeal) return signature_->PlaceSeal(doc, page, 0, 1, x, y);
+    return signature_->PlacePostil(doc, page, x, y);
+}
+
+int TfrmMain::PlaceSealAt(int screenX, int screenY, bool seal) {
+    TViewCanvas* c = GetFullScreen() && fullCanvas_ ? fullCanvas_.data() : canvas_;
+    DisplayModelSplash* m = c ? c->sdm() : nullptr;
+    PDFDoc* doc = m ? m->getDoc() : nullptr;
+    if (!doc) return 0;
+    const QPoint at = c->mapFromGlobal(QPoint(screenX, screenY));
+    int page = 0;
+    double x = at.x(), y = at.y();
+    m->cvtScreenToUser(&page, &x, &y);
+    if (page < 1) return 0;
+    // Above actual size the seal shrinks so that it keeps its size on
+    // screen; below it the seal object keeps it at its full size.
+    const double zoom = c->get_ZoomValue();
+    if (zoom != kActualSizeZoom) signature_->SetSealZoom(1.0 / ((zoom - 30) * 0.01));
+    const int result = seal ? signature_->PlaceSeal(doc, page, 0, 1, x, y)
+                            : signature_->PlacePostil(doc, page, x, y);
+    c->repaint();
+    if (result > 0) ShowMessage(result, true, false);
+    return result;
+}
+
+int TfrmMain::WheelSealScale(int steps) {
+    if (!canvas_ || canvas_->pendingPlacement() == TViewCanvas::kPlaceNone) return 0;
+    const double current = signature_->GetSealZoom();
+    const double wanted = current + steps * kWheelScaleStep;
+    if (wanted == current) return 1;
+    signature_->SetSealZoom(wanted);
+    canvas_->setSealCursor(sealCursor());
+    return 1;
+}
+
+// ---- The seal context menu and its commands ----------------------------------
+
+TViewCanvas* TfrmMain::canvasOf(DisplayModelSplash* model) const {
+    if (fullCanvas_ && model && fullCanvas_->sdm() == model) return fullCanvas_.data();
+    return canvas_;
+}
+
+Annot* TfrmMain::menuAnnot() const {
+    return canvas_ ? canvas_->clickedAnnot() : nullptr;
+}
+
+bool TfrmMain::BuildSealMenu(DisplayModelSplash* model, QMenu* menu) {
+    TViewCanvas* c = canvasOf(model);
+    Annot* annot = c ? c->clickedAnnot() : nullptr;
+    PDFDoc* doc = model ? model->getDoc() : nullptr;
+    if (!annot || !doc || !menu) return false;
+    auto shown = [this](const char* name) {
+        QAction* a = actions_->action(name);
+        return a && a->isVisible() ? a : nullptr;
+    };
+    auto add = [&](const char* name) {
+        if (QAction* a = shown(name)) menu->addAction(a);
+    };
+    if (annot->isSubtype("Postil")) {
+        add("actDelPostil");
+        return true;
+    }
+    if (!signature_->ReadSealInfo(doc, annot, true)) return false;
+    const SealInfo record = signature_->record();
+    signature_->LoadDocSealState(doc);
+    const DocSealCounters counters = signature_->docCounters();
+    const bool newer = record.proVersion > 2;
+    const bool engine = signature_->keySession().ready();
+    const bool valid = record.bEffect != 0;
+
+    add("actSignCheck");
+    if (engine && counters.sealNum == record.sealIndex + 1) add("actSignDelete");
+    if (engine && newer && record.typeSign != kSealKindBarcode && record.doffSign == 0 &&
+        (record.bProtectDoc == 0 || valid))
+        add("actSignDoff");
+    if (engine && !record.bCertSign && valid && newer) {
+        menu->addSeparator();
+        add("actSignCert");
+    } else if (engine && record.bCertSign) {
+        if (newer) {
+            menu->addSeparator();
+            add("actCertCheck");
+        } else if (shown("actCertView")) {
+            menu->addSeparator();
+        }
+        add("actCertView");
+    }
+    return true;
+}
+
+bool TfrmMain::confirm(int textId, bool captioned) {
+    UiSeam* seam = currentUiSeam();
+    if (!seam) return false;
+    const std::u16string caption =
+        captioned ? ResGetText(kTextSealCaption) : windowTitle().toStdU16String();
+    return seam->messageBox(ResGetText(textId), caption, UiSeam::kButtonsOkCancel,
+                            UiSeam::kIconQuestion) == UiSeam::kAnswerOk;
+}
+
+void TfrmMain::actSignParamExecute() {
+    if (const int result = signature_->ShowSealParams(); result > 0)
+        ShowMessage(result, true, false);
+}
+
+void TfrmMain::actSignLookExecute() {
+    if (!IsOpen()) return;
+    const int result = signature_->CheckAllSeals(win_->getDoc());
+    if (result > 0) ShowMessage(result, true, false);
+    if (result == 0) canvas_->repaint();
+}
+
+void TfrmMain::actSignCheckExecute() {
+    Annot* annot = menuAnnot();
+    if (!IsOpen() || !annot) return;
+    signature_->ShowSealCheck(win_->getDoc(), annot);
+    canvas_->repaint();
+}
+
+void TfrmMain::actSignDeleteExecute() {
+    Annot* annot = menuAnnot();
+    if (!IsOpen() || !annot) return;
+    const int result = signature_->WithdrawSeal(win_->getDoc(), annot);
+    if (result > 0) ShowMessage(result, true, false);
+    canvas_->repaint();
+}
+
+void TfrmMain::actSignDoffExecute() {
+    Annot* annot = menuAnnot();
+    if (!IsOpen() || !annot) return;
+    if (confirm(kTextAskDoff, false)) {
+        const int result = signature_->DoffSeal(win_->getDoc(), annot, true);
+        if (result > 0) ShowMessage(result, true, false);
+    }
+    canvas_->repaint();
+}
+
+void TfrmMain::actSignCertExecute() {
+    Annot* annot = menuAnnot();
+    if (!IsOpen() || !annot) return;
+    signature_->DigitalSignAndReport(win_->getDoc(), annot);
+    canvas_->repaint();
+}
+
+void TfrmMain::actCertCheckExecute() {
+    Annot* annot = menuAnnot();
+    if (!IsOpen() || !annot) return;
+    signature_->VerifyDigitalSign(win_->getDoc(), annot);
+    canvas_->repaint();
+}
+
+void TfrmMain::actCertViewExecute() {
+    Annot* annot = menuAnnot();
+    if (!IsOpen() || !annot) return;
+    signature_->ViewCertificate(win_->getDoc(), annot);
+    canvas_->repaint();
+}
+
+void TfrmMain::actDelPostilExecute() {
+    Annot* annot = menuAnnot();
+    if (!IsOpen() || !annot) return;
+    if (confirm(kTextAskDelPostil, true)) {
+        // The parts first, each page drawn again; then the postil itself.
+        std::vector<Annot*> parts;
+        Annot* part = nullptr;
+        for (int i = 0; annot->getChild(i, &part); ++i)
+            if (part && part != annot && std::find(parts.begin(), parts.end(), part) == parts.end())
+                parts.push_back(part);
+        for (Annot* p : parts) {
+            Page* page = p->getPage();
+            if (Annots* list = listHolding(p); list && list->removeAnnot(p) && page)
+                page->notifyChanged();
+        }
+        Page* page = annot->getPage();
+        if (Annots* list = listHolding(annot); list && list->removeAnnot(annot) && page)
+            page->notifyChanged();
+    }
+    canvas_->repaint();
+}
+
+// ---- Going to a seal -----------------------------------------------------------
+
+int TfrmMain::GotoSignature(int index) {
+    DisplayModelSplash* m = canvas_ ? canvas_->sdm() : nullptr;
+    PDFDoc* doc = m ? m->getDoc() : nullptr;
+    if (!doc || index < 0) return 0;
+    signature_->RefreshSealList(doc, false);
+    Annot* annot = signature_->SealListAnnot(doc, static_cast<size_t>(index));
+    if (!annot) return 0;
+    CenterOnAnnot(m, annot);
+    return 1;
+}
+
+void TfrmMain::CenterOnAnnot(DisplayModelSplash* model, Annot* annotation) {
+    if (!model || !annotation) return;
+    const int page = annotation->getPageNum();
+    const PdfPageInfo* info = model->getPageInfo(page);
+    if (!info) return;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    annotation->getRect(&x1, &y1, &x2, &y2);
+    double x = (x1 + x2) / 2, y = (y1 + y2) / 2;
+    // Into the page's own pixels: the page need not be in sight.
+    model->pageToBitmap(page, &x, &y);
+    // Measured from the page's displayed extent (with its margins) on the
+    // canvas, so that a page after the first is gone to and not the first.
+    const double left = info->currentX - DisplayModel::kBorderLeft;
+    const double top = info->currentY - DisplayModel::kBorderTop;
+    const double width = std::trunc(info->currentWidth + 2 * DisplayModel::kBorderLeft);
+    const double height = std::trunc(info->currentHeight + 2 * DisplayModel::kBorderTop);
+    const DoubleSize area = model->getDrawArea();
+    const double atX = x - info->cropOffsetXPx + DisplayModel::kBorderLeft;
+    const double atY = y - info->cropOffsetYPx + DisplayModel::kBorderTop;
+    model->scrollXTo(left + screenStart(atX, width, area.width));
+    model->scrollYTo(top + screenStart(atY, height, area.height));
+    if (TViewCanvas* c = canvasOf(model)) c->repaint();
+}
+
+// ---- What the host calls -------------------------------------------------------
 
 std::u16string TfrmMain::GetKeySealNames() {
-    return {};
+    std::vector<KeySealEntry> list;
+    if (!signature_ || signature_->ListKeySeals(list, 0) != 0) return {};
+    std::u16string out;
+    for (size_t k = 0; k < list.size(); ++k) {
+        if (k > 0) out += u';';
+        out += quotedItem(list[k].name);
+    }
+    return out;
 }
 
 int TfrmMain::GetSignatureCount() {
-    return 0;
+    if (!IsOpen()) return 0;
+    return signature_->GetSealCount(win_->getDoc());
 }
 
-bool TfrmMain::SetSignatureParam(const std::u16string&, const std::u16string&,
-                                 const std::u16string&) {
-    return false;
+bool TfrmMain::SetSignatureParam(const std::u16string& name, const std::u16string& value,
+                                 const std::u16string& attributes) {
+    if (!ResSetSetting(name, value)) return false;
+    applyAttributes(attributes, ResSetSettingAttr, name);
+    signature_->LoadOptions();
+    return true;
 }
 
-bool TfrmMain::SetPublicParam(const std::u16string&, const std::u16string&,
-                              const std::u16string&) {
-    return false;
+bool TfrmMain::SetPublicParam(const std::u16string& name, const std::u16string& value,
+                              const std::u16string& attributes) {
+    if (!ResSetPublic(name, value)) return false;
+    applyAttributes(attributes, ResSetPublicAttr, name);
+    return true;
 }
 
-int TfrmMain::ShedCryptoDocument(bool) {
-    return 33;
+int TfrmMain::ShedCryptoDocument(bool ask) {
+    if (!IsOpen()) return 33;
+    PDFDoc* doc = win_->getDoc();
+    std::u16string target;
+    if (ask) {
+        UiSeam* seam = currentUiSeam();
+        if (!seam || !seam->saveFileName(actions_->action("actSaveAs")->text().toStdU16String(),
+                                         kPdfFilter, std::u16string(), &target))
+            return -1;
+    }
+    // Graying reads each seal again: the list is taken first.
+    signature_->RefreshSealList(doc, true);
+    std::vector<Object*> seals;
+    for (const DocumentSealEntry& e : signature_->sealList()) seals.push_back(e.annotation);
+    bool allGrayed = true;
+    for (Object* dict : seals) {
+        Annot* annot = doc->getCatalog()->findAnnot(dict);
+        if (!annot) {
+            allGrayed = false;
+            continue;
+        }
+        signature_->DoffSeal(doc, annot, false);
+        // Whether it took is what the record says now.
+        if (!signature_->ReadSealInfo(doc, annot, false) || signature_->record().doffSign == 0)
+            allGrayed = false;
+    }
+    // A failed save keeps the grayed document open unsaved; the save has
+    // shown why, and the caller hears it failed.
+    bool saved = true;
+    if (allGrayed && ask) saved = SaveFile(target, std::u16string());
+    canvas_->repaint();
+    return allGrayed && saved ? 0 : -1;
 }
 
-bool TfrmMain::InsertImageByCursor(const std::u16string&, bool) {
-    return false;
+bool TfrmMain::InsertImageByCursor(const std::u16string& name, bool fromWeb) {
+    if (!signature_->LoadSealImage(name, fromWeb)) return false;
+    armPlacement(canvas_, TViewCanvas::kPlacePostil, nullptr);
+    return true;
 }
 
 }  // namespace quillon

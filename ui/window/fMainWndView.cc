@@ -134,9 +134,18 @@ void TfrmMain::connectViewEdits() {
 }
 
 void TfrmMain::connectSealPlacement() {
+    // What waited goes into the open document through the seal object,
+    // unless the host or a test puts a placer of its own in the seam.
+    PlaceSealSeam = [this](int kind, int page, double x, double y) {
+        return placePending(kind, page, x, y);
+    };
     canvas_->setSealPlacer([this](int kind, int page, double x, double y) {
         return PlaceSealSeam ? PlaceSealSeam(kind, page, x, y) : 0;
     });
+    canvas_->setPageMenu(popupMenu("pmPage"));
+    canvas_->setMenuBuilder(
+        [this](DisplayModelSplash* model, QMenu* menu) { return BuildSealMenu(model, menu); });
+    canvas_->setWheelHook([this](int steps) { return WheelSealScale(steps); });
     canvas_->onPlacementEnded = [this](bool placed) {
         // The seal commands' buttons stay down while their placement waits.
         for (const char* name :
