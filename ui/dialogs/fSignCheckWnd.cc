@@ -228,6 +228,7 @@ TfrmSignCheck::TfrmSignCheck(PDFDoc* document, TPDFViewer* viewer, TSignature* s
     lblSigntxt2->setText(formatted(331, invalid));
     lblSigntxt3->setText(formatted(332, unprotected));
     LoadCaptions();
+    layoutForm();
 }
 
 TfrmSignCheck::TfrmSignCheck(PDFDoc* document, Annot* seal, TPDFViewer* viewer,
@@ -245,6 +246,8 @@ TfrmSignCheck::TfrmSignCheck(PDFDoc* document, Annot* seal, TPDFViewer* viewer,
     pnlSealInfo->setFrameStyle(QFrame::Panel | QFrame::Raised);
     setMinimumSize(kSingleWidth, kSingleHeight);
     resize(kSingleWidth, kSingleHeight);
+    // Placed now: a window not shown yet hears of no resize.
+    layoutForm();
     showSeal(TSignature::SealOf(seal));
     LoadCaptions();
 }
@@ -388,6 +391,10 @@ void TfrmSignCheck::showEvent(QShowEvent* event) {
 
 void TfrmSignCheck::resizeEvent(QResizeEvent* event) {
     TfrmBasic::resizeEvent(event);
+    layoutForm();
+}
+
+void TfrmSignCheck::layoutForm() {
     const int w = width(), h = height();
     pnlTop->setGeometry(0, 0, w, kHeaderHeight);
     const int lineTop = h - kLineFromBottom;

@@ -98,6 +98,8 @@ class TfrmSignCheck final : public TfrmBasic {
     // shows the seal: details, result, buttons.
     void showSeal(Annot* seal);
     void FillSealDetails(const SealInfo& record, const SealVerdict* verdict);
+    // Places the panels and buttons for the form's size and mode.
+    void layoutForm();
     void placeButtons();
     void btnViewCertClick();
     void btnProtectTypeClick();
