@@ -1,5 +1,7 @@
 #include "ui/dialogs/QtSealPresenter.h"
 
+#include "ui/dialogs/fSignCheckWnd.h"
+
 namespace quillon {
 
 // ---- The seal dialog --------------------------------------------------------
@@ -20,7 +22,17 @@ bool QtSealPresenter::RunDateFormatDialog(DateFormatChoice&) {
 
 // ---- The seal check and certificate dialogs ---------------------------------
 
-void QtSealPresenter::RunSealCheckDialog(const SealCheckRequest&) {}
+void QtSealPresenter::RunSealCheckDialog(const SealCheckRequest& request) {
+    if (!request.sealObject) return;
+    if (request.seal) {
+        TfrmSignCheck dialog(request.document, request.seal, request.viewer, request.sealObject,
+                             owner_);
+        dialog.exec();
+    } else {
+        TfrmSignCheck dialog(request.document, request.viewer, request.sealObject, owner_);
+        dialog.exec();
+    }
+}
 
 void QtSealPresenter::RunCertCheckDialog(CertificateComponent&, bool, const std::string&) {}
 
