@@ -1,6 +1,12 @@
 #include "ui/dialogs/QtSealPresenter.h"
 
+#include <memory>
+
+#include "ui/dialogs/fCertCheckWnd.h"
+#include "ui/dialogs/fCertViewWnd.h"
+#include "ui/dialogs/fDateFormatWnd.h"
 #include "ui/dialogs/fSignCheckWnd.h"
+#include "ui/dialogs/fSignParamWnd.h"
 
 namespace quillon {
 
@@ -12,12 +18,17 @@ SealDialogAnswer QtSealPresenter::RunSealDialog(const SealDialogRequest&) {
 
 // ---- The parameter and date-format dialogs ----------------------------------
 
-bool QtSealPresenter::RunSealParamDialog(TSignature&) {
-    return false;
+bool QtSealPresenter::RunSealParamDialog(TSignature& sealObject) {
+    auto dialog = std::make_unique<TfrmSignParam>(owner_, &sealObject);
+    return dialog->exec() == QDialog::Accepted;
 }
 
-bool QtSealPresenter::RunDateFormatDialog(DateFormatChoice&) {
-    return false;
+bool QtSealPresenter::RunDateFormatDialog(DateFormatChoice& choice) {
+    auto dialog = std::make_unique<TfrmDateFmt>(owner_);
+    dialog->showChoice(choice);
+    if (dialog->exec() != QDialog::Accepted) return false;
+    dialog->takeChoice(choice);
+    return true;
 }
 
 // ---- The seal check and certificate dialogs ---------------------------------
@@ -34,8 +45,16 @@ void QtSealPresenter::RunSealCheckDialog(const SealCheckRequest& request) {
     }
 }
 
-void QtSealPresenter::RunCertCheckDialog(CertificateComponent&, bool, const std::string&) {}
+void QtSealPresenter::RunCertCheckDialog(CertificateComponent& component, bool good,
+                                         const std::string& certificate) {
+    auto dialog = std::make_unique<TfrmCertCheck>(owner_, component, good, certificate);
+    dialog->exec();
+}
 
-void QtSealPresenter::ShowCertificate(CertificateComponent&, const std::string&) {}
+void QtSealPresenter::ShowCertificate(CertificateComponent& component,
+                                      const std::string& certificate) {
+    auto dialog = std::make_unique<TfrmCertView>(owner_, component, certificate);
+    dialog->exec();
+}
 
 }  // namespace quillon
