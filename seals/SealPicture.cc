@@ -2,6 +2,7 @@
 
 #include "seals/SealPicture.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/AnsiCodePage.h"
@@ -162,8 +163,12 @@ std::u16string StampSealDate(const TSignature& seal, Picture* picture) {
     const uint32_t rgb = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
     // Points at the screen's 96 dots per inch, as the seal's picture is
     // measured.
+    // The size comes from the settings or a typed entry: a text taller than
+    // the picture draws nothing more, and no size may overflow the count.
     const double points = seal.options().DateFontSize * static_cast<double>(seal.record().ratio);
-    const int pixels = points > 0 ? static_cast<int>(points * 96.0 / 72.0 + 0.5) : 0;
+    const double tallest = std::max(1, picture->height());
+    const int pixels =
+        points > 0 ? static_cast<int>(std::min(points * 96.0 / 72.0, tallest) + 0.5) : 0;
     std::u16string text = seal.options().ThirdTime;
     if (text.empty()) {
         const std::time_t now = std::time(nullptr);

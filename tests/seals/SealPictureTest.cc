@@ -307,6 +307,12 @@ TEST_F(SealPicture, TheDateStampGoesWhereItsAlignmentSays) {
               (static_cast<unsigned char>(out[i]) == 255 && out[i + 1] == 0 && out[i + 2] == 0);
     EXPECT_TRUE(red);
 
+    // A size from the settings far beyond the picture draws within it.
+    test::editOptions(seal_, [](TSignature::Options& o) { o.DateFontSize = 2000000000; });
+    ASSERT_TRUE(DrawSealDate(seal_, white, 0, &out));
+    EXPECT_EQ(out.size(), plain.size());
+    test::editOptions(seal_, [](TSignature::Options& o) { o.DateFontSize = 12; });
+
     // No date when it is off or on a barcode or raycode seal; the rotation is
     // taken modulo 360.
     for (auto setup :
