@@ -58,6 +58,10 @@ struct TfrmSignature::FingerGate {
 struct TfrmSignature::FingerPoll {
     bool stop = false;
 };
+// The gate and the stop requests are made with new straight into their
+// shared pointers, not with make_shared: its control block brings along a
+// unique symbol of the standard library that the control's module would
+// export beside its four entry points.
 
 TfrmSignature::TfrmSignature(const SealDialogRequest& request, QWidget* parent)
     : TfrmBasic(parent),
@@ -67,7 +71,7 @@ TfrmSignature::TfrmSignature(const SealDialogRequest& request, QWidget* parent)
       FDocument(request.document),
       FViewer(request.viewer),
       FStraddle(request.straddle),
-      gate_(std::make_shared<FingerGate>()) {
+      gate_(new FingerGate) {
     setObjectName("frmSignature");
     resize(507, 347);
     setMinimumSize(507, 347);
@@ -286,7 +290,7 @@ void TfrmSignature::StartFingerCheck() {
     if (!FFingerEngine && FSealObject) FFingerEngine = FSealObject->CreateFingerEngine();
     // Without an engine OK stays disabled until the person takes the PIN.
     if (!FFingerEngine) return;
-    auto poll = std::make_shared<FingerPoll>();
+    std::shared_ptr<FingerPoll> poll(new FingerPoll);
     const unsigned generation = generation_;
     {
         std::lock_guard<std::mutex> hold(gate_->lock);
