@@ -1,5 +1,6 @@
 #include "ui/dialogs/QtSealPresenter.h"
 
+#include <QLineEdit>
 #include <memory>
 
 #include "ui/dialogs/fCertCheckWnd.h"
@@ -7,13 +8,19 @@
 #include "ui/dialogs/fDateFormatWnd.h"
 #include "ui/dialogs/fSignCheckWnd.h"
 #include "ui/dialogs/fSignParamWnd.h"
+#include "ui/dialogs/fSignSealWnd.h"
 
 namespace quillon {
 
 // ---- The seal dialog --------------------------------------------------------
 
-SealDialogAnswer QtSealPresenter::RunSealDialog(const SealDialogRequest&) {
-    return {};
+SealDialogAnswer QtSealPresenter::RunSealDialog(const SealDialogRequest& request) {
+    TfrmSignature dialog(request, owner_);
+    SealDialogAnswer answer;
+    answer.ok = dialog.exec() == QDialog::Accepted;
+    answer.password = dialog.edtPassword->text().toStdU16String();
+    answer.fingerprintVerified = answer.ok && dialog.fingerprintVerified();
+    return answer;
 }
 
 // ---- The parameter and date-format dialogs ----------------------------------
