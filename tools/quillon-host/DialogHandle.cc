@@ -14,6 +14,10 @@ bool DialogHandle::check(const QString& widget, bool on) {
     return driver_.check(widget, on);
 }
 
+bool DialogHandle::checkRow(const QString& widget, int row, bool on) {
+    return driver_.checkRow(widget, row, on);
+}
+
 bool DialogHandle::select(const QString& widget, const QJSValue& entry) {
     if (entry.isNumber()) return driver_.select(widget, entry.toInt());
     return driver_.select(widget, entry.toString());

@@ -27,6 +27,8 @@ class DialogHandle final : public QObject {
     Q_INVOKABLE QString name() const;
     Q_INVOKABLE bool set(const QString& widget, const QString& text);
     Q_INVOKABLE bool check(const QString& widget, bool on = true);
+    // The check box of row (from 0) of a list or tree.
+    Q_INVOKABLE bool checkRow(const QString& widget, int row, bool on = true);
     // An entry by its position (a number) or its text (anything else).
     Q_INVOKABLE bool select(const QString& widget, const QJSValue& entry);
     Q_INVOKABLE bool click(const QString& widget);

@@ -206,6 +206,16 @@ bool DialogDriver::check(const QString& name, bool on) {
     return button->isChecked() == on;
 }
 
+bool DialogDriver::checkRow(const QString& name, int row, bool on) {
+    auto* view = qobject_cast<QAbstractItemView*>(widget(name));
+    if (!view || !view->isEnabled() || row < 0) return false;
+    QAbstractItemModel* model = view->model();
+    if (!model || row >= model->rowCount(view->rootIndex())) return false;
+    const QModelIndex cell = model->index(row, 0, view->rootIndex());
+    if (!(model->flags(cell) & Qt::ItemIsUserCheckable)) return false;
+    return model->setData(cell, on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+}
+
 bool DialogDriver::select(const QString& name, int index) {
     QWidget* w = widget(name);
     if (!w || !w->isEnabled() || index < 0) return false;

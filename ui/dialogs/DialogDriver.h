@@ -78,6 +78,10 @@ class DialogDriver {
     // Sets a check box, radio button or checkable button on or off by
     // clicking it when it is not already so.
     bool check(const QString& name, bool on = true);
+    // Sets the check box of a row of a list, table or tree view (its first
+    // column; a top-level row by position from 0) on or off, as a click on
+    // it would.
+    bool checkRow(const QString& name, int row, bool on = true);
     // Makes an entry current: of a combo box, a list, table or tree view (a
     // top-level row) or a tab widget, by position from 0 or by its text.
     bool select(const QString& name, int index);

@@ -228,7 +228,7 @@ TfrmSignCheck::TfrmSignCheck(PDFDoc* document, TPDFViewer* viewer, TSignature* s
     lblSigntxt2->setText(formatted(331, invalid));
     lblSigntxt3->setText(formatted(332, unprotected));
     LoadCaptions();
-    layoutForm();
+    fitClient(kBatchWidth, kBatchHeight);
 }
 
 TfrmSignCheck::TfrmSignCheck(PDFDoc* document, Annot* seal, TPDFViewer* viewer,
@@ -244,12 +244,9 @@ TfrmSignCheck::TfrmSignCheck(PDFDoc* document, Annot* seal, TPDFViewer* viewer,
     grpCheckinfo->hide();
     pnlLine->hide();
     pnlSealInfo->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    setMinimumSize(kSingleWidth, kSingleHeight);
-    resize(kSingleWidth, kSingleHeight);
-    // Placed now: a window not shown yet hears of no resize.
-    layoutForm();
     showSeal(TSignature::SealOf(seal));
     LoadCaptions();
+    fitClient(kSingleWidth, kSingleHeight);
 }
 
 TfrmSignCheck::~TfrmSignCheck() = default;
@@ -391,6 +388,22 @@ void TfrmSignCheck::showEvent(QShowEvent* event) {
 
 void TfrmSignCheck::resizeEvent(QResizeEvent* event) {
     TfrmBasic::resizeEvent(event);
+    layoutForm();
+}
+
+void TfrmSignCheck::fitClient(int width, int height) {
+    // The reasons box is more than the form was drawn for: the form grows
+    // by what the details need beyond the room they get, so no row covers
+    // another.
+    setMinimumSize(width, height);
+    resize(width, height);
+    layoutForm();
+    const int missing = pnlSealInfo->layout()->minimumSize().height() - pnlSealInfo->height();
+    if (missing > 0) {
+        setMinimumSize(width, height + missing);
+        resize(width, height + missing);
+    }
+    // Placed now: a window not shown yet hears of no resize.
     layoutForm();
 }
 

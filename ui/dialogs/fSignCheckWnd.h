@@ -99,6 +99,8 @@ class TfrmSignCheck final : public TfrmBasic {
     void showSeal(Annot* seal);
     void FillSealDetails(const SealInfo& record, const SealVerdict* verdict);
     // Places the panels and buttons for the form's size and mode.
+    // The client size of the mode, grown as the details need.
+    void fitClient(int width, int height);
     void layoutForm();
     void placeButtons();
     void btnViewCertClick();

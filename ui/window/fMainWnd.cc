@@ -622,6 +622,10 @@ void TfrmMain::PageContentChanged(int) {
 
 int TfrmMain::DocumentOpened(const char16_t*) {
     if (!canvas_) return 0;
+    // The seal list is read for this document first, so that the seal count
+    // and the seal commands see its seals, and the pages are drawn as the
+    // check of its seals left them.
+    signature_->RefreshSealList(win_->getDoc(), true);
     canvas_->initView();
     if (fullCanvas_) fullCanvas_->initView();
     setZoomTexts(edtZoom2_->text(), true);
@@ -637,9 +641,6 @@ int TfrmMain::DocumentOpened(const char16_t*) {
     RequestRepaint(false);
     FillBookmarkTree();
     FillSignatureTree(win_->getDoc());
-    // The seal list is read for this document now, so that the seal count
-    // and the seal commands see its seals.
-    signature_->RefreshSealList(win_->getDoc(), true);
     // Before the host hears of the document, so that it reads this
     // document's extra parameters and not the last one's.
     takeExtParams();

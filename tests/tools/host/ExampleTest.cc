@@ -104,27 +104,48 @@ TEST(HostExample, SealsALocalDocumentWithTheKeyItIsGivenAndSavesTheCopy) {
                                        "Example User", "--seal", "Official=" + picture});
     ASSERT_EQ(key.exitCode, 0) << key.err;
 
-    const std::string out = (dir / "sealed.pdf").string();
-    const auto r = test::runCommand(
-        {QUILLON_HOST_PATH, "--offscreen",
-         (test::sourceDir() / "tools/quillon-host/examples/seal.js").string(),
-         test::samplePdf().string(), out, (dir / "key").string(), "246810", "sample"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    const std::vector<std::string> lines = distinctLines(r.out);
-    const auto has = [&lines](const std::string& line) {
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    // Through SeriesSignature, and as a person does it: the seal dialog
+    // answered and a click on the page.
+    const struct {
+        const char* route;
+        std::vector<std::string> lines;
+    } routes[] = {
+        {"series", {"placed: 0"}},
+        {"dialog", {"dialog: frmSignature", "clicked: true"}},
     };
-    for (const char* line : {"opened: 1", "keys: 1", "pin: true", "placed: 0", "seals: 1",
-                             "event OnAddSignature 0", "saved: 1"})
-        EXPECT_TRUE(has(line)) << line << "\n" << r.out;
-    EXPECT_NE(r.out.find("<SignatureName>Official</SignatureName>"), std::string::npos) << r.out;
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.route);
+        const std::string out = (dir / (std::string(route.route) + ".pdf")).string();
+        std::vector<std::string> argv = {
+            QUILLON_HOST_PATH,
+            "--offscreen",
+            (test::sourceDir() / "tools/quillon-host/examples/seal.js").string(),
+            test::samplePdf().string(),
+            out,
+            (dir / "key").string(),
+            "246810",
+            "sample"};
+        if (std::string(route.route) == "dialog") argv.push_back("dialog");
+        const auto r = test::runCommand(argv);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<std::string> lines = distinctLines(r.out);
+        const auto has = [&lines](const std::string& line) {
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        };
+        std::vector<std::string> expected = {
+            "opened: 1", "keys: 1", "pin: true", "seals: 1", "event OnAddSignature 0", "saved: 1"};
+        expected.insert(expected.end(), route.lines.begin(), route.lines.end());
+        for (const std::string& line : expected) EXPECT_TRUE(has(line)) << line << "\n" << r.out;
+        EXPECT_NE(r.out.find("<SignatureName>Official</SignatureName>"), std::string::npos)
+            << r.out;
 
-    // The tool reads the one seal from the saved copy, intact.
-    const auto list = test::runCommand({test::toolPath(), "seal", "list", out});
-    ASSERT_EQ(list.exitCode, 0) << list.err;
-    EXPECT_NE(list.out.find("\tOfficial\tExample Unit\tExample User\t"), std::string::npos)
-        << list.out;
-    EXPECT_NE(list.out.find("\tintact\t"), std::string::npos) << list.out;
+        // The tool reads the one seal from the saved copy, intact.
+        const auto list = test::runCommand({test::toolPath(), "seal", "list", out});
+        ASSERT_EQ(list.exitCode, 0) << list.err;
+        EXPECT_NE(list.out.find("\tOfficial\tExample Unit\tExample User\t"), std::string::npos)
+            << list.out;
+        EXPECT_NE(list.out.find("\tintact\t"), std::string::npos) << list.out;
+    }
 }
 
 TEST(HostExample, ScriptsAnswerTheControlsDialogsAndClickItsWidgets) {

@@ -49,6 +49,7 @@ class Form final : public QDialog {
         lstItems = add(new QListWidget);
         lstItems->setObjectName("lstItems");
         lstItems->addItems({"first", "second", "third"});
+        for (int i = 0; i < 2; ++i) lstItems->item(i)->setCheckState(Qt::Checked);
         tabs = add(new QTabWidget);
         tabs->setObjectName("pgcTabs");
         tabs->addTab(new QWidget, "General");
@@ -156,6 +157,14 @@ TEST_F(DialogDriverTest, WhatAWidgetCannotTakeIsRefusedAndChangesNothing) {
     EXPECT_FALSE(d.click("btnMissing"));
     EXPECT_EQ(d.text("btnMissing"), std::nullopt);
     EXPECT_FALSE(d.state("btnMissing").found);
+    // A row's check box: only rows that have one, and only rows there are.
+    EXPECT_TRUE(d.checkRow("lstItems", 1, false));
+    EXPECT_EQ(form.lstItems->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(form.lstItems->item(0)->checkState(), Qt::Checked);
+    EXPECT_FALSE(d.checkRow("lstItems", 3));
+    EXPECT_FALSE(d.checkRow("cbxKind", 0));
+    form.lstItems->item(2)->setFlags(form.lstItems->item(2)->flags() & ~Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(d.checkRow("lstItems", 2));
     // Unchecking is a click too, and a box already off stays off.
     EXPECT_TRUE(d.check("chkOn", false));
     EXPECT_FALSE(form.chkOn->isChecked());

@@ -9,6 +9,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -313,8 +314,12 @@ TEST_P(SealCheckButtonTest, FollowTheSealShown) {
     TfrmSignCheck dialog(doc.get(), seal, &viewer_, seals_.get());
 
     EXPECT_EQ(dialog.windowTitle().toStdString(), text(328));
-    EXPECT_EQ(dialog.size(), QSize(519, 388));
-    EXPECT_EQ(dialog.minimumSize(), QSize(519, 388));
+    // As wide as single mode is; as high, or higher by what the details
+    // need so that no row covers another.
+    EXPECT_EQ(dialog.width(), 519);
+    EXPECT_GE(dialog.height(), 388);
+    EXPECT_EQ(dialog.minimumSize(), dialog.size());
+    EXPECT_GE(dialog.pnlSealInfo->height(), dialog.pnlSealInfo->layout()->minimumSize().height());
     EXPECT_TRUE(dialog.lvSign->isHidden());
     EXPECT_TRUE(dialog.grpCheckinfo->isHidden());
     EXPECT_TRUE(dialog.pnlLine->isHidden());

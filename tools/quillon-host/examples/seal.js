@@ -31,7 +31,7 @@ if (throughDialog) {
     dialogs.onNext(function (dialog) {
         print("dialog:", dialog.name());
         dialog.set("edtPassword", pin);
-        dialog.click("btnOK");
+        dialog.click("btnOk");
     });
     control.ShowSignDlg(1);
     wait(200);
