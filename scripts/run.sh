@@ -5,7 +5,9 @@
 # pages rendered on the render thread, and a copy with a new title saved as an incremental
 # update. Then the sample host drives the control on the same document, kept
 # by a document server of our own on 127.0.0.1: it opens it from the server,
-# counts its pages and saves it back.
+# counts its pages and saves it back; and it seals the sample with a seal key
+# made for the run, through the seal dialog and a click on the page, and the
+# tool checks the sealed copy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -49,3 +51,14 @@ read -r PORT <&"${SERVER[0]}" || { echo "run.sh: the document server did not sta
 # Its standard input closing stops the server.
 exec {SERVER[1]}>&-
 wait "$SERVER_PID"
+
+# A seal key of this run's own (PIN 246810), the sample sealed through the
+# control as a person does it, and the sealed copy checked: intact, its
+# signer not yet in any trust store (exit status 2).
+rm -rf "$OUT_DIR/key"
+"$TOOL" key create "$OUT_DIR/key" --pin 246810 --unit "Sample Unit" --user "Sample User" \
+    --seal "Official=resources/pictures/FORMHEADBMP.jpg" >/dev/null
+"$HOST" --offscreen tools/quillon-host/examples/seal.js "$SAMPLE" "$OUT_DIR/sealed.pdf" \
+    "$OUT_DIR/key" 246810 sample dialog
+"$TOOL" seal verify "$OUT_DIR/sealed.pdf" || [ $? -eq 2 ]
+echo "sealed copy written to $OUT_DIR/sealed.pdf"
