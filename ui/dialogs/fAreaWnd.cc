@@ -25,6 +25,7 @@
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "seals/TSignature.h"
+#include "ui/dialogs/DialogResources.h"
 
 namespace quillon {
 
@@ -60,13 +61,7 @@ std::vector<std::string> splitDollar(const std::string& list) {
 
 QPixmap statePicture(int state) {
     static const char16_t* const names[] = {u"CERSUCCES", u"CERUNSUCCES", u"CERUNSELECT"};
-    QPixmap picture;
-    const unsigned char* bytes = nullptr;
-    std::size_t size = 0;
-    if (state >= 0 && state < 3 && ResFindPicture("BITMAP", names[state], &bytes, &size) &&
-        size <= static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        picture.loadFromData(bytes, static_cast<unsigned>(size), "BMP");
-    return picture;
+    return state >= 0 && state < 3 ? DialogPicture("BITMAP", names[state], true) : QPixmap();
 }
 
 // Page IDs are bytes of the document: kept byte for byte in the list.
@@ -136,13 +131,7 @@ TfrmArea::TfrmArea(PDFDoc* document, Annot* seal, TPDFViewer* viewer, TSignature
     body->addLayout(buttonRow({btnOk, btnCancel}));
     all->addLayout(body, 1);
 
-    const unsigned char* bytes = nullptr;
-    std::size_t size = 0;
-    QPixmap head;
-    if (ResFindPicture("JPEG", u"FORMHEADBMP", &bytes, &size) &&
-        size <= static_cast<std::size_t>(std::numeric_limits<int>::max()) &&
-        head.loadFromData(bytes, static_cast<unsigned>(size), "JPEG"))
-        imghead->setPixmap(head);
+    imghead->setPixmap(DialogPicture("JPEG", u"FORMHEADBMP", false));
 
     // A seal's pages are only looked at: reading them must give no page an
     // ID.

@@ -25,10 +25,9 @@
 #include "document/Page.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/HostInfo.h"
-#include "platform/gfx/ImageControl.h"
-#include "platform/gfx/Picture.h"
 #include "seals/TSignature.h"
 #include "seals/verify/SealVerifier.h"
+#include "ui/dialogs/DialogResources.h"
 #include "ui/dialogs/fAreaWnd.h"
 
 namespace quillon {
@@ -65,30 +64,8 @@ QString recordText(const std::string& ansi) {
     return QString::fromStdU16String(AnsiToWide(ansi));
 }
 
-QImage toImage(const Picture& picture) {
-    QImage image(picture.width(), picture.height(), QImage::Format_ARGB32);
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) image.setPixel(x, y, picture.pixel(x, y));
-    return image;
-}
-
-// Takes the picture a loader of the settings store hands over.
-class PictureCatcher final : public ImageControl {
-  public:
-    void setPicture(const Picture& picture) override { image = toImage(picture); }
-    QImage image;
-};
-
 QPixmap bitmapResource(const char16_t* name) {
-    PictureCatcher catcher;
-    ResLoadBitmapImage(name, &catcher);
-    return QPixmap::fromImage(catcher.image);
-}
-
-QPixmap jpegResource(const char16_t* name) {
-    PictureCatcher catcher;
-    ResLoadJpegImage(name, &catcher);
-    return QPixmap::fromImage(catcher.image);
+    return DialogPicture("BITMAP", name, true);
 }
 
 // The small icon of a seal state (ilSignState): the result pictures, made
@@ -362,7 +339,7 @@ void TfrmSignCheck::commonFilling() {
     QString file = name ? QString::fromStdU16String(name) : QString();
     edtFileName->setText(file.mid(file.lastIndexOf('/') + 1));
     edtLocalIP->setText(QString::fromStdU16String(GetLocalIP()));
-    const QPixmap header = jpegResource(u"FORMHEADBMP");
+    const QPixmap header = DialogPicture("JPEG", u"FORMHEADBMP", false);
     img1->setPixmap(header);
     imghead->setPixmap(header);
 }

@@ -29,6 +29,7 @@
 #include "seals/TSignature.h"
 #include "seals/record/SealInfo.h"
 #include "seals/record/SealTexts.h"
+#include "ui/dialogs/DialogResources.h"
 #include "ui/dialogs/fAreaWnd.h"
 
 namespace quillon {
@@ -225,13 +226,7 @@ void TfrmSignature::FormShow() {
         cbbSignname->setCurrentIndex(first);
     }
 
-    const unsigned char* bytes = nullptr;
-    std::size_t size = 0;
-    QPixmap head;
-    if (ResFindPicture("JPEG", u"FORMHEADBMP", &bytes, &size) &&
-        size <= static_cast<std::size_t>(std::numeric_limits<int>::max()) &&
-        head.loadFromData(bytes, static_cast<unsigned>(size), "JPEG"))
-        imgHead->setPixmap(head);
+    imgHead->setPixmap(DialogPicture("JPEG", u"FORMHEADBMP", false));
 
     FFingerEngine.reset();
     const int first = FSealObject && FSealObject->options().SupportVerifyType != 0 ? 1 : 0;
