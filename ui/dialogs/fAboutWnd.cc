@@ -22,9 +22,7 @@ QString text(int number) {
 
 TfrmAbout::TfrmAbout(QWidget* parent) : TfrmBasic(parent) {
     setObjectName("frmAbout");
-    resize(402, 253);
-    setMinimumSize(402, 253);
-    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedDialog(402, 253);
 
     lbl1 = new QLabel("Quillon", this);
     lbl1->setObjectName("lbl1");

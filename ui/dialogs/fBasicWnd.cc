@@ -2,7 +2,10 @@
 
 #include <QFont>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+
+#include "ui/dialogs/DialogResources.h"
 
 namespace quillon {
 
@@ -14,6 +17,20 @@ TfrmBasic::TfrmBasic(QWidget* parent) : QDialog(parent) {
     f.setFamily("Tahoma");
     f.setPointSize(8);
     setFont(f);
+}
+
+void TfrmBasic::setFixedDialog(int width, int height) {
+    resize(width, height);
+    setMinimumSize(width, height);
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+}
+
+QLabel* TfrmBasic::headerBand(const char* name) {
+    auto* band = new QLabel(this);
+    band->setObjectName(name);
+    band->setFixedHeight(22);
+    band->setPixmap(DialogPicture("JPEG", u"FORMHEADBMP", false));
+    return band;
 }
 
 QHBoxLayout* TfrmBasic::buttonRow(std::initializer_list<QPushButton*> buttons) {

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
 
 namespace quillon {
@@ -18,6 +19,12 @@ class TfrmBasic : public QDialog {
     explicit TfrmBasic(QWidget* parent = nullptr);
 
   protected:
+    // A dialog of a single border with the system menu alone, its client
+    // area width x height at the least.
+    void setFixedDialog(int width, int height);
+    // The header band across the top of a dialog: the picture
+    // "FORMHEADBMP", 22 pixels high.
+    QLabel* headerBand(const char* name);
     // A button row at the right; its buttons' captions are loaded later.
     QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons);
     // A button named name that, clicked, accepts the dialog (result

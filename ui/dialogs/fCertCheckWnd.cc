@@ -47,14 +47,9 @@ TfrmCertCheck::TfrmCertCheck(QWidget* owner, CertificateComponent& component, bo
                              const std::string& certificate)
     : TfrmBasic(owner), component_(component), certificate_(certificate), good_(good) {
     setObjectName("frmCertCheck");
-    resize(507, 397);
-    setMinimumSize(507, 397);
-    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedDialog(507, 397);
 
-    imghead = new QLabel(this);
-    imghead->setObjectName("imghead");
-    imghead->setFixedHeight(22);
-    imghead->setPixmap(DialogPicture("JPEG", u"FORMHEADBMP", false));
+    imghead = headerBand("imghead");
 
     // The input page.
     pnlCertCheck = new QWidget(this);

@@ -29,14 +29,9 @@ QString text(int number) {
 TfrmSignParam::TfrmSignParam(QWidget* owner, TSignature* sealObject)
     : TfrmBasic(owner), sealObject_(sealObject) {
     setObjectName("frmSignParam");
-    resize(512, 363);
-    setMinimumSize(512, 363);
-    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedDialog(512, 363);
 
-    imghead = new QLabel(this);
-    imghead->setObjectName("imghead");
-    imghead->setFixedHeight(22);
-    imghead->setPixmap(DialogPicture("JPEG", u"FORMHEADBMP", false));
+    imghead = headerBand("imghead");
     TabControl1 = new QTabWidget(this);
     TabControl1->setObjectName("TabControl1");
     auto* page = new QWidget;

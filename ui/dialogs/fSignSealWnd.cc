@@ -74,9 +74,7 @@ TfrmSignature::TfrmSignature(const SealDialogRequest& request, QWidget* parent)
       FStraddle(request.straddle),
       gate_(new FingerGate) {
     setObjectName("frmSignature");
-    resize(507, 347);
-    setMinimumSize(507, 347);
-    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedDialog(507, 347);
 
     imgHead = new QLabel(this);
     imgHead->setObjectName("imgHead");
