@@ -49,18 +49,20 @@ fi
 # rendering while other threads edit; what a page reads on first use, asked
 # by two threads at once; the render thread with its views' caches; the page
 # canvas it asks to repaint; wrong PINs tried on one seal key at once; the
-# control called from a thread that did not make it), once
-# more under ThreadSanitizer in CI: only their binaries (and what they link)
-# are built, in build/tsan, and only their tests run.
+# control called from a thread that did not make it; the seal dialog's
+# fingerprint poller), once more under ThreadSanitizer in CI: only their
+# binaries (and what they link) are built, in build/tsan, and only their
+# tests run.
 if [ "${CI:-}" = "true" ]; then
     cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_TSAN=ON \
         -DQUILLON_WERROR=ON -DQUILLON_BUILD_BENCH=OFF >/dev/null
     cmake --build build/tsan --target render_concurrency_tests render_thread_tests \
-        ui_canvas_tests base_tests sealkit_concurrency_tests control_thread_tests -j "$JOBS"
+        ui_canvas_tests base_tests sealkit_concurrency_tests control_thread_tests \
+        ui_dialogs_tests -j "$JOBS"
     tsan_suppressions="$PWD/tests/tsan.supp"
     (cd build/tsan && TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$tsan_suppressions} \
         ctest --output-on-failure \
-        -R '^(BlockPool|RenderWhileEditing|PageFirstUse|RenderThreadTest|DisplayModelLayoutTest|WorkerRender|DisplayModelSplashTest|DisplayFontsOnce|TViewCanvasTest|PinTriesTest|ControlThreadTest)[.]' \
+        -R '^(BlockPool|RenderWhileEditing|PageFirstUse|RenderThreadTest|DisplayModelLayoutTest|WorkerRender|DisplayModelSplashTest|DisplayFontsOnce|TViewCanvasTest|PinTriesTest|ControlThreadTest|FingerDialogTest)[.]' \
         --timeout 600)
 fi
 
