@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -69,21 +70,25 @@ struct QpdfField {
 
 // qpdf's acroform fields, one per widget: full name, field type without its
 // slash, value (strings without their "u:", names without the slash; the
-// default value when there is none), page and widget object.
+// default value when there is none), page and widget object; names and
+// values with their line breaks and backslashes escaped as `quillon fields`
+// writes them.
 std::vector<QpdfField> qpdfFields(const fs::path& file) {
     const test::CommandResult r = runCommand(
         {"python3", "-c",
          "import json,subprocess,sys\n"
          "j=json.loads(subprocess.run(['qpdf','--json','--json-key=acroform',sys.argv[1]],"
          "capture_output=True).stdout)\n"
+         "b=chr(92)\n"
+         "def e(v): return v.replace(b,b+b).replace(chr(13),b+'r').replace(chr(10),b+'n')\n"
          "def t(v):\n"
          "  if v is None: return ''\n"
          "  if isinstance(v,list): return ', '.join(t(x) for x in v)\n"
          "  v=v[2:] if v.startswith('u:') else v[1:] if v.startswith('/') else v\n"
-         "  return v.replace('\\n',' ')\n"
+         "  return e(v)\n"
          "for f in j['acroform']['fields']:\n"
          "  v=f['value'] if f['value'] is not None else f['defaultvalue']\n"
-         "  print('\\t'.join([f['fullname'],t(f['fieldtype']),t(v),str(f['pageposfrom1']),"
+         "  print('\\t'.join([e(f['fullname']),t(f['fieldtype']),t(v),str(f['pageposfrom1']),"
          "f['annotation']['object'].split()[0]]))\n",
          file.string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -139,6 +144,63 @@ TEST(FormToolTest, FieldsAgreeWithQpdf) {
     }
 }
 
+// Names and values with line breaks (CR, LF, CRLF; in literal, hex and
+// UTF-16 strings) and backslashes stay on their line, escaped, and the
+// listing still agrees with qpdf's.
+TEST(FormToolTest, FieldsKeepLineBreaksOnTheirLine) {
+    struct Case {
+        std::string name, value;  // in PDF syntax
+        std::string listedName, listedValue;
+    };
+    const Case cases[] = {
+        {"(CR)", "(one\\rtwo)", "CR", "one\\rtwo"},
+        {"(LF)", "<6F6E650A74776F>", "LF", "one\\ntwo"},
+        {"(CRLF)", "(one\\r\\ntwo\\r\\n)", "CRLF", "one\\r\\ntwo\\r\\n"},
+        {"(Slash)", "(C:\\\\new)", "Slash", "C:\\\\new"},
+        {"(Wide)", "<FEFF006F006E0065000D000A0074>", "Wide", "one\\r\\nt"},
+        {"(Two\\nRows)", "(x)", "Two\\nRows", "x"},
+    };
+    std::vector<std::string> more;
+    std::string refs;
+    int num = test::FormObjects::firstFree;
+    for (const Case& c : cases) {
+        more.push_back("<< /Type /Annot /Subtype /Widget /FT /Tx /Ff 4096 /T " + c.name + " /V " +
+                       c.value + " /Rect [150 150 290 170] /P 3 0 R >>");
+        refs += " " + std::to_string(num) + " 0 R";
+        num = num == test::FormObjects::firstFree ? num + 2 : num + 1;
+    }
+    test::TempDir dir;
+    const fs::path file = dir / "lines.pdf";
+    test::writeFile(file, test::formPdf(false, more, refs, refs));
+
+    // One line a field (no leading blank), the rest its items.
+    const test::CommandResult r = runCommand({toolPath(), "fields", file.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find('\r'), std::string::npos);
+    std::vector<std::string> names;
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line[0] != ' ') {
+            names.push_back(line);
+            continue;
+        }
+        bool item = false;
+        for (const char* key : {"  kind: ", "  flags: ", "  value: ", "  option: ", "  widget: "})
+            item = item || line.rfind(key, 0) == 0;
+        EXPECT_TRUE(item) << line;
+    }
+    EXPECT_EQ(names.size(), 7u + std::size(cases));
+
+    const std::map<std::string, FieldInfo> ours = ourFields(file);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listedName);
+        ASSERT_EQ(ours.count(c.listedName), 1u);
+        EXPECT_EQ(ours.at(c.listedName).value, c.listedValue);
+    }
+    expectAgreesWithQpdf(file);
+}
+
 TEST(FormToolTest, SetFieldSavesTheValueAndItsAppearance) {
     test::TempDir dir;
     const fs::path in = dir / "in.pdf";
@@ -164,7 +226,7 @@ TEST(FormToolTest, SetFieldSavesTheValueAndItsAppearance) {
          true},
         {"Note",
          "First line\nsecond line",
-         "First line second line",  // line breaks shown as blanks
+         "First line\\nsecond line",  // as the listing escapes it
          {20, 60, 200, 140},
          "second line",
          true},

@@ -1,9 +1,12 @@
 // quillon fields FILE [--password P]: the fields of the document's
 // interactive form, depth first: full name, kind, value, options and the
-// widgets with their page, rectangle and state.
+// widgets with their page, rectangle and state. Texts from the file keep to
+// their line: a carriage return, line feed and backslash are written as
+// \r, \n and \\.
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/GString.h"
@@ -26,8 +29,33 @@ namespace {
 
 const char kName[] = "fields";
 
+// Multi-line values (and names) stay on the line of their item, so that the
+// listing can be read line by line: the line breaks become two-character
+// escapes, and the backslash is escaped too, so that a backslash followed by
+// an n in the text is told from a line break.
+std::string escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
 std::string utf8(const GWideString& text) {
-    return WideToUtf8(std::u16string_view(text.getCString(), text.getLength()));
+    return escaped(WideToUtf8(std::u16string_view(text.getCString(), text.getLength())));
 }
 
 std::string utf8(const GString* text) {
@@ -82,7 +110,8 @@ void printField(FormField* field) {
         if (widget->getType() == FormWidget::kindButton) {
             auto* button = static_cast<FormWidgetButton*>(widget);
             const GString* on = button->getOnStr();
-            std::printf(" %s %s", on ? on->getCString() : "-", button->getState() ? "on" : "off");
+            std::printf(" %s %s", on ? escaped(on->getCString()).c_str() : "-",
+                        button->getState() ? "on" : "off");
         }
         std::printf("\n");
     }
