@@ -293,11 +293,11 @@ bool Lexer::readInPlace(Token* tok) {
         default:
             break;
     }
-    if (c == '-' || (c >= '0' && c <= '9')) {
+    if (c == '-' || c == '+' || (c >= '0' && c <= '9')) {
         // At most ten digits, so the value cannot overflow here; more, a
         // fraction or a value past INT_MAX go on as the general path reads
         // them.
-        const unsigned char* digits = p + (c == '-');
+        const unsigned char* digits = p + (c == '-' || c == '+');
         const unsigned char* stop = end_ - digits > 10 ? digits + 10 : end_;
         const unsigned char* e = digits;
         long long v = 0;
@@ -360,6 +360,7 @@ void Lexer::getToken(Token* tok) {
         case '8':
         case '9':
         case '-':
+        case '+':
         case '.':
             return makeNumber(c, tok);
         case '(':
@@ -392,11 +393,10 @@ void Lexer::getToken(Token* tok) {
 }
 
 void Lexer::makeNumber(int c, Token* tok) {
-    bool neg = false;
-    if (c == '-') {
-        neg = true;
-        c = -2;  // nothing consumed as a digit yet
-    }
+    // A sign, either one, stands before the digits; a sign with no digits
+    // after it reads as 0, whichever it is.
+    const bool neg = c == '-';
+    if (c == '-' || c == '+') c = -2;  // nothing consumed as a digit yet
     // Integers that outgrow 32 bits go on as reals rather than wrapping.
     long long iv = 0;
     double rv = 0;

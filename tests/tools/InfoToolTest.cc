@@ -223,6 +223,57 @@ TEST(InfoToolTest, DescribesPagesOutlineAndNamedDestinations) {
     }
 }
 
+// The words of a text, white space of any kind between them.
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+// Media boxes and text positions written with signs and points where plain
+// integers usually stand give the page size and the text pdfinfo and
+// pdftotext find. The letter-sized box is the one met in a real file; a
+// box read wrong falls back to letter size, so the other size shows it.
+TEST(InfoToolTest, SignedNumbersInThePageReadAsTheOraclesReadThem) {
+    struct Case {
+        std::string box;
+        std::string media;
+    } const cases[] = {
+        {"[+0 .0 +612. 792]", "0.00 0.00 612.00 792.00"},
+        {"[+.0 0. +300 400.]", "0.00 0.00 300.00 400.00"},
+    };
+    const std::string content = "BT /F1 +24. Tf +36 +300. Td (Signed numbers read) Tj ET";
+    test::TempDir dir;
+    const fs::path file = dir / "signed-media-box.pdf";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        test::writeFile(file, test::makePdf({
+                                  "<< /Type /Catalog /Pages 2 0 R >>",
+                                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                  "<< /Type /Page /Parent 2 0 R /MediaBox " + c.box +
+                                      " /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
+                                  "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" +
+                                      content + "\nendstream",
+                                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                              }));
+        int code = -1;
+        auto fields = info(file, &code);
+        EXPECT_EQ(code, 0);
+        const test::PdfinfoPages boxes = test::pdfinfoPages(file, 1, 1);
+        EXPECT_EQ(boxes.line(1, "MediaBox"), c.media) << boxes.run.out;
+        EXPECT_EQ(fields["page 1 media"], c.media);
+
+        const test::CommandResult ours =
+            test::runCommand({test::toolPath(), "text", file.string()});
+        EXPECT_EQ(ours.exitCode, 0) << ours.err;
+        const test::CommandResult theirs = test::pdftotext(file);
+        ASSERT_EQ(theirs.exitCode, 0) << theirs.err;
+        EXPECT_EQ(words(ours.out), words(theirs.out));
+        EXPECT_EQ(words(ours.out), (std::vector<std::string>{"Signed", "numbers", "read"}));
+    }
+}
+
 TEST(InfoToolTest, PasswordsOpenEncryptedDocuments) {
     test::TempDir dir;
     const fs::path enc = dir / "encrypted.pdf";

@@ -82,6 +82,34 @@ TEST(LexerTest, Tokens) {
     }
 }
 
+// Every form a number may take: either sign or none, digits before the point,
+// after it, on both sides or on neither. An integer stays an integer and a
+// point makes a real. Malformed runs of signs keep reading as the pieces they
+// were always read as.
+TEST(LexerTest, NumbersInEveryForm) {
+    struct Row {
+        const char* in;
+        V out;
+    } rows[] = {
+        {"17 +17 -17 +0 -0", {"17", "17", "-17", "0", "0"}},
+        {"4. +612. -3.", {"4.0", "612.0", "-3.0"}},
+        {".5 +.5 -.002 .0", {"0.5", "0.5", "-0.002", "0.0"}},
+        {"1.5 +1.5 -1.5 +007.250", {"1.5", "1.5", "-1.5", "7.25"}},
+        {"+. -. .", {"0.0", "-0.0", "0.0"}},
+        {"+2147483647 +2147483648 -2147483648", {"2147483647", "2147483648.0", "-2147483648.0"}},
+        {"[+0 .0 +612. 792]", {"[", "0", "0.0", "612.0", "792", "]"}},
+        {"+1+2", {"1", "2"}},
+        {"+ - ++5 --5 +-5 -+5", {"0", "0", "0", "5", "0", "-5", "0", "-5", "0", "5"}},
+        {"+x", {"0", "x"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.in);
+        EXPECT_EQ(tokens(r.in), r.out);
+    }
+    // The media box written with signs is four numbers to the Parser.
+    EXPECT_EQ(objects("[+0 .0 +612. 792]"), V{"[0 0.0 612.0 792]"});
+}
+
 // The keywords the Parser acts on are told apart by their exact text; any
 // other spelling is a plain command.
 TEST(LexerTest, KeywordsAreToldApartByTheirExactText) {
@@ -186,6 +214,7 @@ TEST(LexerTest, ReadingInPlaceAndThroughAStreamAgree) {
         "(cut short at the end",
         "",
         "- -- -5 +5 12abc 1.5 -.5 2147483647 2147483648 -2147483647 1234567890 12345678901 007",
+        "+ ++ +5 +-5 -+5 +.5 +612. +2147483647 +2147483648 +12345678901 +007 +x [+0 .0 +612. 792]",
         "<<>>[]<</A[1 2]>><a>> <",
         "/a#41b /N/M /# / ",
         "123",
