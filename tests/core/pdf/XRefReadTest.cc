@@ -783,9 +783,8 @@ TEST(XRefReadTest, WordsAfterALinesKeywordAndBlankLinesAreReadAsQpdfReadsThem) {
         std::string ours;
         for (int num = 1; num <= 3; ++num) {
             const XRefEntry* e = xref->findEntry(num);
-            ASSERT_NE(e, nullptr);
-            ours += std::to_string(num) + "/" + std::to_string(e->gen) +
-                    ": uncompressed; offset = " + std::to_string(e->offset) + "\n";
+            ours += std::to_string(num) + "/" + std::to_string(e ? e->gen : -1) +
+                    ": uncompressed; offset = " + std::to_string(e ? e->offset : -1) + "\n";
         }
         const test::CommandResult shown = test::runCommand({"qpdf", "--show-xref", path.string()});
         EXPECT_EQ(shown.exitCode, 0) << shown.err;
