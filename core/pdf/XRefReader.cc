@@ -116,6 +116,13 @@ bool intAtLeast(Object* o, int min) {
 // would not read as an int, a token glued to the next) ends the plain reading
 // and the tolerant parser reads the section from its start, so both readings
 // agree on every table the plain one accepts.
+//
+// Some writers put words after a line's "n" or "f" (a note, the object's
+// number again). Token by token those words look like the next line and the
+// table reads as damaged, so a table that neither reading takes is read once
+// more line by line: each line's words after its keyword are passed over up
+// to the end of the line. Only then, so every table read before is read as
+// it was.
 
 struct PlainTableLine {
     int offset;
@@ -161,14 +168,32 @@ bool keywordAt(const unsigned char* buf, int64_t pos, int64_t end, const char* w
     return pos + n == end || specialChars[buf[pos + n]] != 0;
 }
 
+// White space and comments up to the next token.
+void skipWhiteAndComments(const unsigned char* buf, int64_t& pos, int64_t end) {
+    for (;;) {
+        skipWhite(buf, pos, end);
+        if (pos >= end || buf[pos] != '%') return;
+        while (pos < end && buf[pos] != '\r' && buf[pos] != '\n') ++pos;
+    }
+}
+
 // The section from pos (absolute) on, up to "trailer"; false for anything
-// not laid out the usual way.
-bool scanPlainTable(const unsigned char* buf, int64_t pos, int64_t end, PlainTable* out) {
-    skipWhite(buf, pos, end);
+// not laid out the usual way. By lines (lineEnds), comments are passed over
+// and whatever follows a line's keyword on its line is too; the keyword
+// itself still has to stand alone.
+bool scanPlainTable(const unsigned char* buf, int64_t pos, int64_t end, bool lineEnds,
+                    PlainTable* out) {
+    auto skip = [&] {
+        if (lineEnds)
+            skipWhiteAndComments(buf, pos, end);
+        else
+            skipWhite(buf, pos, end);
+    };
+    skip();
     if (!keywordAt(buf, pos, end, "xref")) return false;
     pos += 4;
     for (;;) {
-        skipWhite(buf, pos, end);
+        skip();
         if (keywordAt(buf, pos, end, "trailer")) {
             out->trailerAt = pos;
             return true;
@@ -184,12 +209,16 @@ bool scanPlainTable(const unsigned char* buf, int64_t pos, int64_t end, PlainTab
                            static_cast<size_t>(std::min<int64_t>(count, (end - pos) / 6)));
         for (int i = 0; i < count; ++i) {
             PlainTableLine l{};
+            skip();
             if (!plainInt(buf, pos, end, l.offset) || !plainInt(buf, pos, end, l.gen)) return false;
             skipWhite(buf, pos, end);
-            if (end - pos < 2 || (buf[pos] != 'n' && buf[pos] != 'f') || !isWhite(buf[pos + 1]))
+            if (end - pos < 2 || (buf[pos] != 'n' && buf[pos] != 'f') ||
+                !(isWhite(buf[pos + 1]) || (lineEnds && buf[pos + 1] == '%')))
                 return false;
             l.inUse = buf[pos] == 'n';
             ++pos;
+            if (lineEnds)
+                while (pos < end && buf[pos] != '\r' && buf[pos] != '\n') ++pos;
             out->lines.push_back(l);
         }
     }
@@ -382,13 +411,10 @@ bool XRef::readTable(int64_t offset, int64_t* prev) {
     // Objects this table lists as free; a hybrid file's stream may place
     // them in object streams.
     std::vector<int> freedHere;
-    // Both readings take a subsection and its lines with the same rules, in
-    // the order of the file.
+    // Every reading hands its subsections and lines over in the order of the
+    // file; each reading has checked that a subsection's end fits an int.
     auto startSubsection = [&](int firstNum, int count) {
-        int endNum = 0;
-        if (firstNum < 0 || count < 0 || !checkedAdd(firstNum, count, &endNum)) return false;
-        if (endNum > 1) getEntry(endNum - 1);
-        return true;
+        if (firstNum + count > 1) getEntry(firstNum + count - 1);
     };
     auto takeLine = [&](int num, int type, int entryOffset, int gen) {
         // Numbers beyond what the file can hold are not kept.
@@ -399,56 +425,75 @@ bool XRef::readTable(int64_t offset, int64_t* prev) {
     };
 
     const unsigned char* data = str_->getStartPointer();
-    PlainTable plain;
-    const bool isPlain =
-        data && scanPlainTable(data - start_, start_ + offset, start_ + str_->getLength(), &plain);
-    // The trailer is parsed either way: from "trailer" on for a plain table,
-    // else after the last line the parser took.
-    BaseStream* window =
-        str_->makeSubStream(isPlain ? plain.trailerAt : start_ + offset, false, 0, nullptr);
-    if (!window) return false;
-    Parser parser(this, new Lexer(this, static_cast<Stream*>(window)), false, false);
-    ObjSlot tok;
-    if (isPlain) {
-        parser.getObj(tok.out());  // "trailer"
-        size_t next = 0;
-        for (const auto& [firstNum, count] : plain.subsections) {
-            startSubsection(firstNum, count);
-            for (int i = 0; i < count; ++i, ++next) {
-                const PlainTableLine& l = plain.lines[next];
-                takeLine(firstNum + i, l.inUse ? 1 : 0, l.offset, l.gen);
-            }
-        }
-    } else {
+    const unsigned char* buf = data ? data - start_ : nullptr;
+    const int64_t end = start_ + str_->getLength();
+    PlainTable table;
+    const bool isPlain = buf && scanPlainTable(buf, start_ + offset, end, false, &table);
+    // The parser's reading is taken only when it reaches "trailer", so that
+    // the line-by-line reading after it starts from a clean table.
+    auto parseTable = [&](Parser& parser) {
+        ObjSlot tok;
         parser.getObj(tok.out());  // "xref"
         for (;;) {
             parser.getObj(tok.out());
-            if (tok->isCmd() && compareNoCase(tok->getCmd(), "trailer") == 0) break;
+            if (tok->isCmd() && compareNoCase(tok->getCmd(), "trailer") == 0) return true;
             if (!tok->isInt()) return false;
             const int firstNum = tok->getInt();
             parser.getObj(tok.out());
             if (!tok->isInt()) return false;
             const int count = tok->getInt();
-            if (!startSubsection(firstNum, count)) return false;
+            int endNum = 0;
+            if (firstNum < 0 || count < 0 || !checkedAdd(firstNum, count, &endNum)) return false;
+            table.subsections.emplace_back(firstNum, count);
             for (int i = 0; i < count; ++i) {
+                PlainTableLine l{};
                 parser.getObj(tok.out());
                 if (!tok->isInt()) return false;
-                const int entryOffset = tok->getInt();
+                l.offset = tok->getInt();
                 parser.getObj(tok.out());
                 if (!tok->isInt()) return false;
-                const int gen = tok->getInt();
+                l.gen = tok->getInt();
                 parser.getObj(tok.out());
-                int type = 0;
                 if (tok->isCmdNamed("n"))
-                    type = 1;
+                    l.inUse = true;
                 else if (!tok->isCmdNamed("f"))
                     return false;
-                takeLine(firstNum + i, type, entryOffset, gen);
+                table.lines.push_back(l);
             }
+        }
+    };
+    // The trailer is parsed either way: from "trailer" on for a table read
+    // from the bytes, else after the last line the parser took.
+    auto windowAt = [&](int64_t pos) -> std::unique_ptr<Parser> {
+        BaseStream* window = str_->makeSubStream(pos, false, 0, nullptr);
+        if (!window) return nullptr;
+        return std::make_unique<Parser>(this, new Lexer(this, static_cast<Stream*>(window)), false,
+                                        false);
+    };
+    // A plain reading that failed may have taken some lines already.
+    if (!isPlain) table = PlainTable();
+    std::unique_ptr<Parser> parser = windowAt(isPlain ? table.trailerAt : start_ + offset);
+    if (!parser) return false;
+    ObjSlot tok;
+    if (isPlain) {
+        parser->getObj(tok.out());  // "trailer"
+    } else if (!parseTable(*parser)) {
+        table = PlainTable();
+        if (!buf || !scanPlainTable(buf, start_ + offset, end, true, &table)) return false;
+        parser = windowAt(table.trailerAt);
+        if (!parser) return false;
+        parser->getObj(tok.out());  // "trailer"
+    }
+    size_t next = 0;
+    for (const auto& [firstNum, count] : table.subsections) {
+        startSubsection(firstNum, count);
+        for (int i = 0; i < count; ++i, ++next) {
+            const PlainTableLine& l = table.lines[next];
+            takeLine(firstNum + i, l.inUse ? 1 : 0, l.offset, l.gen);
         }
     }
     ObjSlot dict;
-    parser.getObj(dict.out());
+    parser->getObj(dict.out());
     if (!dict->isDict()) return false;
     if (trailerDict_->isNone()) setTrailerDict(dict.get());
     // A hybrid file lists the objects of its object streams in a stream

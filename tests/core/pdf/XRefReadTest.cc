@@ -721,6 +721,80 @@ TEST(XRefReadTest, PlainTablesReadAsTheParserReadsThem) {
     }
 }
 
+TEST(XRefReadTest, WordsAfterALinesKeywordAndBlankLinesAreReadAsQpdfReadsThem) {
+    // Three objects in a table of two subsections ("0 1" and "1 3"). Each
+    // line is the offset, the generation (unless `noGen`) and the keyword
+    // ('n', or `inUse` in its place), then `after` up to and with the line
+    // end; `between` goes between the lines of a subsection. qpdf says
+    // whether the table is whole (--check finds nothing: it was not rebuilt)
+    // and where it places every object (--show-xref).
+    struct Case {
+        const char* name;
+        std::string after;
+        std::string between;
+        bool ok;
+        char inUse = 'n';
+        bool noGen = false;
+    };
+    const std::vector<Case> cases = {
+        {"words after the keyword", " obj note\n", "", true},
+        // Token by token these would be the next line's offset and generation.
+        {"numbers after the keyword", " 12 34\n", "", true},
+        {"a tab, words and CR LF", "\tnote\r\n", "", true},
+        {"a comment glued to the keyword", "% note\n", "", true},
+        {"blank lines between lines", " \n", "\n\r\n", true},
+        {"words and blank lines, CR line ends", " 7 note\r", "\r\r", true},
+        {"a keyword other than n and f", " note\n", "", false, 'x'},
+        {"no generation", " note\n", "", false, 'n', true},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<int, int64_t> off;
+        std::string bytes = body({{1, "<</Type /Catalog /Pages 2 0 R>>"},
+                                  {2, "<</Type /Pages /Kids [3 0 R] /Count 1>>"},
+                                  {3, "<</Type /Page /Parent 2 0 R /MediaBox [0 0 10 10]>>"}},
+                                 off);
+        const size_t at = bytes.size();
+        auto row = [&c](int64_t offset, int gen, char type) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%010lld %05d ", static_cast<long long>(offset), gen);
+            std::string out = buf;
+            if (c.noGen) out.erase(11);
+            return out + (type == 'n' ? c.inUse : type) + c.after;
+        };
+        bytes += "xref\n0 1\n" + row(0, 65535, 'f') + "1 3\n";
+        for (int num = 1; num <= 3; ++num)
+            bytes += (num > 1 ? c.between : "") + row(off[num], 0, 'n');
+        bytes += "trailer\n<</Size 4 /Root 1 0 R>>\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+        const fs::path path = dir / "table.pdf";
+        test::writeFile(path, bytes);
+
+        auto xref = test::openXRefFile(path);
+        const test::CommandResult check = test::qpdfCheck(path);
+        EXPECT_EQ(xref->isOk(), c.ok);
+        EXPECT_EQ(check.exitCode == 0, c.ok) << check.out << check.err;
+        if (!c.ok) {
+            EXPECT_EQ(xref->getErrorCode(), XRef::kErrorDamaged);
+            continue;
+        }
+        EXPECT_EQ(xref->getErrorCode(), 0);
+        EXPECT_EQ(xref->getState(), 2);
+        std::string ours;
+        for (int num = 1; num <= 3; ++num) {
+            const XRefEntry* e = xref->findEntry(num);
+            ours += std::to_string(num) + "/" + std::to_string(e ? e->gen : -1) +
+                    ": uncompressed; offset = " + std::to_string(e ? e->offset : -1) + "\n";
+        }
+        const test::CommandResult shown = test::runCommand({"qpdf", "--show-xref", path.string()});
+        EXPECT_EQ(shown.exitCode, 0) << shown.err;
+        EXPECT_EQ(ours, shown.out);
+        EXPECT_TRUE(xref->fetch(1)->isDictOfType("Catalog"));
+        EXPECT_TRUE(xref->fetch(2)->isDictOfType("Pages"));
+        EXPECT_TRUE(xref->fetch(3)->isDictOfType("Page"));
+    }
+}
+
 TEST(XRefReadTest, HostileFilesFailBoundedWithTheSpecifiedCode) {
     const std::string catalog = "<</Type /Catalog>>";
     std::string huge = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n";
