@@ -34,7 +34,7 @@ std::u16string throughCodePage(std::u16string_view text) {
 }
 
 // The file dialogs' filter, as the window's own.
-constexpr char16_t kPdfFilter[] = u"PDF文件 (*.pdf *.PDF)";
+constexpr const char16_t* kPdfFilter = TfrmMain::kPdfFilter;
 
 TfrmMain& win(MemberCall& c) {
     return *c.window();

@@ -175,6 +175,8 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     static constexpr int kTextAskSaveEdits = 190;
     static constexpr int kTextDownloadFolder = 192;
     static constexpr int kTextDownloading = 197;
+    // The filter of the window's file dialogs for documents.
+    static constexpr const char16_t* kPdfFilter = u"PDF文件 (*.pdf *.PDF)";
     // Each opening loads the new document first and switches to it only once
     // it has loaded: a missing or bad file, or a cancelled password, keeps
     // the open document. True when a document is open afterwards.

@@ -35,8 +35,6 @@ namespace quillon {
 
 namespace {
 
-constexpr char16_t kPdfFilter[] = u"PDF文件 (*.pdf *.PDF)";
-
 namespace fs = std::filesystem;
 
 bool isExistingFile(const std::u16string& name) {

@@ -38,7 +38,6 @@ constexpr double kActualSizeZoom = 130;
 constexpr double kWheelScaleStep = 0.01;
 // The character that introduces each attribute item of a setting.
 constexpr char16_t kAttributeMark = 0x14;
-constexpr char16_t kPdfFilter[] = u"PDF文件 (*.pdf *.PDF)";
 
 // The annotation and the page list it can be removed from; null when its
 // page does not hold it.
