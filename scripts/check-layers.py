@@ -72,6 +72,8 @@ LAYERS = (
     (("ui/actions/",), ()),
     (("ui/panes/",), ()),
     (("ui/print/",), ()),
+    # The handwriting component's pen window, for the seal object.
+    (("ui/pen/",), ()),
     # The main window holds the panes and prints.
     (("ui/window/",), ()),
     # The control shell: the host's interface onto the main window.

@@ -22,6 +22,7 @@
 #include "platform/gfx/Picture.h"
 #include "platform/sealkit/SealComponentFactory.h"
 #include "seals/SealPresenter.h"
+#include "seals/SealPrintHost.h"
 #include "seals/fingerprint/FingerprintCache.h"
 #include "seals/key/SealKeySession.h"
 #include "seals/place/PlaceSeal.h"
@@ -426,7 +427,42 @@ class TSignature final : public IDispatch {
     // The seal dialog in withdraw mode, then DeleteSeal. 0, -1 (no seal), 18.
     int WithdrawSeal(PDFDoc* document, Annot* annotation);
 
+    // ---- Handwriting and straddle setup (TSignatureHandwriting.cc) ---------
+    // A rectangle on the screen, in screen pixels.
+    struct ScreenRect {
+        int left = 0, top = 0, right = 0, bottom = 0;
+    };
+    // The handwriting component, made afresh, asks for a handwritten
+    // signature: over rect when rectMode is set and rect is given (then
+    // rect's left and top receive the centre of what was written), else in
+    // its own window. withKey: the result becomes a prepared seal from the
+    // key (a handwritten signature, or a postil in rectangle mode) for
+    // PlaceSeal; without it, it becomes the seal picture (for PlacePostil).
+    // The settings the person changed in the component are kept for next
+    // time. 0; -1 cancelled or the picture is unusable; 16 no component or
+    // engine; 1 no key; the codes of opening the key, listing its seals and
+    // preparing the seal.
+    int HandWrite(PDFDoc* document, int rectMode, bool withKey, ScreenRect* rect);
+    // The straddle settings in the handwriting component (its window shown
+    // when showWindow is set); its result (non-zero: done), 0 without the
+    // component's straddle setup.
+    int StraddleSetup(PDFDoc* document, bool showWindow);
+
     // ---- Print events (dispatch ids 201 and 202) --------------------------
+    // The largest number of copies and of listed pages a print event may ask
+    // for; more prints nothing.
+    static constexpr int kMaxPrintCopies = 999;
+    static constexpr size_t kMaxPrintPages = 100000;
+    // The pages of a print range text as the component sends it ("1-3,5",
+    // items split at "," and at blanks outside double quotes; an item "a-b"
+    // in either order, its ends brought into 1..pageCount; a single number
+    // only when it is a page; items without a number skipped) appended to
+    // pages in order; an empty text lists every page. False (pages as they
+    // were) when the list would hold more than maxPages entries.
+    static bool PrintPageRange(const std::string& text, int pageCount, std::vector<int>* pages,
+                               size_t maxPages = kMaxPrintPages);
+    // Who prints for the print events; without one nothing prints.
+    void SetPrintHost(SealPrintHost* host) { PrintHost = host; }
     // The event's by-reference arguments, rgvarg[0] to rgvarg[2].
     void DocumentPrintBefore(VARIANT* arg0, VARIANT* arg1, VARIANT* arg2);
     // The result goes into the variant behind arg1 (VT_BOOL).
@@ -518,6 +554,7 @@ class TSignature final : public IDispatch {
     std::int32_t FRefCount = 1;
     std::uint32_t FPrintEventCookie = 0;
     SealPresenter* Presenter = nullptr;
+    SealPrintHost* PrintHost = nullptr;
     PictureStep SealPictureStep;
     std::function<void(int sealIndex)> OnSealAdded;
     std::function<void(int sealIndex)> OnSealDeleted;

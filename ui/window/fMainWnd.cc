@@ -32,6 +32,7 @@
 #include "ui/canvas/PaintTimer.h"
 #include "ui/canvas/uCanvas.h"
 #include "ui/dialogs/QtSealPresenter.h"
+#include "ui/pen/QtSealKit.h"
 #include "ui/dialogs/fAboutWnd.h"
 #include "ui/dialogs/fSetupWnd.h"
 #include "ui/seam/SeamPasswordPrompt.h"
@@ -62,7 +63,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     for (QAction* a : actions_->actions()) MainActions::setHostState(a, MainActions::kHostEnabled);
     // The seal object comes right after the packet, whose server address it
     // sets from the settings; what it does to seals the host hears.
-    signature_ = std::make_unique<TSignature>(this, packet_.get());
+    // Its handwriting component is the pen window of this window.
+    signature_ = std::make_unique<TSignature>(this, packet_.get(), makeQtSealKit(this));
     sealPresenter_ = std::make_unique<QtSealPresenter>(this);
     signature_->SetPresenter(sealPresenter_.get());
     signature_->SetOnSealAdded([this](int index) {

@@ -367,6 +367,31 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // Loads a picture file (or web address) as the seal picture and lets
     // the person place it with the seal cursor; true when it loaded.
     bool InsertImageByCursor(const std::u16string& name, bool fromWeb);
+    // Handwriting for the host and the hidden menu items (mode 0 a
+    // handwritten picture the person then places, 1 written over the page
+    // shown and placed there as a postil), without the key; only while the
+    // host allows it (EnableHandWriter). True when something was written.
+    bool HandWriter(int mode);
+    bool EnableHandWriter() const { return host_.EnableHandWriter; }
+    void SetEnableHandWriter(bool on) { host_.EnableHandWriter = on; }
+    // Ends a running handwriting or straddle setup of the handwriting
+    // component, as its Cancel button does.
+    void CancelSignature();
+
+    // ---- Seal data on the document server (fMainWndSignData.cc) ----------
+    // The setting that holds the key the seal data is enciphered with; the
+    // server must use the same. It only obscures the data.
+    static constexpr const char16_t* kSignDataKeySetting = u"SignDataKey";
+    static constexpr const char* kSignDataDefaultKey = "Quillon-SealData";
+    // Sends the seals placed since the last successful save to the server
+    // ("SAVESIGNATURE"); true when the server answered "OK". False without a
+    // document or a placed seal, without contacting the server.
+    bool SaveSignData();
+    // Asks the server for the seal data of the record ("LOADSIGNATURE") and
+    // re-creates every seal it returns in the open document: all of them or,
+    // when any piece is unusable, none. True when the server answered "OK"
+    // and every seal was re-created.
+    bool LoadSignData();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -416,3 +416,13 @@ bool TfrmMain::InsertImageByCursor(const std::u16string& name, bool fromWeb) {
 }
 
 }  // namespace quillon
+
+namespace quillon {
+
+bool TfrmMain::HandWriter(int) {
+    return false;
+}
+
+void TfrmMain::CancelSignature() {}
+
+}  // namespace quillon
