@@ -236,4 +236,36 @@ HRESULT PDFReaderSealMembers::putSignatureFileName(MemberCall& c) {
     return S_OK;
 }
 
+// ---- Handwriting and the seal data on the server -----------------------------
+
+HRESULT PDFReaderSealMembers::handWriter(MemberCall& c) {
+    c.answerYes(win(c).HandWriter(c.number(0)));
+    return S_OK;
+}
+
+HRESULT PDFReaderSealMembers::getEnableHandWriter(MemberCall& c) {
+    c.answerYes(win(c).EnableHandWriter());
+    return S_OK;
+}
+
+HRESULT PDFReaderSealMembers::putEnableHandWriter(MemberCall& c) {
+    win(c).SetEnableHandWriter(c.number(0) != 0);
+    return S_OK;
+}
+
+HRESULT PDFReaderSealMembers::cancelSignature(MemberCall& c) {
+    win(c).CancelSignature();
+    return S_OK;
+}
+
+HRESULT PDFReaderSealMembers::saveSignData(MemberCall& c) {
+    c.answerYes(win(c).SaveSignData());
+    return S_OK;
+}
+
+HRESULT PDFReaderSealMembers::loadSignData(MemberCall& c) {
+    c.answerYes(win(c).LoadSignData());
+    return S_OK;
+}
+
 }  // namespace quillon

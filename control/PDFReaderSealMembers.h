@@ -51,6 +51,14 @@ struct PDFReaderSealMembers {
     static HRESULT putThirdTime(MemberCall& c);
     static HRESULT getSignatureFileName(MemberCall& c);
     static HRESULT putSignatureFileName(MemberCall& c);
+
+    // ---- Handwriting and the seal data on the server ---------------------
+    static HRESULT handWriter(MemberCall& c);
+    static HRESULT getEnableHandWriter(MemberCall& c);
+    static HRESULT putEnableHandWriter(MemberCall& c);
+    static HRESULT cancelSignature(MemberCall& c);
+    static HRESULT saveSignData(MemberCall& c);
+    static HRESULT loadSignData(MemberCall& c);
 };
 
 }  // namespace quillon

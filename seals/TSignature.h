@@ -543,6 +543,11 @@ class TSignature final : public IDispatch {
     // The handwriting component and whether it was set up.
     HandwritingComponent* handwriter() const { return FHandwriter.get(); }
     bool handwriterReady() const { return FHandwriterReady != 0; }
+    // What the handwriting component offers besides handwriting: full-text
+    // postils, the straddle setup, raycode pictures.
+    bool handwriterPostil() const { return FHasFSHandWrite != 0; }
+    bool handwriterStraddle() const { return FHasStraddle != 0; }
+    bool handwriterRaycode() const { return FHasRaycode != 0; }
     // The cookie of the connection to the handwriting component's print
     // events; 0 without one.
     std::uint32_t printEventCookie() const { return FPrintEventCookie; }

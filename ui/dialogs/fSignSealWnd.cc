@@ -412,7 +412,7 @@ void TfrmSignature::btnProtectTypeClick() {
 }
 
 void TfrmSignature::btnStraddleSetClick() {
-    // The straddle settings have no dialog yet; the button stays for them.
+    if (FSealObject) FSealObject->StraddleSetup(FDocument, true);
 }
 
 }  // namespace quillon

@@ -2,8 +2,7 @@
 // and raycode seals, checking and deleting them, and the certificate
 // commands. Each shows as the seal object's option of its name says. The
 // placing commands stay checked while their seal waits for its click. The
-// postil and handwriting commands come with the handwriting component and
-// run nothing until then.
+// postil and handwriting commands need the handwriting component.
 
 #include <QAction>
 
@@ -41,15 +40,16 @@ void TfrmMain::registerSealCommands(CommandRegistry<TfrmMain>& registry) {
           .caption = 160,
           .hint = 160,
           .enable = ActionRules::postil,
-          .option = "BtnPostil",
-          .later = true}},
+          .option = "BtnPostil"},
+         run<&TfrmMain::actSignPostilExecute>},
         {{.name = "actSignWrite",
           .key = u"手写签名",
           .caption = 114,
           .hint = 115,
+          .check = Check::kOff,
           .enable = ActionRules::handwriting,
-          .option = "BtnHandwrite",
-          .later = true}},
+          .option = "BtnHandwrite"},
+         [](TfrmMain& w, QAction& a) { w.actSignWriteExecute(a); }},
         {{.name = "actSignBarcode",
           .key = u"二维条码",
           .caption = 116,
@@ -135,6 +135,10 @@ void TfrmMain::registerSealCommands(CommandRegistry<TfrmMain>& registry) {
          run<&TfrmMain::actDelPostilExecute>},
         // Out of sight from the start.
         {{.name = "actPadControl", .key = u"液晶签名", .shown = false}},
+        // Handwriting without the key, as the host's HandWriter: a picture
+        // placed by a click, or a postil written over the page shown.
+        {{.name = "N26", .shown = false}, [](TfrmMain& w, QAction&) { w.HandWriter(0); }},
+        {{.name = "N29", .shown = false}, [](TfrmMain& w, QAction&) { w.HandWriter(1); }},
         // Runs nothing.
         {{.name = "actSignsGroup", .key = u"塔威签名", .caption = 162}},
     };

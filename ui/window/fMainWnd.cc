@@ -33,6 +33,7 @@
 #include "ui/canvas/uCanvas.h"
 #include "ui/dialogs/QtSealPresenter.h"
 #include "ui/pen/QtSealKit.h"
+#include "ui/window/SealPrinting.h"
 #include "ui/dialogs/fAboutWnd.h"
 #include "ui/dialogs/fSetupWnd.h"
 #include "ui/seam/SeamPasswordPrompt.h"
@@ -67,6 +68,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     signature_ = std::make_unique<TSignature>(this, packet_.get(), makeQtSealKit(this));
     sealPresenter_ = std::make_unique<QtSealPresenter>(this);
     signature_->SetPresenter(sealPresenter_.get());
+    sealPrinting_ = std::make_unique<SealPrinting>(*this);
+    signature_->SetPrintHost(sealPrinting_.get());
     signature_->SetOnSealAdded([this](int index) {
         if (ControlEvents* e = listener()) e->OnAddSignature(index);
     });
@@ -375,6 +378,28 @@ ActionContext TfrmMain::actionContext() const {
     c.keyEngineReady = signature_ && signature_->keySession().ready();
     c.imageReady = signature_ && signature_->imageReady();
     c.handwritingReady = signature_ && signature_->handwriterReady();
+    if (!signature_) return c;
+    c.handwritingPostil = signature_->handwriterPostil();
+    c.handwritingStraddle = signature_->handwriterStraddle();
+    c.handwritingRaycode = signature_->handwriterRaycode();
+    // Each seal command shows as its option says; raycode pictures have no
+    // source without a component that makes them, so that command stays
+    // out of sight.
+    const TSignature::Options& o = signature_->options();
+    c.options = {{"BtnSignature", o.BtnSignature != 0},
+                 {"BtnParamSet", o.BtnParamSet != 0},
+                 {"BtnBarCode", o.BtnBarCode != 0},
+                 {"BtnHandwrite", o.BtnHandwrite != 0},
+                 {"BtnPostil", o.BtnPostil != 0},
+                 {"BtnGroupVerify", o.BtnGroupVerify != 0},
+                 {"BtnStraddle", o.BtnStraddle != 0},
+                 {"BtnRaycode", o.BtnRaycode != 0 && c.handwritingRaycode},
+                 {"MenuDocVerify", o.MenuDocVerify != 0},
+                 {"MenuDoffSign", o.MenuDoffSign != 0},
+                 {"MenuDeleteSign", o.MenuDeleteSign != 0},
+                 {"MenuDigitalSign", o.MenuDigitalSign != 0},
+                 {"MenuDigitalVerify", o.MenuDigitalVerify != 0},
+                 {"MenuLookCertificate", o.MenuLookCertificate != 0}};
     return c;
 }
 

@@ -35,6 +35,7 @@
 #include "ui/window/HostFields.h"
 
 class QAction;
+class QRect;
 class QCursor;
 class QLabel;
 class QLineEdit;
@@ -55,6 +56,7 @@ class DisplayModelSplash;
 class PDFDoc;
 class PaintTimer;
 class QtSealPresenter;
+class SealPrinting;
 class TSignature;
 class VirtualMemStream;
 class WindowInfo;
@@ -457,6 +459,10 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     bool destroying_ = false;
     HostFields host_;
     std::unique_ptr<CDBpacket> packet_;
+    // Prints for the seal object when its handwriting component's print
+    // process asks (fMainWndPrint.cc); made before the seal object and let
+    // go after it.
+    std::unique_ptr<SealPrinting> sealPrinting_;
     std::unique_ptr<QtSealPresenter> sealPresenter_;
     std::unique_ptr<TSignature> signature_;
     // The accessory document the image-page import makes; none until then.
@@ -513,6 +519,16 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void actCertCheckExecute();
     void actCertViewExecute();
     void actDelPostilExecute();
+    // Handwriting with the key: a handwritten signature placed by a click,
+    // or a full-text postil written over the page shown.
+    void actSignWriteExecute(QAction& action);
+    void actSignPostilExecute();
+    // Where a postil is written: the visible part of the page the person
+    // chooses on canvas (asked when the zoom is not actual size, and when
+    // two pages are in sight; pause: a short wait after the first page is
+    // chosen, so the question's box has gone from the screen), in screen
+    // pixels. False when the person cancelled or no page is in sight.
+    bool choosePostilPage(TViewCanvas* canvas, bool pause, int* page, QRect* rect);
     // OK or Cancel on language text textId (caption: text 40 when captioned);
     // true for OK.
     bool confirm(int textId, bool captioned);

@@ -3,6 +3,8 @@
 // and the seal operations the host calls directly.
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QCursor>
 #include <QImage>
 #include <QMenu>
@@ -17,8 +19,10 @@
 #include "document/Catalog.h"
 #include "document/DisplayModelSplash.h"
 #include "document/PDFDoc.h"
+#include "document/Outline.h"
 #include "document/Page.h"
 #include "document/WindowInfo.h"
+#include "platform/sealkit/HandwritingComponent.h"
 #include "seals/TSignature.h"
 #include "ui/seam/UiSeam.h"
 #include "ui/window/fMainWnd.h"
@@ -32,6 +36,12 @@ namespace {
 constexpr int kTextSealCaption = 40;
 constexpr int kTextAskDelPostil = 51;
 constexpr int kTextAskDoff = 201;
+// The questions before a full-text postil: the zoom is not actual size; two
+// pages are in sight.
+constexpr int kTextAskPostilZoom = 204;
+constexpr int kTextAskPostilPage = 205;
+// The wait after the page of a host's postil is chosen.
+constexpr int kPostilPauseMs = 500;
 // The zoom value at which a page shows at its actual size.
 constexpr double kActualSizeZoom = 130;
 // What a wheel step adds to the waiting seal's scale.
@@ -415,14 +425,135 @@ bool TfrmMain::InsertImageByCursor(const std::u16string& name, bool fromWeb) {
     return true;
 }
 
-}  // namespace quillon
+// ---- Handwriting -----------------------------------------------------------------
 
-namespace quillon {
+namespace {
 
-bool TfrmMain::HandWriter(int) {
-    return false;
+TSignature::ScreenRect screenRect(const QRect& r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
-void TfrmMain::CancelSignature() {}
+// The first annotation, over the pages in order, whose field name ("T", a
+// text string) is name.
+Annot* FindAnnotByName(PDFDoc* doc, std::u16string_view name) {
+    Catalog* catalog = doc ? doc->getCatalog() : nullptr;
+    for (int p = 1; catalog && p <= catalog->getNumPages(); ++p) {
+        Page* page = catalog->getPage(p);
+        Annots* list = page ? page->getAnnots() : nullptr;
+        for (int a = 0; list && a < list->getNumAnnots(); ++a) {
+            Annot* annot = list->getAnnot(a);
+            Object* dict = annot ? annot->getDict() : nullptr;
+            Object* title = dict && dict->isDict() ? dict->dictGet("T") : nullptr;
+            if (title && title->isString() && OutlineItem::decodeTitle(title->getString()) == name)
+                return annot;
+        }
+    }
+    return nullptr;
+}
+
+// Lets the window work for ms milliseconds.
+void pauseFor(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+}  // namespace
+
+void TfrmMain::actSignWriteExecute(QAction& action) {
+    action.setChecked(false);
+    if (!IsOpen()) return;
+    const int result = signature_->HandWrite(win_->getDoc(), 0, true, nullptr);
+    if (result != 0) {
+        if (result > 0) ShowMessage(result, true, false);
+        return;
+    }
+    armPlacement(canvas_, TViewCanvas::kPlaceSeal, &action);
+}
+
+bool TfrmMain::choosePostilPage(TViewCanvas* c, bool pause, int* page, QRect* rect) {
+    DisplayModelSplash* m = c ? c->sdm() : nullptr;
+    if (!m) return false;
+    if (c->get_ZoomValue() != kActualSizeZoom) {
+        UiSeam* seam = currentUiSeam();
+        if (!seam || seam->messageBox(ResGetText(kTextAskPostilZoom), ResGetText(kTextSealCaption),
+                                      UiSeam::kButtonsOkCancel,
+                                      UiSeam::kIconQuestion) != UiSeam::kAnswerOk)
+            return false;
+    }
+    int chosen = m->getCurrentPageNo();
+    const PdfPageInfo* next = m->getPageInfo(chosen + 1);
+    bool first = true;
+    if (next && next->shown && next->visible) {
+        UiSeam* seam = currentUiSeam();
+        first = seam && seam->messageBox(ResFormatText(kTextAskPostilPage, {chosen, chosen + 1}),
+                                         ResGetText(kTextSealCaption), UiSeam::kButtonsOkCancel,
+                                         UiSeam::kIconQuestion) == UiSeam::kAnswerOk;
+        if (!first) ++chosen;
+    }
+    if (first && pause) pauseFor(kPostilPauseMs);
+    const PdfPageInfo* info = m->getPageInfo(chosen);
+    if (!info || !info->shown || !info->visible || info->bitmapDx <= 0 || info->bitmapDy <= 0)
+        return false;
+    *page = chosen;
+    *rect = QRect(c->mapToGlobal(QPoint(info->screenX, info->screenY)),
+                  QSize(info->bitmapDx, info->bitmapDy));
+    return true;
+}
+
+void TfrmMain::actSignPostilExecute() {
+    if (!IsOpen()) return;
+    const bool full = GetFullScreen() && fullCanvas_;
+    TViewCanvas* c = full ? fullCanvas_.data() : canvas_;
+    DisplayModelSplash* m = c ? c->sdm() : nullptr;
+    PDFDoc* doc = win_->getDoc();
+    if (!m) return;
+    QRect target;
+    Annot* field = full ? FindAnnotByName(doc, u"Signature2") : nullptr;
+    if (field) {
+        // Written over the signature field, shown at actual size.
+        c->set_ZoomValue(kActualSizeZoom);
+        CenterOnAnnot(m, field);
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        field->getRect(&x1, &y1, &x2, &y2);
+        const DoubleRect r = m->rectCvtUserToScreen(field->getPageNum(), {x1, y1, x2 - x1, y2 - y1});
+        target = QRect(c->mapToGlobal(QPoint(static_cast<int>(r.x), static_cast<int>(r.y))),
+                       QSize(static_cast<int>(r.w), static_cast<int>(r.h)));
+    } else {
+        int page = 0;
+        if (!choosePostilPage(c, false, &page, &target)) return;
+    }
+    c->waitRefreshen();
+    TSignature::ScreenRect rect = screenRect(target);
+    const int result = signature_->HandWrite(doc, 1, true, &rect);
+    if (result == 0) {
+        PlaceSealAt(rect.left, rect.top, true);
+    } else if (result > 0) {
+        ShowMessage(result, true, false);
+    }
+}
+
+bool TfrmMain::HandWriter(int mode) {
+    if (!IsOpen() || !host_.EnableHandWriter) return false;
+    PDFDoc* doc = win_->getDoc();
+    int page = 0;
+    QRect target;
+    if (mode == 1 && !choosePostilPage(canvas_, true, &page, &target)) return false;
+    TSignature::ScreenRect rect = screenRect(target);
+    const int result = signature_->HandWrite(doc, mode == 1 ? page : 0, false,
+                                             mode == 1 ? &rect : nullptr);
+    if (result > 0) ShowMessage(result, true, false);
+    if (result != 0) return false;
+    if (mode == 1) {
+        PlaceSealAt(rect.left, rect.top, false);
+    } else {
+        armPlacement(canvas_, TViewCanvas::kPlacePostil, nullptr);
+    }
+    return true;
+}
+
+void TfrmMain::CancelSignature() {
+    if (HandwritingComponent* pen = signature_->handwriter()) pen->Cancel();
+}
 
 }  // namespace quillon
