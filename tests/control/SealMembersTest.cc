@@ -110,6 +110,11 @@ TEST_F(SealMembersTest, WithoutADocumentTheSealMembersAnswerWithoutWork) {
         {u"SeriesSignature", {1, 1, 0, kPin, 0, u"beta", u""}, -1},
         {u"CreateSignature", {0, kPin, 1, 0, u"beta", u""}, -1},
         {u"MoveSignature", {1, kPin, 0, u"beta"}, -1},
+        // Nothing to write on, and nothing placed to send or to load into.
+        {u"HandWriter", {0}, 0},
+        {u"HandWriter", {1}, 0},
+        {u"SaveSignData", {}, 0},
+        {u"LoadSignData", {}, 0},
     };
     for (const Case& c : cases) {
         Variant r;
@@ -284,6 +289,16 @@ TEST_F(SealMembersTest, TheHostsSwitchesAndTextsRoundTrip) {
     ASSERT_EQ(host().put(u"ThirdTime", Arg(u"2024-03-05 10:00:00")), S_OK);
     EXPECT_EQ(host().text(u"ThirdTime", {}, DISPATCH_PROPERTYGET), u"2024-03-05 10:00:00");
     EXPECT_EQ(window()->GetSignature()->options().ThirdTime, u"2024-03-05 10:00:00");
+
+    EXPECT_EQ(host().number(u"EnableHandWriter", {}, DISPATCH_PROPERTYGET), 1);
+    ASSERT_EQ(host().put(u"EnableHandWriter", Arg(0)), S_OK);
+    EXPECT_FALSE(window()->EnableHandWriter());
+    EXPECT_EQ(host().number(u"EnableHandWriter", {}, DISPATCH_PROPERTYGET), 0);
+    ASSERT_EQ(host().put(u"EnableHandWriter", Arg(-3)), S_OK);
+    EXPECT_EQ(host().number(u"EnableHandWriter", {}, DISPATCH_PROPERTYGET), 1);
+    // With nothing being written, cancelling does nothing.
+    Variant none;
+    EXPECT_EQ(host().call(u"CancelSignature", {}, &none), S_OK);
 
     const std::u16string folder = u"/media/密钥/key";
     ASSERT_EQ(host().put(u"SignatureFileName", Arg(folder)), S_OK);

@@ -137,8 +137,10 @@ void TfrmMain::registerSealCommands(CommandRegistry<TfrmMain>& registry) {
         {{.name = "actPadControl", .key = u"液晶签名", .shown = false}},
         // Handwriting without the key, as the host's HandWriter: a picture
         // placed by a click, or a postil written over the page shown.
-        {{.name = "N26", .shown = false}, [](TfrmMain& w, QAction&) { w.HandWriter(0); }},
-        {{.name = "N29", .shown = false}, [](TfrmMain& w, QAction&) { w.HandWriter(1); }},
+        {{.name = "N26", .caption = 114, .hint = 115, .shown = false},
+         [](TfrmMain& w, QAction&) { w.HandWriter(0); }},
+        {{.name = "N29", .caption = 160, .hint = 160, .shown = false},
+         [](TfrmMain& w, QAction&) { w.HandWriter(1); }},
         // Runs nothing.
         {{.name = "actSignsGroup", .key = u"塔威签名", .caption = 162}},
     };

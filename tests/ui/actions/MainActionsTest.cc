@@ -313,7 +313,7 @@ TEST_F(MainActionsTest, CaptionsHintsAndShortcutsFollowTheLanguage) {
     // Every action starts enabled by the host.
     MainActions fresh(TfrmMain::commands().rows());
     for (const QAction* a : fresh.actions()) EXPECT_EQ(MainActions::hostState(a), 1);
-    EXPECT_EQ(fresh.actions().size(), 68u);
+    EXPECT_EQ(fresh.actions().size(), 70u);
 }
 
 }  // namespace
