@@ -27,6 +27,23 @@ bool DialogHandle::click(const QString& widget) {
     return driver_.click(widget);
 }
 
+bool DialogHandle::stroke(const QString& widget, const QJSValue& points, bool pen,
+                          double pressure) {
+    if (!points.isArray()) return false;
+    const int count = points.property(QStringLiteral("length")).toInt();
+    // A stroke is a gesture, not a picture: a bounded number of points.
+    constexpr int kMaxPoints = 10000;
+    if (count < 1 || count > kMaxPoints) return false;
+    QList<QPointF> path;
+    for (int i = 0; i < count; ++i) {
+        const QJSValue pair = points.property(static_cast<quint32>(i));
+        const QJSValue x = pair.property(0), y = pair.property(1);
+        if (!pair.isArray() || !x.isNumber() || !y.isNumber()) return false;
+        path.append(QPointF(x.toNumber(), y.toNumber()));
+    }
+    return driver_.stroke(widget, path, pen, pressure);
+}
+
 QJSValue DialogHandle::text(const QString& widget) const {
     const std::optional<QString> shown = driver_.text(widget);
     return shown ? QJSValue(*shown) : QJSValue(QJSValue::NullValue);

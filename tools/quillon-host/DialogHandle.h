@@ -32,6 +32,12 @@ class DialogHandle final : public QObject {
     // An entry by its position (a number) or its text (anything else).
     Q_INVOKABLE bool select(const QString& widget, const QJSValue& entry);
     Q_INVOKABLE bool click(const QString& widget);
+    // A stroke through points, an array of [x, y] pairs in the widget's own
+    // pixels: drawn with the mouse, or with a tablet pen at pressure (0..1,
+    // a half unless given) when pen is true. False for fewer than one
+    // point or a point that is not a pair of numbers.
+    Q_INVOKABLE bool stroke(const QString& widget, const QJSValue& points, bool pen = false,
+                            double pressure = 0.5);
     // "" names the dialog itself (its title).
     Q_INVOKABLE QJSValue text(const QString& widget) const;
     // {found, enabled, visible, checkable, checked, index}.
