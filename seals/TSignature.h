@@ -532,6 +532,8 @@ class TSignature final : public IDispatch {
     SealCheck lastSealCheck() const { return FLastSealCheck; }
     // Annotations of seals placed since the seal list was last rebuilt.
     const std::vector<Object*>& placedSeals() const { return FPlacedSeals; }
+    // After the placed seals went to the server: none is to be sent again.
+    void ClearPlacedSeals() { FPlacedSeals.clear(); }
     // The load tick of the open document; 0 before the first open.
     std::int32_t documentLoadTick() const { return FDocLoadTick; }
     // The key session, for what the seal object's users read of the key

@@ -17,8 +17,34 @@ field (--status) followed by the request's own fields, and:
     OPTION SAVEFILE       the body is stored as the document of RECORDID;
     OPTION SAVEACCESSORY  the body is stored as the accessory of RECORDID,
                           apart from the documents;
+    OPTION SAVESIGNATURE  the Signature field (seal data) is decoded and
+                          read on its own (see below); a text that decodes
+                          is added to the seal data texts of RECORDID and
+                          answered with RESULT "OK", one that does not is
+                          answered with RESULT "BAD" and not kept;
+    OPTION LOADSIGNATURE  answers RESULT "OK" and Signature = the seal data
+                          texts of RECORDID joined by ";" (empty when none
+                          is kept: no seal data is no error);
     anything else, or no RECORDID, is refused the way the protocol refuses:
     the reply's STATUS field and its error text both say why.
+--seed-seal RECORDID=FILE (repeatable) adds FILE's text to the seal data
+texts of RECORDID as it is, unchecked, so that a test can have any text,
+a corrupt one too, answered for LOADSIGNATURE. A GET of /signatures/HEX
+answers the texts kept for that record id, joined by ";" (404 when none).
+
+Seal data texts, decoded here with code of the server's own: Base64 over
+the standard alphabet but "@" for "+", "*" for "/" and "-" as the pad; the
+bytes deciphered with RC4 under the key --seal-key (UTF-8, default
+"Quillon-SealData"); an XML document whose root Signature holds one Item per
+seal with the child elements page, left, top, right, bottom, width, height,
+proVersion, BaseInfo, icon (standard Base64 of the zlib-deflated RGB
+picture) and optionally certSignMsg and certContext (standard Base64). Each
+Item of a saved text is logged in the request's block as
+    sealdata page=P left=L top=T right=R bottom=B width=W height=H
+             proversion=V basinfo-len=N icon-len=N icon-inflated=N
+             certsignmsg-len=N certcontext-len=N     (one line)
+(lengths in bytes after decoding; icon-inflated -1 when the icon does not
+inflate); a text that does not decode logs "sealdata-bad REASON" instead.
 --seed RECORDID=FILE (repeatable) stores FILE's bytes as a document first;
 record ids travel in the system code page (GBK), and a seed's RECORDID is
 taken as far as its first "=". What is stored lives in memory and, with
@@ -47,6 +73,7 @@ empty):
     field NAMEHEX VALUEHEX  (in the order received)
     error HEX
     body LENGTH SHA256HEX
+    sealdata ...            (with --store, for SAVESIGNATURE; see above)
     end
 """
 
@@ -59,6 +86,8 @@ import os
 import re
 import sys
 import threading
+import xml.etree.ElementTree as ET
+import zlib
 
 VERSION = b"VORDEX V3.0"
 HEADER_SIZE = 64
@@ -142,6 +171,79 @@ def decode_request(data):
     return fields, error, body, problems
 
 
+SEAL_ALPHABET = b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789@*-"
+SEAL_TEXT = re.compile(rb"(?:[A-Za-z0-9@*]{4})*(?:[A-Za-z0-9@*]{2}--|[A-Za-z0-9@*]{3}-)?")
+SEAL_TO_STANDARD = bytes.maketrans(b"@*-", b"+/=")
+STANDARD_TO_SEAL = bytes.maketrans(b"+/=", b"@*-")
+
+
+def rc4(key, data):
+    """RC4 over data with every byte of key in the schedule."""
+    state = list(range(256))
+    j = 0
+    for i in range(256):
+        j = (j + key[i % len(key)] + state[i]) & 0xFF
+        state[i], state[j] = state[j], state[i]
+    out = bytearray(len(data))
+    x = y = 0
+    for k, byte in enumerate(data):
+        x = (x + 1) & 0xFF
+        y = (y + state[x]) & 0xFF
+        state[x], state[y] = state[y], state[x]
+        out[k] = byte ^ state[(state[x] + state[y]) & 0xFF]
+    return bytes(out)
+
+
+def encode_seal_text(xml_bytes, key):
+    """The seal data text of an XML document, as a client sends it."""
+    return base64.b64encode(rc4(key, xml_bytes)).translate(STANDARD_TO_SEAL)
+
+
+def decode_seal_text(text, key):
+    """The items of a seal data text as dicts; raises ValueError when the
+    text does not decode, decipher into XML or hold a Signature root."""
+    if not SEAL_TEXT.fullmatch(text):
+        raise ValueError("not in the seal data alphabet")
+    xml_bytes = rc4(key, base64.b64decode(text.translate(SEAL_TO_STANDARD), validate=True))
+    # The declaration names GB2312, which the XML parser cannot take from
+    # bytes; the text is decoded first (its contents are ASCII anyway).
+    try:
+        root = ET.fromstring(xml_bytes.decode("gb2312"))
+    except (UnicodeDecodeError, ET.ParseError) as e:
+        raise ValueError("no XML: %s" % e)
+    if root.tag != "Signature":
+        raise ValueError("root is %r" % root.tag)
+    items = []
+    for node in root:
+        item = {child.tag: (child.text or "") for child in node}
+        for name in ("icon", "certSignMsg", "certContext"):
+            if name in item:
+                try:
+                    item[name] = base64.b64decode(item[name], validate=True)
+                except binascii.Error as e:
+                    raise ValueError("%s is not standard base64: %s" % (name, e))
+        items.append(item)
+    return items
+
+
+def seal_item_line(item):
+    def inflated(data):
+        try:
+            return len(zlib.decompress(data))
+        except zlib.error:
+            return -1
+    values = [("page", item.get("page", "-")), ("left", item.get("left", "-")),
+              ("top", item.get("top", "-")), ("right", item.get("right", "-")),
+              ("bottom", item.get("bottom", "-")), ("width", item.get("width", "-")),
+              ("height", item.get("height", "-")), ("proversion", item.get("proVersion", "-")),
+              ("basinfo-len", len(item.get("BaseInfo", ""))),
+              ("icon-len", len(item.get("icon", b""))),
+              ("icon-inflated", inflated(item.get("icon", b""))),
+              ("certsignmsg-len", len(item.get("certSignMsg", b""))),
+              ("certcontext-len", len(item.get("certContext", b"")))]
+    return "sealdata " + " ".join("%s=%s" % (k, v) for k, v in values)
+
+
 def hex_or_dash(b):
     return binascii.hexlify(b).decode("ascii") if b else "-"
 
@@ -177,22 +279,33 @@ class Handler(http.server.BaseHTTPRequestHandler):
         fields, error, body, problems = decode_request(data)
         if content_type != CONTENT_TYPE:
             problems.append("content type is %r" % content_type)
-        self.log_request_block(content_type, fields, error, body, problems)
         if problems:
+            self.log_request_block(content_type, fields, error, body, problems)
             self.answer(400, ("\n".join(problems)).encode("utf-8"), "text/plain; charset=utf-8")
             return
         if cfg.store:
-            self.reply_from_store(cfg, fields, body)
+            # The block is logged before the reply goes, so that a client
+            # that has its answer finds the request in the log.
+            reply = self.reply_from_store(cfg, fields, body)
+            self.log_request_block(content_type, fields, error, body, problems, reply[1])
+            self.answer(200, reply[0])
         else:
+            self.log_request_block(content_type, fields, error, body, problems)
             self.reply(cfg, fields, body)
 
     def get_stored(self):
-        """Answers GET /stored/HEX and /accessories/HEX; False for other paths."""
-        m = re.fullmatch(r"/(stored|accessories)/((?:[0-9a-fA-F]{2})*)", self.path)
+        """Answers GET /stored/HEX, /accessories/HEX and /signatures/HEX;
+        False for other paths."""
+        m = re.fullmatch(r"/(stored|accessories|signatures)/((?:[0-9a-fA-F]{2})*)", self.path)
         if not m:
             return False
-        kind = "document" if m.group(1) == "stored" else "accessory"
-        data = self.server.store.get(kind, binascii.unhexlify(m.group(2)))
+        record = binascii.unhexlify(m.group(2))
+        if m.group(1) == "signatures":
+            texts = self.server.store.seal_texts(record)
+            data = b";".join(texts) if texts else None
+        else:
+            kind = "document" if m.group(1) == "stored" else "accessory"
+            data = self.server.store.get(kind, record)
         if data is None:
             self.answer(404, b"nothing stored", "text/plain")
         else:
@@ -200,6 +313,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return True
 
     def reply_from_store(self, cfg, fields, body):
+        """The reply packet for a request in store mode, and the seal data
+        lines to log with the request."""
         def field(name):
             for n, v in fields:
                 if n.upper() == name:
@@ -211,10 +326,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         record = field(b"RECORDID")
         reply_body = b""
         why = None
-        if option not in (b"LOADFILE", b"SAVEFILE", b"SAVEACCESSORY"):
+        if option not in (b"LOADFILE", b"SAVEFILE", b"SAVEACCESSORY",
+                          b"SAVESIGNATURE", b"LOADSIGNATURE"):
             why = "unknown option %r" % option
         elif not record:
             why = "no record id"
+        elif option in (b"SAVESIGNATURE", b"LOADSIGNATURE"):
+            return self.seal_data_reply(cfg, status, option, record, field(b"SIGNATURE"), fields)
         elif option == b"LOADFILE":
             reply_body = self.server.store.get("document", record) or b""
         else:
@@ -222,16 +340,33 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.server.store.put(kind, record, body)
         if why is not None:
             text = why.encode("gbk")
-            self.answer(200, encode_packet([(b"STATUS", text)] + fields, error=text))
-        else:
-            self.answer(200, encode_packet([(b"STATUS", status)] + fields, body=reply_body))
+            return encode_packet([(b"STATUS", text)] + fields, error=text), []
+        return encode_packet([(b"STATUS", status)] + fields, body=reply_body), []
 
-    def log_request_block(self, content_type, fields, error, body, problems):
+    def seal_data_reply(self, cfg, status, option, record, text, fields):
+        echoed = [(n, v) for n, v in fields if n.upper() not in (b"SIGNATURE", b"RESULT")]
+        store = self.server.store
+        if option == b"LOADSIGNATURE":
+            answer = b";".join(store.seal_texts(record))
+            return encode_packet([(b"STATUS", status), (b"RESULT", b"OK"),
+                                  (b"Signature", answer)] + echoed), []
+        try:
+            lines = [seal_item_line(item)
+                     for item in decode_seal_text(text or b"", cfg.seal_key.encode("utf-8"))]
+            result = b"OK"
+            store.add_seal_text(record, text)
+        except ValueError as e:
+            lines = ["sealdata-bad %s" % str(e).replace("\n", " ")]
+            result = b"BAD"
+        return encode_packet([(b"STATUS", status), (b"RESULT", result)] + echoed), lines
+
+    def log_request_block(self, content_type, fields, error, body, problems, extra=()):
         lines = ["request %s %s" % (self.command, self.path), "content-type %s" % content_type]
         lines += ["problem %s" % p.replace("\n", " ") for p in problems]
         lines += ["field %s %s" % (hex_or_dash(n), hex_or_dash(v)) for n, v in fields]
         lines.append("error %s" % hex_or_dash(error))
         lines.append("body %d %s" % (len(body), hashlib.sha256(body).hexdigest()))
+        lines += list(extra)
         lines.append("end")
         with self.server.log_lock:
             if self.server.log_path:
@@ -301,6 +436,7 @@ class Store:
         self.folder = folder
         self.lock = threading.Lock()
         self.items = {}
+        self.seals = {}
 
     @staticmethod
     def file_name(kind, record):
@@ -318,6 +454,15 @@ class Store:
     def get(self, kind, record):
         with self.lock:
             return self.items.get((kind, record))
+
+    def add_seal_text(self, record, text):
+        """Seal data texts are kept in memory only, in the order saved."""
+        with self.lock:
+            self.seals.setdefault(record, []).append(text)
+
+    def seal_texts(self, record):
+        with self.lock:
+            return list(self.seals.get(record, []))
 
 
 class Server(http.server.ThreadingHTTPServer):
@@ -339,9 +484,15 @@ def main(argv=None):
     ap.add_argument("--seed", action="append", default=[], metavar="RECORDID=FILE",
                     help="with --store: FILE's bytes as the document of RECORDID")
     ap.add_argument("--store-dir", help="with --store: folder that receives what is stored")
+    ap.add_argument("--seed-seal", action="append", default=[], metavar="RECORDID=FILE",
+                    help="with --store: FILE's text added, unchecked, to the seal data of RECORDID")
+    ap.add_argument("--seal-key", default="Quillon-SealData",
+                    help="the key seal data texts are enciphered with")
     cfg = ap.parse_args(argv)
-    if (cfg.seed or cfg.store_dir) and not cfg.store:
-        ap.error("--seed and --store-dir need --store")
+    if (cfg.seed or cfg.store_dir or cfg.seed_seal) and not cfg.store:
+        ap.error("--seed, --seed-seal and --store-dir need --store")
+    if not cfg.seal_key:
+        ap.error("--seal-key must not be empty")
     store = Store(cfg.store_dir)
     for seed in cfg.seed:
         record, eq, path = seed.partition("=")
@@ -349,6 +500,12 @@ def main(argv=None):
             ap.error("--seed takes RECORDID=FILE, not %r" % seed)
         with open(path, "rb") as f:
             store.put("document", record.encode("gbk"), f.read())
+    for seed in cfg.seed_seal:
+        record, eq, path = seed.partition("=")
+        if not eq or not record:
+            ap.error("--seed-seal takes RECORDID=FILE, not %r" % seed)
+        with open(path, "rb") as f:
+            store.add_seal_text(record.encode("gbk"), f.read())
 
     server = Server(("127.0.0.1", cfg.port), Handler)
     server.cfg = cfg
