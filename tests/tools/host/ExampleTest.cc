@@ -148,6 +148,57 @@ TEST(HostExample, SealsALocalDocumentWithTheKeyItIsGivenAndSavesTheCopy) {
     }
 }
 
+TEST(HostExample, SignsByHandAndCarriesTheSealDataIntoAFreshCopy) {
+    test::TempDir dir;
+    test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().string());
+    test::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    test::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir / "run").string());
+    std::filesystem::create_directories(dir / "run");
+    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
+    ASSERT_EQ(test::runCommand({QUILLON_HOST_PATH, "--register", "--module", QUILLON_MODULE_PATH})
+                  .exitCode,
+              0);
+    const std::string picture = (test::sourceDir() / "resources/pictures/FORMHEADBMP.jpg").string();
+    const std::string key = (dir / "key").string();
+    ASSERT_EQ(test::runCommand({test::toolPath(), "key", "create", key, "--pin", "246810", "--unit",
+                                "Example Unit", "--user", "Example User", "--seal",
+                                "Official=" + picture})
+                  .exitCode,
+              0);
+    // The server keeps the document as a sealed document leaves it: its
+    // pages carry the IDs seals protect them by (a seal placed and taken off
+    // again gives them), so the seal data fits every copy of it.
+    const std::string placed = (dir / "placed.pdf").string();
+    const std::string base = (dir / "base.pdf").string();
+    const auto place = test::runCommand({test::toolPath(), "seal", "place", test::samplePdf().string(),
+                                         placed, "--key", key, "--pin", "246810", "--page", "1",
+                                         "--at", "100", "100"});
+    ASSERT_EQ(place.exitCode, 0) << place.err;
+    const auto del = test::runCommand(
+        {test::toolPath(), "seal", "delete", placed, base, "--key", key, "--pin", "246810"});
+    ASSERT_EQ(del.exitCode, 0) << del.err;
+
+    test::DocServer server({"--store", "--seed", "letter=" + base});
+    ASSERT_TRUE(server.running());
+    const auto r = test::runCommand(
+        {QUILLON_HOST_PATH, "--offscreen",
+         (test::sourceDir() / "tools/quillon-host/examples/handwriting.js").string(), server.url(),
+         "letter", key});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::vector<std::string> lines = distinctLines(r.out);
+    const auto has = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    for (const char* line :
+         {"opened: 1", "pen window: frmHandWrite", "clicked: true", "event OnAddSignature 0",
+          "seal data saved: 1", "saved again: 0", "reopened: 1", "seals in the copy: 0",
+          "seal data loaded: 1", "seals: 1"})
+        EXPECT_TRUE(has(line)) << line << "\n" << r.out;
+    // The server's own reading of what it was sent: one handwritten seal on
+    // page 1.
+    EXPECT_NE(server.log().find("sealdata page=1"), std::string::npos) << server.log();
+}
+
 TEST(HostExample, ScriptsAnswerTheControlsDialogsAndClickItsWidgets) {
     test::TempDir dir;
     test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().string());
