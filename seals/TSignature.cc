@@ -204,6 +204,10 @@ std::unique_ptr<CertificateComponent> TSignature::CreateCertificateComponent() {
 void TSignature::DocumentOpened(const std::u16string& fileName) {
     FDocFileName = fileName;
     FDocLoadTick = LoadTick::Next();
+    // Seals placed in the document before belong to a document that is
+    // closed now.
+    FPlacedSeals.clear();
+    FPlacedSealsDoc = 0;
 }
 
 void TSignature::DocumentPrintBefore(VARIANT* arg0, VARIANT* arg1, VARIANT* arg2) {

@@ -530,8 +530,12 @@ class TSignature final : public IDispatch {
     const std::vector<DocumentSealEntry>& sealList() const { return FSealList; }
     // What the last ReadSealInfo found.
     SealCheck lastSealCheck() const { return FLastSealCheck; }
-    // Annotations of seals placed since the seal list was last rebuilt.
+    // The annotation dictionaries of the seals placed in the open document
+    // and not yet sent to the server, in placing order. Rebuilding the seal
+    // list drops those no longer on a page; opening a document empties it.
     const std::vector<Object*>& placedSeals() const { return FPlacedSeals; }
+    // After the placed seals were sent with the document.
+    void ClearPlacedSeals() { FPlacedSeals.clear(); }
     // The load tick of the open document; 0 before the first open.
     std::int32_t documentLoadTick() const { return FDocLoadTick; }
     // The key session, for what the seal object's users read of the key
@@ -584,8 +588,11 @@ class TSignature final : public IDispatch {
     CDBpacket* FPacket = nullptr;
     SealCheck FLastSealCheck = SealCheck::kNotRead;
     // Annotations of seals placed since the last server save; filled by
-    // placing seals.
+    // placing seals. Identities only: an entry is compared, never followed,
+    // unless the document of FPlacedSealsDoc is the open one.
     std::vector<Object*> FPlacedSeals;
+    // The load tick of the document FPlacedSeals belongs to.
+    std::int32_t FPlacedSealsDoc = 0;
     std::u16string FDocFileName;
     // The load tick of the open document; 0 before the first open.
     std::int32_t FDocLoadTick = 0;

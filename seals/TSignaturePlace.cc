@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "document/Annot.h"
+#include "document/PDFDoc.h"
 #include "seals/SealPicture.h"
 #include "seals/TSignature.h"
 #include "seals/record/SealTexts.h"
@@ -145,6 +146,11 @@ int TSignature::PlaceSeal(PDFDoc* document, int pageNum, int anchor, int sign, d
     }
     FSealInfo = written;
     if (OnSealAdded) OnSealAdded(static_cast<int>(FSealList.size()) - 1);
+    // The list holds the seals of one document: a seal placed in another
+    // starts it afresh.
+    const auto tick = static_cast<std::int32_t>(document->getLoadTick());
+    if (FPlacedSealsDoc != tick) FPlacedSeals.clear();
+    FPlacedSealsDoc = tick;
     FPlacedSeals.push_back(parent->getDict());
     return result;
 }
