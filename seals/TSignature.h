@@ -316,8 +316,11 @@ class TSignature final : public IDispatch {
     std::string SealListXml(PDFDoc* document, int index);
 
     // ---- Writing and placing seals (seals/place/, TSignaturePlace.cc) --------
-    // Prepares the seal `choice` (a key item index, or kSealChoiceBarcode;
-    // the pen-made kinds answer 19 here) from the current record, taking the
+    // Prepares the seal `choice` (a key item index, or a special kind: the
+    // barcode seal when the image component is ready, the handwritten
+    // signature when the handwriting component is, the full-text postil and
+    // the raycode seal when it offers them; else 19) from the current
+    // record, taking the
     // fingerprints the seal protects: version 10 over ids (page IDs each
     // followed by "$"; empty for the whole document) and version 6. The
     // prepared seal is kept for PlaceSeal and becomes the current record and

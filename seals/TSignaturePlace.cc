@@ -104,10 +104,14 @@ int TSignature::PrepareSeal(PDFDoc* document, int choice, int straddle, const st
     request.keyLocation = KeyLocation();
     request.protect = options_.ProtectedDoc;
     request.creationTime = options_.ThirdTime;
+    SealSources sources;
+    sources.barcodes = FImageReady ? FImageComponent.get() : nullptr;
+    sources.pen = FHandwriterReady ? FHandwriter.get() : nullptr;
+    sources.penPostil = FHasFSHandWrite != 0;
+    sources.penRaycode = FHasRaycode != 0;
     PreparedSeal seal;
     const int result =
-        quillon::PrepareSeal(document, request, FSealInfo, keys_,
-                             FImageReady ? FImageComponent.get() : nullptr, fingerprints_, &seal);
+        quillon::PrepareSeal(document, request, FSealInfo, keys_, sources, fingerprints_, &seal);
     if (result != 0) return result;
     // The prepared seal is the current record and picture until it is placed.
     FSealInfo = seal.record;
