@@ -219,12 +219,6 @@ void TSignature::DocumentPrintBefore(VARIANT* arg0, VARIANT* arg1, VARIANT* arg2
     if (VARIANT* v = VariantTarget(arg2)) VariantSetText(v, field("ExtParam2"));
 }
 
-void TSignature::DocumentPrintAfter(VARIANT*, VARIANT* arg1) {
-    // The component prints through the control only once the control's
-    // document pipeline can print; until then the answer is "not printed".
-    if (VARIANT* v = VariantTarget(arg1)) VariantSetBool(v, false);
-}
-
 HRESULT TSignature::QueryInterface(REFIID iid, void** object) {
     if (!object) return E_POINTER;
     if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_SealPrintEvents ||
