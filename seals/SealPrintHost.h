@@ -10,6 +10,8 @@
 
 namespace quillon {
 
+class PDFDoc;
+
 // One print job the seal object asks for.
 struct SealPrintJob {
     // The pages in the order they print (with the manual-duplex pause when
@@ -24,6 +26,9 @@ struct SealPrintJob {
 class SealPrintHost {
   public:
     virtual ~SealPrintHost() = default;
+    // The open document; null without one. The seal object reads its seals
+    // again before they print.
+    virtual PDFDoc* PrintDocument() = 0;
     // The open document's page count; 0 without a document that can print.
     virtual int PrintPageCount() = 0;
     // Shows the print dialog for pages 1 to pageCount, all pages chosen.

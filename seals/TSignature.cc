@@ -204,6 +204,10 @@ std::unique_ptr<CertificateComponent> TSignature::CreateCertificateComponent() {
 void TSignature::DocumentOpened(const std::u16string& fileName) {
     FDocFileName = fileName;
     FDocLoadTick = LoadTick::Next();
+    // Seals placed in the document before belong to a document that is
+    // closed now.
+    FPlacedSeals.clear();
+    FPlacedSealsDoc = 0;
 }
 
 void TSignature::DocumentPrintBefore(VARIANT* arg0, VARIANT* arg1, VARIANT* arg2) {
@@ -213,12 +217,6 @@ void TSignature::DocumentPrintBefore(VARIANT* arg0, VARIANT* arg1, VARIANT* arg2
     if (VARIANT* v = VariantTarget(arg0)) VariantSetText(v, FDocFileName);
     if (VARIANT* v = VariantTarget(arg1)) VariantSetText(v, field("ExtParam1"));
     if (VARIANT* v = VariantTarget(arg2)) VariantSetText(v, field("ExtParam2"));
-}
-
-void TSignature::DocumentPrintAfter(VARIANT*, VARIANT* arg1) {
-    // The component prints through the control only once the control's
-    // document pipeline can print; until then the answer is "not printed".
-    if (VARIANT* v = VariantTarget(arg1)) VariantSetBool(v, false);
 }
 
 HRESULT TSignature::QueryInterface(REFIID iid, void** object) {

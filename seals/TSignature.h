@@ -316,8 +316,11 @@ class TSignature final : public IDispatch {
     std::string SealListXml(PDFDoc* document, int index);
 
     // ---- Writing and placing seals (seals/place/, TSignaturePlace.cc) --------
-    // Prepares the seal `choice` (a key item index, or kSealChoiceBarcode;
-    // the pen-made kinds answer 19 here) from the current record, taking the
+    // Prepares the seal `choice` (a key item index, or a special kind: the
+    // barcode seal when the image component is ready, the handwritten
+    // signature when the handwriting component is, the full-text postil and
+    // the raycode seal when it offers them; else 19) from the current
+    // record, taking the
     // fingerprints the seal protects: version 10 over ids (page IDs each
     // followed by "$"; empty for the whole document) and version 6. The
     // prepared seal is kept for PlaceSeal and becomes the current record and
@@ -439,9 +442,9 @@ class TSignature final : public IDispatch {
     // key (a handwritten signature, or a postil in rectangle mode) for
     // PlaceSeal; without it, it becomes the seal picture (for PlacePostil).
     // The settings the person changed in the component are kept for next
-    // time. 0; -1 cancelled or the picture is unusable; 16 no component or
-    // engine; 1 no key; the codes of opening the key, listing its seals and
-    // preparing the seal.
+    // time. 0; -1 cancelled, the picture is unusable, or withKey without a
+    // document; 16 no component or engine; 1 no key; the codes of opening
+    // the key, listing its seals and preparing the seal.
     int HandWrite(PDFDoc* document, int rectMode, bool withKey, ScreenRect* rect);
     // The straddle settings in the handwriting component (its window shown
     // when showWindow is set); its result (non-zero: done), 0 without the
@@ -453,19 +456,35 @@ class TSignature final : public IDispatch {
     // for; more prints nothing.
     static constexpr int kMaxPrintCopies = 999;
     static constexpr size_t kMaxPrintPages = 100000;
-    // The pages of a print range text as the component sends it ("1-3,5",
-    // items split at "," and at blanks outside double quotes; an item "a-b"
-    // in either order, its ends brought into 1..pageCount; a single number
-    // only when it is a page; items without a number skipped) appended to
-    // pages in order; an empty text lists every page. False (pages as they
-    // were) when the list would hold more than maxPages entries.
+    // The pages of a print range text as the component sends it, appended
+    // to pages in order. The text is a comma-text list: items split at ","
+    // and at blanks, except inside an item that starts with a double quote,
+    // which runs to the next lone quote ("" is a quote in it). Each item is
+    // read as a number, then "-" at once, then a number (blanks and a sign
+    // allowed before each number):
+    // - two numbers a-b: an end outside 1..pageCount becomes 1 (a) or
+    //   pageCount (b), the two are taken in either order ("5-3" is 3, 4, 5),
+    //   and every page from the lower to the higher is added;
+    // - one number ("7", "7-"): that page, only when it is one of 1..pageCount;
+    // - no number ("abc", ""): nothing.
+    // A number of too many digits counts as one beyond every page. An empty
+    // text lists every page. The same page may be listed more than once
+    // ("1-2,1-2" prints four pages). False, with pages as they were, when
+    // pages would hold more than maxPages entries.
     static bool PrintPageRange(const std::string& text, int pageCount, std::vector<int>* pages,
                                size_t maxPages = kMaxPrintPages);
     // Who prints for the print events; without one nothing prints.
     void SetPrintHost(SealPrintHost* host) { PrintHost = host; }
     // The event's by-reference arguments, rgvarg[0] to rgvarg[2].
     void DocumentPrintBefore(VARIANT* arg0, VARIANT* arg1, VARIANT* arg2);
-    // The result goes into the variant behind arg1 (VT_BOOL).
+    // Prints the open document through the print host. When the
+    // component's "PRNACS_SYSTEMCONTROL" is exactly "TRUE" it chose the
+    // printer ("PRNACS_SELECTPRINTERNAME"; unknown: nothing prints), the
+    // copies ("PRNACS_PRINTCOPIES", 1 to kMaxPrintCopies) and the pages
+    // ("PRNACS_PRINTPAGERANGE", see PrintPageRange); otherwise the person
+    // chooses them in the print dialog. The document's seals are read again,
+    // verified, before they print. The result, true only when the print
+    // succeeded, goes into the variant behind arg1 (VT_BOOL).
     void DocumentPrintAfter(VARIANT* arg0, VARIANT* arg1);
 
     // ---- IDispatch --------------------------------------------------------
@@ -530,7 +549,9 @@ class TSignature final : public IDispatch {
     const std::vector<DocumentSealEntry>& sealList() const { return FSealList; }
     // What the last ReadSealInfo found.
     SealCheck lastSealCheck() const { return FLastSealCheck; }
-    // Annotations of seals placed since the seal list was last rebuilt.
+    // The annotation dictionaries of the seals placed in the open document
+    // and not yet sent to the server, in placing order. Rebuilding the seal
+    // list drops those no longer on a page; opening a document empties it.
     const std::vector<Object*>& placedSeals() const { return FPlacedSeals; }
     // After the placed seals went to the server: none is to be sent again.
     void ClearPlacedSeals() { FPlacedSeals.clear(); }
@@ -591,8 +612,11 @@ class TSignature final : public IDispatch {
     CDBpacket* FPacket = nullptr;
     SealCheck FLastSealCheck = SealCheck::kNotRead;
     // Annotations of seals placed since the last server save; filled by
-    // placing seals.
+    // placing seals. Identities only: an entry is compared, never followed,
+    // unless the document of FPlacedSealsDoc is the open one.
     std::vector<Object*> FPlacedSeals;
+    // The load tick of the document FPlacedSeals belongs to.
+    std::int32_t FPlacedSealsDoc = 0;
     std::u16string FDocFileName;
     // The load tick of the open document; 0 before the first open.
     std::int32_t FDocLoadTick = 0;
@@ -603,6 +627,9 @@ class TSignature final : public IDispatch {
     // How this seal object places seals: its options, its picture step.
     PlacingOptions placingOptions();
     void disconnectPrintEvents();
+    // What print event 202 does: prints through PrintHost as the component
+    // or the person asks; true only when the print succeeded.
+    bool PrintForComponent();
 
     std::shared_ptr<SealComponentFactory> components_;
     bool destroying_ = false;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "document/Annot.h"
+#include "document/PDFDoc.h"
 #include "seals/SealPicture.h"
 #include "seals/TSignature.h"
 #include "seals/record/SealTexts.h"
@@ -103,10 +104,14 @@ int TSignature::PrepareSeal(PDFDoc* document, int choice, int straddle, const st
     request.keyLocation = KeyLocation();
     request.protect = options_.ProtectedDoc;
     request.creationTime = options_.ThirdTime;
+    SealSources sources;
+    sources.barcodes = FImageReady ? FImageComponent.get() : nullptr;
+    sources.pen = FHandwriterReady ? FHandwriter.get() : nullptr;
+    sources.penPostil = FHasFSHandWrite != 0;
+    sources.penRaycode = FHasRaycode != 0;
     PreparedSeal seal;
     const int result =
-        quillon::PrepareSeal(document, request, FSealInfo, keys_,
-                             FImageReady ? FImageComponent.get() : nullptr, fingerprints_, &seal);
+        quillon::PrepareSeal(document, request, FSealInfo, keys_, sources, fingerprints_, &seal);
     if (result != 0) return result;
     // The prepared seal is the current record and picture until it is placed.
     FSealInfo = seal.record;
@@ -145,6 +150,11 @@ int TSignature::PlaceSeal(PDFDoc* document, int pageNum, int anchor, int sign, d
     }
     FSealInfo = written;
     if (OnSealAdded) OnSealAdded(static_cast<int>(FSealList.size()) - 1);
+    // The list holds the seals of one document: a seal placed in another
+    // starts it afresh.
+    const auto tick = static_cast<std::int32_t>(document->getLoadTick());
+    if (FPlacedSealsDoc != tick) FPlacedSeals.clear();
+    FPlacedSealsDoc = tick;
     FPlacedSeals.push_back(parent->getDict());
     return result;
 }

@@ -289,7 +289,15 @@ int TSignature::RefreshSealList(PDFDoc* document, bool force) {
     }
     const auto tick = static_cast<std::int32_t>(document->getLoadTick());
     if (FSealListDoc == tick && !force) return static_cast<int>(FSealList.size());
+    // Seals placed but not sent yet stay listed for the server while they
+    // are still seals on a page of their document. The entries are only
+    // compared with what is found below: one of another document may point
+    // into a document closed since.
+    std::vector<Object*> placed;
+    if (FPlacedSealsDoc == tick) placed.swap(FPlacedSeals);
     FPlacedSeals.clear();
+    FPlacedSealsDoc = tick;
+    std::set<const Object*> onPages;
     FSealList.clear();
     FSealListDoc = tick;
 
@@ -303,6 +311,7 @@ int TSignature::RefreshSealList(PDFDoc* document, bool force) {
         for (int a = 0; list && a < list->getNumAnnots(); ++a) {
             Annot* annot = list->getAnnot(a);
             if (!annot) continue;
+            if (!placed.empty() && IsSealAnnot(annot)) onPages.insert(annot->getDict());
             annot->setSealPrintFlag(false);
             if (!ReadSealInfo(document, annot, true)) continue;
             if (FSealInfo.typeSign == kSealKindRaycode)
@@ -315,6 +324,10 @@ int TSignature::RefreshSealList(PDFDoc* document, bool force) {
             FSealList.insert(FSealList.begin() + static_cast<std::ptrdiff_t>(at),
                              {SealListText(n, FSealInfo.KeyName), annot->getDict()});
         }
+    }
+
+    for (Object* seal : placed) {
+        if (onPages.count(seal) != 0) FPlacedSeals.push_back(seal);
     }
 
     LoadDocSealState(document);

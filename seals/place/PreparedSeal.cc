@@ -1,11 +1,15 @@
 #include "seals/place/PreparedSeal.h"
 
 #include <charconv>
+#include <cmath>
 #include <ctime>
 
+#include "core/crypto/Base64.h"
 #include "core/settings/TResManager.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/gfx/Picture.h"
+#include "platform/sealkit/GifProbe.h"
+#include "platform/sealkit/HandwritingComponent.h"
 #include "platform/sealkit/SealImageComponent.h"
 #include "seals/fingerprint/Fingerprint.h"
 #include "seals/fingerprint/FingerprintCache.h"
@@ -22,6 +26,8 @@ constexpr int kProtectionVersion = 10;
 // the seal is drawn at 0.8 of that.
 constexpr double kKeyItemScale = 0.3937007874015748 * 96 * 0.8;
 constexpr double kSpecialSealScale = 0.8;
+// A raycode picture that names no resolution is taken at the screen's.
+constexpr int kScreenDpi = 96;
 
 std::string toAnsi(const std::string& utf8) {
     return WideToAnsi(Utf8ToWide(utf8));
@@ -47,10 +53,64 @@ std::string creationTime(const std::u16string& given) {
     return text;
 }
 
+// Whether the special kind `choice` can be drawn by the components at hand.
+bool specialAllowed(int choice, const SealSources& sources) {
+    switch (choice) {
+        case kSealChoiceBarcode:
+            return sources.barcodes != nullptr;
+        case kSealChoiceHandwriting:
+            return sources.pen != nullptr;
+        case kSealChoicePostil:
+            return sources.pen && sources.penPostil;
+        case kSealChoiceRaycode:
+            return sources.pen && sources.penRaycode;
+        default:
+            return false;
+    }
+}
+
+int kindOf(int choice, bool straddle) {
+    switch (choice) {
+        case kSealChoiceBarcode:
+            return kSealKindBarcode;
+        case kSealChoiceHandwriting:
+            return kSealKindHandwriting;
+        case kSealChoicePostil:
+            return kSealKindPostil;
+        case kSealChoiceRaycode:
+            return kSealKindRaycode;
+        default:
+            return straddle ? kSealKindStraddle : kSealKindKey;
+    }
+}
+
+// The pen hands what was written over as a GIF in standard Base64; anything
+// else is no picture (empty).
+std::string penPicture(HandwritingComponent* pen) {
+    const std::string text = pen->GetParameter("SignatureValue");
+    // Four characters carry three bytes: a longer text holds a picture
+    // beyond the bound, which is not decoded at all.
+    if (text.size() / 4 > kMaxSealPictureBytes / 3 + 1) return {};
+    const std::string bytes = DecodeBase64(text, standardBase64Alphabet);
+    GifInfo info;
+    if (!probeGif(bytes, &info)) return {};
+    return bytes;
+}
+
+// Points from pixels at the picture's own resolution, in whole numbers.
+float pointsAtResolution(int pixels, double dotsPerInch) {
+    const long dpi = dotsPerInch > 0 ? std::lround(dotsPerInch) : 0;
+    return static_cast<float>(static_cast<long>(pixels) * 72 / (dpi > 0 ? dpi : kScreenDpi));
+}
+
 }  // namespace
 
+std::string HandwritingPicture(HandwritingComponent* pen) {
+    return pen ? penPicture(pen) : std::string();
+}
+
 int PrepareSeal(PDFDoc* document, const SealRequest& request, const SealInfo& current,
-                SealKeySession& keys, SealImageComponent* barcodes, FingerprintCache& fingerprints,
+                SealKeySession& keys, const SealSources& sources, FingerprintCache& fingerprints,
                 PreparedSeal* prepared) {
     const int choice = request.choice;
     if (!keys.ready() || !keys.engine()) return kTextNoSealModule;
@@ -76,10 +136,7 @@ int PrepareSeal(PDFDoc* document, const SealRequest& request, const SealInfo& cu
     record.SetText(SealInfo::kStrMd6, whole);
     record.sealIndex = -1;
 
-    // The seals drawn with the pen need the pen window, which this system
-    // does not have yet.
-    const bool allowed = choice >= 0 || (choice == kSealChoiceBarcode && barcodes);
-    if (!allowed) return kTextSelectSeal;
+    if (choice < 0 && !specialAllowed(choice, sources)) return kTextSelectSeal;
     // The key is opened before its seals are counted: a count taken from a
     // key not opened yet describes whatever key was open before.
     if (int result = keys.OpenKey(request.keyLocation, choice >= 0 ? 1 : 0, -1)) return result;
@@ -92,20 +149,37 @@ int PrepareSeal(PDFDoc* document, const SealRequest& request, const SealInfo& cu
     if (!engine->GetItem(choice >= 0 ? choice : 0, &item)) return kTextSealModuleFailed;
     std::string keySerial;
     if (keys.KeySerial(&keySerial)) record.SetText(SealInfo::kKeySerial, keySerial);
-    const bool straddle = request.straddle && choice != kSealChoiceBarcode;
-    record.typeSign = choice == kSealChoiceBarcode ? kSealKindBarcode
-                      : straddle                   ? kSealKindStraddle
-                                                   : kSealKindKey;
+    const bool straddle = request.straddle && choice >= 0;
+    record.typeSign = kindOf(choice, straddle);
     record.SetText(SealInfo::kSealSerial, toAnsi(item.sealSerial));
 
-    const std::string bytes =
-        choice == kSealChoiceBarcode ? barcodes->Picture(0) : engine->Picture(item.pictureRef);
+    std::string bytes;
+    switch (choice) {
+        case kSealChoiceBarcode:
+            bytes = sources.barcodes->Picture(0);
+            break;
+        case kSealChoiceHandwriting:
+        case kSealChoicePostil:
+            bytes = penPicture(sources.pen);
+            break;
+        case kSealChoiceRaycode:
+            bytes = sources.pen->RaycodePicture({}, {});
+            break;
+        default:
+            bytes = engine->Picture(item.pictureRef);
+            break;
+    }
     auto picture = std::make_shared<Picture>();
     if (!LoadSealPicture(bytes, picture.get(), &record) || picture->isNull())
         return kTextSealPictureFailed;
     record.actWidth = picture->width();
     record.actHeight = picture->height();
-    if (choice >= 0) {
+    if (choice == kSealChoiceRaycode) {
+        record.Width = pointsAtResolution(record.actWidth, picture->dotsPerInchX());
+        record.Height = pointsAtResolution(record.actHeight, picture->dotsPerInchY());
+        // A picture too small to measure a point either way cannot be placed.
+        if (!(record.Width > 0) || !(record.Height > 0)) return kTextSealPictureFailed;
+    } else if (choice >= 0) {
         record.Width = static_cast<float>(sizeText(item.width) * kKeyItemScale);
         record.Height = static_cast<float>(sizeText(item.height) * kKeyItemScale);
         // A key item without a usable size keeps the picture's own.
@@ -118,9 +192,23 @@ int PrepareSeal(PDFDoc* document, const SealRequest& request, const SealInfo& cu
         record.Height = static_cast<float>(record.actHeight * kSpecialSealScale);
     }
     record.SetText(SealInfo::kCompName, toAnsi(item.unit));
-    record.SetText(SealInfo::kKeyName, choice == kSealChoiceBarcode
-                                           ? WideToAnsi(ResGetText(kTextBarcode))
-                                           : toAnsi(item.name));
+    switch (choice) {
+        case kSealChoiceBarcode:
+            record.SetText(SealInfo::kKeyName, WideToAnsi(ResGetText(kTextBarcode)));
+            break;
+        case kSealChoiceHandwriting:
+            record.SetText(SealInfo::kKeyName, WideToAnsi(ResGetText(kTextHandwriting)));
+            break;
+        case kSealChoicePostil:
+            record.SetText(SealInfo::kKeyName, WideToAnsi(ResGetText(kTextFullTextPostil)));
+            break;
+        case kSealChoiceRaycode:
+            record.SetText(SealInfo::kKeyName, WideToAnsi(ResGetText(kTextRaycode)));
+            break;
+        default:
+            record.SetText(SealInfo::kKeyName, toAnsi(item.name));
+            break;
+    }
     record.SetText(SealInfo::kUserName, toAnsi(item.user));
     record.ratio = static_cast<float>(record.actWidth / record.Width);
     record.keyItemIndex = choice;

@@ -11,6 +11,7 @@
 namespace quillon {
 
 class FingerprintCache;
+class HandwritingComponent;
 class PDFDoc;
 class Picture;
 class SealImageComponent;
@@ -31,10 +32,10 @@ struct PreparedSeal {
 
 // What is asked to be prepared.
 struct SealRequest {
-    // A key item index, or kSealChoiceBarcode; the pen-made kinds are
-    // refused.
+    // A key item index, or one of the special kinds: kSealChoiceBarcode,
+    // kSealChoiceHandwriting, kSealChoicePostil, kSealChoiceRaycode.
     int choice = 0;
-    // A straddle seal (not for a barcode).
+    // A straddle seal (only for a key item).
     bool straddle = false;
     // The protected pages' IDs, each followed by "$"; empty for the whole
     // document.
@@ -50,16 +51,36 @@ struct SealRequest {
     std::u16string creationTime;
 };
 
+// The components the special kinds' pictures come from, each null when it
+// is not ready, and what the pen component offers.
+struct SealSources {
+    SealImageComponent* barcodes = nullptr;
+    HandwritingComponent* pen = nullptr;
+    // The full-text postil ("ExecuteFSHandWrite").
+    bool penPostil = false;
+    // The raycode picture ("ExecutePrintBitmapByText").
+    bool penRaycode = false;
+};
+
 // Prepares the seal asked for: the PIN check (for a key's seal and the
-// barcode seal; the key must be the current record's), the record filled
-// from current (what preparing does not set stays as current has it) with
-// the fingerprints the seal protects, the key's item and its picture (the
-// barcode component's picture for the barcode seal; null when that
-// component is not ready). 0, or a text number: 16 no engine, 19 no such
-// seal, 12 the picture is unusable, 24 a component call failed, or the PIN
-// check's and the key's. *prepared is set only on 0.
+// barcode and raycode seals; the key must be the current record's), the
+// record filled from current (what preparing does not set stays as current
+// has it) with the fingerprints the seal protects, the key's item and its
+// picture: the key's for a key item, the barcode component's for the
+// barcode seal, the pen's written picture ("SignatureValue", a GIF in
+// standard Base64) for the handwritten signature and the full-text postil,
+// the pen's raycode picture for the raycode seal. A special kind is refused
+// (19) when its component is null or does not offer it. 0, or a text
+// number: 16 no engine, 19 no such seal, 12 the picture is unusable, 24 a
+// component call failed, or the PIN check's and the key's. *prepared is set
+// only on 0.
 int PrepareSeal(PDFDoc* document, const SealRequest& request, const SealInfo& current,
-                SealKeySession& keys, SealImageComponent* barcodes, FingerprintCache& fingerprints,
+                SealKeySession& keys, const SealSources& sources, FingerprintCache& fingerprints,
                 PreparedSeal* prepared);
+
+// The bytes of the picture the pen wrote: its "SignatureValue" decoded from
+// standard Base64, when they are a whole GIF within the seal picture bounds;
+// empty otherwise (and for a null pen).
+std::string HandwritingPicture(HandwritingComponent* pen);
 
 }  // namespace quillon

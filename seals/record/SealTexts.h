@@ -29,6 +29,9 @@ inline constexpr int kTextNoSeals = 29;             // "There is no seal in the 
 inline constexpr int kTextSealModuleVersion = 288;
 inline constexpr int kTextBarcode = 289;  // "2D Barcode"
 inline constexpr int kTextRaycode = 311;  // "Optical Anti-counterfeit"
+// The names of the seals written with the pen.
+inline constexpr int kTextHandwriting = 114;     // "Handwritten Signature"
+inline constexpr int kTextFullTextPostil = 160;  // "Full-text Postil"
 
 // "Failed to load the digital signature information!"
 inline constexpr int kTextSignatureUnloadable = 22;

@@ -394,20 +394,22 @@ TEST_F(ReadSealTest, SealListOrderAndRenumbering) {
     }
 }
 
-// Without force the list is rebuilt only for another document; placing
-// clears the placed-seal list on a rebuild.
+// Without force the list is rebuilt only for another document; a rebuild
+// keeps a placed seal in the placed-seal list while it is on its page.
 TEST_F(ReadSealTest, RefreshWithoutForceKeepsTheList) {
     auto d = test::openEdited(test::pagesPdf(1));
     PDFDoc* doc = d->doc.get();
     Annot* seal = place(doc);
     EXPECT_EQ(seals_->placedSeals().size(), 1u);
     EXPECT_EQ(seals_->GetSealCount(doc), 1);
-    EXPECT_TRUE(seals_->placedSeals().empty());
+    EXPECT_EQ(seals_->placedSeals().size(), 1u);
     // The seal taken off behind the seal object's back: the list built for
     // this document stays until it is rebuilt by force.
     doc->getCatalog()->getPage(1)->getAnnots()->removeAnnot(seal);
     EXPECT_EQ(seals_->GetSealCount(doc), 1);
+    EXPECT_EQ(seals_->placedSeals().size(), 1u);
     EXPECT_EQ(seals_->RefreshSealList(doc, true), 0);
+    EXPECT_TRUE(seals_->placedSeals().empty());
     EXPECT_EQ(seals_->RefreshSealList(nullptr, false), 0);
 }
 

@@ -256,7 +256,7 @@ TEST_F(SealObjectTest, PrintEventsArriveThroughTheComponentsConnection) {
     EXPECT_EQ(v2.vt, VT_BSTR);
     EXPECT_EQ(VariantText(&v2), u"");
 
-    // After printing: without a document pipeline nothing was printed.
+    // After printing: without a print host nothing was printed.
     Variant result;
     VariantSetBool(&result, true);
     args[1].pvarVal = &result;

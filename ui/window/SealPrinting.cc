@@ -20,9 +20,13 @@ constexpr int kTextBadRange = 178;
 
 }  // namespace
 
-int SealPrinting::PrintPageCount() {
+PDFDoc* SealPrinting::PrintDocument() {
     WindowInfo* win = window_.GetWindowInfo();
-    PDFDoc* doc = window_.IsOpen() && win ? win->getDoc() : nullptr;
+    return window_.IsOpen() && win ? win->getDoc() : nullptr;
+}
+
+int SealPrinting::PrintPageCount() {
+    PDFDoc* doc = PrintDocument();
     return doc ? doc->getNumPages() : 0;
 }
 

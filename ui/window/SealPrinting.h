@@ -14,6 +14,7 @@ class SealPrinting final : public SealPrintHost {
   public:
     explicit SealPrinting(TfrmMain& window) : window_(window) {}
 
+    PDFDoc* PrintDocument() override;
     int PrintPageCount() override;
     bool ChoosePrint(int pageCount, SealPrintJob* job) override;
     int FindPrinter(const std::string& name) override;
