@@ -12,8 +12,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointingDevice>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTabletEvent>
 #include <QTextEdit>
 #include <QTimer>
 #include <deque>
@@ -60,6 +62,20 @@ void pollModal() {
             act(driver);
         },
         Qt::QueuedConnection);
+}
+
+// The tablet pen strokes are drawn with: one device for the application's
+// life, owned by it.
+const QPointingDevice* syntheticPen() {
+    static QPointer<QPointingDevice> pen;
+    if (!pen) {
+        pen = new QPointingDevice(
+            QStringLiteral("synthetic pen"), 1, QInputDevice::DeviceType::Stylus,
+            QPointingDevice::PointerType::Pen,
+            QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3,
+            QString(), QPointingDeviceUniqueId(), QCoreApplication::instance());
+    }
+    return pen;
 }
 
 // The entry of a view's model whose first column shows text, at the top
@@ -260,6 +276,41 @@ bool DialogDriver::click(const QString& name) {
         return true;
     }
     return clickAt(w, w->rect().center());
+}
+
+bool DialogDriver::stroke(const QString& name, const QList<QPointF>& points, bool pen,
+                          double pressure) {
+    QWidget* w = widget(name);
+    if (!w || !w->isEnabled() || points.isEmpty()) return false;
+    const QPointer<QWidget> target(w);
+    for (qsizetype i = 0; i <= points.size(); ++i) {
+        // Press at the first point, a move to each later one, release at
+        // the last.
+        const bool press = i == 0;
+        const bool release = i == points.size();
+        const QPointF local = points[release ? i - 1 : i];
+        const QPointF global = w->mapToGlobal(local);
+        if (pen) {
+            const QEvent::Type type = press     ? QEvent::TabletPress
+                                      : release ? QEvent::TabletRelease
+                                                : QEvent::TabletMove;
+            QTabletEvent event(type, syntheticPen(), local, global, release ? 0.0 : pressure, 0, 0,
+                               0, 0, 0, Qt::NoModifier,
+                               press || release ? Qt::LeftButton : Qt::NoButton,
+                               release ? Qt::NoButton : Qt::LeftButton);
+            QApplication::sendEvent(w, &event);
+        } else {
+            const QEvent::Type type = press     ? QEvent::MouseButtonPress
+                                      : release ? QEvent::MouseButtonRelease
+                                                : QEvent::MouseMove;
+            QMouseEvent event(type, local, global, press || release ? Qt::LeftButton : Qt::NoButton,
+                              release ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w, &event);
+        }
+        // What the event did may have taken the widget away.
+        if (!target) return false;
+    }
+    return true;
 }
 
 std::optional<QString> DialogDriver::text(const QString& name) const {

@@ -7,10 +7,13 @@
 // closes the dialog. A modal dialog runs its own event loop, so a caller
 // arranges its answers before the call that opens it (whenModal); and a
 // widget can be clicked at a point with a synthetic press and release (a
-// waiting seal is placed by a click on the page canvas).
+// waiting seal is placed by a click on the page canvas), and a stroke drawn
+// on it with the mouse or a pen (the pen windows' pads).
 //
 // User-interface thread only.
 
+#include <QList>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -88,6 +91,14 @@ class DialogDriver {
     bool select(const QString& name, const QString& text);
     // Clicks a button, or any other widget in its middle.
     bool click(const QString& name);
+    // Draws a stroke on the widget of that name through points (its own
+    // coordinates): a press at the first, a move to each one after, a
+    // release at the last; with the mouse's left button, or with a tablet
+    // pen at that pressure (0..1) when pen. False when there is no such
+    // widget, it is disabled, there are no points, or the stroke took the
+    // widget away.
+    bool stroke(const QString& name, const QList<QPointF>& points, bool pen = false,
+                double pressure = 0.5);
     // What the widget shows as text: an edit's text, a button's, label's or
     // group box's caption, the current entry of a combo box, view or tab
     // widget, the dialog's title for an empty name. Empty for a widget

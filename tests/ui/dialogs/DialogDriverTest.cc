@@ -1,8 +1,8 @@
 // The dialog driver as a test or a host script uses it: a modal dialog's
 // widgets worked by object name from an act queued before the dialog opens,
 // the refusals of what a widget cannot take, acts taking the dialogs in
-// turn (a dialog opened from inside an act among them), and synthetic
-// clicks at a point.
+// turn (a dialog opened from inside an act among them), synthetic clicks
+// at a point, and strokes drawn with the mouse or a pen.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTabletEvent>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -291,6 +292,93 @@ TEST_F(DialogDriverTest, AClickAtAPointIsAMoveAPressAndARelease) {
     EXPECT_FALSE(DialogDriver::clickAt(&pad, {1, 1}, Qt::NoButton));
     EXPECT_FALSE(DialogDriver::clickAt(nullptr, {1, 1}));
     EXPECT_TRUE(pad.heard.empty());
+}
+
+// Records the mouse and pen events it gets, with the buttons held and the
+// pen's pressure.
+class StrokePad final : public QWidget {
+  public:
+    struct Heard {
+        QEvent::Type type;
+        Qt::MouseButton button;
+        Qt::MouseButtons buttons;
+        QPoint at;
+        double pressure;
+        bool operator==(const Heard&) const = default;
+    };
+    std::vector<Heard> heard;
+    // Deletes the pad at its first move, as a widget may go during a stroke.
+    bool goAtMove = false;
+
+  protected:
+    void mouseMoveEvent(QMouseEvent* e) override { log(e); }
+    void mousePressEvent(QMouseEvent* e) override { log(e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { log(e); }
+    void tabletEvent(QTabletEvent* e) override {
+        e->accept();
+        heard.push_back(
+            {e->type(), e->button(), e->buttons(), e->position().toPoint(), e->pressure()});
+    }
+
+  private:
+    void log(QMouseEvent* e) {
+        heard.push_back({e->type(), e->button(), e->buttons(), e->position().toPoint(), 0});
+        if (goAtMove && e->type() == QEvent::MouseMove) delete this;
+    }
+};
+
+TEST_F(DialogDriverTest, AStrokeIsAPressMovesAndARelease) {
+    QDialog dialog;
+    auto* pad = new StrokePad;
+    pad->setObjectName("pad");
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(pad);
+    dialog.show();
+    DialogDriver d(&dialog);
+    const QList<QPointF> points = {{10, 10}, {20, 15}, {30, 25}};
+    constexpr auto L = Qt::LeftButton;
+    constexpr auto N = Qt::NoButton;
+
+    ASSERT_TRUE(d.stroke("pad", points));
+    const std::vector<StrokePad::Heard> mouse = {
+        {QEvent::MouseButtonPress, L, L, {10, 10}, 0},
+        {QEvent::MouseMove, N, L, {20, 15}, 0},
+        {QEvent::MouseMove, N, L, {30, 25}, 0},
+        {QEvent::MouseButtonRelease, L, N, {30, 25}, 0},
+    };
+    EXPECT_EQ(pad->heard, mouse);
+
+    pad->heard.clear();
+    ASSERT_TRUE(d.stroke("pad", points, true, 0.75));
+    const std::vector<StrokePad::Heard> pen = {
+        {QEvent::TabletPress, L, L, {10, 10}, 0.75},
+        {QEvent::TabletMove, N, L, {20, 15}, 0.75},
+        {QEvent::TabletMove, N, L, {30, 25}, 0.75},
+        {QEvent::TabletRelease, L, N, {30, 25}, 0},
+    };
+    EXPECT_EQ(pad->heard, pen);
+
+    // A single point is a touch: press and release there.
+    pad->heard.clear();
+    ASSERT_TRUE(d.stroke("pad", {{5, 6}}));
+    const std::vector<StrokePad::Heard> touch = {
+        {QEvent::MouseButtonPress, L, L, {5, 6}, 0},
+        {QEvent::MouseButtonRelease, L, N, {5, 6}, 0},
+    };
+    EXPECT_EQ(pad->heard, touch);
+
+    // What a stroke cannot be drawn on, or with.
+    pad->heard.clear();
+    EXPECT_FALSE(d.stroke("pad", {}));
+    EXPECT_FALSE(d.stroke("nothing", points));
+    pad->setEnabled(false);
+    EXPECT_FALSE(d.stroke("pad", points));
+    EXPECT_TRUE(pad->heard.empty());
+    pad->setEnabled(true);
+    // A pad gone at the first move ends the stroke there.
+    pad->goAtMove = true;
+    EXPECT_FALSE(d.stroke("pad", points));
+    EXPECT_EQ(d.widget("pad"), nullptr);
 }
 
 }  // namespace
