@@ -35,7 +35,10 @@ class QtSealKit final : public SealComponentFactory {
 }  // namespace
 
 std::shared_ptr<SealComponentFactory> makeQtSealKit(QWidget* owner) {
-    return std::make_shared<QtSealKit>(owner);
+    // Made with new straight into its shared pointer: make_shared's control
+    // block brings along a unique symbol of the standard library that the
+    // control's module would export beside its four entry points.
+    return std::shared_ptr<SealComponentFactory>(new QtSealKit(owner));
 }
 
 }  // namespace quillon
