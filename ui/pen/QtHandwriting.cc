@@ -1,5 +1,6 @@
 #include "ui/pen/QtHandwriting.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFont>
 #include <QFontDatabase>
@@ -195,7 +196,7 @@ int QtHandwriting::HandWrite() {
                      d_->number("HandPenWidth", kDefaultWidthEntry));
     window.pad->setSensitivity(d_->number("PenPressure", kDefaultSensitivity));
     // A family fontconfig does not know is the default font.
-    QFont font = window.font();
+    QFont font = QApplication::font();
     const QString family = QString::fromStdString(d_->text("FontName"));
     if (!family.isEmpty() && QFontDatabase::families().contains(family)) font.setFamily(family);
     font.setPointSize(std::clamp(d_->number("FontSize", kDefaultFontSize), 1, kMaxFontSize));
