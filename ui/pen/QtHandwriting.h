@@ -17,6 +17,29 @@
 // settings as the person left them, and the straddle settings
 // ("Straddle_BilateralBisect", "Straddle_FirstPageRate",
 // "Straddle_PerPageRateList", kept in the settings store).
+//
+// Settings it reads (texts; a text that is no number counts as missing):
+// - "HandPenColor": the ink colour as a decimal 0x00BBGGRR (default 255,
+//   red);
+// - "PenWidthList": the width list, Base64 of its UTF-8 lines separated by
+//   CR LF; entry i (from 0) draws strokes up to (i + 1) * 2 pixels wide;
+// - "HandPenWidth": the index (from 0) of the chosen entry of that list
+//   (default 4), held to the list; answered the same way;
+// - "PenPressure": the pen's sensitivity in percent (default 150): the pen's
+//   pressure times it, up to 1, takes a stroke from one pixel to the full
+//   width;
+// - "UsuallyList": the usual phrases, a list as the width list (its empty
+//   lines are left out), written with the "FontName" family ("FontSize"
+//   points, default 9; a family the system does not know gives the default
+//   font);
+// - "HandWriteWidth", "HandWriteHeight": the page mode's pad in pixels, when
+//   positive (default 480 x 240), at most the screen's size;
+// - "Language": "GBC_", "GBB_" or "ENG_", the language of the captions the
+//   language table has no text for.
+// HandWrite and HandWriteInRect answer "HandPenColor" and "HandPenWidth" as
+// the person left them; the other settings are answered as they were set.
+// A picture is what was written on white, cut to the ink with a margin of
+// four pixels (held to the pad).
 
 #include <QPointer>
 #include <map>
