@@ -171,7 +171,7 @@ TEST(HostExample, SignsByHandAndCarriesTheSealDataIntoAFreshCopy) {
     const std::string placed = (dir / "placed.pdf").string();
     const std::string base = (dir / "base.pdf").string();
     const auto place = test::runCommand({test::toolPath(), "seal", "place", test::samplePdf().string(),
-                                         placed, "--key", key, "--pin", "246810", "--page", "1",
+                                         placed, "--key", key, "--pin", "246810", "--item", "0", "--page", "1",
                                          "--at", "100", "100"});
     ASSERT_EQ(place.exitCode, 0) << place.err;
     const auto del = test::runCommand(
