@@ -33,8 +33,8 @@ int SealPrinting::PrintPageCount() {
 bool SealPrinting::ChoosePrint(int pageCount, SealPrintJob* job) {
     int first = 1, last = pageCount, copies = 0, manualDuplex = 0, fitToPaper = 1;
     PrinterSeam* seam = currentPrinterSeam();
-    const int index = SelectPrinter(seam, u"", &first, &last, &copies, true, true, &manualDuplex,
-                                    &fitToPaper);
+    const int index =
+        SelectPrinter(seam, u"", &first, &last, &copies, true, true, &manualDuplex, &fitToPaper);
     if (index < 0) return false;
     if (!PrintPages::validRange(first, last, pageCount)) {
         window_.ShowMessage(kTextBadRange, true, false);

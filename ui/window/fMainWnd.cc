@@ -32,12 +32,12 @@
 #include "ui/canvas/PaintTimer.h"
 #include "ui/canvas/uCanvas.h"
 #include "ui/dialogs/QtSealPresenter.h"
-#include "ui/pen/QtSealKit.h"
-#include "ui/window/SealPrinting.h"
 #include "ui/dialogs/fAboutWnd.h"
 #include "ui/dialogs/fSetupWnd.h"
+#include "ui/pen/QtSealKit.h"
 #include "ui/seam/SeamPasswordPrompt.h"
 #include "ui/window/BarLayout.h"
+#include "ui/window/SealPrinting.h"
 
 namespace quillon {
 

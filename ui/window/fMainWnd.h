@@ -18,6 +18,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -453,6 +454,9 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // document doc (the open one, or the accessory document) written to a
     // private temporary file, with its refusals.
     void setExchangeFields(const char* option);
+    // An exception is a failure of an exchange like any other: the host
+    // hears its message and the exchange answers false.
+    bool exchangeFailed(const std::exception& e);
     bool sendDocument(const char* option, PDFDoc* doc, bool throughWindowInfo);
 
     ControlEvents* events_ = nullptr;

@@ -4,8 +4,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
@@ -18,8 +18,8 @@
 #include "document/Annots.h"
 #include "document/Catalog.h"
 #include "document/DisplayModelSplash.h"
-#include "document/PDFDoc.h"
 #include "document/Outline.h"
+#include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "document/WindowInfo.h"
 #include "platform/sealkit/HandwritingComponent.h"
@@ -476,9 +476,9 @@ bool TfrmMain::choosePostilPage(TViewCanvas* c, bool pause, int* page, QRect* re
     if (!m) return false;
     if (c->get_ZoomValue() != kActualSizeZoom) {
         UiSeam* seam = currentUiSeam();
-        if (!seam || seam->messageBox(ResGetText(kTextAskPostilZoom), ResGetText(kTextSealCaption),
-                                      UiSeam::kButtonsOkCancel,
-                                      UiSeam::kIconQuestion) != UiSeam::kAnswerOk)
+        if (!seam ||
+            seam->messageBox(ResGetText(kTextAskPostilZoom), ResGetText(kTextSealCaption),
+                             UiSeam::kButtonsOkCancel, UiSeam::kIconQuestion) != UiSeam::kAnswerOk)
             return false;
     }
     int chosen = m->getCurrentPageNo();
@@ -516,7 +516,8 @@ void TfrmMain::actSignPostilExecute() {
         CenterOnAnnot(m, field);
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         field->getRect(&x1, &y1, &x2, &y2);
-        const DoubleRect r = m->rectCvtUserToScreen(field->getPageNum(), {x1, y1, x2 - x1, y2 - y1});
+        const DoubleRect r =
+            m->rectCvtUserToScreen(field->getPageNum(), {x1, y1, x2 - x1, y2 - y1});
         target = QRect(c->mapToGlobal(QPoint(static_cast<int>(r.x), static_cast<int>(r.y))),
                        QSize(static_cast<int>(r.w), static_cast<int>(r.h)));
     } else {
@@ -540,8 +541,8 @@ bool TfrmMain::HandWriter(int mode) {
     QRect target;
     if (mode == 1 && !choosePostilPage(canvas_, true, &page, &target)) return false;
     TSignature::ScreenRect rect = screenRect(target);
-    const int result = signature_->HandWrite(doc, mode == 1 ? page : 0, false,
-                                             mode == 1 ? &rect : nullptr);
+    const int result =
+        signature_->HandWrite(doc, mode == 1 ? page : 0, false, mode == 1 ? &rect : nullptr);
     if (result > 0) ShowMessage(result, true, false);
     if (result != 0) return false;
     if (mode == 1) {

@@ -56,14 +56,12 @@ bool refused(TfrmMain& window, int text) {
     return false;
 }
 
-// An exception is a failure of the exchange like any other: the host hears
-// its message and the exchange answers false.
-bool failed(TfrmMain& window, const std::exception& e) {
-    window.ShowMessage(ResSetUserMessage(ResUtf8ToWide(e.what())), true, false);
+}  // namespace
+
+bool TfrmMain::exchangeFailed(const std::exception& e) {
+    ShowMessage(ResSetUserMessage(ResUtf8ToWide(e.what())), true, false);
     return false;
 }
-
-}  // namespace
 
 void TfrmMain::setExchangeFields(const char* option) {
     CDBpacket& p = *packet_;
@@ -106,7 +104,7 @@ bool TfrmMain::WebOpen() {
             }
         }
     } catch (const std::exception& e) {
-        result = failed(*this, e);
+        result = exchangeFailed(e);
     }
     packet_->ClearBody();
     return result;
@@ -147,7 +145,7 @@ bool TfrmMain::sendDocument(const char* option, PDFDoc* doc, bool throughWindowI
         setExchangeFields(option);
         result = SendPacket();
     } catch (const std::exception& e) {
-        result = failed(*this, e);
+        result = exchangeFailed(e);
     }
     packet_->ClearBody();
     return result;

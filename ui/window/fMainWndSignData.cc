@@ -69,11 +69,6 @@ constexpr size_t kMaxStoredPicture = size_t{kMaxPictureSide} * kMaxPictureSide *
 // never count.
 constexpr size_t kMaxKeyBytes = 256;
 
-bool failed(TfrmMain& window, const std::exception& e) {
-    window.ShowMessage(ResSetUserMessage(ResUtf8ToWide(e.what())), true, false);
-    return false;
-}
-
 // The key bytes (the setting in UTF-8); none for an empty key or one longer
 // than the cipher schedules, which would obscure nothing or less than it
 // seems to.
@@ -409,7 +404,7 @@ bool TfrmMain::SaveSignData() {
         // The text stays out of the exchanges that follow.
         p.SetMsgByName("Signature", "");
     } catch (const std::exception& e) {
-        result = failed(*this, e);
+        result = exchangeFailed(e);
     }
     packet_->ClearBody();
     if (result) signature_->ClearPlacedSeals();
@@ -450,7 +445,7 @@ bool TfrmMain::LoadSignData() {
                     result = false;
         }
     } catch (const std::exception& e) {
-        result = failed(*this, e);
+        result = exchangeFailed(e);
     }
     packet_->ClearBody();
     canvas_->repaint();

@@ -88,22 +88,34 @@ for (const v of ["y.jsp", "//x/y.jsp", "https://other/z"]) {
                                         "https://other/z", "event OnDestroy"}));
 }
 
-TEST(HostExample, SealsALocalDocumentWithTheKeyItIsGivenAndSavesTheCopy) {
-    test::TempDir dir;
-    test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().string());
-    test::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
-    test::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir / "run").string());
-    std::filesystem::create_directories(dir / "run");
-    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
-    ASSERT_EQ(test::runCommand({QUILLON_HOST_PATH, "--register", "--module", QUILLON_MODULE_PATH})
-                  .exitCode,
-              0);
-    const std::string picture = (test::sourceDir() / "resources/pictures/FORMHEADBMP.jpg").string();
-    const auto key = test::runCommand({test::toolPath(), "key", "create", (dir / "key").string(),
-                                       "--pin", "246810", "--unit", "Example Unit", "--user",
-                                       "Example User", "--seal", "Official=" + picture});
-    ASSERT_EQ(key.exitCode, 0) << key.err;
+// A user of the sample host with a seal key: folders of their own, the
+// control registered, and a key of one seal ("Official", PIN 246810) in
+// dir/key.
+class HostExampleWithKey : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir / "run");
+        std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
+        ASSERT_EQ(
+            test::runCommand({QUILLON_HOST_PATH, "--register", "--module", QUILLON_MODULE_PATH})
+                .exitCode,
+            0);
+        const std::string picture =
+            (test::sourceDir() / "resources/pictures/FORMHEADBMP.jpg").string();
+        const auto made = test::runCommand({test::toolPath(), "key", "create", key, "--pin",
+                                            "246810", "--unit", "Example Unit", "--user",
+                                            "Example User", "--seal", "Official=" + picture});
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+    }
 
+    test::TempDir dir;
+    test::ScopedEnv config{"XDG_CONFIG_HOME", dir.path().string()};
+    test::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
+    test::ScopedEnv runtime{"XDG_RUNTIME_DIR", (dir / "run").string()};
+    const std::string key = (dir / "key").string();
+};
+
+TEST_F(HostExampleWithKey, SealsALocalDocumentWithTheKeyItIsGivenAndSavesTheCopy) {
     // Through SeriesSignature, and as a person does it: the seal dialog
     // answered and a click on the page.
     const struct {
@@ -122,7 +134,7 @@ TEST(HostExample, SealsALocalDocumentWithTheKeyItIsGivenAndSavesTheCopy) {
             (test::sourceDir() / "tools/quillon-host/examples/seal.js").string(),
             test::samplePdf().string(),
             out,
-            (dir / "key").string(),
+            key,
             "246810",
             "sample"};
         if (std::string(route.route) == "dialog") argv.push_back("dialog");
@@ -148,31 +160,15 @@ TEST(HostExample, SealsALocalDocumentWithTheKeyItIsGivenAndSavesTheCopy) {
     }
 }
 
-TEST(HostExample, SignsByHandAndCarriesTheSealDataIntoAFreshCopy) {
-    test::TempDir dir;
-    test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().string());
-    test::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
-    test::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir / "run").string());
-    std::filesystem::create_directories(dir / "run");
-    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
-    ASSERT_EQ(test::runCommand({QUILLON_HOST_PATH, "--register", "--module", QUILLON_MODULE_PATH})
-                  .exitCode,
-              0);
-    const std::string picture = (test::sourceDir() / "resources/pictures/FORMHEADBMP.jpg").string();
-    const std::string key = (dir / "key").string();
-    ASSERT_EQ(test::runCommand({test::toolPath(), "key", "create", key, "--pin", "246810", "--unit",
-                                "Example Unit", "--user", "Example User", "--seal",
-                                "Official=" + picture})
-                  .exitCode,
-              0);
+TEST_F(HostExampleWithKey, SignsByHandAndCarriesTheSealDataIntoAFreshCopy) {
     // The server keeps the document as a sealed document leaves it: its
     // pages carry the IDs seals protect them by (a seal placed and taken off
     // again gives them), so the seal data fits every copy of it.
     const std::string placed = (dir / "placed.pdf").string();
     const std::string base = (dir / "base.pdf").string();
-    const auto place = test::runCommand({test::toolPath(), "seal", "place", test::samplePdf().string(),
-                                         placed, "--key", key, "--pin", "246810", "--item", "0", "--page", "1",
-                                         "--at", "100", "100"});
+    const auto place = test::runCommand(
+        {test::toolPath(), "seal", "place", test::samplePdf().string(), placed, "--key", key,
+         "--pin", "246810", "--item", "0", "--page", "1", "--at", "100", "100"});
     ASSERT_EQ(place.exitCode, 0) << place.err;
     const auto del = test::runCommand(
         {test::toolPath(), "seal", "delete", placed, base, "--key", key, "--pin", "246810"});

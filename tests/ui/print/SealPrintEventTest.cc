@@ -32,7 +32,8 @@ class SealPrintEventTest : public test::MainWindowFixture {
         MainWindowFixture::SetUp();
         // Ten pages, for ranges that reach past the document.
         std::vector<test::WordsPage> pages;
-        for (int i = 1; i <= 10; ++i) pages.push_back(test::WordsPage({"page " + std::to_string(i)}));
+        for (int i = 1; i <= 10; ++i)
+            pages.push_back(test::WordsPage({"page " + std::to_string(i)}));
         ten_ = dir_ / "ten.pdf";
         test::writeFile(ten_, test::wordsPdf(pages));
         ASSERT_TRUE(openAndWait(ten_));

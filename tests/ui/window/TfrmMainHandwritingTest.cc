@@ -43,8 +43,7 @@ class TfrmMainHandwritingTest : public test::MainWindowFixture {
 
     void SetUp() override {
         MainWindowFixture::SetUp();
-        test::makeTestKey(std::filesystem::path(dataFolder()) / "SealKey", kSealPin,
-                          {"Official"});
+        test::makeTestKey(std::filesystem::path(dataFolder()) / "SealKey", kSealPin, {"Official"});
         window_.UpdateActions();
         window_.SetEvents(&events_);
         ASSERT_TRUE(openAndWait(path_));
