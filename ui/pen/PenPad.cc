@@ -40,6 +40,11 @@ void PenPad::setBackground(const QColor& colour) {
     update();
 }
 
+void PenPad::setBackdrop(const QPixmap& backdrop) {
+    backdrop_ = backdrop;
+    update();
+}
+
 void PenPad::writeText(const QString& text, const QFont& font) {
     if (text.isEmpty() || ink_.isNull()) return;
     QPainter p(&ink_);
@@ -95,8 +100,14 @@ QImage PenPad::picture(int margin) const {
 void PenPad::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(event->rect(), background_);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (backdrop_.isNull()) {
+        p.fillRect(event->rect(), background_);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+        p.drawPixmap(event->rect(), backdrop_, event->rect());
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.fillRect(event->rect(), background_);
+    }
     p.drawImage(event->rect().topLeft(), ink_, event->rect());
 }
 

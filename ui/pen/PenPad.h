@@ -12,6 +12,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPixmap>
 #include <QPointF>
 #include <QRect>
 #include <QWidget>
@@ -35,6 +36,9 @@ class PenPad final : public QWidget {
     // What the pad shows under the ink (white by default; a translucent
     // tint shows the page through the pad).
     void setBackground(const QColor& colour);
+    // A picture shown under the background (what lay on the screen where
+    // the pad is), never part of what was written.
+    void setBackdrop(const QPixmap& backdrop);
 
     // Writes text in that font and the ink colour below what earlier
     // phrases wrote, from the pad's top-left corner down.
@@ -68,6 +72,7 @@ class PenPad final : public QWidget {
     QImage ink_;
     QColor colour_{Qt::red};
     QColor background_{Qt::white};
+    QPixmap backdrop_;
     int width_ = 1;
     int sensitivity_ = 100;
     bool drawing_ = false;

@@ -1,6 +1,7 @@
 #include "ui/pen/fHandWriteRectWnd.h"
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
@@ -25,10 +26,22 @@ TfrmHandWriteRect::TfrmHandWriteRect(const QRect& area, QWidget* parent)
     setObjectName("frmHandWriteRect");
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setWindowModality(Qt::ApplicationModal);
-    setAttribute(Qt::WA_TranslucentBackground);
-
     pad = new PenPad(this);
     pad->setBackground(kTint);
+    // The page shows under the pad: a picture of what the screen shows
+    // there, where the screen can be read (a translucent window needs a
+    // compositing desktop, which not every one has), else through the
+    // window itself.
+    QScreen* screen = QGuiApplication::screenAt(area_.center());
+    const QPixmap under = screen ? screen->grabWindow(0, area_.x() - screen->geometry().x(),
+                                                      area_.y() - screen->geometry().y(),
+                                                      area_.width(), area_.height())
+                                 : QPixmap();
+    if (!under.isNull() && under.deviceIndependentSize().toSize() == area_.size()) {
+        pad->setBackdrop(under);
+    } else {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
     auto* all = new QVBoxLayout(this);
     all->setContentsMargins(0, 0, 0, 0);
     all->addWidget(pad);
