@@ -23,6 +23,7 @@
 #include "platform/sealkit/KeyFixture.h"
 #include "seals/SealKeyFixture.h"
 #include "seals/TSignature.h"
+#include "support/Oracles.h"
 #include "support/RecordingEvents.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/dialogs/DialogDriver.h"
@@ -96,6 +97,16 @@ class TfrmMainHandwritingTest : public test::MainWindowFixture {
         });
     }
 
+    // The seal list the command-line tool reads from the document saved.
+    std::string savedSealList() {
+        const std::filesystem::path saved = dir_.path() / "signed.pdf";
+        EXPECT_TRUE(window_.SaveFile(ResUtf8ToWide(saved.string()), std::u16string()));
+        const test::CommandResult list =
+            test::runCommand({test::toolPath(), "seal", "list", saved.string()});
+        EXPECT_EQ(list.exitCode, 0) << list.err;
+        return list.out;
+    }
+
     test::RecordingEvents events_;
 };
 
@@ -122,6 +133,9 @@ TEST_F(TfrmMainHandwritingTest, AHandwrittenSignatureIsASealOfTheKeyPlacedByACli
     // The picture's pixels at 0.8 of a point each.
     EXPECT_FLOAT_EQ(s->record().Width, s->record().actWidth * 0.8f);
     EXPECT_EQ(s->placedSeals().size(), 1u);
+    // Saved, the tool reads it as a handwritten signature, intact.
+    EXPECT_NE(savedSealList().find("\thandwriting\t"), std::string::npos);
+    EXPECT_NE(savedSealList().find("\tintact\t"), std::string::npos);
 
     // Cancelled: nothing waits and nothing more is placed.
     writeNext("btnCancel", &pen);
@@ -146,6 +160,7 @@ TEST_F(TfrmMainHandwritingTest, AFullTextPostilIsPlacedWhereItWasWritten) {
     ASSERT_TRUE(s->ReadSealInfo(doc(), seals[0], false));
     EXPECT_EQ(s->record().typeSign, kSealKindPostil);
     EXPECT_EQ(s->record().KeyName, WideToAnsi(ResGetText(160)));
+    EXPECT_NE(savedSealList().find("\tpostil\t"), std::string::npos);
 }
 
 TEST_F(TfrmMainHandwritingTest, TheHostsHandwritingIsAPostilWithoutTheKey) {
