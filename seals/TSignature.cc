@@ -2,6 +2,7 @@
 
 #include "seals/TSignature.h"
 
+#include "core/base/StringUtil.h"
 #include "core/net/CDBpacket.h"
 #include "core/pdf/TPDFViewer.h"
 #include "core/settings/TResManager.h"
@@ -48,22 +49,6 @@ std::vector<std::u16string> splitCrLf(const std::u16string& text) {
         pos = end + 2;
     }
     return lines;
-}
-
-// Builds the result by appending: the in-place replace of a string with
-// itself trips the compiler's overlap warning in optimised builds.
-void replaceAll(std::u16string& text, std::u16string_view what, std::u16string_view with) {
-    if (what.empty()) return;
-    std::u16string out;
-    out.reserve(text.size());
-    size_t from = 0;
-    for (size_t pos = text.find(what); pos != std::u16string::npos; pos = text.find(what, from)) {
-        out.append(text, from, pos - from);
-        out.append(with);
-        from = pos + what.size();
-    }
-    out.append(text, from, std::u16string::npos);
-    text = std::move(out);
 }
 
 int flag(bool value) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/base/CheckedInt.h"
+#include "core/base/StringUtil.h"
 #include "core/crypto/Base64.h"
 #include "core/settings/TResManager.h"
 #include "document/Catalog.h"
@@ -64,17 +65,10 @@ constexpr PenSetting kPageSettings[] = {
     {"WFfsStrikeOut", u"False"},
 };
 
-std::u16string replaced(std::u16string_view text, std::u16string_view what,
-                        std::u16string_view with) {
-    std::u16string out;
-    size_t from = 0;
-    for (size_t at = text.find(what); at != std::u16string_view::npos; at = text.find(what, from)) {
-        out.append(text.substr(from, at - from));
-        out.append(with);
-        from = at + what.size();
-    }
-    out.append(text.substr(from));
-    return out;
+// text with every what replaced by with.
+std::u16string replaced(std::u16string text, std::u16string_view what, std::u16string_view with) {
+    replaceAll(text, what, with);
+    return text;
 }
 
 std::u16string settingName(const char* name) {

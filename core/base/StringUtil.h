@@ -1,7 +1,9 @@
 #pragma once
-// Small helpers for NUL-terminated texts and raw memory.
+// Small helpers for NUL-terminated texts, raw memory and wide texts.
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace quillon {
 
@@ -42,5 +44,9 @@ inline int compareNoCase(const char* a, const char* b, size_t n) {
     }
     return 0;
 }
+
+// Every occurrence of what in text replaced by with, left to right (what
+// found again only after each replacement); an empty what changes nothing.
+void replaceAll(std::u16string& text, std::u16string_view what, std::u16string_view with);
 
 }  // namespace quillon

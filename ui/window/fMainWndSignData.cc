@@ -25,7 +25,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/CheckedInt.h"
 #include "core/crypto/Base64.h"
 #include "core/crypto/Rc4.h"
 #include "core/net/CDBpacket.h"
@@ -85,17 +84,6 @@ void rc4InPlace(std::string* text, const std::string& key) {
             static_cast<int>(key.size()));
     for (char& c : *text)
         c = static_cast<char>(rc4CryptByte(&state, static_cast<unsigned char>(c)));
-}
-
-std::string encodeBase64(std::string_view bytes, const char* alphabet) {
-    size_t groups = 0, size = 0;
-    if (!checkedAdd(bytes.size() / 3, size_t{1}, &groups) ||
-        !checkedMul(groups, size_t{4}, &size) || size < bytes.size() + bytes.size() / 3 + 1)
-        throw std::length_error("seal data too large");
-    std::string out(size, '\0');
-    out.resize(base64EncodeCustom(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                  bytes.size(), out.data(), out.size(), alphabet));
-    return out;
 }
 
 // Base64 that is exactly what the encoder writes: whole groups of four
@@ -241,11 +229,11 @@ void appendItem(pugi::xml_node root, const SealItem& item) {
     add("height", std::to_string(item.height));
     add("proVersion", std::to_string(item.proVersion));
     add("BaseInfo", item.baseInfo);
-    add("icon", encodeBase64(item.icon, standardBase64Alphabet));
+    add("icon", EncodeBase64(item.icon, standardBase64Alphabet));
     if (!item.certSignMsg.empty())
-        add("certSignMsg", encodeBase64(item.certSignMsg, standardBase64Alphabet));
+        add("certSignMsg", EncodeBase64(item.certSignMsg, standardBase64Alphabet));
     if (!item.certContext.empty())
-        add("certContext", encodeBase64(item.certContext, standardBase64Alphabet));
+        add("certContext", EncodeBase64(item.certContext, standardBase64Alphabet));
 }
 
 // ---- Reading the reply ------------------------------------------------------
@@ -399,7 +387,7 @@ bool TfrmMain::SaveSignData() {
         p.SetMsgByName("VORDEX", "VORDEX");
         p.SetMsgByName("OPTION", "SAVESIGNATURE");
         p.SetMsgByName("RecordID", WideToAnsi(host_.RecordID));
-        p.SetMsgByName("Signature", encodeBase64(text, kSealDataAlphabet));
+        p.SetMsgByName("Signature", EncodeBase64(text, kSealDataAlphabet));
         result = SendPacket() && p.GetMsgByName("RESULT") == "OK";
         // The text stays out of the exchanges that follow.
         p.SetMsgByName("Signature", "");
