@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/pdf/AuthPrompt.h"
@@ -110,6 +111,8 @@ class WindowInfo {
     // that cannot be read.
     const std::string& getLoadingText() const { return loadingText_; }
     const std::string& getUnreadablePageText() const { return unreadablePageText_; }
+    // Replaces what a page that cannot be read shows (UTF-8).
+    void setUnreadablePageText(std::string text) { unreadablePageText_ = std::move(text); }
 
     // Where copies go (not owned; null: nothing is copied).
     void setClipboard(Clipboard* clipboard) { clipboard_ = clipboard; }

@@ -396,6 +396,52 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // and every seal was re-created.
     bool LoadSignData();
 
+    // ---- Page editing (fMainWndPages.cc) ----------------------------------
+    // Each edits the open document (left unsaved, for the host to save) and
+    // answers 0 without one; the views are rebuilt and the window repainted
+    // after an edit. Nothing is shown to the person.
+    // The open document; null when none.
+    PDFDoc* GetDocument() const;
+    // Pages first..last (the smaller and the larger of the two; below 1 the
+    // first, beyond the file's pages the last) of a PDF file inserted before
+    // page position. The count imported; -1 when the file has fewer pages
+    // than first; 0 when it cannot be opened or nothing was imported.
+    int ImportPages(const std::u16string& fileName, int position, int last, int first);
+    // Pages first..last of doc (the open document or the accessory one)
+    // deleted, the same bounds applying; pages carrying a seal and the last
+    // page stay. The count deleted.
+    int DeletePages(PDFDoc* doc, int first, int last);
+    // Pictures appended as pages to the accessory document (made from the
+    // blank document when there is none): with mapping, every JPEG of the
+    // host's image list in the shared-memory block name; else the picture
+    // file name (.GIF, .JPG or .BMP, in any case). zoom in percent (0 is
+    // 100). 1 when the last picture was added; an accessory document made
+    // by this call goes again when nothing was.
+    int ImportImagePage(const std::u16string& name, int zoom, bool mapping);
+    // One JPEG file's bytes as a page of doc at position, zoom in percent
+    // (0 is 100). 1 when the page was added.
+    int AppendImagePage(PDFDoc* doc, std::string_view jpeg, int zoom, int position);
+    // The accessory document; null until ImportImagePage made it.
+    PDFDoc* GetAccessoryDocument() const { return accessoryDoc_.get(); }
+    // A line of text (8-bit, the system code page) on pages first..last,
+    // over the content or (back) under it; x, y -1: centred.
+    int AddWatermark(int first, int last, const std::string& text, int opacity, int fontSize,
+                     int angle, bool back, int x, int y);
+    // The picture file imageName drawn in the rectangle on pages
+    // first..last, its resource named procSetName.
+    int InsertImage(int first, int last, const std::u16string& imageName, double x, double y,
+                    double width, double height, const char* procSetName);
+    // The pages of list (ParsePageList) that exist made readable or not, and
+    // text (8-bit) what the views show in place of a page that is not. 1.
+    int EnablePages(std::string_view list, bool readable, const std::string& text);
+    // The first widget of the form field name takes value; its annotation
+    // becomes static content ("WContent"). 1 when set.
+    int ImportFieldValue(const std::u16string& name, const std::u16string& value);
+    // The value of the field's first widget; empty when there is none.
+    std::u16string ExportFieldValue(const std::u16string& name);
+    // Every page of the open document in gray; the engine's result.
+    int GrayDocument();
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
     // Page Up, Page Down, Home and End that no part of the window took.

@@ -1,0 +1,35 @@
+#pragma once
+// Pictures turned into image streams of a document, for the edits that put
+// them on pages (image pages, images stamped at a point). The streams are
+// new direct stream objects of the document, in no page yet; the caller
+// owns the one reference it gets.
+
+#include <string_view>
+
+#include "core/pdf/Object.h"
+
+namespace quillon {
+
+class Picture;
+class XRef;
+
+// The largest side, in pixels, of a picture these builders decode.
+constexpr int kMaxImageSide = 20000;
+
+// A JPEG file's bytes as they are (DCTDecode), in the colour space its
+// frame's component count gives: 1 DeviceGray, 3 DeviceRGB, 4 DeviceCMYK
+// (with the inverting Decode array a JPEG written with an Adobe marker
+// needs). Width and Height come from the frame header. Null for bytes that
+// hold no frame, a frame of another component count, or a size of 0.
+Object* MakeJpegXObject(XRef* xref, std::string_view jpeg);
+
+// The picture's pixels as 8-bit RGB (transparent parts over white),
+// deflated. Null for an empty picture.
+Object* MakeBitmapXObject(XRef* xref, const Picture& bitmap);
+
+// The bytes of a picture file: a JPEG as MakeJpegXObject makes it, any other
+// picture (PNG, GIF, BMP) decoded, bounded by kMaxImageSide, and made as
+// MakeBitmapXObject makes it. Null for bytes that are neither.
+Object* MakePictureXObject(XRef* xref, std::string_view bytes);
+
+}  // namespace quillon
