@@ -19,26 +19,6 @@ namespace {
 constexpr double kMinSealZoom = 0.05;
 constexpr double kMaxSealZoom = 1.0;
 
-// A regular file of at most kMaxSealPictureBytes; false otherwise.
-bool readPictureFile(const std::string& path, std::string* out) {
-    if (path.empty() || isOtherThanRegularFile(path.c_str())) return false;
-    FileHandle file = openFileForRead(path.c_str());
-    if (!file) return false;
-    out->clear();
-    char block[1 << 16];
-    int64_t got = 0;
-    bool ok = true;
-    while ((got = readFile(file, block, sizeof block)) > 0) {
-        if (out->size() + static_cast<size_t>(got) > kMaxSealPictureBytes) {
-            ok = false;
-            break;
-        }
-        out->append(block, static_cast<size_t>(got));
-    }
-    closeFile(file);
-    return ok && got == 0;
-}
-
 // The picture's body from a web address, within the seal picture bound. The
 // picture stays in memory: nothing is written to disk.
 bool fetchPicture(const std::string& url, std::string* out) {
@@ -60,7 +40,8 @@ bool TSignature::LoadSealImage(const std::u16string& name, bool fromWeb) {
     FSealBitmap = std::make_shared<Picture>();
     std::string bytes;
     const std::string utf8 = WideToUtf8(name);
-    const bool read = fromWeb ? fetchPicture(utf8, &bytes) : readPictureFile(utf8, &bytes);
+    const bool read =
+        fromWeb ? fetchPicture(utf8, &bytes) : readWholeFile(utf8, kMaxSealPictureBytes, &bytes);
     return read && LoadSealImageData(bytes);
 }
 

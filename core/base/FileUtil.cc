@@ -105,6 +105,24 @@ bool isOtherThanRegularFile(const char* path) {
     return path && statusOfPath(path, &st) && st.kind != FileKind::Regular;
 }
 
+bool readWholeFile(const std::string& path, size_t maxBytes, std::string* out) {
+    out->clear();
+    FileHandle file = path.empty() ? nullptr : openFileForRead(path.c_str());
+    if (!file) return false;
+    char block[1 << 16];
+    int64_t got = 0;
+    bool ok = true;
+    while ((got = readFile(file, block, sizeof block)) > 0) {
+        if (static_cast<size_t>(got) > maxBytes - out->size()) {
+            ok = false;
+            break;
+        }
+        out->append(block, static_cast<size_t>(got));
+    }
+    closeFile(file);
+    return ok && got == 0;
+}
+
 FileHandle openFileForWrite(const char* path) {
     if (!path) return nullptr;
     int fd = openDescriptor(path, kOpenReadWrite | kOpenCreate | kOpenTruncate, 0644);

@@ -46,6 +46,10 @@ int64_t seekFile(FileHandle file, int64_t distance, int method);
 int fileDescriptor(FileHandle file);
 // The path names something that is not a directory.
 bool fileExists(const char* path);
+// The whole of a regular file of at most maxBytes into *out; false (for a
+// missing, unreadable or larger file, or something other than a regular
+// file) with *out holding no more than the limit.
+bool readWholeFile(const std::string& path, size_t maxBytes, std::string* out);
 
 // The browser sandbox does not exist here: never protected, and there is no
 // special writable folder (the buffer is cleared and 0 returned).

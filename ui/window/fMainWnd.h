@@ -53,6 +53,7 @@ namespace quillon {
 struct BarLayout;
 class Annot;
 class CDBpacket;
+class Object;
 class DisplayModelSplash;
 class PDFDoc;
 class PaintTimer;
@@ -594,6 +595,9 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void enterFullScreen();
     void leaveFullScreen();
     QWidget* fullScreenFormMade();
+
+    // fMainWndPages.cc: an image stream (the caller's) as a page of doc.
+    int appendImageStream(PDFDoc* doc, Object* image, int zoom, int position);
 
     QPointer<QWidget> fullScreenForm_;
     QPointer<TViewCanvas> fullCanvas_;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -148,6 +149,29 @@ TEST_F(FileUtil, OpenForReadNeedsAnExistingFile) {
     EXPECT_NE(file, nullptr);
     EXPECT_GE(quillon::fileDescriptor(file), 0);
     quillon::closeFile(file);
+}
+
+// A whole file within a limit: a file larger than the limit (even by one
+// byte past a full block) is refused, not cut.
+TEST_F(FileUtil, ReadWholeFileKeepsToItsLimit) {
+    const std::string big(70000, 'b');
+    std::ofstream(dir_ / "big", std::ios::binary) << big;
+    fs::create_directory(dir_ / "folder");
+    const struct {
+        const char* path;
+        size_t limit;
+        bool read;
+    } cases[] = {{"big", 70000, true},   {"big", 69999, false}, {"big", 65536, false},
+                 {"missing", 10, false}, {"folder", 10, false}, {"", 10, false}};
+    for (const auto& k : cases) {
+        std::string out = "stale";
+        const std::string path = k.path[0] ? (dir_ / k.path).string() : std::string();
+        EXPECT_EQ(quillon::readWholeFile(path, k.limit, &out), k.read) << k.path << " " << k.limit;
+        if (k.read) {
+            EXPECT_EQ(out, big);
+        }
+        EXPECT_LE(out.size(), k.limit);
+    }
 }
 
 TEST_F(FileUtil, AFailedWriteReportsTheBytesThatArrived) {
