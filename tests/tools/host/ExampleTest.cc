@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "server/DocServer.h"
+#include "support/DisplayFixtures.h"
+#include "support/FormFixtures.h"
 #include "support/Oracles.h"
 #include "support/TestSupport.h"
 
@@ -193,6 +195,49 @@ TEST_F(HostExampleWithKey, SignsByHandAndCarriesTheSealDataIntoAFreshCopy) {
     // The server's own reading of what it was sent: one handwritten seal on
     // page 1.
     EXPECT_NE(server.log().find("sealdata page=1"), std::string::npos) << server.log();
+}
+
+TEST(HostExample, EditsThePagesAndSavesTheDocumentAndItsAccessory) {
+    test::TempDir dir;
+    test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().string());
+    test::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    ASSERT_EQ(test::runCommand({QUILLON_HOST_PATH, "--register", "--module", QUILLON_MODULE_PATH})
+                  .exitCode,
+              0);
+    // A one-page form on the server, three pages of words to append.
+    test::writeFile(dir / "form.pdf", test::formPdf());
+    test::writeFile(dir / "words.pdf", test::wordsPdf(test::threeWordsPages()));
+    test::DocServer server({"--store", "--seed", "form=" + (dir / "form.pdf").string()});
+    ASSERT_TRUE(server.running());
+    const std::string picture = (test::sourceDir() / "resources/pictures/FORMHEADBMP.jpg").string();
+    const auto r = test::runCommand(
+        {QUILLON_HOST_PATH, "--offscreen",
+         (test::sourceDir() / "tools/quillon-host/examples/pages.js").string(), server.url(),
+         "form", (dir / "words.pdf").string(), picture, "Name", "Filled by the host"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::vector<std::string> lines = distinctLines(r.out);
+    for (const char* line : {"pages: 1", "imported: 3", "pages now: 3", "view: 150 3 2 90",
+                             "view again: 150 3 2 90", "saved: 1", "accessory saved: 1"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n"
+                                                                            << r.out;
+
+    // The stored document: whole, three pages, the texts on them.
+    const auto stored = server.stored("form");
+    ASSERT_TRUE(stored.has_value());
+    test::writeFile(dir / "stored.pdf", *stored);
+    const auto check = test::qpdfCheck(dir / "stored.pdf");
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    EXPECT_EQ(test::pdfinfoField(dir / "stored.pdf", "Pages"), "3");
+    const auto text = test::runCommand({test::toolPath(), "text", (dir / "stored.pdf").string()});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    for (const char* words : {"Quillon", "Approved by the host", "Filled by the host", "zeta"})
+        EXPECT_NE(text.out.find(words), std::string::npos) << words << "\n" << text.out;
+    // The accessory: the picture on a page of its own.
+    const auto accessory = server.stored("form", true);
+    ASSERT_TRUE(accessory.has_value());
+    test::writeFile(dir / "accessory.pdf", *accessory);
+    EXPECT_EQ(test::qpdfCheck(dir / "accessory.pdf").exitCode, 0);
+    EXPECT_EQ(test::pdfinfoField(dir / "accessory.pdf", "Pages"), "1");
 }
 
 TEST(HostExample, ScriptsAnswerTheControlsDialogsAndClickItsWidgets) {
