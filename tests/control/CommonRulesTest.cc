@@ -141,7 +141,7 @@ TEST_F(CommonRulesTest, EachRuleAsTheHostSeesIt) {
          "I4 0",
          {}},
         {"a member still to come",
-         real(u"Zoom", DISPATCH_PROPERTYGET),
+         real(u"VersionEx", DISPATCH_PROPERTYGET),
          true,
          {},
          E_NOTIMPL,
