@@ -16,11 +16,19 @@ class XRef;
 // The largest side, in pixels, of a picture these builders decode.
 constexpr int kMaxImageSide = 20000;
 
+// The component count of a JPEG file's first frame header, as
+// MakeJpegXObject reads it: 0 for bytes that do not start a JPEG, hold no
+// frame before the scan, or a frame of width or height 0. Lets a caller say
+// why a JPEG was refused.
+int JpegComponents(std::string_view jpeg);
+
 // A JPEG file's bytes as they are (DCTDecode), in the colour space its
 // frame's component count gives: 1 DeviceGray, 3 DeviceRGB, 4 DeviceCMYK
-// (with the inverting Decode array a JPEG written with an Adobe marker
-// needs). Width and Height come from the frame header. Null for bytes that
-// hold no frame, a frame of another component count, or a size of 0.
+// (with the inverting Decode array when an APP14 "Adobe" segment precedes
+// the scan: such files store CMYK inverted). Width and Height come from the
+// frame header. Every read of the headers stays inside the bytes. Null for
+// bytes that hold no frame, a frame of another component count, or a size
+// of 0.
 Object* MakeJpegXObject(XRef* xref, std::string_view jpeg);
 
 // The picture's pixels as 8-bit RGB (transparent parts over white),

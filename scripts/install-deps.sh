@@ -20,6 +20,8 @@ PACKAGES=(
   libssl-dev openssl libpugixml-dev libcurl4-openssl-dev libxml2-utils
   # seal pictures written as GIF, rendered pages as PNG
   libgif-dev libpng-dev
+  # gray and CMYK JPEG files the image streams' tests write
+  libjpeg-dev
   # fonts for deterministic rendering (base-14 metrics and CJK fallback)
   fonts-urw-base35 fonts-dejavu-core fonts-arphic-uming
   # user interface (offscreen in tests)

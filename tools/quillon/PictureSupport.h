@@ -14,10 +14,10 @@ class XRef;
 
 namespace quillon::tool {
 
-// The picture file as a new image stream of xref (not yet in any page): a
-// JPEG as it is (DCTDecode, in the colour space its components give), any
-// other picture (PNG, GIF, BMP) as its RGB pixels over white, deflated.
-// Null after a message on standard error.
+// The picture file as a new image stream of xref (not yet in any page), as
+// MakePictureXObject (document/ImageStreams.h) makes it: a JPEG as it is,
+// any other picture (PNG, GIF, BMP) as its RGB pixels over white, deflated.
+// Null after a message on standard error that says why.
 Object* loadPictureImage(const char* command, XRef* xref, const std::string& path);
 
 }  // namespace quillon::tool

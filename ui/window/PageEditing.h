@@ -20,8 +20,9 @@ struct PageRange {
 // makes the number so far the start of a range and starts a new number,
 // any other character (and the end of the text) ends an item: start..number
 // after a '-', else number..number. A number too large for an int counts as
-// the largest int; an item without digits is page 0. The caller keeps to
-// the pages that exist.
+// the largest int; an item without digits is page 0. So "1-2-3" is 2..3, a
+// text ending in ',' ends in 0..0, and a space is a separator ("1 - 3" is
+// 1..1, 0..0, 3..3). The caller keeps to the pages that exist.
 std::vector<PageRange> ParsePageList(std::string_view list);
 
 // The JPEG files of a host's image list: a header of three 32-bit
