@@ -156,7 +156,8 @@ TEST_F(TfrmMainPagesTest, DeletePagesKeepsToTheDocumentAndItsLastPage) {
     struct Row {
         int first, last;
         int answer;
-    } rows[] = {{2, 3, 2}, {3, 2, 2}, {0, 1, 1}, {4, 0, 2}, {4, 99, 2}, {1, 5, 4}, {7, 9, 0}, {7, 0, 0}, {7, 2, 4}};
+    } rows[] = {{2, 3, 2}, {3, 2, 2}, {0, 1, 1}, {4, 0, 2}, {4, 99, 2},
+                {1, 5, 4}, {7, 9, 0}, {7, 0, 0}, {7, 2, 4}};
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.first) + "-" + std::to_string(row.last));
         ASSERT_TRUE(openAndWait(five));
@@ -231,7 +232,12 @@ TEST_F(TfrmMainPagesTest, PictureFilesByTheirExtension) {
         i.fill(Qt::darkGreen);
         return i;
     }();
-    for (const char* ext : {"gif", "bmp", "png"}) {
+    // Qt writes no GIF: one red pixel, by hand.
+    test::writeFile(dir_ / "p.gif",
+                    std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\x00\x00\xFF\xFF\xFF"
+                                "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B",
+                                35));
+    for (const char* ext : {"bmp", "png"}) {
         ASSERT_TRUE(
             picture.save(QString::fromStdString((dir_ / ("p." + std::string(ext))).string())));
     }
