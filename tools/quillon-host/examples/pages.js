@@ -1,6 +1,6 @@
 // Edits the pages of a document from the document server as a page hosting
 // the control does: appends the pages of another PDF file, deletes the
-// first page, puts a watermark, a line of text and a picture on the pages,
+// last page, puts a watermark, a line of text and a picture on the pages,
 // hides a page from view and shows it again, fills a form field, turns the
 // picture into an accessory document of its own, moves the view around and
 // puts it back, and saves both to the server.
@@ -35,10 +35,11 @@ print("pages:", before);
 const imported = control.ImportPages(other, 1, 0, before + 1);
 print("imported:", imported);
 if (imported < 1) throw new Error("no page of " + other + " was imported");
-expect("deleted", control.DeletePages(1, 1), 1);
+expect("deleted", control.DeletePages(control.PageCount, control.PageCount), 1);
 print("pages now:", control.PageCount);
 
-expect("watermark", control.WateMark(1, control.PageCount, "Quillon", 40, 36, 45, false), 1);
+// WateMark answers a yes/no value.
+expect("watermark", control.WateMark(1, control.PageCount, "Quillon", 40, 36, 0, false), true);
 expect("text", control.InsertText(1, 72.9, 72.2, "Approved by the host", 14), 1);
 expect("picture", control.InsertImage(1, 300, 500, 120, 90, picture), 1);
 
