@@ -153,22 +153,25 @@ TfrmWateMark::TfrmWateMark(QWidget* owner, WindowInfo* info, TPDFViewer* viewer)
     grpPosition = new QGroupBox(pnl3);
     grpPosition->setObjectName("grpPosition");
     lblHPosition = label(grpPosition, "lblHPosition");
-    rbHCenter = radio(grpPosition, "rbHCenter", true);
+    rbHCenter = radio(grpPosition, "rbHCenter", false);
     rbHCustom = radio(grpPosition, "rbHCustom", false);
     edtXPosition = numericEdit(grpPosition, "edtXPosition", "0");
     edtXPosition->setEnabled(false);
     lblVPosition = label(grpPosition, "lblVPosition");
-    rbVCenter = radio(grpPosition, "rbVCenter", true);
+    rbVCenter = radio(grpPosition, "rbVCenter", false);
     rbVCustom = radio(grpPosition, "rbVCustom", false);
     edtYPosition = numericEdit(grpPosition, "edtYPosition", "0");
     edtYPosition->setEnabled(false);
-    // The two rows share one group box but are chosen apart.
+    // The two rows share one group box but are chosen apart: grouped before
+    // either is checked, or checking one row's button would clear the other.
     horizontal_ = new QButtonGroup(this);
     horizontal_->addButton(rbHCenter);
     horizontal_->addButton(rbHCustom);
     vertical_ = new QButtonGroup(this);
     vertical_->addButton(rbVCenter);
     vertical_->addButton(rbVCustom);
+    rbHCenter->setChecked(true);
+    rbVCenter->setChecked(true);
     lblNstrok = label(grpPosition, "lblNstrok");
     tckNstrok = trackBar(grpPosition, "tckNstrok", 100, 1, 100);
     edtNstrok = numericEdit(grpPosition, "edtNstrok", "100");
