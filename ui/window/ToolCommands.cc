@@ -2,8 +2,11 @@
 // that copy need the document's copy permission) and the page-editing
 // commands, whose work comes later.
 
+#include <exception>
+
 #include "document/DisplayModelSplash.h"
 #include "ui/actions/ActionRules.h"
+#include "ui/dialogs/fWateMarkWnd.h"
 #include "ui/window/fMainWnd.h"
 
 namespace quillon {
@@ -42,8 +45,20 @@ void TfrmMain::registerToolCommands(CommandRegistry<TfrmMain>& registry) {
           .key = u"添加水印",
           .caption = 418,
           .hint = 418,
-          .enable = ActionRules::open,
-          .later = true}},
+          .enable = ActionRules::open},
+         [](TfrmMain& w, QAction&) {
+             if (!w.IsOpen()) return;
+             bool added = false;
+             try {
+                 TfrmWateMark dialog(&w, w.GetWindowInfo(), &w);
+                 added = dialog.exec() == QDialog::Accepted;
+             } catch (const std::exception&) {
+                 // The dialog is gone with what it showed; the window goes on.
+             }
+             // The pages were drawn again by the edit; the commands that
+             // follow an unsaved edit are enabled now.
+             if (added) w.UpdateActions();
+         }},
     };
     registry.add(kRows);
 }
