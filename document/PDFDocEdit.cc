@@ -9,18 +9,22 @@ namespace quillon {
 namespace {
 
 // Runs edit on every page first..last, telling whoever shows the page after
-// each (Page::notifyChanged); 0 without running it when the range or the
-// permissions do not allow it.
+// each it changed (Page::notifyChanged); 0 without running it when the range
+// or the permissions do not allow it, and 0 when no page took the edit (a
+// document without a rendering engine takes no text): the caller must not
+// hear of an edit that did not happen.
 template <class Edit>
 int editPages(const PDFDoc* doc, int first, int last, Edit edit) {
     if (!doc->okToChange() || first < 1 || first > last || last > doc->getNumPages()) return 0;
+    bool edited = false;
     for (int n = first; n <= last; ++n) {
-        if (Page* page = doc->getPage(n)) {
-            edit(page);
+        Page* page = doc->getPage(n);
+        if (page && edit(page)) {
+            edited = true;
             page->notifyChanged();
         }
     }
-    return 1;
+    return edited ? 1 : 0;
 }
 
 }  // namespace
@@ -29,7 +33,7 @@ int PDFDoc::addTextWatermark(int first, int last, const GString* text, int opaci
                              int angle, bool back, int x, int y) {
     if (!text || text->getLength() < 1) return 0;
     return editPages(this, first, last, [&](Page* page) {
-        page->addTextWatermark(x, y, text, opacity, size, angle, back);
+        return page->addTextWatermark(x, y, text, opacity, size, angle, back);
     });
 }
 
@@ -37,12 +41,16 @@ int PDFDoc::addImage(int first, int last, Object* imageStream, double x, double 
                      double height, const char* procSet) {
     if (!imageStream || !imageStream->isStream()) return 0;
     return editPages(this, first, last, [&](Page* page) {
-        page->addImage(imageStream, x, y, width, height, procSet);
+        return page->addImage(imageStream, x, y, width, height, procSet);
     });
 }
 
 int PDFDoc::convertToGray(int first, int last) {
-    return editPages(this, first, last, [](Page* page) { page->convertToGray(); });
+    return editPages(this, first, last, [](Page* page) {
+        // A page with nothing to turn gray is gray already: not a failure.
+        page->convertToGray();
+        return true;
+    });
 }
 
 }  // namespace quillon

@@ -1,6 +1,5 @@
 // The mouse tools of the main canvas (drag, select text, snapshot; the two
-// that copy need the document's copy permission) and the page-editing
-// commands, whose work comes later.
+// that copy need the document's copy permission) and the watermark command.
 
 #include <exception>
 
