@@ -65,4 +65,21 @@ class TPDFViewer {
     TPDFViewer& operator=(const TPDFViewer&) = default;
 };
 
+// Brackets work with the viewer's busy calls (the render thread keeps off
+// the document meanwhile); a null viewer is not called.
+class ViewerBusyScope {
+  public:
+    explicit ViewerBusyScope(TPDFViewer* viewer) : viewer_(viewer) {
+        if (viewer_) viewer_->BeginBusy();
+    }
+    ~ViewerBusyScope() {
+        if (viewer_) viewer_->EndBusy();
+    }
+    ViewerBusyScope(const ViewerBusyScope&) = delete;
+    ViewerBusyScope& operator=(const ViewerBusyScope&) = delete;
+
+  private:
+    TPDFViewer* viewer_;
+};
+
 }  // namespace quillon

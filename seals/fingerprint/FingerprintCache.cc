@@ -6,26 +6,6 @@
 
 namespace quillon {
 
-namespace {
-
-// Brackets a computation with the viewer's busy calls.
-class BusyScope {
-  public:
-    explicit BusyScope(TPDFViewer* viewer) : viewer_(viewer) {
-        if (viewer_) viewer_->BeginBusy();
-    }
-    ~BusyScope() {
-        if (viewer_) viewer_->EndBusy();
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-  private:
-    TPDFViewer* viewer_;
-};
-
-}  // namespace
-
 bool FingerprintCache::holds(const Stamp& stamp, PDFDoc* document) const {
     return stamp.loadTick == document->getLoadTick() && stamp.modCount == document->getModCount();
 }
@@ -55,7 +35,7 @@ std::string FingerprintCache::PageFingerprints(PDFDoc* document, Annot* annotati
 
 std::string FingerprintCache::Fingerprint(PDFDoc* document, int version, const std::string& ids,
                                           Annot* annotation) {
-    BusyScope busy(viewer_);
+    ViewerBusyScope busy(viewer_);
     if (!document || !document->getCatalog()) return {};
     if (version == 10) return PageFingerprints(document, annotation, ids);
     int slot = -1;

@@ -42,22 +42,6 @@ namespace {
 // The largest picture file InsertImage and ImportImagePage read.
 constexpr size_t kMaxPictureFileBytes = 64u << 20;
 
-// The render thread keeps off the document while its page tree changes.
-class BusyScope {
-  public:
-    explicit BusyScope(TPDFViewer* viewer) : viewer_(viewer) {
-        if (viewer_) viewer_->BeginBusy();
-    }
-    ~BusyScope() {
-        if (viewer_) viewer_->EndBusy();
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-  private:
-    TPDFViewer* viewer_;
-};
-
 // A reference the caller owns, let go at the end of the scope.
 struct ObjectRelease {
     void operator()(Object* o) const { Object::dispose(&o); }
@@ -105,7 +89,7 @@ int TfrmMain::ImportPages(const std::u16string& fileName, int position, int last
     if (!doc || fileName.empty()) return 0;
     int imported = 0;
     {
-        BusyScope busy(this);
+        ViewerBusyScope busy(this);
         // Opened as a document of its own, which reads a private copy of
         // the file: the host may change or remove the file afterwards.
         PDFDoc source(new GWideString(fileName.c_str()), nullptr, nullptr, noPassword);
@@ -132,7 +116,7 @@ int TfrmMain::DeletePages(PDFDoc* doc, int first, int last) {
     const bool open = doc == GetDocument();
     int deleted = 0;
     {
-        BusyScope busy(open ? this : nullptr);
+        ViewerBusyScope busy(open ? this : nullptr);
         if (pageSpan(doc->getNumPages(), first, last, &first, &last))
             deleted = doc->getCatalog()->deletePages(first, last);
         if (open && deleted > 0) {
@@ -158,7 +142,7 @@ int TfrmMain::appendImageStream(PDFDoc* doc, Object* image, int zoom, int positi
     const bool open = doc == GetDocument();
     int added = 0;
     {
-        BusyScope busy(open ? this : nullptr);
+        ViewerBusyScope busy(open ? this : nullptr);
         added = doc->getCatalog()->addImagePage(position, image, (zoom == 0 ? 100 : zoom) * 0.01);
         if (open && added) win_->reloadPages(std::max(position, 1), doc->getNumPages());
     }

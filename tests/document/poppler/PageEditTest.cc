@@ -186,6 +186,15 @@ TEST(PageEditTest, WatermarkTextIsFoundAndLayeredAsAsked) {
     }
 }
 
+// Without the engine no page can measure the text: the range edit must
+// not report the watermark as added.
+TEST(PageEditTest, AWatermarkNoPageTookIsNoSuccess) {
+    auto d = test::openEdited(contentPdf("0 0 1 rg 0 0 200 100 re f"), "doc.pdf", nullptr);
+    const GString text("DRAFT");
+    EXPECT_EQ(d->doc->addTextWatermark(1, 1, &text, 50, 0, 0, false, -1, -1), 0);
+    EXPECT_EQ(d->doc->getPage(1)->getDict()->dictGet("Contents")->isStream(), true);
+}
+
 TEST(PageEditTest, WatermarkingMorePagesThanFilesMayBeOpenSucceeds) {
     // Every page gets a content stream of its own, then a gray one in its
     // place: hundreds of streams live until the save.
