@@ -21,25 +21,26 @@ export CCACHE_DIR=${CCACHE_DIR:-$PWD/.cache/ccache}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-# Short, bounded fuzzing runs of the parser, the cross-reference reader and
-# the writer in CI, when clang is available, side by side. They build
-# separately in build/fuzz and work on copies of the seed corpora (the writer
+# Short, bounded fuzzing runs of the parser, the cross-reference reader, the
+# writer and what a host hands the page commands, in CI, when clang is
+# available, side by side. They build separately in build/fuzz and work on
+# copies of the seed corpora (fuzz/corpus/NAME, with '-' for '_'; the writer
 # starts from the cross-reference corpus as well as its own).
 if [ "${CI:-}" = "true" ] && command -v clang++ >/dev/null 2>&1; then
     CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DQUILLON_FUZZ=ON -DQUILLON_WERROR=ON -DQUILLON_BUILD_TESTS=OFF \
         -DQUILLON_BUILD_BENCH=OFF >/dev/null
-    cmake --build build/fuzz --target parser_fuzz xref_fuzz writer_fuzz -j "$JOBS"
+    cmake --build build/fuzz --target parser_fuzz xref_fuzz writer_fuzz host_input_fuzz -j "$JOBS"
     declare -A fuzzers=()
-    for target in parser xref writer; do
-        rm -rf "build/fuzz/corpus-$target" && cp -r "fuzz/corpus/$target" "build/fuzz/corpus-$target"
+    for target in parser xref writer host_input; do
+        rm -rf "build/fuzz/corpus-$target" && cp -r "fuzz/corpus/${target//_/-}" "build/fuzz/corpus-$target"
         if [ "$target" = writer ]; then cp fuzz/corpus/xref/* "build/fuzz/corpus-$target/"; fi
         "./build/fuzz/fuzz/${target}_fuzz" -max_total_time=45 -timeout=10 -rss_limit_mb=2048 \
             -artifact_prefix="build/fuzz/${target}-" \
             "build/fuzz/corpus-$target" 2>"build/fuzz/${target}_fuzz.log" &
         fuzzers[$target]=$!
     done
-    for target in parser xref writer; do
+    for target in parser xref writer host_input; do
         wait "${fuzzers[$target]}" || { tail -n 60 "build/fuzz/${target}_fuzz.log"; exit 1; }
         tail -n 1 "build/fuzz/${target}_fuzz.log"
     done
