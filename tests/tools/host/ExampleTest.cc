@@ -31,14 +31,22 @@ std::vector<std::string> distinctLines(const std::string& text) {
     return lines;
 }
 
-TEST(HostExample, OpensADocumentFromTheServerShowsItAndSavesItBack) {
-    test::TempDir dir;
-    test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().string());
-    test::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
-    const auto reg =
-        test::runCommand({QUILLON_HOST_PATH, "--register", "--module", QUILLON_MODULE_PATH});
-    ASSERT_EQ(reg.exitCode, 0) << reg.err;
+// A user of the sample host: folders of their own and the control
+// registered.
+class HostExample : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto reg =
+            test::runCommand({QUILLON_HOST_PATH, "--register", "--module", QUILLON_MODULE_PATH});
+        ASSERT_EQ(reg.exitCode, 0) << reg.err;
+    }
 
+    test::TempDir dir;
+    test::ScopedEnv config{"XDG_CONFIG_HOME", dir.path().string()};
+    test::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
+};
+
+TEST_F(HostExample, OpensADocumentFromTheServerShowsItAndSavesItBack) {
     const std::string original = test::readFile(test::samplePdf());
     test::DocServer server({"--store", "--seed", "sample=" + test::samplePdf().string()});
     ASSERT_TRUE(server.running());
@@ -69,13 +77,7 @@ TEST(HostExample, OpensADocumentFromTheServerShowsItAndSavesItBack) {
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
 }
 
-TEST(HostExample, RelativeServerAddressesResolveAgainstThePageTheHostNames) {
-    test::TempDir dir;
-    test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().string());
-    test::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
-    ASSERT_EQ(test::runCommand({QUILLON_HOST_PATH, "--register", "--module", QUILLON_MODULE_PATH})
-                  .exitCode,
-              0);
+TEST_F(HostExample, RelativeServerAddressesResolveAgainstThePageTheHostNames) {
     test::writeFile(dir / "url.js", R"(
 for (const v of ["y.jsp", "//x/y.jsp", "https://other/z"]) {
     control.WebUrl = v;
@@ -90,18 +92,15 @@ for (const v of ["y.jsp", "//x/y.jsp", "https://other/z"]) {
                                         "https://other/z", "event OnDestroy"}));
 }
 
-// A user of the sample host with a seal key: folders of their own, the
-// control registered, and a key of one seal ("Official", PIN 246810) in
+// A user of the sample host with a seal key: a key of one seal ("Official", PIN 246810) in
 // dir/key.
-class HostExampleWithKey : public ::testing::Test {
+class HostExampleWithKey : public HostExample {
   protected:
     void SetUp() override {
         std::filesystem::create_directories(dir / "run");
         std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
-        ASSERT_EQ(
-            test::runCommand({QUILLON_HOST_PATH, "--register", "--module", QUILLON_MODULE_PATH})
-                .exitCode,
-            0);
+        HostExample::SetUp();
+        if (HasFatalFailure()) return;
         const std::string picture =
             (test::sourceDir() / "resources/pictures/FORMHEADBMP.jpg").string();
         const auto made = test::runCommand({test::toolPath(), "key", "create", key, "--pin",
@@ -110,9 +109,6 @@ class HostExampleWithKey : public ::testing::Test {
         ASSERT_EQ(made.exitCode, 0) << made.err;
     }
 
-    test::TempDir dir;
-    test::ScopedEnv config{"XDG_CONFIG_HOME", dir.path().string()};
-    test::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
     test::ScopedEnv runtime{"XDG_RUNTIME_DIR", (dir / "run").string()};
     const std::string key = (dir / "key").string();
 };
@@ -197,13 +193,7 @@ TEST_F(HostExampleWithKey, SignsByHandAndCarriesTheSealDataIntoAFreshCopy) {
     EXPECT_NE(server.log().find("sealdata page=1"), std::string::npos) << server.log();
 }
 
-TEST(HostExample, EditsThePagesAndSavesTheDocumentAndItsAccessory) {
-    test::TempDir dir;
-    test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().string());
-    test::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
-    ASSERT_EQ(test::runCommand({QUILLON_HOST_PATH, "--register", "--module", QUILLON_MODULE_PATH})
-                  .exitCode,
-              0);
+TEST_F(HostExample, EditsThePagesAndSavesTheDocumentAndItsAccessory) {
     // A one-page form on the server, three pages of words to append.
     test::writeFile(dir / "form.pdf", test::formPdf());
     test::writeFile(dir / "words.pdf", test::wordsPdf(test::threeWordsPages()));
@@ -240,13 +230,7 @@ TEST(HostExample, EditsThePagesAndSavesTheDocumentAndItsAccessory) {
     EXPECT_EQ(test::pdfinfoField(dir / "accessory.pdf", "Pages"), "1");
 }
 
-TEST(HostExample, ScriptsAnswerTheControlsDialogsAndClickItsWidgets) {
-    test::TempDir dir;
-    test::ScopedEnv config("XDG_CONFIG_HOME", dir.path().string());
-    test::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
-    ASSERT_EQ(test::runCommand({QUILLON_HOST_PATH, "--register", "--module", QUILLON_MODULE_PATH})
-                  .exitCode,
-              0);
+TEST_F(HostExample, ScriptsAnswerTheControlsDialogsAndClickItsWidgets) {
     // The about box is modal: the answer is queued before the call.
     test::writeFile(dir / "dialogs.js", R"(
 dialogs.onNext(function (d) {
