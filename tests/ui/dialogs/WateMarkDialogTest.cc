@@ -14,9 +14,11 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,21 @@
 
 namespace quillon {
 namespace {
+
+// The six numbers before the first operator op in content (a matrix),
+// rounded to thousandths; empty when there are not six.
+std::vector<double> matrixBefore(const std::string& content, const std::string& op) {
+    const size_t at = content.find(op);
+    if (at == std::string::npos) return {};
+    std::vector<std::string> words;
+    std::istringstream in(content.substr(0, at));
+    for (std::string w; in >> w;) words.push_back(w);
+    if (words.size() < 6) return {};
+    std::vector<double> numbers;
+    for (size_t i = words.size() - 6; i < words.size(); ++i)
+        numbers.push_back(std::round(std::strtod(words[i].c_str(), nullptr) * 1000) / 1000 + 0.0);
+    return numbers;
+}
 
 namespace fs = std::filesystem;
 using test::u8;
@@ -307,13 +324,14 @@ TEST_F(WateMarkWindowTest, TheCommandPutsTheTextAsAskedOnTheChosenPages) {
         // size, turn and point asked, through a state of half opacity.
         const std::string& mark = c[0];
         EXPECT_NE(mark.find("/AdobeSongStd-Light 20 Tf"), std::string::npos) << mark;
-        EXPECT_TRUE(std::regex_search(
-            mark, std::regex(" -?0\\.0+ 1\\.0+ -1\\.0+ -?0\\.0+ 100\\.0+ 20\\.0+ cm")))
-            << mark;
-        std::smatch gs;
-        ASSERT_TRUE(std::regex_search(mark, gs, std::regex("/(GS[0-9]+) gs")));
+        EXPECT_EQ(matrixBefore(mark, " cm"), (std::vector<double>{0, 1, -1, 0, 100, 20})) << mark;
+        const size_t gsAt = mark.find(" gs");
+        const size_t slash = mark.rfind('/', gsAt);
+        ASSERT_NE(slash, std::string::npos) << mark;
+        const std::string gs = mark.substr(slash + 1, gsAt - slash - 1);
+        EXPECT_EQ(gs.rfind("GS", 0), 0u) << gs;
         Object* states = doc()->getPage(page)->getResourceDict()->dictGet("ExtGState");
-        EXPECT_EQ(states->dictGet(gs[1].str().c_str())->dictGet("ca")->getNum(), 0.5);
+        EXPECT_EQ(states->dictGet(gs.c_str())->dictGet("ca")->getNum(), 0.5);
     }
 
     const fs::path out = dir_ / "marked.pdf";
