@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/base/GString.h"
+#include "core/pdf/Object.h"
+#include "core/pdf/XRef.h"
 #include "document/Annot.h"
 #include "document/AnnotBorderStyle.h"
 #include "document/Annots.h"
@@ -48,6 +50,57 @@ void appendLiteral(GString* out, const std::string& bytes) {
             out->append(ch);
         }
     }
+}
+
+// What a widget is drawn with when neither its field nor the form names a
+// default appearance: Helvetica sized to the widget, in black, as readers
+// draw such a form. Without it the text would select no font at all and
+// stay invisible.
+const char kFallbackAppearance[] = "/Helv 0 Tf 0 g";
+
+// A font the fallback appearance selects (check marks swap in ZapfDingbats),
+// by its tag and the dictionary the form gets when nothing holds that tag.
+struct FallbackFont {
+    const char* tag;
+    const char* dict;
+};
+const FallbackFont kHelvetica = {
+    "Helv", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+const FallbackFont kZapfDingbats = {"ZaDb",
+                                    "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>"};
+
+// Gives the form's resources (DR) a font under font.tag when the document
+// has none there or on a page: the text is measured with the form's
+// resources, and the appearance takes its font from the same look-up. A
+// font the file already has under the tag is used as it is.
+void provideFallbackFont(Catalog* catalog, int pageNum, XRef* xref, Object* acroForm,
+                         const FallbackFont& font) {
+    if (!catalog || !xref || catalog->findFont(font.tag, pageNum)) return;
+    Object* dr = acroForm->dictGet("DR");
+    if (!dr->isDict()) {
+        Object* fresh = nullptr;
+        Object::makeDict(&fresh);
+        dr = acroForm->dictSet("DR", fresh);
+        if (!dr) return;
+    }
+    Object* fonts = dr->dictGet("Font");
+    if (!fonts->isDict()) {
+        Object* fresh = nullptr;
+        Object::makeDict(&fresh);
+        fonts = dr->dictSet("Font", fresh);
+        if (!fonts) return;
+    }
+    Object* list = nullptr;
+    Object::makeArray(&list);
+    Retained<Object> holdList(list);
+    if (xref->parseObjects(font.dict, list) < 1) return;
+    Retained<Object> parsed(list->arrayGetNF(0));
+    if (!parsed->isDict()) return;
+    // Out of the list first, so the font's only holder is the document.
+    list->arrayRemoveAt(0);
+    Object* obj = parsed.get();
+    if (!xref->addObject(&obj)) return;
+    fonts->dictSet(font.tag, obj);
 }
 
 // Half a circle, stroked: with side 1 the upper-left half from the upper
@@ -239,6 +292,23 @@ int generateFieldAppearance(Annot* annot, Object* acroForm) {
         }
     }
 
+    Catalog* catalog = page->getCatalog();
+    const int pageNum = annot->getPageNum();
+    Object* daObj = Annot::lookupInherited(dict, "DA");
+    if (!daObj->isString() && acroForm) daObj = acroForm->dictGet("DA");
+    std::unique_ptr<GString> da;
+    if (daObj->isString()) {
+        da.reset(daObj->getString()->copy());
+    } else if (acroForm && acroForm->isDict()) {
+        da = std::make_unique<GString>(kFallbackAppearance);
+        // Check boxes and radio buttons with a caption draw a check mark;
+        // a radio button without one draws a dot.
+        const bool checkMark = ft->isNameNamed("Btn") && !(ff & Form::flagPushbutton) &&
+                               (!radio || caption->isString());
+        provideFallbackFont(catalog, pageNum, xref, acroForm,
+                            checkMark ? kZapfDingbats : kHelvetica);
+    }
+
     // The page's resources, with the form's default resources in front.
     std::shared_ptr<PopplerDocument> bridge = bridgeForPage(page);
     GfxResources pageLevel(xref, page->getResourceDict(), nullptr, bridge.get());
@@ -246,9 +316,6 @@ int generateFieldAppearance(Annot* annot, Object* acroForm) {
     std::unique_ptr<GfxResources> formLevel;
     if (dr->isDict()) formLevel = std::make_unique<GfxResources>(xref, dr, &pageLevel);
     GfxResources* resources = formLevel ? formLevel.get() : &pageLevel;
-    Object* daObj = Annot::lookupInherited(dict, "DA");
-    if (!daObj->isString() && acroForm) daObj = acroForm->dictGet("DA");
-    std::unique_ptr<GString> da(daObj->isString() ? daObj->getString()->copy() : nullptr);
 
     FieldTextBox box;
     box.borderWidth = static_cast<int>(w);
@@ -258,8 +325,6 @@ int generateFieldAppearance(Annot* annot, Object* acroForm) {
     box.y2 = static_cast<int>(y2);
     Object* qObj = Annot::lookupInherited(dict, "Q");
     const int quadding = qObj->isInt() ? qObj->getInt() : 0;
-    Catalog* catalog = page->getCatalog();
-    const int pageNum = annot->getPageNum();
     std::string fontName;
     auto drawText = [&](const GString* text, const FieldTextStyle& style, int spacing) {
         box.lineSpacing = spacing;
