@@ -7,6 +7,16 @@
 // will: see Durability). Whatever fails before the rename leaves the target
 // as it was and no temporary file behind.
 //
+// Where the filesystem allows, the temporary file has no name until its
+// bytes are complete, so a process killed while writing leaves nothing
+// behind; it gets a hidden name beside the target only for the moment
+// before the rename. Elsewhere it is named from the start. Either name is
+// ".NAME.<16 hex digits>-<process id>" (NAME the target's name, cut to 200
+// bytes), and the writer holds an flock on the file as long as it lives. A
+// file of exactly that form for the same target, whose process is gone and
+// which nobody holds a lock on, is what a killed writer left: the next
+// AtomicFile for that target removes it. Nothing else is ever removed.
+//
 // A symbolic link as target is followed: the link stays and its destination
 // gets the new bytes. An existing target keeps its permission bits; a new one
 // gets the mode asked for, less the process's umask. A target that exists and
@@ -61,9 +71,16 @@ class AtomicFile {
     // it false.
     bool commit();
 
+    // Whether a temporary file may be made without a name where the
+    // filesystem allows (the default). Tests turn it off to run the named
+    // temporary file other filesystems get.
+    static void allowUnnamedTemporaryFiles(bool allow);
+
   private:
     std::string target_;  // after following a symbolic link
-    std::string temp_;    // empty once renamed or removed
+    std::string prefix_;  // of the temporary names: folder, '.', name, '.'
+    std::string temp_;    // the named temporary file; empty while it has no
+                          // name, and once renamed or removed
     int fd_ = -1;
     Durability durability_;
 };

@@ -1,10 +1,14 @@
 // Replacing a file whole: the target changes only on commit, nothing of a
-// failed or abandoned write stays behind, permissions and symbolic links are
-// respected, and writers that race each other never mix their bytes.
+// failed, abandoned or killed write stays behind, permissions and symbolic
+// links are respected, and writers that race each other never mix their
+// bytes.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -52,6 +56,103 @@ bool writeAll(int fd, const std::string& bytes) {
     return write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
 }
 
+// The two ways a temporary file is made: without a name where the folder's
+// filesystem allows (the test folder's does), and named from the start, as
+// elsewhere.
+struct Way {
+    const char* name;
+    bool unnamed;
+};
+constexpr Way kWays[] = {{"unnamed temporary file", true}, {"named temporary file", false}};
+
+// Sets the way for as long as it lives.
+class UseWay {
+  public:
+    explicit UseWay(const Way& way) { AtomicFile::allowUnnamedTemporaryFiles(way.unnamed); }
+    ~UseWay() { AtomicFile::allowUnnamedTemporaryFiles(true); }
+    UseWay(const UseWay&) = delete;
+    UseWay& operator=(const UseWay&) = delete;
+};
+
+// A process id that belongs to no process: a child that has exited and been
+// waited for.
+pid_t deadProcessId() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return pid;
+}
+
+// A temporary name as a writer with process id pid makes it for target.
+std::string temporaryName(const std::string& target, pid_t pid,
+                          const std::string& digits = "0123456789abcdef") {
+    return "." + target + "." + digits + "-" + std::to_string(pid);
+}
+
+// A child process that opens an AtomicFile for target and writes `bytes`
+// into it, then waits: kill() ends it as a crash would, finish() lets it
+// commit. The parent's way of making temporary files is the child's.
+class WritingChild {
+  public:
+    WritingChild(const fs::path& target, const std::string& bytes) {
+        int ready[2], go[2];
+        if (pipe(ready) != 0 || pipe(go) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(go[1]);
+            AtomicFile file(target);
+            const bool wrote = file.isOpen() && writeAll(file.descriptor(), bytes);
+            char c = wrote ? 'w' : 'f';
+            if (write(ready[1], &c, 1) != 1) _exit(2);
+            // The parent kills the child here, or says to commit.
+            if (read(go[0], &c, 1) != 1) _exit(3);
+            _exit(wrote && file.commit() ? 0 : 1);
+        }
+        close(ready[1]);
+        close(go[0]);
+        goFd_ = go[1];
+        char c = 0;
+        wrote_ = pid_ > 0 && read(ready[0], &c, 1) == 1 && c == 'w';
+        close(ready[0]);
+    }
+    ~WritingChild() {
+        if (goFd_ >= 0) close(goFd_);
+        if (pid_ > 0 && !waited_) kill();
+    }
+    WritingChild(const WritingChild&) = delete;
+    WritingChild& operator=(const WritingChild&) = delete;
+
+    // Whether the child has its temporary file with the bytes in it.
+    bool wrote() const { return wrote_; }
+    pid_t pid() const { return pid_; }
+    void kill() {
+        ::kill(pid_, SIGKILL);
+        waitStatus();
+    }
+    // The child commits; true when that worked.
+    bool finish() {
+        const char c = 'c';
+        if (write(goFd_, &c, 1) != 1) return false;
+        const int status = waitStatus();
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+  private:
+    int waitStatus() {
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        waited_ = true;
+        return status;
+    }
+    pid_t pid_ = -1;
+    int goFd_ = -1;
+    bool wrote_ = false;
+    bool waited_ = false;
+};
+
 TEST(AtomicFile, CommitReplacesTheTargetAndLeavesNothingElse) {
     // Whether or not it waits for the disk, a commit replaces the file whole.
     for (AtomicFile::Durability durability :
@@ -96,24 +197,157 @@ TEST(AtomicFile, AnAbandonedWriteLeavesTheTargetAndNoTemporaryFile) {
         const char* name;
         bool targetExists;
     };
-    for (const Case& c : {Case{"existing target", true}, Case{"no target yet", false}}) {
-        SCOPED_TRACE(c.name);
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        const UseWay use(way);
+        for (const Case& c : {Case{"existing target", true}, Case{"no target yet", false}}) {
+            SCOPED_TRACE(c.name);
+            TempDir dir;
+            const fs::path target = dir / "doc.pdf";
+            if (c.targetExists) writeText(target, "as it was");
+            {
+                AtomicFile file(target);
+                ASSERT_TRUE(file.isOpen());
+                ASSERT_TRUE(writeAll(file.descriptor(), "half of a new"));
+                // Only a named temporary file shows while it is written.
+                EXPECT_EQ(namesIn(dir.path()).size(),
+                          (c.targetExists ? 1u : 0u) + (way.unnamed ? 0u : 1u));
+                // The writer gives up: no commit.
+            }
+            if (c.targetExists) {
+                EXPECT_EQ(readFile(target), "as it was");
+                EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"doc.pdf"});
+            } else {
+                EXPECT_TRUE(namesIn(dir.path()).empty());
+            }
+        }
+    }
+}
+
+// A writer killed while it writes cannot clean up after itself: an unnamed
+// temporary file goes with it, a named one stays until the next write to
+// the same target removes it.
+TEST(AtomicFile, AWriterKilledMidWriteLeavesNothingForGood) {
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        const UseWay use(way);
         TempDir dir;
         const fs::path target = dir / "doc.pdf";
-        if (c.targetExists) writeText(target, "as it was");
+        writeText(target, "as it was");
         {
-            AtomicFile file(target);
-            ASSERT_TRUE(file.isOpen());
-            ASSERT_TRUE(writeAll(file.descriptor(), "half of a new"));
-            EXPECT_EQ(namesIn(dir.path()).size(), c.targetExists ? 2u : 1u);
-            // The writer gives up: no commit.
+            WritingChild child(target, std::string(256 * 1024, 'x'));
+            ASSERT_TRUE(child.wrote());
+            const std::set<std::string> whileWriting = namesIn(dir.path());
+            child.kill();
+            EXPECT_EQ(namesIn(dir.path()), whileWriting);
+            if (way.unnamed) {
+                EXPECT_EQ(whileWriting, std::set<std::string>{"doc.pdf"});
+            } else {
+                ASSERT_EQ(whileWriting.size(), 2u);
+                const std::string left = *whileWriting.begin();
+                EXPECT_EQ(left.substr(0, 9), ".doc.pdf.");
+                EXPECT_EQ(left.size(), temporaryName("doc.pdf", child.pid()).size());
+                EXPECT_TRUE(left.ends_with("-" + std::to_string(child.pid()))) << left;
+                EXPECT_EQ(fs::file_size(dir / left), 256u * 1024);
+            }
         }
-        if (c.targetExists) {
-            EXPECT_EQ(readFile(target), "as it was");
-            EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"doc.pdf"});
-        } else {
-            EXPECT_TRUE(namesIn(dir.path()).empty());
+        EXPECT_EQ(readFile(target), "as it was");
+        ASSERT_TRUE(writeFileAtomically(target, "new"));
+        EXPECT_EQ(readFile(target), "new");
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"doc.pdf"});
+    }
+}
+
+// A writer still at work keeps its temporary file through another write to
+// the same target, and its commit then still replaces the target.
+TEST(AtomicFile, ALiveWritersTemporaryFileIsLeftAlone) {
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        const UseWay use(way);
+        TempDir dir;
+        const fs::path target = dir / "doc.pdf";
+        writeText(target, "as it was");
+        WritingChild child(target, "the child's");
+        ASSERT_TRUE(child.wrote());
+        const std::set<std::string> whileWriting = namesIn(dir.path());
+        ASSERT_TRUE(writeFileAtomically(target, "the parent's"));
+        EXPECT_EQ(namesIn(dir.path()), whileWriting);
+        ASSERT_TRUE(child.finish());
+        EXPECT_EQ(readFile(target), "the child's");
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"doc.pdf"});
+    }
+}
+
+// Only a file of exactly our naming, for the same target, whose process is
+// gone and which nobody holds a lock on, counts as left by a killed writer.
+TEST(AtomicFile, OnlyLeftoversOfOurNamingAreRemoved) {
+    const pid_t dead = deadProcessId();
+    const std::string gone = std::to_string(dead);
+    enum class Kind { File, LockedFile, Folder, Link };
+    struct Case {
+        std::string name;
+        Kind kind;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {temporaryName("doc.pdf", dead), Kind::File, true},
+        {temporaryName("doc.pdf", dead, "ffffffffffffffff"), Kind::File, true},
+        // The lock shows a writer whose process id does not.
+        {temporaryName("doc.pdf", dead, "1111111111111111"), Kind::LockedFile, false},
+        // A live process id with no lock: a writer on a filesystem without
+        // locks.
+        {temporaryName("doc.pdf", getpid()), Kind::File, false},
+        {temporaryName("doc.pdf", dead, "2222222222222222"), Kind::Folder, false},
+        {temporaryName("doc.pdf", dead, "3333333333333333"), Kind::Link, false},
+        // Names of another making, or for another target.
+        {".doc.pdf.0123456789abcdef", Kind::File, false},
+        {".doc.pdf.0123456789ABCDEF-" + gone, Kind::File, false},
+        {".doc.pdf.0123456789abcde-" + gone, Kind::File, false},
+        {".doc.pdf.0123456789abcdef0-" + gone, Kind::File, false},
+        {".doc.pdf.0123456789abcdef-0" + gone, Kind::File, false},
+        {".doc.pdf.0123456789abcdef-" + gone + "x", Kind::File, false},
+        {".doc.pdf.0123456789abcdef-" + gone + ".pdf", Kind::File, false},
+        {".doc.pdf.0123456789abcdef-", Kind::File, false},
+        {".doc.pdf.0123456789abcdef-99999999999", Kind::File, false},
+        {"doc.pdf.0123456789abcdef-" + gone, Kind::File, false},
+        {temporaryName("doc", dead), Kind::File, false},
+        {temporaryName("doc.pdf.old", dead), Kind::File, false},
+        {temporaryName("other.pdf", dead), Kind::File, false},
+    };
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        const UseWay use(way);
+        TempDir dir;
+        writeText(dir / "precious", "kept");
+        std::vector<int> locks;
+        std::set<std::string> expected = {"doc.pdf", "precious"};
+        for (const Case& c : cases) {
+            const fs::path path = dir / c.name;
+            switch (c.kind) {
+                case Kind::File:
+                    writeText(path, "left");
+                    break;
+                case Kind::LockedFile: {
+                    writeText(path, "in use");
+                    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                    ASSERT_GE(fd, 0);
+                    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+                    locks.push_back(fd);
+                    break;
+                }
+                case Kind::Folder:
+                    fs::create_directory(path);
+                    break;
+                case Kind::Link:
+                    fs::create_symlink("precious", path);
+                    break;
+            }
+            if (!c.removed) expected.insert(c.name);
         }
+        ASSERT_TRUE(writeFileAtomically(dir / "doc.pdf", "new"));
+        EXPECT_EQ(namesIn(dir.path()), expected);
+        EXPECT_EQ(readFile(dir / "precious"), "kept");
+        for (const int fd : locks) close(fd);
     }
 }
 
@@ -188,17 +422,21 @@ TEST(AtomicFile, PermissionBits) {
         {"new file: the default less the umask", 0, 0666, static_cast<mode_t>(0666 & ~mask)},
         {"new file: the mode asked for", 0, 0600, static_cast<mode_t>(0600 & ~mask)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const fs::path target = dir / "f";
-        if (c.existing) {
-            writeText(target, "old");
-            ASSERT_EQ(chmod(target.c_str(), c.existing), 0);
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        const UseWay use(way);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            TempDir dir;
+            const fs::path target = dir / "f";
+            if (c.existing) {
+                writeText(target, "old");
+                ASSERT_EQ(chmod(target.c_str(), c.existing), 0);
+            }
+            ASSERT_TRUE(writeFileAtomically(target, "new", c.asked));
+            EXPECT_EQ(readFile(target), "new");
+            EXPECT_EQ(modeOf(target), c.expected);
         }
-        ASSERT_TRUE(writeFileAtomically(target, "new", c.asked));
-        EXPECT_EQ(readFile(target), "new");
-        EXPECT_EQ(modeOf(target), c.expected);
     }
 }
 
