@@ -612,17 +612,7 @@ Object* Catalog::loadBuiltInFont(const char* name) {
     if (!found) return nullptr;
 
     const std::string text(reinterpret_cast<const char*>(found->text), *found->size);
-    Object* list = nullptr;
-    Object::makeArray(&list);
-    Retained<Object> holdList(list);
-    if (xref_->parseObjects(text.c_str(), list) < 1) return nullptr;
-    Retained<Object> font(list->arrayGetNF(0));
-    if (!font->isDict()) return nullptr;
-    // Out of the list first, so the font's only holder is the document.
-    list->arrayRemoveAt(0);
-    Object* obj = font.get();
-    if (!xref_->addObject(&obj)) return nullptr;
-    return obj;
+    return xref_->addDictFromText(text.c_str());
 }
 
 // ---- Page-change notices --------------------------------------------------------

@@ -379,6 +379,19 @@ int XRef::parseObjects(const char* text, Object* list) {
     return list->arrayLength();
 }
 
+Object* XRef::addDictFromText(const char* text) {
+    Object* list = nullptr;
+    Object::makeArray(&list);
+    Retained<Object> holdList(list);
+    if (parseObjects(text, list) < 1) return nullptr;
+    Retained<Object> dict(list->arrayGetNF(0));
+    if (!dict->isDict()) return nullptr;
+    // Out of the list first, so the dictionary's only holder is the document.
+    list->arrayRemoveAt(0);
+    Object* obj = dict.get();
+    return addObject(&obj) ? obj : nullptr;
+}
+
 // ---- Modification count ------------------------------------------------------
 
 void XRef::incModCount() {

@@ -170,6 +170,10 @@ class XRef {
     // decryption) and appends each to the array `list`. Returns the count
     // the list holds; 0 for an empty text or no list.
     int parseObjects(const char* text, Object* list);
+    // The first object of a NUL-terminated text (as parseObjects reads it)
+    // registered as a new indirect object, when it is a dictionary; null
+    // otherwise. The document is its only holder.
+    Object* addDictFromText(const char* text);
 
     // ---- Modification tracking ------------------------------------------
     int getModCount() const { return modCount_; }

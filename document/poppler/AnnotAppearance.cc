@@ -90,17 +90,7 @@ void provideFallbackFont(Catalog* catalog, int pageNum, XRef* xref, Object* acro
         fonts = dr->dictSet("Font", fresh);
         if (!fonts) return;
     }
-    Object* list = nullptr;
-    Object::makeArray(&list);
-    Retained<Object> holdList(list);
-    if (xref->parseObjects(font.dict, list) < 1) return;
-    Retained<Object> parsed(list->arrayGetNF(0));
-    if (!parsed->isDict()) return;
-    // Out of the list first, so the font's only holder is the document.
-    list->arrayRemoveAt(0);
-    Object* obj = parsed.get();
-    if (!xref->addObject(&obj)) return;
-    fonts->dictSet(font.tag, obj);
+    if (Object* obj = xref->addDictFromText(font.dict)) fonts->dictSet(font.tag, obj);
 }
 
 // Half a circle, stroked: with side 1 the upper-left half from the upper
