@@ -91,4 +91,9 @@ HRESULT PDFReaderPageMembers::importImagePage(MemberCall& c) {
     return S_OK;
 }
 
+HRESULT PDFReaderPageMembers::importTemplate(MemberCall& c) {
+    c.answer(win(c).ImportTemplate(std::u16string(c.text(0))));
+    return S_OK;
+}
+
 }  // namespace quillon

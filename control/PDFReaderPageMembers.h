@@ -21,6 +21,7 @@ struct PDFReaderPageMembers {
     static HRESULT importFieldValue(MemberCall& c);
     static HRESULT exportFieldValue(MemberCall& c);
     static HRESULT importImagePage(MemberCall& c);
+    static HRESULT importTemplate(MemberCall& c);
 };
 
 }  // namespace quillon

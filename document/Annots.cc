@@ -68,6 +68,7 @@ Annot* Annots::addAnnot(Object* dict) {
     Object* array = annotsArray();
     if (!array->isArray()) array = page->dictSet("Annots", Object::makeArray(nullptr));
     if (!array || !array->arrayInsert(dict)) return nullptr;
+    if (catalog_) catalog_->noteAnnotsChanged();
     dict->dictSet("P", page);
     annots_.push_back(std::make_unique<Annot>(dict, page_));
     return annots_.back().get();
@@ -83,6 +84,7 @@ bool Annots::removeAnnot(Annot* annot) {
     auto it = std::find_if(annots_.begin(), annots_.end(),
                            [annot](const std::unique_ptr<Annot>& a) { return a.get() == annot; });
     if (it == annots_.end()) return false;
+    if (catalog_) catalog_->noteAnnotsChanged();
     Object* array = annotsArray();
     array->arrayRemove(annot->getDict());
     annots_.erase(it);

@@ -56,6 +56,12 @@ class Catalog {
     // The interactive form (made for every usable catalog; without an
     // AcroForm it has no fields).
     Form* getForm() const { return form_.get(); }
+    // Counts the changes to the pages' annotation lists (an annotation
+    // removed or adopted, a page deleted with its annotations): whoever
+    // keeps an Annot pointer across edits looks it up again when the count
+    // changed.
+    uint64_t getAnnotGeneration() const { return annotGeneration_; }
+    void noteAnnotsChanged() { ++annotGeneration_; }
 
     // ---- Pages (1-based) -------------------------------------------------
     int getNumPages() const { return static_cast<int>(pages_.size()); }
@@ -245,6 +251,7 @@ class Catalog {
     mutable size_t pagesSharingDict_ = 0;
     int countRead_ = 0;
     std::unique_ptr<Form> form_;
+    uint64_t annotGeneration_ = 0;
     Retained<Object> dict_;
     Retained<Object> pagesDict_;
     Retained<Object> dests_;

@@ -155,6 +155,8 @@ Page* Catalog::insertIntoTree(const TreeSlot& slot, int index, Object* value, in
 
 void Catalog::removeFromTree(const TreeSlot& slot, int n) {
     slot.kids->arrayRemoveAt(slot.index);
+    // The page's annotations go with it.
+    noteAnnotsChanged();
     unlistPage(static_cast<size_t>(n - 1));
     adjustCounts(slot.node, -1);
 }

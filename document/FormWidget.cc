@@ -36,8 +36,13 @@ bool FormWidget::isReadOnly() const {
 }
 
 Annot* FormWidget::getAnnot() {
-    if (annotLooked_) return annot_;
+    // An annotation removed since the last look (or its page deleted) is
+    // gone, one adopted by a page is new: a kept pointer is only trusted
+    // while no annotation list changed.
+    const uint64_t generation = catalog_->getAnnotGeneration();
+    if (annotLooked_ && generation == annotGeneration_) return annot_;
     annotLooked_ = true;
+    annotGeneration_ = generation;
     Page* page = catalog_->findPage(dict_->dictGet("P"));
     Annots* annots = page ? page->getAnnots() : nullptr;
     annot_ = annots ? annots->findByDict(dict_.get()) : nullptr;

@@ -2,6 +2,8 @@
 // One widget of a form field: the annotation that shows the field on a
 // page. The kinds read and set the field's value as wide text.
 
+#include <cstdint>
+
 #include "core/pdf/Object.h"
 
 namespace quillon {
@@ -52,6 +54,7 @@ class FormWidget {
     int index_;
     Annot* annot_ = nullptr;
     bool annotLooked_ = false;
+    uint64_t annotGeneration_ = 0;
     double x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
     FormField* field_;
 };

@@ -11,6 +11,8 @@
 #include "core/base/GString.h"
 #include "core/base/GWideString.h"
 #include "core/pdf/XRef.h"
+#include "document/Annot.h"
+#include "document/Annots.h"
 #include "document/Catalog.h"
 #include "document/Form.h"
 #include "document/FormField.h"
@@ -19,6 +21,7 @@
 #include "document/FormFieldText.h"
 #include "document/FormWidget.h"
 #include "document/FormWidgetButton.h"
+#include "document/Page.h"
 #include "support/EditedDoc.h"
 #include "support/FormFixtures.h"
 
@@ -93,6 +96,29 @@ TEST(FormTest, FieldsReadWithKindsNamesValuesAndWidgets) {
     double x1, y1, x2, y2;
     form->getField(0)->getWidget(0)->getRect(&x1, &y1, &x2, &y2);
     EXPECT_EQ(std::vector<double>({x1, y1, x2, y2}), std::vector<double>({20, 240, 200, 260}));
+}
+
+TEST(FormTest, AWidgetForgetsItsAnnotationOnceThatIsRemoved) {
+    auto d = test::openEdited(test::formPdf());
+    Form* form = d->catalog()->getForm();
+    FormWidget* name = byName(form, u"Name")->getWidget(0);
+    FormWidget* size = byName(form, u"Size")->getWidget(0);
+    Annot* annot = name->getAnnot();
+    ASSERT_NE(annot, nullptr);
+    ASSERT_NE(size->getAnnot(), nullptr);
+    Annots* annots = d->catalog()->getPage(1)->getAnnots();
+    ASSERT_TRUE(annots->removeAnnot(annot));
+    // The annotation is gone: no pointer to it is handed out again (the
+    // sanitizer build sees a use after free if one is).
+    EXPECT_EQ(name->getAnnot(), nullptr);
+    EXPECT_EQ(name->getPageNum(), 0);
+    // Another widget still finds its own.
+    ASSERT_NE(size->getAnnot(), nullptr);
+    EXPECT_EQ(size->getAnnot()->getPageNum(), 1);
+    // Back on the page, the widget finds the new annotation.
+    Annot* back = annots->addAnnot(d->catalog()->getPage(1)->getXRef()->fetch(FormObjects::name));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(name->getAnnot(), back);
 }
 
 TEST(FormTest, ButtonsKnowTheirTypeOnStateAndState) {

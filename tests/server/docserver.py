@@ -7,7 +7,8 @@ Every request is decoded and checked against the packet wire format, written
 to the log file, and answered with the reply chosen by --reply.
 
 With --files DIR, a GET of any path ending in NAME answers the file NAME of
-DIR (404 when there is none); without it GET is refused.
+DIR (404 when there is none) and logs the line "get PATH STATUS"; without it
+GET is refused.
 
 With --store the server keeps documents, as a document server does, instead
 of choosing a reply with --reply. It answers each request with a STATUS
@@ -266,10 +267,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         name = self.path.rsplit("/", 1)[-1]
         path = os.path.join(folder, name)
         if not name or name.startswith(".") or not os.path.isfile(path):
+            self.log_line("get %s 404" % self.path)
             self.answer(404, b"not found", "text/plain")
             return
+        self.log_line("get %s 200" % self.path)
         with open(path, "rb") as f:
             self.answer(200, f.read())
+
+    def log_line(self, line):
+        with self.server.log_lock:
+            if self.server.log_path:
+                with open(self.server.log_path, "a", encoding="ascii",
+                          errors="backslashreplace") as log:
+                    log.write(line + "\n")
 
     def do_POST(self):
         cfg = self.server.cfg

@@ -59,6 +59,8 @@ class PDFDoc;
 class PaintTimer;
 class QtSealPresenter;
 class SealPrinting;
+class TemplateHashCache;
+struct TemplateSource;
 class TSignature;
 class VirtualMemStream;
 class WindowInfo;
@@ -443,12 +445,44 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // Every page of the open document in gray; the engine's result.
     int GrayDocument();
 
+    // ---- Business templates (fMainWndTemplates.cc) ------------------------
+    // A document built from the templates the job (an XML text) names: each
+    // fetched into the template folder unless that folder's version file
+    // says the file there is current, the first opened, pages 3 on of the
+    // others appended, the named fields set and the business text flowed
+    // through the content fields. 1 on success, 0 on any failure; what was
+    // done before a failure stays.
+    int ImportTemplate(const std::u16string& xml);
+    // Why the last ImportTemplate failed (a TemplateJobError); 0 after a
+    // success.
+    int GetLastTemplateError() const { return lastTemplateError_; }
+    // The business text laid out over "Content0" and "Content", on
+    // continuation pages made from the content page as it needs them, with
+    // the signature block moved under it and the form made static. The
+    // number of parts written; 0 when nothing was done, or when a part could
+    // place nothing (what was written then stays).
+    int FlowTemplateText(const std::u16string& text);
+    // The template folder: "Template/" in the user's data folder.
+    static std::string TemplateFolder();
+    // The template file of source in folder, fetched unless the file is
+    // there and cache names its version; the version is then kept in cache.
+    // True with *localPath the file when it is present and current.
+    bool DownloadTemplate(const TemplateSource& source, const std::string& folder,
+                          TemplateHashCache& cache, std::string* localPath);
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
     // Page Up, Page Down, Home and End that no part of the window took.
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    int importTemplate(const std::u16string& xml);
+    // A copy of page pageNum inserted before it, holding a copy of the
+    // template's content widget named "Content<part>" in place of the page's
+    // content widget and signature block; the new widget's annotation.
+    Annot* continuationWidget(int pageNum, int part, Object* contentDict);
+    int lastTemplateError_ = 0;
+
     void buildBars();
     void buildMenus();
     void buildPanes();

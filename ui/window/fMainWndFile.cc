@@ -24,11 +24,10 @@
 #include "document/PDFDoc.h"
 #include "document/WindowInfo.h"
 #include "platform/AnsiCodePage.h"
-#include "platform/AtomicFile.h"
-#include "platform/FileDescriptor.h"
 #include "seals/TSignature.h"
 #include "ui/dialogs/fDocInfoWnd.h"
 #include "ui/seam/UiSeam.h"
+#include "ui/window/FetchToFile.h"
 #include "ui/window/fMainWnd.h"
 
 namespace quillon {
@@ -206,32 +205,13 @@ bool TfrmMain::DownloadFile(const std::string& url, std::string* localName) {
     }
     closeProgress();
     std::string error;
-    {
-        // Only a whole answer replaces the target; a failure leaves it as it
-        // was and no part of the answer behind.
-        AtomicFile file(*localName, 0600);
-        const int fd = file.duplicateDescriptor();
-        std::FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-        if (!out) {
-            if (fd >= 0) closeDescriptor(fd);
-            error = "cannot create " + *localName;
-        } else {
-            const HttpClient client(DownloadOptions);
-            const HttpResult r =
-                client.getToFile(url, out, [this](int64_t received, int64_t total) {
-                    ShowProgress(kTextDownloading,
-                                 static_cast<int>(std::min<int64_t>(received, INT32_MAX)),
-                                 static_cast<int>(std::min<int64_t>(total, INT32_MAX)), 0);
-                });
-            const bool flushed = std::fclose(out) == 0;
-            if (r.outcome != HttpResult::Outcome::Answered)
-                error = r.error;
-            else if (r.status < 200 || r.status > 299)
-                error = "HTTP " + std::to_string(r.status) + " " + url;
-            else if (!flushed || !file.commit())
-                error = "cannot write " + *localName;
-        }
-    }
+    FetchToFile(
+        DownloadOptions, url, *localName,
+        [this](int64_t received, int64_t total) {
+            ShowProgress(kTextDownloading, static_cast<int>(std::min<int64_t>(received, INT32_MAX)),
+                         static_cast<int>(std::min<int64_t>(total, INT32_MAX)), 0);
+        },
+        &error);
     closeProgress();
     if (!error.empty()) {
         ShowMessage(ResSetUserMessage(ResUtf8ToWide(error)), true, false);

@@ -230,6 +230,56 @@ TEST_F(HostExample, EditsThePagesAndSavesTheDocumentAndItsAccessory) {
     EXPECT_EQ(test::pdfinfoField(dir / "accessory.pdf", "Pages"), "1");
 }
 
+TEST_F(HostExample, BuildsAContractFromTemplatesAndSavesIt) {
+    const std::filesystem::path served = dir / "served";
+    const auto made = test::runCommand(
+        {"python3", (test::sourceDir() / "tests/fixtures/make_template_fixtures.py").string(),
+         served.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    test::DocServer server({"--store", "--files", served.string()});
+    ASSERT_TRUE(server.running());
+    const std::string templates =
+        "http://127.0.0.1:" + std::to_string(server.port()) + "/templates/";
+    auto run = [&] {
+        return test::runCommand(
+            {QUILLON_HOST_PATH, "--offscreen",
+             (test::sourceDir() / "tools/quillon-host/examples/templates.js").string(),
+             server.url(), "contract-42", templates});
+    };
+    auto fetches = [&] {
+        const std::string log = server.log();
+        int n = 0;
+        for (size_t at = log.find("get /templates/"); at != std::string::npos;
+             at = log.find("get /templates/", at + 1))
+            ++n;
+        return n;
+    };
+    const auto first = run();
+    EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
+    EXPECT_EQ(fetches(), 2);
+    // The templates are current now: a second contract fetches nothing.
+    const auto second = run();
+    EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
+    EXPECT_EQ(fetches(), 2);
+    const std::vector<std::string> lines = distinctLines(second.out);
+    for (const char* line : {"built: 1", "saved: 1"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n"
+                                                                            << second.out;
+
+    const auto stored = server.stored("contract-42");
+    ASSERT_TRUE(stored.has_value());
+    test::writeFile(dir / "contract.pdf", *stored);
+    const auto check = test::qpdfCheck(dir / "contract.pdf");
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    // The text needs Content0, a continuation page and the content page;
+    // the terms add two.
+    EXPECT_EQ(test::pdfinfoField(dir / "contract.pdf", "Pages"), "5");
+    const auto text = test::pdftotext(dir / "contract.pdf");
+    for (const char* words : {"HT-2026-0042", "Han Meimei", "Terms of delivery",
+                              "Clause 30:", "Signed in two copies.", "Clerk 7", "Terms page 4"})
+        EXPECT_NE(text.out.find(words), std::string::npos) << words << "\n" << text.out;
+}
+
 TEST_F(HostExample, ScriptsAnswerTheControlsDialogsAndClickItsWidgets) {
     // The about box is modal: the answer is queued before the call.
     test::writeFile(dir / "dialogs.js", R"(
