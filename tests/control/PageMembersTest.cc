@@ -74,7 +74,8 @@ TEST_F(PageMembersTest, WithoutADocumentOrANeededTextNothingHappens) {
              {u"ImportPages", {u"", 1, 0, 1}},
              {u"ImportPages", {Arg::nullText(), 1, 0, 1}},
              {u"ImportFieldValue", {u"Name", Arg::nullText()}},
-             {u"ImportImagePage", {u"", 100, 0}}}) {
+             {u"ImportImagePage", {u"", 100, 0}},
+             {u"ImportTemplate", {Arg::nullText()}}}) {
         const Answer r = call(name, args);
         EXPECT_EQ(r.vt, VT_I4) << u8(name);
         EXPECT_EQ(r.lVal, kUntouched) << u8(name);
