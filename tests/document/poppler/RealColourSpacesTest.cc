@@ -33,6 +33,7 @@
 #include "document/poppler/PopplerStreams.h"
 #include "support/EditedDoc.h"
 #include "support/Oracles.h"
+#include "support/TestPdf.h"
 #include "support/TestSupport.h"
 #include "support/XRefDoc.h"
 
@@ -205,13 +206,13 @@ TEST(RealColourSpacesTest, GrayPageShowsTheLuminanceOfTheColouredOne) {
     struct Case {
         const char* file;
         // How far a gray level may be from the luminance: the library grays a
-        // CMYK colour by its own formula, not through the RGB it draws.
+        // CMYK colour by its own formula, not through the RGB it draws, and a
+        // gray shading reads its levels back from samples.
         int tolerance;
     };
     const Case cases[] = {
-        {"icc.pdf", 2},
-        {"icc-inline.pdf", 2},
-        {"separation.pdf", 16},
+        {"icc.pdf", 2},      {"icc-inline.pdf", 2}, {"separation.pdf", 16}, {"sampled.pdf", 2},
+        {"shadings.pdf", 2}, {"mesh.pdf", 3},       {"tiling.pdf", 2},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.file);
@@ -227,6 +228,38 @@ TEST(RealColourSpacesTest, GrayPageShowsTheLuminanceOfTheColouredOne) {
         EXPECT_EQ(firstColouredPixel(shown), "");
         EXPECT_EQ(firstPixelOffLuminance(before, shown, k.tolerance), "");
     }
+}
+
+TEST(RealColourSpacesTest, ShadingSharedByNamesAndAPatternIsGrayedOnce) {
+    const std::string shading =
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function << /FunctionType 2 "
+        "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>";
+    const std::string content =
+        "q 0 0 100 100 re W n /A sh Q q 100 0 50 100 re W n /B sh Q "
+        "/Pattern cs /P scn 150 0 50 100 re f";
+    auto d = test::openEdited(test::makePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources << "
+        "/Shading << /A 5 0 R /B 5 0 R >> /Pattern << /P << /PatternType 2 /Shading 5 0 R >> >> "
+        ">> >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        shading,
+    }));
+    EXPECT_EQ(d->doc->convertToGray(1, 1), 1);
+    Object* resources = d->doc->getPage(1)->getResourceDict();
+    Object* gray = resources->dictGet("Shading")->dictGet("A");
+    ASSERT_TRUE(gray->isDict());
+    EXPECT_TRUE(gray->dictGet("ColorSpace")->isNameNamed("DeviceGray"));
+    EXPECT_EQ(resources->dictGet("Shading")->dictGet("B"), gray);
+    EXPECT_EQ(resources->dictGet("Pattern")->dictGet("P")->dictGet("Shading"), gray);
+    const fs::path out = d->save("out.pdf");
+    EXPECT_TRUE(test::qpdfChecksClean(out));
+    EXPECT_EQ(firstColouredPixel(test::pdftoppmPage(out, 1, 72)), "");
+    // The page (its resources are its own), the gray shading, its function
+    // and the information dictionary; the content stays as it was.
+    EXPECT_EQ(test::qpdfObjectsFrom(out, static_cast<int64_t>(d->original.size())),
+              (std::vector<int>{3, 6, 7, 8}));
 }
 
 }  // namespace
