@@ -7,7 +7,9 @@
 // 8-bit gray; shadings, painted by "sh" or through a shading pattern, become
 // gray shadings (GrayShading.h). Rewritten streams and shadings are new
 // objects that replace the old ones in their containers, so the incremental
-// writer writes exactly them and the containers that changed.
+// writer writes exactly them and the containers that changed. The colour
+// entries of the annotations, from which a viewer draws a link's border and
+// an annotation without appearance stream, are set to their gray.
 
 // Poppler's Object.h must come first: it pulls in Array, Dict and Stream.
 // clang-format off
@@ -615,6 +617,50 @@ void GrayRewriter::relinkForms() {
     }
 }
 
+// Sets the colour under key in holder (an array of RGB or CMYK components) to
+// its gray in the same space: viewers that draw a border in RGB only (a
+// link's) still draw it; true when it changed.
+bool grayColourEntry(Object* holder, const char* key) {
+    Object* c = holder->dictGet(key);
+    if (!c->isArray()) return false;
+    const int n = c->arrayLength();
+    ColorSpacePtr space;
+    if (n == 3) space = std::make_shared<::GfxDeviceRGBColorSpace>();
+    if (n == 4) space = std::make_shared<::GfxDeviceCMYKColorSpace>();
+    if (!space) return false;
+    ::GfxColor color;
+    double v[4];
+    for (int i = 0; i < n; ++i) {
+        Object* o = c->arrayGet(i);
+        if (!o->isNum()) return false;
+        v[i] = o->getNum();
+        color.c[i] = ::dblToCol(v[i]);
+    }
+    if (n == 3 ? v[0] == v[1] && v[1] == v[2] : v[0] == 0 && v[1] == 0 && v[2] == 0) return false;
+    ::GfxGray gray;
+    space->getGray(&color, &gray);
+    const double g = ::colToDbl(gray);
+    Object* a = Object::makeArray(nullptr);
+    for (int i = 0; i < n; ++i)
+        a->arrayInsert(Object::makeReal(nullptr, n == 3 ? g : (i == 3 ? 1 - g : 0)));
+    holder->dictSet(key, a);
+    return true;
+}
+
+// An annotation's colour entries as gray: a viewer draws a link's border and
+// an annotation without appearance stream (a widget's from its appearance
+// characteristics) in them, and makes new appearances from them.
+bool grayColourEntries(Object* annot) {
+    bool changed = grayColourEntry(annot, "C");
+    changed = grayColourEntry(annot, "IC") || changed;
+    Object* mk = annot->dictGet("MK");
+    if (mk->isDict()) {
+        changed = grayColourEntry(mk, "BC") || changed;
+        changed = grayColourEntry(mk, "BG") || changed;
+    }
+    return changed;
+}
+
 // True when every stream of the content decodes to something, or is empty:
 // content the decoders cannot read would be rewritten short and lost.
 bool contentReadable(Object* content) {
@@ -649,13 +695,14 @@ bool convertPageToGray(Page* page) {
         if (gray && page->replaceContentsLocked(gray)) changed = true;
     }
 
-    // The appearances of the annotations, seals excepted (a seal keeps its
-    // colours); an appearance with states (a check box) has a stream per
-    // state.
+    // The annotations, seals excepted (a seal keeps its colours): their
+    // colour entries and appearances; an appearance with states (a check
+    // box) has a stream per state.
     Object* annots = dict->dictGet("Annots");
     for (int i = 0; i < annots->arrayLength(); ++i) {
         Object* annot = annots->arrayGet(i);
         if (!annot->isDict() || annot->dictGet("Subtype")->isNameNamed(kSealAnnotSubtype)) continue;
+        if (grayColourEntries(annot)) changed = true;
         Object* ap = annot->dictGet("AP");
         if (!ap->isDict()) continue;
         Object* normal = ap->dictGet("N");

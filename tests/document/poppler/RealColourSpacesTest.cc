@@ -212,7 +212,7 @@ TEST(RealColourSpacesTest, GrayPageShowsTheLuminanceOfTheColouredOne) {
     };
     const Case cases[] = {
         {"icc.pdf", 2},      {"icc-inline.pdf", 2}, {"separation.pdf", 16}, {"sampled.pdf", 2},
-        {"shadings.pdf", 2}, {"mesh.pdf", 3},       {"tiling.pdf", 2},
+        {"shadings.pdf", 2}, {"mesh.pdf", 3},       {"tiling.pdf", 2},      {"annots.pdf", 3},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.file);
