@@ -1,11 +1,15 @@
 // Turning a page gray (the engine's part of the edit: colours and image pixels
 // are converted through the PDF library's colour spaces). The page content,
-// the forms it draws and the appearances of its annotations are read as
-// objects and commands and written again with every colour setting replaced
-// by the gray the colour space gives for it; images, inline ones too, are
-// re-encoded as 8-bit gray. Rewritten streams are new objects that replace
-// the old ones in their containers, so the incremental writer writes exactly
-// them and the containers that changed.
+// the forms it draws, the cells of the coloured tiling patterns it paints
+// with and the appearances of its annotations are read as objects and
+// commands and written again with every colour setting replaced by the gray
+// the colour space gives for it; images, inline ones too, are re-encoded as
+// 8-bit gray; shadings, painted by "sh" or through a shading pattern, become
+// gray shadings (GrayShading.h). Rewritten streams and shadings are new
+// objects that replace the old ones in their containers, so the incremental
+// writer writes exactly them and the containers that changed. The colour
+// entries of the annotations, from which a viewer draws a link's border and
+// an annotation without appearance stream, are set to their gray.
 
 // Poppler's Object.h must come first: it pulls in Array, Dict and Stream.
 // clang-format off
@@ -35,6 +39,7 @@
 #include "document/Annot.h"
 #include "document/Page.h"
 #include "document/poppler/GfxResources.h"
+#include "document/poppler/GrayShading.h"
 #include "document/poppler/ImageStream.h"
 #include "document/poppler/PageEdits.h"
 #include "document/poppler/PopplerStreams.h"
@@ -151,7 +156,9 @@ bool grayPixels(Stream* data, GfxResources* chain, int width, int height, std::s
 // that draws itself is not followed again.
 class GrayRewriter {
   public:
-    explicit GrayRewriter(XRef* xref) : xref_(xref) {}
+    // pageResources: the page's resource dictionary, where the resources of
+    // every content rewritten are looked up last.
+    GrayRewriter(XRef* xref, Object* pageResources) : xref_(xref), resources_{pageResources} {}
 
     // The stroking and filling colour spaces in force.
     struct ColorState {
@@ -163,17 +170,19 @@ class GrayRewriter {
 
     // The rewritten content as a new stream object whose dictionary is a
     // copy of dictTemplate's (a new one when null), or null when nothing
-    // changed or the content could not be rewritten. start: the colour
-    // spaces in force where the content is drawn.
-    Object* rewrite(Object* content, Object* dictTemplate, GfxResources* chain, int depth,
-                    const ColorState& start);
+    // changed or the content could not be rewritten. chain: the resources
+    // the content is drawn with, whose innermost level is the dictionary
+    // resources (null: the level of the page). start: the colour spaces in
+    // force where the content is drawn.
+    Object* rewrite(Object* content, Object* dictTemplate, GfxResources* chain, Object* resources,
+                    int depth, const ColorState& start);
 
     // Points the XObject entries of every rewritten form that still name a
     // form rewritten since at its new object: a form that draws itself (or
     // forms that draw each other) then draws the gray forms only.
     void relinkForms();
-    // True once an image or a form was replaced.
-    bool replacedAny() const { return !replaced_.empty(); }
+    // True once an image, a form, a pattern or a shading was replaced.
+    bool replacedAny() const { return !replaced_.empty() || !shadings_.empty(); }
 
   private:
     void writeOperands(std::string& out) const;
@@ -183,6 +192,19 @@ class GrayRewriter {
     void setColorSpace(const char* cmd, GfxResources* chain);
     // "Do": grays the image or rewrites the form the operand names.
     void drawXObject(GfxResources* chain, int depth);
+    // Rewrites the form or the tiling pattern stream, held by container, in
+    // its place; it starts in the colour state start.
+    void rewriteNested(Object* stream, Object* container, GfxResources* chain, int depth,
+                       const ColorState& start);
+    // "scn" / "SCN" with a pattern name: rewrites the cell of a coloured
+    // tiling pattern or grays the shading of a shading pattern.
+    void paintPattern(GfxResources* chain, int depth);
+    // Puts the gray of shading (held by holder) in its place.
+    void grayShadingIn(Object* holder, Object* shading);
+    // The first non-null entry under name in the category dictionary
+    // ("Pattern", "Shading") of the resources in force, innermost first,
+    // with that dictionary in *holder; null when none.
+    Object* findResource(const char* category, const char* name, Object** holder) const;
     void grayImage(Object* image, Object* container, GfxResources* chain);
     // "BI": the inline image up to and through "EI", grayed when it can be,
     // else as it was. False at the end of the content.
@@ -197,8 +219,14 @@ class GrayRewriter {
     // forms being rewritten now.
     std::set<const Object*> done_;
     std::set<const Object*> active_;
-    // Each grayed image and rewritten form, and what replaced it.
+    // Each grayed image, rewritten form and tiling pattern, and what
+    // replaced it.
     std::map<Object*, Retained<Object>> replaced_;
+    // Each grayed shading and its gray.
+    std::map<Object*, Retained<Object>> shadings_;
+    // The resource dictionaries in force, the page's first: shadings and
+    // patterns are replaced in the dictionary that holds them.
+    std::vector<Object*> resources_;
     // The replaced objects, kept while their addresses serve as keys above.
     std::vector<Retained<Object>> kept_;
 };
@@ -309,27 +337,89 @@ void GrayRewriter::drawXObject(GfxResources* chain, int depth) {
     GfxResources level(xref_, dict->dictGet("Resources"), chain);
     if (subtype->isNameNamed("Image")) {
         grayImage(xobject, container, &level);
-    } else if (subtype->isNameNamed("Form") && depth < kMaxFormDepth) {
-        kept_.emplace_back(xobject);
-        active_.insert(xobject);
-        // The form starts from the colour state of the place it is drawn;
-        // what it sets stays inside it.
-        const ColorState outer = colors_;
-        const std::vector<ColorState> saved = saved_;
-        std::vector<Retained<Object>> operands;
-        operands.swap(operands_);
-        Object* gray = rewrite(xobject, dict, &level, depth + 1, outer);
-        operands.swap(operands_);
-        colors_ = outer;
-        saved_ = saved;
-        active_.erase(xobject);
-        if (gray) {
-            Retained<Object> hold(gray);
-            if (container->replaceMember(xobject, gray)) {
-                done_.insert(gray);
-                replaced_[xobject] = hold;
-            }
+    } else if (subtype->isNameNamed("Form")) {
+        // The form starts from the colour state of the place it is drawn.
+        rewriteNested(xobject, container, chain, depth, colors_);
+    }
+}
+
+void GrayRewriter::rewriteNested(Object* stream, Object* container, GfxResources* chain, int depth,
+                                 const ColorState& start) {
+    if (depth >= kMaxFormDepth) return;
+    Object* dict = stream->streamGetDict();
+    Object* resources = dict->dictGet("Resources");
+    GfxResources level(xref_, resources, chain);
+    kept_.emplace_back(stream);
+    active_.insert(stream);
+    // What the stream sets stays inside it.
+    const ColorState outer = colors_;
+    const std::vector<ColorState> saved = saved_;
+    std::vector<Retained<Object>> operands;
+    operands.swap(operands_);
+    Object* gray = rewrite(stream, dict, &level, resources, depth + 1, start);
+    operands.swap(operands_);
+    colors_ = outer;
+    saved_ = saved;
+    active_.erase(stream);
+    if (gray) {
+        Retained<Object> hold(gray);
+        if (container->replaceMember(stream, gray)) {
+            done_.insert(gray);
+            replaced_[stream] = hold;
         }
+    }
+}
+
+Object* GrayRewriter::findResource(const char* category, const char* name, Object** holder) const {
+    for (auto level = resources_.rbegin(); level != resources_.rend(); ++level) {
+        if (!*level || !(*level)->isDict()) continue;
+        Object* dict = (*level)->dictGet(category);
+        if (!dict->isDict()) continue;
+        Object* value = dict->dictGet(name);
+        if (value->isNull()) continue;
+        *holder = dict;
+        return value;
+    }
+    return nullptr;
+}
+
+void GrayRewriter::grayShadingIn(Object* holder, Object* shading) {
+    if (!shading->isDict() && !shading->isStream()) return;
+    if (auto found = shadings_.find(shading); found != shadings_.end()) {
+        // Grayed already, held here as well.
+        holder->replaceMember(shading, found->second.get());
+        return;
+    }
+    if (done_.count(shading)) return;
+    done_.insert(shading);
+    Object* gray = grayShading(xref_, shading);
+    if (!gray) return;
+    Retained<Object> hold(gray);
+    kept_.emplace_back(shading);
+    if (!holder->replaceMember(shading, gray)) return;
+    done_.insert(gray);
+    shadings_[shading] = hold;
+}
+
+void GrayRewriter::paintPattern(GfxResources* chain, int depth) {
+    Object* holder = nullptr;
+    Object* pattern = findResource("Pattern", operands_.back()->getName(), &holder);
+    if (!pattern) return;
+    if (auto found = replaced_.find(pattern); found != replaced_.end()) {
+        holder->replaceMember(pattern, found->second.get());
+        return;
+    }
+    if (done_.count(pattern) || active_.count(pattern)) return;
+    done_.insert(pattern);
+    if (pattern->isStream()) {
+        // A tiling pattern. An uncoloured one paints in the colour given with
+        // it, which stays as it is: its cell sets no colour.
+        Object* paintType = pattern->streamGetDict()->dictGet("PaintType");
+        if (paintType->isInt() && paintType->getInt() == 1)
+            rewriteNested(pattern, holder, chain, depth, initialColors());
+    } else if (pattern->isDict()) {
+        Object* shading = pattern->dictGet("Shading");
+        grayShadingIn(pattern, shading);
     }
 }
 
@@ -440,9 +530,10 @@ bool GrayRewriter::inlineImage(Parser* parser, GfxResources* chain, std::string&
     return true;
 }
 
-Object* GrayRewriter::rewrite(Object* content, Object* dictTemplate, GfxResources* chain, int depth,
-                              const ColorState& start) {
+Object* GrayRewriter::rewrite(Object* content, Object* dictTemplate, GfxResources* chain,
+                              Object* resources, int depth, const ColorState& start) {
     if (!content->isStream() && !content->isArray()) return nullptr;
+    resources_.push_back(resources);
     const bool outerChanged = changed_;
     changed_ = false;
     colors_ = start;
@@ -476,6 +567,13 @@ Object* GrayRewriter::rewrite(Object* content, Object* dictTemplate, GfxResource
         for (const char* c : kColorCommands) isColor = isColor || std::strcmp(c, cmd) == 0;
         if (std::strcmp(cmd, "CS") == 0 || std::strcmp(cmd, "cs") == 0) {
             setColorSpace(cmd, chain);
+        } else if (isColor && (cmd[0] | 0x20) == 's' && std::strlen(cmd) == 3 &&
+                   !operands_.empty() && operands_.back()->isName()) {
+            // A pattern: painting with it stays, what it paints turns gray.
+            paintPattern(chain, depth);
+            writeOperands(out);
+            out += cmd;
+            out += "\r\n";
         } else if (isColor) {
             if (!grayColor(cmd, out)) changed_ = true;
         } else {
@@ -486,6 +584,11 @@ Object* GrayRewriter::rewrite(Object* content, Object* dictTemplate, GfxResource
                 saved_.pop_back();
             } else if (std::strcmp(cmd, "Do") == 0) {
                 drawXObject(chain, depth);
+            } else if (std::strcmp(cmd, "sh") == 0 && operands_.size() == 1 &&
+                       operands_[0]->isName()) {
+                Object* holder = nullptr;
+                if (Object* shading = findResource("Shading", operands_[0]->getName(), &holder))
+                    grayShadingIn(holder, shading);
             }
             writeOperands(out);
             out += cmd;
@@ -494,6 +597,7 @@ Object* GrayRewriter::rewrite(Object* content, Object* dictTemplate, GfxResource
         clearOperands();
     }
     clearOperands();
+    resources_.pop_back();
     const bool changed = changed_;
     changed_ = outerChanged;
     if (!changed) return nullptr;
@@ -511,6 +615,50 @@ void GrayRewriter::relinkForms() {
             if (key && found != replaced_.end()) xobjects->dictSet(key, found->second.get());
         }
     }
+}
+
+// Sets the colour under key in holder (an array of RGB or CMYK components) to
+// its gray in the same space: viewers that draw a border in RGB only (a
+// link's) still draw it; true when it changed.
+bool grayColourEntry(Object* holder, const char* key) {
+    Object* c = holder->dictGet(key);
+    if (!c->isArray()) return false;
+    const int n = c->arrayLength();
+    ColorSpacePtr space;
+    if (n == 3) space = std::make_shared<::GfxDeviceRGBColorSpace>();
+    if (n == 4) space = std::make_shared<::GfxDeviceCMYKColorSpace>();
+    if (!space) return false;
+    ::GfxColor color;
+    double v[4];
+    for (int i = 0; i < n; ++i) {
+        Object* o = c->arrayGet(i);
+        if (!o->isNum()) return false;
+        v[i] = o->getNum();
+        color.c[i] = ::dblToCol(v[i]);
+    }
+    if (n == 3 ? v[0] == v[1] && v[1] == v[2] : v[0] == 0 && v[1] == 0 && v[2] == 0) return false;
+    ::GfxGray gray;
+    space->getGray(&color, &gray);
+    const double g = ::colToDbl(gray);
+    Object* a = Object::makeArray(nullptr);
+    for (int i = 0; i < n; ++i)
+        a->arrayInsert(Object::makeReal(nullptr, n == 3 ? g : (i == 3 ? 1 - g : 0)));
+    holder->dictSet(key, a);
+    return true;
+}
+
+// An annotation's colour entries as gray: a viewer draws a link's border and
+// an annotation without appearance stream (a widget's from its appearance
+// characteristics) in them, and makes new appearances from them.
+bool grayColourEntries(Object* annot) {
+    bool changed = grayColourEntry(annot, "C");
+    changed = grayColourEntry(annot, "IC") || changed;
+    Object* mk = annot->dictGet("MK");
+    if (mk->isDict()) {
+        changed = grayColourEntry(mk, "BC") || changed;
+        changed = grayColourEntry(mk, "BG") || changed;
+    }
+    return changed;
 }
 
 // True when every stream of the content decodes to something, or is empty:
@@ -539,21 +687,22 @@ bool convertPageToGray(Page* page) {
     if ((contents->isStream() || contents->isArray()) && !contentReadable(contents)) return false;
 
     GfxResources chain(xref, page->getResourceDict(), nullptr);
-    GrayRewriter rewriter(xref);
+    GrayRewriter rewriter(xref, page->getResourceDict());
     bool changed = false;
     if (contents->isStream() || contents->isArray()) {
         Object* gray = rewriter.rewrite(contents, contents->isStream() ? contents : nullptr, &chain,
-                                        0, GrayRewriter::initialColors());
+                                        nullptr, 0, GrayRewriter::initialColors());
         if (gray && page->replaceContentsLocked(gray)) changed = true;
     }
 
-    // The appearances of the annotations, seals excepted (a seal keeps its
-    // colours); an appearance with states (a check box) has a stream per
-    // state.
+    // The annotations, seals excepted (a seal keeps its colours): their
+    // colour entries and appearances; an appearance with states (a check
+    // box) has a stream per state.
     Object* annots = dict->dictGet("Annots");
     for (int i = 0; i < annots->arrayLength(); ++i) {
         Object* annot = annots->arrayGet(i);
         if (!annot->isDict() || annot->dictGet("Subtype")->isNameNamed(kSealAnnotSubtype)) continue;
+        if (grayColourEntries(annot)) changed = true;
         Object* ap = annot->dictGet("AP");
         if (!ap->isDict()) continue;
         Object* normal = ap->dictGet("N");
@@ -568,8 +717,10 @@ bool convertPageToGray(Page* page) {
         for (const auto& [holder, stream] : appearances) {
             Object* own = stream->streamGetDict();
             if (!own->isDict()) continue;
-            GfxResources level(xref, own->dictGet("Resources"), &chain);
-            Object* gray = rewriter.rewrite(stream, own, &level, 0, GrayRewriter::initialColors());
+            Object* resources = own->dictGet("Resources");
+            GfxResources level(xref, resources, &chain);
+            Object* gray =
+                rewriter.rewrite(stream, own, &level, resources, 0, GrayRewriter::initialColors());
             if (!gray) continue;
             Retained<Object> keep(gray);
             if (holder->replaceMember(stream, gray)) changed = true;

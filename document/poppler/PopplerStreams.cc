@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/base/GString.h"
 #include "core/base/ScratchBuffer.h"
@@ -64,6 +65,30 @@ class QuillonInput final : public ::BaseStream {
     Retained<quillon::Stream> s_;
 };
 
+::Object convert(quillon::Object* o, int depth, int& budget);
+
+// The entries of a stream dictionary that say how its stored bytes are
+// encoded: the library reads the bytes decoded already.
+bool isStorageKey(const char* key) {
+    static const char* const kKeys[] = {"Length",  "Filter",       "DecodeParms", "F",
+                                        "FFilter", "FDecodeParms", "DP",          "DL"};
+    for (const char* k : kKeys)
+        if (std::strcmp(key, k) == 0) return true;
+    return false;
+}
+
+// dict as a Poppler dictionary; without its storage entries when it is the
+// dictionary of a stream.
+::Object convertDict(quillon::Object* dict, int depth, int& budget, bool ofStream) {
+    ::Object result(new ::Dict(static_cast<::XRef*>(nullptr)));
+    for (int i = 0; dict && dict->isDict() && i < dict->dictLength(); ++i) {
+        const char* key = dict->dictGetKey(i);
+        if (!key || (ofStream && isStorageKey(key))) continue;
+        result.getDict()->add(key, convert(dict->dictGetValNF(i), depth + 1, budget));
+    }
+    return result;
+}
+
 // Our value as a Poppler value; references are resolved, streams are read
 // through a copy. A dictionary can reach the whole document through its
 // references (a cross-reference stream names the catalog), so the work is
@@ -90,24 +115,28 @@ class QuillonInput final : public ::BaseStream {
                 result.getArray()->add(convert(o->arrayGetNF(i), depth + 1, budget));
             return result;
         }
-        case quillon::objDict: {
-            ::Object result(new ::Dict(static_cast<::XRef*>(nullptr)));
-            for (int i = 0; i < o->dictLength(); ++i)
-                result.getDict()->add(o->dictGetKey(i),
-                                      convert(o->dictGetValNF(i), depth + 1, budget));
-            return result;
-        }
+        case quillon::objDict:
+            return convertDict(o, depth, budget, false);
         case quillon::objStream: {
             // Copying a filtered stream converts its own dictionary, which can
-            // name this stream again (a JBIG2Globals that refers back): the
-            // streams nested this way are limited.
+            // name this stream again (a JBIG2Globals that refers back), and so
+            // can the dictionary converted below: the streams nested this way
+            // are limited.
             static thread_local int nesting = 0;
             if (nesting >= kMaxNestedStreams) return ::Object(::objNull);
-            ++nesting;
+            struct Nest {
+                Nest() { ++nesting; }
+                ~Nest() { --nesting; }
+            } nest;
             quillon::Stream* c = o->getStream() ? o->getStream()->copy(nullptr) : nullptr;
-            --nesting;
             if (!c) return ::Object(::objNull);
-            return ::Object(static_cast<::Stream*>(new QuillonInput(c, ::Object(::objNull))));
+            // The library's parsers of colour spaces, functions and shadings
+            // read the stream's dictionary (an ICC profile's component count,
+            // a function's domain and size) and stop the process at a stream
+            // without one: it gets ours, less what the decoders below have
+            // applied already.
+            ::Object dict = convertDict(o->streamGetDict(), depth, budget, true);
+            return ::Object(static_cast<::Stream*>(new QuillonInput(c, std::move(dict))));
         }
         default:
             return ::Object(::objNull);
@@ -122,7 +151,10 @@ class QuillonInput final : public ::BaseStream {
 }
 
 ::Stream* toLibraryStream(quillon::Stream* str) {
-    return str ? new QuillonInput(str, ::Object(::objNull)) : nullptr;
+    // An empty dictionary rather than none: whatever the library looks up in
+    // it is absent, never a broken invariant.
+    return str ? new QuillonInput(str, ::Object(new ::Dict(static_cast<::XRef*>(nullptr))))
+               : nullptr;
 }
 
 namespace {

@@ -16,12 +16,13 @@ class Stream;  // Poppler's
 namespace quillon {
 
 // Our value as the library's, for the library's parsers (colour spaces,
-// functions): references resolved, streams read through a copy, the work
-// bounded by depth and by a budget of values.
+// functions, shadings): references resolved, streams read decoded through a
+// copy with their dictionary (less the entries that say how the bytes are
+// stored), the work bounded by depth and by a budget of values.
 ::Object toLibraryObject(quillon::Object* obj);
 
-// Our stream read by the library as it stands (no filter added): a new
-// library stream that holds one reference on str.
+// Our stream read by the library as it stands (no filter added), with an
+// empty dictionary: a new library stream that holds one reference on str.
 ::Stream* toLibraryStream(quillon::Stream* str);
 
 // The FilterFactory that startEngine (EngineStartup.h) registers: every
