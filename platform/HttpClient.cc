@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -110,6 +112,68 @@ int reportProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, cur
     return 0;  // go on
 }
 
+std::string seconds(long n) {
+    return std::to_string(n) + (n == 1 ? " second" : " seconds");
+}
+
+// Sorts a failed transfer into its kind, with a text of its own for each:
+// a person must be able to tell a server that is down from one that hangs,
+// trickles or sends too much.
+void describeFailure(const Curl& lib, CURL* c, CURLcode rc, const HttpOptions& options,
+                     const Sink& sink, const char* detail, HttpResult* result) {
+    using Failure = HttpResult::Failure;
+    auto fail = [&](Failure kind, std::string text) {
+        result->failure = kind;
+        result->error = std::move(text);
+    };
+    if (sink.overflow || rc == CURLE_FILESIZE_EXCEEDED) {
+        fail(Failure::TooLarge,
+             "the answer is larger than " + std::to_string(options.maxResponseBytes) + " bytes");
+        return;
+    }
+    if (sink.fileError) {
+        fail(Failure::Other, "the answer cannot be written to the file");
+        return;
+    }
+    if (rc == CURLE_COULDNT_CONNECT) {
+        long osError = 0;
+        lib.easyGetinfo(c, CURLINFO_OS_ERRNO, &osError);
+        if (osError == ECONNREFUSED)
+            fail(Failure::Refused, "the server refused the connection");
+        else
+            fail(Failure::Unreachable, std::string("the server cannot be reached: ") + detail);
+        return;
+    }
+    if (rc == CURLE_COULDNT_RESOLVE_HOST) {
+        fail(Failure::Unreachable, std::string("the server cannot be reached: ") + detail);
+        return;
+    }
+    if (rc != CURLE_OPERATION_TIMEDOUT) {
+        fail(Failure::Other, detail);
+        return;
+    }
+    // One code for three limits. Until the request could go (the connection
+    // and, for https, its handshake made) it was the connection's; after,
+    // the whole exchange's when that much time has passed, else the
+    // low-speed check's, which is the only other limit that ends a transfer
+    // early.
+    curl_off_t pretransfer = 0, total = 0;
+    lib.easyGetinfo(c, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    lib.easyGetinfo(c, CURLINFO_TOTAL_TIME_T, &total);
+    constexpr curl_off_t kMicroseconds = 1000000;
+    if (pretransfer == 0)
+        fail(Failure::ConnectTimeout,
+             "no connection to the server within " + seconds(options.connectTimeoutSeconds));
+    else if (total >= static_cast<curl_off_t>(options.transferTimeoutSeconds) * kMicroseconds ||
+             options.lowSpeedBytesPerSecond <= 0 || options.lowSpeedSeconds <= 0)
+        fail(Failure::TransferTimeout, "the exchange with the server did not end within " +
+                                           seconds(options.transferTimeoutSeconds));
+    else
+        fail(Failure::Stalled, "the exchange with the server stalled: less than " +
+                                   std::to_string(options.lowSpeedBytesPerSecond) +
+                                   " bytes a second for " + seconds(options.lowSpeedSeconds));
+}
+
 struct CurlDeleter {
     const Curl* lib;
     void operator()(CURL* c) const { lib->easyCleanup(c); }
@@ -126,18 +190,21 @@ HttpResult exchange(const HttpOptions& options, const std::string& url,
                     std::FILE* file = nullptr, const HttpClient::Progress* progress = nullptr) {
     HttpResult result;
     if (!hasHttpScheme(url)) {
+        result.failure = HttpResult::Failure::Other;
         result.error = "only http and https URLs are allowed";
         return result;
     }
     const Curl* lib = curlLibrary();
     if (!lib) {
         result.outcome = HttpResult::Outcome::NoClient;
+        result.failure = HttpResult::Failure::Other;
         result.error = std::string("cannot load the HTTP library ") + kCurlLibrary;
         return result;
     }
     std::unique_ptr<CURL, CurlDeleter> curl(lib->easyInit(), CurlDeleter{lib});
     if (!curl) {
         result.outcome = HttpResult::Outcome::NoClient;
+        result.failure = HttpResult::Failure::Other;
         result.error = "cannot create the HTTP client";
         return result;
     }
@@ -154,6 +221,7 @@ HttpResult exchange(const HttpOptions& options, const std::string& url,
     // "Expect:" stops libcurl from waiting for a 100 Continue that simple
     // servers never send.
     if ((body && !addHeader("Content-Type: " + contentType)) || !addHeader("Expect:")) {
+        result.failure = HttpResult::Failure::Other;
         result.error = "out of memory";
         return result;
     }
@@ -170,6 +238,14 @@ HttpResult exchange(const HttpOptions& options, const std::string& url,
     lib->easySetopt(c, CURLOPT_NOSIGNAL, 1L);
     lib->easySetopt(c, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
     lib->easySetopt(c, CURLOPT_TIMEOUT, options.transferTimeoutSeconds);
+    if (options.lowSpeedBytesPerSecond > 0 && options.lowSpeedSeconds > 0) {
+        lib->easySetopt(c, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytesPerSecond);
+        lib->easySetopt(c, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds);
+    }
+    // An answer that announces its length is refused before any of it comes.
+    if (options.maxResponseBytes <= static_cast<size_t>(INT64_MAX))
+        lib->easySetopt(c, CURLOPT_MAXFILESIZE_LARGE,
+                        static_cast<curl_off_t>(options.maxResponseBytes));
     if (body) {
         lib->easySetopt(c, CURLOPT_POST, 1L);
         lib->easySetopt(c, CURLOPT_POSTFIELDS, body->data());
@@ -189,10 +265,8 @@ HttpResult exchange(const HttpOptions& options, const std::string& url,
     const CURLcode rc = lib->easyPerform(c);
     if (rc != CURLE_OK) {
         result.body.clear();
-        result.error = sink.overflow    ? "the answer is too large"
-                       : sink.fileError ? "the answer cannot be written to the file"
-                       : errorBuffer[0] ? errorBuffer
-                                        : lib->easyStrerror(rc);
+        describeFailure(*lib, c, rc, options, sink,
+                        errorBuffer[0] ? errorBuffer : lib->easyStrerror(rc), &result);
         return result;
     }
     long status = 0;
@@ -217,6 +291,7 @@ HttpResult HttpClient::getToFile(const std::string& url, std::FILE* file,
                                  const Progress& progress) const {
     if (!file) {
         HttpResult result;
+        result.failure = HttpResult::Failure::Other;
         result.error = "no file to write the answer to";
         return result;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/base/FileUtil.h"
+#include "core/net/HttpSettings.h"
 #include "core/pdf/TPDFViewer.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/HttpClient.h"
@@ -22,7 +23,7 @@ constexpr double kMaxSealZoom = 1.0;
 // The picture's body from a web address, within the seal picture bound. The
 // picture stays in memory: nothing is written to disk.
 bool fetchPicture(const std::string& url, std::string* out) {
-    HttpOptions options;
+    HttpOptions options = httpOptionsFromSettings();
     options.maxResponseBytes = kMaxSealPictureBytes;
     HttpResult result = HttpClient(options).get(url);
     if (result.outcome != HttpResult::Outcome::Answered || result.status != 200) return false;

@@ -9,6 +9,7 @@
 #include "core/base/CheckedInt.h"
 #include "core/crypto/Base64.h"
 #include "core/net/HtmlText.h"
+#include "core/net/HttpSettings.h"
 #include "platform/AnsiCodePage.h"
 
 namespace quillon {
@@ -97,7 +98,11 @@ std::vector<std::string> splitLines(std::string_view section) {
 
 }  // namespace
 
-CDBpacket::CDBpacket() : versionSend_(kVersion), versionReceived_(kVersion), webUrl_(kDefaultUrl) {}
+CDBpacket::CDBpacket()
+    : Http(httpOptionsFromSettings()),
+      versionSend_(kVersion),
+      versionReceived_(kVersion),
+      webUrl_(kDefaultUrl) {}
 
 CDBpacket::~CDBpacket() = default;
 
@@ -205,11 +210,17 @@ void CDBpacket::setStatusNumber(int number) {
 
 bool CDBpacket::PostPacket() {
     ErrorText.clear();
+    TransportFailure = HttpResult::Failure::None;
+    TransportError.clear();
     if (!EncodePacket()) {
         setStatusNumber(kTextServerExchangeFailed);
         return false;
     }
     HttpResult answer = HttpClient(Http).post(WideToUtf8(webUrl_), kContentType, wire_);
+    if (answer.outcome != HttpResult::Outcome::Answered) {
+        TransportFailure = answer.failure;
+        TransportError = std::move(answer.error);
+    }
     if (answer.outcome == HttpResult::Outcome::NoClient) {
         setStatusNumber(kTextServerNoClient);
         return false;

@@ -104,8 +104,15 @@ class CDBpacket {
     // when the server answered with a packet without an error text.
     bool PostPacket();
 
-    // Connection and transfer limits of the post.
+    // Connection, transfer and size limits of the post; from the settings
+    // store (core/net/HttpSettings.h) when the packet is made.
     HttpOptions Http;
+    // Why the last post got no answer from the server, when it got none:
+    // the kind, and the transport's own text (English, UTF-8) that tells a
+    // refused connection from a time-out, a stalled transfer or an answer
+    // over the size cap. None and empty otherwise.
+    HttpResult::Failure TransportFailure = HttpResult::Failure::None;
+    std::string TransportError;
     // Turns a language-text number into its text; without it StatusText stays
     // empty for the transport's own outcomes.
     std::function<std::u16string(int)> TextLookup;

@@ -19,6 +19,7 @@
 #include "core/pdf/Object.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
+#include "document/poppler/PageBudget.h"
 
 namespace quillon {
 
@@ -31,6 +32,73 @@ constexpr int kMaxConvertDepth = 64;
 constexpr int kMaxConvertValues = 1 << 18;
 // Stream data is copied in reads of this size.
 constexpr int kCopyBlock = 64 * 1024;
+
+// The top of one stream's decoders as the library reads it, every byte
+// counted for the page being drawn and none read past its bound
+// (PageBudget.h): a form drawn a thousand times is read a thousand times.
+class CountedStream final : public ::Stream {
+  public:
+    explicit CountedStream(::Stream* top) : top_(top) {}
+    ~CountedStream() override { delete top_; }
+    CountedStream(const CountedStream&) = delete;
+    CountedStream& operator=(const CountedStream&) = delete;
+
+    ::StreamKind getKind() const override { return top_->getKind(); }
+    void reset() override { top_->reset(); }
+    void close() override { top_->close(); }
+    int getChar() override {
+        if (drawnBytesLeft() <= 0) return EOF;
+        const int c = top_->getChar();
+        if (c != EOF) countDrawnBytes(1);
+        return c;
+    }
+    int lookChar() override { return drawnBytesLeft() > 0 ? top_->lookChar() : EOF; }
+    int getRawChar() override { return top_->getRawChar(); }
+    void getRawChars(int nChars, int* buffer) override { top_->getRawChars(nChars, buffer); }
+    int getUnfilteredChar() override { return top_->getUnfilteredChar(); }
+    void unfilteredReset() override { top_->unfilteredReset(); }
+    Goffset getPos() override { return top_->getPos(); }
+    void setPos(Goffset pos, int dir = 0) override { top_->setPos(pos, dir); }
+    GooString* getPSFilter(int psLevel, const char* indent) override {
+        return top_->getPSFilter(psLevel, indent);
+    }
+    bool isBinary(bool last = true) const override { return top_->isBinary(last); }
+    ::BaseStream* getBaseStream() override { return top_->getBaseStream(); }
+    ::Stream* getUndecodedStream() override { return top_->getUndecodedStream(); }
+    ::Dict* getDict() override { return top_->getDict(); }
+    ::Object* getDictObject() override { return top_->getDictObject(); }
+    bool isEncoder() const override { return top_->isEncoder(); }
+    void getImageParams(int* bitsPerComponent, ::StreamColorSpaceMode* csMode) override {
+        top_->getImageParams(bitsPerComponent, csMode);
+    }
+    ::Stream* getNextStream() const override { return top_; }
+
+  private:
+    bool hasGetChars() override { return true; }
+    int getChars(int nChars, unsigned char* buffer) override {
+        const int room = static_cast<int>(std::min<int64_t>(nChars, drawnBytesLeft()));
+        if (room <= 0) return 0;
+        const int got = top_->doGetChars(room, buffer);
+        if (got > 0) countDrawnBytes(got);
+        return got;
+    }
+
+    ::Stream* top_;
+};
+
+// Whether the reads of a stream with this dictionary count for the page
+// drawn. Images are read row by row to the size their dictionary gives,
+// which the rasteriser bounds; font programs are read once and kept by the
+// device, so one cut short by a page over its bound would stay broken for
+// the pages after it.
+bool countsReads(Object* dict) {
+    if (!dict || !dict->isDict()) return true;
+    Object* subtype = dict->dictGetNF("Subtype");
+    return !subtype->isNameNamed("Image") && dict->dictGetNF("Length1")->isNull() &&
+           dict->dictGetNF("Length2")->isNull() && dict->dictGetNF("Length3")->isNull() &&
+           !subtype->isNameNamed("Type1C") && !subtype->isNameNamed("CIDFontType0C") &&
+           !subtype->isNameNamed("OpenType");
+}
 
 // The library's memory stream over bytes it owns together with its copies
 // and windows, so they stay alive as long as any of them reads them.
@@ -135,7 +203,7 @@ class Converter {
         dictObj.dictSet("Length", ::Object(static_cast<int>(std::min<Goffset>(length, INT_MAX))));
         auto* base = new OwnedMemStream(std::move(bytes), 0, length, std::move(dictObj));
         ::Stream* top = base->addFilters(base->getDict());
-        return ::Object(top);
+        return ::Object(countsReads(ourDict) ? new CountedStream(top) : top);
     }
 
     ::XRef* lib_;

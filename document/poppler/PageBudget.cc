@@ -101,6 +101,9 @@ std::string megabytes(int64_t bytes) {
 }
 
 thread_local std::string tLastRefusal;
+thread_local int64_t tDrawnBytes = 0;
+// Where the streams read on this thread stop: the bound of the page drawn.
+thread_local int64_t tDrawnEnd = INT64_MAX;
 
 }  // namespace
 
@@ -118,12 +121,43 @@ void loadDecodeLimits() {
     setDecodeLimits(limits);
 }
 
+void countDrawnBytes(int64_t bytes) {
+    tDrawnBytes += bytes;
+}
+
+int64_t drawnBytesLeft() {
+    return std::max<int64_t>(tDrawnEnd - tDrawnBytes, 0);
+}
+
 PageBudget::PageBudget(AbortCheckFn abortCheck, void* abortData, Reach* reach)
-    : callerCheck_(abortCheck), callerData_(abortData), reach_(reach) {
+    : callerCheck_(abortCheck),
+      callerData_(abortData),
+      drawnAtStart_(tDrawnBytes),
+      outerDrawnEnd_(tDrawnEnd),
+      reach_(reach) {
     loadDecodeLimits();
     const DecodeLimits limits = decodeLimits();
     bytesLeft_ = limits.maxPageBytes;
     operationsLeft_ = limits.maxPageOperations;
+    // The check before drawing charges each stream once; the drawing is held
+    // to the same bound on its own, every read counted. One byte past it
+    // tells a page that reached the bound from one that passed it.
+    int64_t end = 0;
+    if (!checkedAdd(drawnAtStart_, limits.maxPageBytes + 1, &end)) end = INT64_MAX;
+    tDrawnEnd = std::min(end, outerDrawnEnd_);
+}
+
+PageBudget::~PageBudget() {
+    tDrawnEnd = outerDrawnEnd_;
+}
+
+bool PageBudget::chargeDrawnBytes() {
+    if (spent()) return false;
+    const int64_t bound = decodeLimits().maxPageBytes;
+    if (tDrawnBytes - drawnAtStart_ > bound)
+        refusal_ = "the streams the page draws decode to more than " + megabytes(bound) +
+                   ", counted each time they are drawn";
+    return !spent();
 }
 
 bool PageBudget::callerAborts() {
@@ -142,7 +176,8 @@ bool PageBudget::chargeOperations(int64_t count) {
 
 bool PageBudget::abortCheck(void* data) {
     auto* budget = static_cast<PageBudget*>(data);
-    return budget->callerAborts() || !budget->chargeOperations(kOperationsPerCheck);
+    return budget->callerAborts() || !budget->chargeOperations(kOperationsPerCheck) ||
+           !budget->chargeDrawnBytes();
 }
 
 int64_t PageBudget::decodedSize(Object* streamObj) {
@@ -168,6 +203,7 @@ int64_t PageBudget::decodedSize(Object* streamObj) {
 }
 
 bool PageBudget::chargeStream(Object* value, int num) {
+    if (num > 0 && chargedSet_.insert(num).second) chargedNums_.push_back(num);
     const int64_t most = unreadDecodedBound(value);
     if (most >= 0) {
         if (callerAborts()) return false;

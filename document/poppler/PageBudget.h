@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "document/PdfEngine.h"
@@ -59,6 +60,9 @@ class PageBudget {
     // limits with loadDecodeLimits. reach (may be null) is the document's,
     // used and filled under the lock of its XRef.
     PageBudget(AbortCheckFn abortCheck, void* abortData, Reach* reach = nullptr);
+    ~PageBudget();
+    PageBudget(const PageBudget&) = delete;
+    PageBudget& operator=(const PageBudget&) = delete;
 
     // Measures every stream that value reaches (resources, contents, an
     // appearance) and charges their decoded bytes. Call under the lock of
@@ -67,10 +71,16 @@ class PageBudget {
     bool chargeStreams(Object* value, XRef* xref);
     // False once the budget is spent.
     bool chargeOperations(int64_t count);
+    // False once the streams read while the page is drawn reached the
+    // page's bound (countDrawnBytes).
+    bool chargeDrawnBytes();
 
     // For the library's interpreter: the caller's abort check, then the
     // operations it drew since the last call. data is the PageBudget.
     static bool abortCheck(void* data);
+
+    // The object numbers of the streams charged so far, each once.
+    const std::vector<int>& chargedStreams() const { return chargedNums_; }
 
     bool spent() const { return !refusal_.empty(); }
     bool aborted() const { return aborted_; }
@@ -103,6 +113,10 @@ class PageBudget {
     void* callerData_;
     int64_t bytesLeft_;
     int64_t operationsLeft_;
+    // What countDrawnBytes had counted when the budget was made, and the
+    // count at which this thread's streams stopped before.
+    int64_t drawnAtStart_;
+    int64_t outerDrawnEnd_;
     int64_t visits_ = 0;
     bool aborted_ = false;
     std::string refusal_;
@@ -111,7 +125,19 @@ class PageBudget {
     // Read under the lock the caller holds while charging; never touched
     // after the last charge.
     std::vector<Unread> unread_;
+    std::vector<int> chargedNums_;
+    std::unordered_set<int> chargedSet_;
 };
+
+// Bytes the library read out of the decoders of a stream that is not an
+// image, on this thread: what the page being drawn reads, each time it reads
+// it, which only the drawing knows (a form drawn many times). The library's
+// interpreter does not poll the abort check while it draws a form after
+// form, so the streams themselves stop: once the page drawn on this thread
+// has read what its bound allows, drawnBytesLeft is 0 and they read as
+// ended, and the page is refused when it is done.
+void countDrawnBytes(int64_t bytes);
+int64_t drawnBytesLeft();
 
 // Takes the limits from the settings store ("MaxStreamDecodeMB",
 // "MaxStreamDecodeRatio", "MaxPageDecodeMB", "MaxPageOperations"), keeping

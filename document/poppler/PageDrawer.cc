@@ -41,8 +41,9 @@ struct LibraryPage {
 // dictionary's current resources and contents (an edit may have replaced
 // them since the page was read), else the inherited resources the page was
 // read with, and the annotations our side chooses.
-LibraryPage readPage(::XRef* lib, Page* page, const PrintOptions* printOptions,
+LibraryPage readPage(PopplerDocument* bridge, Page* page, const PrintOptions* printOptions,
                      PageBudget* budget) {
+    ::XRef* lib = bridge->doc()->getXRef();
     XRef* xref = page->getXRef();
     std::lock_guard<XRef> hold(*xref);
     LibraryPage out;
@@ -53,6 +54,7 @@ LibraryPage readPage(::XRef* lib, Page* page, const PrintOptions* printOptions,
     if (!budget->chargeStreams(dict->dictGetNF("Contents"), xref) ||
         !budget->chargeStreams(resources, xref))
         return out;
+    bridge->countReadsOf(budget->chargedStreams());
     out.resources = libraryObject(lib, resources, xref);
     out.contents = libraryObject(lib, dict->dictGetNF("Contents"), xref);
     if (Annots* annots = page->getAnnots()) {
@@ -71,6 +73,7 @@ LibraryPage readPage(::XRef* lib, Page* page, const PrintOptions* printOptions,
             out.annots.push_back(annot);
         }
     }
+    bridge->countReadsOf(budget->chargedStreams());
     return out;
 }
 
@@ -127,7 +130,7 @@ bool drawPage(PopplerDocument* bridge, Page* page, ::OutputDev* out,
     if (!bridge->refresh()) return false;
     ::PDFDoc* doc = bridge->doc();
     PageBudget budget(options.abortCheck, options.abortData, bridge->budgetReach());
-    LibraryPage lp = readPage(doc->getXRef(), page, options.printOptions, &budget);
+    LibraryPage lp = readPage(bridge, page, options.printOptions, &budget);
     if (budget.spent()) {
         setLastPageRefusal(budget.refusal());
         return false;
@@ -160,7 +163,7 @@ bool drawPage(PopplerDocument* bridge, Page* page, ::OutputDev* out,
     }
     // A page stopped for its work failed; one stopped by its caller is
     // still handed back as far as it got.
-    if (budget.spent()) {
+    if (!budget.chargeDrawnBytes()) {
         setLastPageRefusal(budget.refusal());
         return false;
     }

@@ -162,6 +162,26 @@ void PopplerDocument::handOver() {
     syncedSerial_ = serial;
 }
 
+void PopplerDocument::countReadsOf(const std::vector<int>& streams) {
+    if (!doc_) return;
+    ::XRef* lib = doc_->getXRef();
+    for (const int num : streams) {
+        if (!counted_.insert(num).second) continue;
+        XRefEntry* e = xref_->findEntry(num);
+        // An object our model changed was handed over already, read through
+        // the same counting stream.
+        if (!e || e->type == 0 || e->changeSerial > 0) continue;
+        const ::Ref ref{num, e->type == 2 ? 0 : e->gen};
+        if (num >= lib->getNumObjects() || !lib->getEntry(num, false) ||
+            lib->getEntry(num, false)->type == xrefEntryFree)
+            continue;
+        Object* obj = xref_->fetch(num);
+        if (!obj->isStream() || mayBeCachedByNumber(obj)) continue;
+        ::Object value = libraryValue(lib, obj, xref_);
+        if (value.isStream()) lib->setModifiedObject(&value, ref);
+    }
+}
+
 void PopplerDocument::prepareDevice(::OutputDev* out) {
     auto* splash = dynamic_cast<::SplashOutputDev*>(out);
     if (!splash || !doc_) return;

@@ -20,6 +20,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "core/base/Mutex.h"
 #include "document/poppler/GlobalParams.h"
@@ -65,6 +67,14 @@ class PopplerDocument {
     // What the document's objects reach, for charging its pages; used under
     // lock() and the XRef's lock.
     PageBudget::Reach* budgetReach() { return &reach_; }
+    // The library reads the streams a page draws (contents, forms, patterns,
+    // glyph procedures) with its own decoders from its own copy of the
+    // file, where nothing counts how often a stream is read. Hands over,
+    // once, those of the streams numbered here that the library still reads
+    // from the file, so that every read of them counts for the page drawn
+    // (PageBudget.h). Fonts are left alone: a device may hold on to them by
+    // number. Call under lock() and the XRef's lock, after refresh().
+    void countReadsOf(const std::vector<int>& streams);
     // The engine settings this document holds a reference on.
     GlobalParams* params() const { return params_.get(); }
 
@@ -100,6 +110,8 @@ class PopplerDocument {
     int opens_ = 0;
     uint64_t handedOver_ = 0;
     std::map<::OutputDev*, uint64_t> startedDevices_;
+    // Streams countReadsOf has seen.
+    std::unordered_set<int> counted_;
     PageBudget::Reach reach_;
 };
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/HttpClient.h"
@@ -31,11 +32,14 @@ class DocServer {
   public:
     // `args` are docserver.py options such as {"--reply", "bom"}; a log file
     // in a private folder is always added.
-    explicit DocServer(std::vector<std::string> args = {}) {
+    explicit DocServer(std::vector<std::string> args = {})
+        : DocServer("docserver.py", std::move(args)) {}
+    // Another script of this folder that takes --log and prints its port
+    // first in the same way (hostileserver.py).
+    DocServer(const char* script, std::vector<std::string> args) {
         logPath_ = (dir_ / "requests.log").string();
         std::vector<std::string> argv = {
-            "python3", (sourceDir() / "tests" / "server" / "docserver.py").string(), "--log",
-            logPath_};
+            "python3", (sourceDir() / "tests" / "server" / script).string(), "--log", logPath_};
         argv.insert(argv.end(), args.begin(), args.end());
         start(argv);
     }

@@ -47,7 +47,7 @@ TEST(PacketTool, FailuresTable) {
         const char* errText;  // expected inside standard error, or ""
     };
     const std::vector<Case> cases = {
-        {nullptr, 1, "status: text 285\n", ""},
+        {nullptr, 1, "status: text 285\n", "quillon packet: the server refused the connection\n"},
         {"http500", 1, "status: text 284\n", "数据库连接失败 & retry <later>"},
         {"short-body", 1, "status: text 285\n", ""},
         {"error-text", 1, "status: OK\n", ""},

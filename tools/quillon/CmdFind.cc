@@ -14,6 +14,7 @@
 #include "document/DisplayModelSplash.h"
 #include "document/ViewerLog.h"
 #include "document/WindowInfo.h"
+#include "document/poppler/PageBudget.h"
 #include "platform/AnsiCodePage.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
@@ -67,6 +68,13 @@ int runFind(const std::vector<std::string>& args) {
         ++hits;
     }
     if (hits == 0) std::printf("not found\n");
+    // A page over its work bounds was searched as far as it was read; the
+    // hits of the other pages stand, and the reason is said.
+    if (!lastPageRefusal().empty()) {
+        std::fprintf(stderr, "quillon find: a page of %s was stopped: %s\n", pos[0].c_str(),
+                     lastPageRefusal().c_str());
+        return 1;
+    }
     return 0;
 }
 

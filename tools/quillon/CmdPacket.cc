@@ -53,6 +53,8 @@ int runPacket(const std::vector<std::string>& allArgs) {
         std::printf("status: text %d\n", packet.StatusTextNumber);
     else
         std::printf("status: %s\n", WideToUtf8(packet.StatusText).c_str());
+    if (!packet.TransportError.empty())
+        std::fprintf(stderr, "quillon packet: %s\n", packet.TransportError.c_str());
     // The reply's contents, when a reply packet was decoded.
     if (ok || !packet.ErrorText.empty()) {
         for (const auto& line : packet.GetMsgLines()) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/net/HttpSettings.h"
 #include "core/pdf/TPDFViewer.h"
 #include "core/settings/WideFormat.h"
 #include "platform/HttpClient.h"
@@ -219,8 +220,9 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // first; true when the person saved them or let them go, false when
     // the person cancelled (or the save failed).
     bool QuerySaveEdits();
-    // Time limits and size cap of downloads.
-    HttpOptions DownloadOptions;
+    // Time limits and size cap of downloads, from the settings store when
+    // the window is made.
+    HttpOptions DownloadOptions = httpOptionsFromSettings();
 
     // Bars and panes the host shows or hides, and their getters.
     void SetShowTools(bool on);

@@ -78,7 +78,13 @@ void TfrmMain::setExchangeFields(const char* option) {
 
 bool TfrmMain::SendPacket() {
     if (packet_->PostPacket()) return true;
-    ShowMessage(ResSetUserMessage(packet_->StatusText), true, false);
+    // The transport's reason goes along, so that a person can tell a server
+    // that is down from one that hangs, trickles or answers too much.
+    std::u16string text = packet_->StatusText;
+    if (!packet_->TransportError.empty())
+        text += (text.empty() ? u"" : u" (") + ResUtf8ToWide(packet_->TransportError) +
+                (text.empty() ? u"" : u")");
+    ShowMessage(ResSetUserMessage(text), true, false);
     return false;
 }
 

@@ -552,7 +552,7 @@ TEST_F(ResManagerTest, MissingSettingsFileIsCreatedFromTheTemplateAtRelease) {
             EXPECT_EQ(u8(ResGetSetting(w(leaf.name()), u"<missing>")), leaf.child_value());
         }
     }
-    EXPECT_EQ(leaves, 1 + 6 + 7 + 4 + 7 + 20 + 6 + 9);
+    EXPECT_EQ(leaves, 1 + 6 + 7 + 9 + 7 + 20 + 6 + 9);
     EXPECT_EQ(u8(ResGetSetting(u"PrnWMText", u"")), " 塔威科技 ");
     EXPECT_EQ(u8(ResGetSettingList(u"DateFmtList", u"")).substr(0, 18), "%Y-%m-%d\r\n%Y.%m.%d");
 }

@@ -160,7 +160,11 @@ TEST_F(TfrmMainServerTest, WhatComesBackDecidesWhetherTheOpenDocumentStays) {
         {"no document", u"BAD", true, false, {status(173)}},
         // The server's own refusal, in its words.
         {"refused by the server", u"", true, false, {"OnStatus no record id"}},
-        {"nobody listening", u"R9", false, false, {status(kTextServerExchangeFailed)}},
+        {"nobody listening",
+         u"R9",
+         false,
+         false,
+         {status(kTextServerExchangeFailed) + " (the server refused the connection)"}},
     };
     openLocal(path_);
     for (const Case& c : cases) {
@@ -345,20 +349,40 @@ TEST_F(TfrmMainServerTest, TheSizeLimitHoldsAtItsBoundary) {
     }
 }
 
+// The exchange's failure, with the transport's reason: a server that is down
+// reads differently from one that stalls (tests/server/hostileserver.py).
 TEST_F(TfrmMainServerTest, AFailedSendShowsTheTransportsText) {
     const test::ClosedPort closed;
-    window_.GetPacket().SetWebUrl(ResUtf8ToWide(closed.url()));
+    test::DocServer trickling("hostileserver.py", {"--mode", "trickle"});
+    ASSERT_TRUE(trickling.running());
+    const struct {
+        std::string url;
+        const char* reason;
+    } cases[] = {
+        {closed.url(), "the server refused the connection"},
+        {trickling.url(),
+         "the exchange with the server stalled: less than 100 bytes a second "
+         "for 2 seconds"},
+    };
     openLocal(path_);
     window_.host().RecordID = u"R1";
-    const std::set<std::string> before = temporaries();
-    events_.calls.clear();
-    seam_.clear();
-    EXPECT_FALSE(window_.WebSave());
-    EXPECT_EQ(statuses(), std::vector<std::string>{status(kTextServerExchangeFailed)});
-    EXPECT_EQ(boxes(), std::vector<std::string>{text(kTextServerExchangeFailed)});
-    EXPECT_EQ(test::u8(window_.Status()), text(kTextServerExchangeFailed));
-    EXPECT_EQ(temporaries(), before);
-    EXPECT_EQ(window_.GetPacket().GetBodySize(), 0u);
+    HttpOptions& limits = window_.GetPacket().Http;
+    limits.lowSpeedBytesPerSecond = 100;
+    limits.lowSpeedSeconds = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        window_.GetPacket().SetWebUrl(ResUtf8ToWide(c.url));
+        const std::set<std::string> before = temporaries();
+        events_.calls.clear();
+        seam_.clear();
+        EXPECT_FALSE(window_.WebSave());
+        const std::string shown = text(kTextServerExchangeFailed) + " (" + c.reason + ")";
+        EXPECT_EQ(statuses(), std::vector<std::string>{"OnStatus " + shown});
+        EXPECT_EQ(boxes(), std::vector<std::string>{shown});
+        EXPECT_EQ(test::u8(window_.Status()), shown);
+        EXPECT_EQ(temporaries(), before);
+        EXPECT_EQ(window_.GetPacket().GetBodySize(), 0u);
+    }
 }
 
 TEST_F(TfrmMainServerTest, EveryOpenTakesTheDocumentsExtraParameters) {
