@@ -28,6 +28,9 @@ PACKAGES=(
   qt6-base-dev libqrencode-dev
   # the sample host's JavaScript engine (QJSEngine)
   qt6-declarative-dev
+  # print-screen blocking grabs the key over its own X connection; its tests
+  # run an X server of their own
+  libxcb1-dev xvfb
 )
 
 missing=()

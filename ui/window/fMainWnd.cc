@@ -124,6 +124,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
 TfrmMain::~TfrmMain() {
     // The host hears nothing from a window that is going away.
     destroying_ = true;
+    // The Print key goes to the next control in line at once; the block's
+    // thread has ended when this returns.
+    printKeyBlock_.reset();
     closeProgress();
     // The canvas gives its view back, then the document state ends its
     // render thread: nothing asks for a repaint any more once the widgets go.
@@ -327,7 +330,10 @@ void TfrmMain::DoMainMenuPopup(QAction* action, QMenu* menu) {
 
 void TfrmMain::actSetupExecute() {
     // Cancel changes nothing; OK keeps the language and the print-screen box.
-    if (ShowSetupDialog(this, &printScreenBlocked_)) ApplyLanguage();
+    bool blocked = printScreenBlocked_;
+    if (!ShowSetupDialog(this, &blocked)) return;
+    SetPrintScreenBlocked(blocked);
+    ApplyLanguage();
 }
 
 void TfrmMain::actAboutSoftExecute() {

@@ -27,6 +27,7 @@
 #include "core/pdf/TPDFViewer.h"
 #include "core/settings/WideFormat.h"
 #include "platform/HttpClient.h"
+#include "platform/PrintKeyBlock.h"
 #include "platform/gfx/SystemClipboard.h"
 #include "ui/actions/CommandRegistry.h"
 #include "ui/actions/MainActions.h"
@@ -114,8 +115,14 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void SetPrintRight(bool on);
     bool SaveRight() const { return host_.SaveRight; }
     void SetSaveRight(bool on);
+    // Print-screen blocking (fMainWndPrintScreen.cc): the state the host or
+    // the options dialog asked for, kept whether or not the block is in
+    // force. Blocking holds the Print key on an X11 display, handed over
+    // between controls; where it is not in force (no X11 display, or
+    // another program holds the key) the host hears so through OnStatus,
+    // once for each time it comes to that.
     bool PrintScreenBlocked() const { return printScreenBlocked_; }
-    void SetPrintScreenBlocked(bool on) { printScreenBlocked_ = on; }
+    void SetPrintScreenBlocked(bool on);
     // True while the open document holds edits that no save has written:
     // the host asks this before it lets the window go.
     bool HasUnsavedEdits() const;
@@ -561,6 +568,14 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     TViewCanvas* canvas_ = nullptr;
     PaintTimer* tmrPaint_ = nullptr;
     bool printScreenBlocked_ = false;
+    // The key block while blocking is asked for on an X11 display; each new
+    // one gets a new generation, so that a state it reported late is told
+    // from the current one's.
+    std::unique_ptr<PrintKeyBlock> printKeyBlock_;
+    unsigned printKeyGeneration_ = 0;
+    bool printKeyNotInForceSaid_ = false;
+    void printKeyStateChanged(unsigned generation, PrintKeyBlock::State state);
+    void sayPrintKeyNotInForce(const char16_t* why);
     bool printCancelled_ = false;
 
     QToolBar* barMenus_ = nullptr;
