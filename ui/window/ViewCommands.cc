@@ -121,8 +121,8 @@ void TfrmMain::registerViewCommands(CommandRegistry<TfrmMain>& registry) {
           .check = Check::kOff,
           .enable = ActionRules::always},
          [](TfrmMain& w, QAction&) { w.ToggleFullScreen(); }},
-        // Runs nothing.
-        {{.name = "actFullSize", .key = u"全屏"}},
+        // Runs nothing; checked while the window is in full size.
+        {{.name = "actFullSize", .key = u"全屏", .check = Check::kOff}},
     };
     registry.add(kRows);
 }

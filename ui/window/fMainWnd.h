@@ -38,6 +38,8 @@
 #include "ui/window/HostFields.h"
 
 class QAction;
+class QColor;
+class QIcon;
 class QRect;
 class QCursor;
 class QLabel;
@@ -247,6 +249,78 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void SetSideWidth(int width);
     int SideWidth() const;
 
+    // ---- Host menus, host tools and full size (fMainWndHostMenus.cc) ------
+    // The host's own menu items and tool buttons, named by id texts. A click
+    // tells the host the id as a number (-1 when the id is no number an int
+    // holds) and the item's caption: OnMenuClick for a menu item and for a
+    // tool button that mirrors one, OnToolsClick for the other tool buttons.
+    // Their widgets carry object names scripts and tests find them by: a
+    // menu-bar entry's button and each menu item "HostMenu<id>", the popup
+    // of a menu-bar entry or submenu "HostPopup<id>", a tool button and its
+    // action "HostTool<id>".
+    //
+    // AppendMenu: an id of digits adds an item (caption "-": a separator) to
+    // the menu that takes items now, at first the File menu; digits and ">"
+    // add an item that opens a submenu, which takes the next items; an id
+    // ending in "<" hands them back to the menu above (at a menu's top:
+    // nothing). Any other id is a new menu-bar entry showing the id, right
+    // after the File menu, whose popup takes the next items. An item whose
+    // id is there already, and an empty id or caption, add nothing. With
+    // EvevtTeam set, every item but separators and submenus also gets a
+    // tool button, with the picture the id's number names.
+    void AppendMenu(std::u16string_view id, std::u16string_view caption);
+    // A tool button (caption "-": a separator) on the host's tool bar, which
+    // is shown from then on. image: which of the kHostToolImages pictures
+    // it shows, the first for an index out of range. fromMenu: it mirrors a
+    // menu item and clicks as one.
+    void AppendTools(std::u16string_view id, std::u16string_view caption, bool fromMenu, int image);
+    // Enables or disables the host's menu items (with their tool buttons)
+    // and the host's tool buttons that a ";"-separated list of ids names;
+    // ids not there are skipped.
+    void EnableUserMenus(std::u16string_view list, bool enabled);
+    void EnableUserTools(std::u16string_view list, bool enabled);
+    // The pictures of host tool buttons: small drawn squares, one colour
+    // each (the window's own bars show captions, without pictures).
+    static constexpr int kHostToolImages = 8;
+    static QIcon hostToolImage(int index);
+    // Full size: the window alone in a maximised top-level window of its own
+    // ("frmFullSize"; closing it switches back), and back into the widget
+    // and the place it came from. Each switch tells the host OnMenuClick
+    // (-1, ...) before and after; asking for the state it is in does
+    // nothing.
+    void SetFullSize(bool on);
+    QWidget* fullSizeForm() const { return fullSizeForm_; }
+    // The colour the side tab set is painted with.
+    QColor SideColor() const;
+
+  private:
+    struct HostItem {
+        std::u16string id;
+        QAction* action = nullptr;  // owned by its menu or bar
+        bool fromMenu = false;      // a tool button mirroring a menu item
+    };
+    static const HostItem* findHostItem(const std::vector<HostItem>& items, std::u16string_view id);
+    QMenu* menuParent();
+    // What a click on a host item tells the host: the id it is registered
+    // under in items, and its caption.
+    void hostItemClicked(QAction* item, const std::vector<HostItem>& items, bool menuEvent);
+    void fullSizeStep(const char16_t* caption);
+    void enterFullSize();
+    void leaveFullSize();
+    std::vector<HostItem> hostMenuItems_;
+    std::vector<HostItem> hostToolItems_;
+    // The menu the next host menu item goes into; the File menu when null.
+    QPointer<QMenu> menuParent_;
+    QPointer<QWidget> fullSizeForm_;
+    // Where full size returns the window: its parent, flags, place in the
+    // parent's layout and whether it was hidden.
+    QPointer<QWidget> savedParent_;
+    Qt::WindowFlags savedFlags_;
+    int savedIndex_ = -1;
+    int savedStretch_ = 0;
+    bool savedHidden_ = false;
+
+  public:
     int EnableTools(std::u16string_view list, int state);
     void ApplyLanguage();
     void UpdateActions();

@@ -316,5 +316,29 @@ control.AboutBox();
     EXPECT_NE(t.err.find("throws.js:4: Error: no answer"), std::string::npos) << t.err;
 }
 
+TEST_F(HostExample, AddsAMenuAndAToolOfItsOwnAndHearsTheirClicks) {
+    const auto r =
+        test::runCommand({QUILLON_HOST_PATH, "--offscreen",
+                          (test::sourceDir() / "tools/quillon-host/examples/menus.js").string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> expected = {
+        "menu opened: true",
+        "event OnMenuClick 102 Second",
+        "item clicked: true",
+        "event OnMenuClick 201 Inside",
+        "mirrored item clicked: true",
+        "event OnToolsClick 7 Host tool",
+        "tool clicked: true",
+        "event OnMenuClick -1 全屏_BEGIN",
+        "event OnMenuClick -1 返回",
+        "event OnMenuClick -1 返回_BEGIN",
+        "event OnMenuClick -1 全屏",
+        "heard: menu 102 Second; menu 201 Inside; tool 7 Host tool; menu -1 全屏_BEGIN; "
+        "menu -1 返回; menu -1 返回_BEGIN; menu -1 全屏",
+        "event OnDestroy",
+    };
+    EXPECT_EQ(distinctLines(r.out), expected) << r.out;
+}
+
 }  // namespace
 }  // namespace quillon
