@@ -70,11 +70,7 @@ int lockOwnFile(const std::string& path, unsigned flags, const FileStamp* asRead
     *changed = false;
     const int fd = flags == kOpenRead ? openRegularFileForRead(path.c_str())
                                       : openDescriptor(path.c_str(), flags);
-    if (fd < 0) {
-        // A file the document was read from that is gone has changed too.
-        *changed = isTaken(asRead);
-        return -1;
-    }
+    if (fd < 0) return -1;
     // A file system without these locks still gets the check; only a save
     // made at the same moment can slip past it there.
     lockDescriptorExclusive(fd);
@@ -95,7 +91,11 @@ int64_t saveInPlace(XRef* xref, const std::string& path, FileStamp* asRead, int*
     // Held to the end: also a file cut back after a late write error is
     // cut under the lock, before another save may append.
     const int held = lockOwnFile(path, kOpenReadWrite, asRead, &changed);
-    if (held < 0) return fail(errorCode, changed ? saveErrorChanged : saveErrorOutput);
+    // A file the document was read from that is gone has changed as well.
+    if (held < 0)
+        return fail(errorCode, changed || (isTaken(asRead) && !fileExists(path.c_str()))
+                                   ? saveErrorChanged
+                                   : saveErrorOutput);
     FileStatus st;
     if (!statusOfDescriptor(held, &st) || st.kind != FileKind::Regular) {
         closeDescriptor(held);
@@ -144,8 +144,8 @@ int64_t saveToNewFile(XRef* xref, const std::string& targetPath, bool fullRewrit
     if (own) {
         bool changed = false;
         held = lockOwnFile(targetPath, kOpenRead, asRead, &changed);
-        // A file that cannot be opened and was never stamped is written
-        // anew, as any other target.
+        // A file that is gone holds no edit to lose: it is written anew, as
+        // any other target.
         if (changed) return fail(errorCode, saveErrorChanged);
     }
     // Closes the lock once the new file is in place (or the save failed).
@@ -189,15 +189,12 @@ int64_t saveToNewFile(XRef* xref, const std::string& targetPath, bool fullRewrit
     return done(result);
 }
 
-// Whether path names the file that stamp was taken of, under another
-// spelling of its name.
-bool namesStampedFile(const std::string& path, const FileStamp* stamp) {
-    if (!isTaken(stamp)) return false;
-    const int fd = openRegularFileForRead(path.c_str());
+// Whether target names the document's own file under another name (a link,
+// "./", another way through the folders): both names lead to one file now.
+bool namesOwnFile(const std::string& target, const std::string& current) {
+    const int fd = openRegularFileForRead(current.c_str());
     if (fd < 0) return false;
-    FileStamp now;
-    const bool same =
-        stampOfDescriptor(fd, &now) && now.device == stamp->device && now.inode == stamp->inode;
+    const bool same = pathNamesDescriptor(target.c_str(), fd);
     closeDescriptor(fd);
     return same;
 }
@@ -238,7 +235,7 @@ int64_t saveDocument(XRef* xref, const std::string& currentPath, const std::stri
     const bool samePath = !currentPath.empty() && targetPath == currentPath;
     // Under another name the document's own file is replaced as any other
     // target would be, and checked first all the same.
-    const bool own = samePath || (!currentPath.empty() && namesStampedFile(targetPath, fileAsRead));
+    const bool own = samePath || (!currentPath.empty() && namesOwnFile(targetPath, currentPath));
     if (xref->getFullRewrite())
         return saveToNewFile(xref, targetPath, true, own, pdfVersion, fileAsRead, errorCode);
     if (samePath) return saveInPlace(xref, currentPath, fileAsRead, errorCode);

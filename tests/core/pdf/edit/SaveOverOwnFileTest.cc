@@ -168,6 +168,14 @@ TEST(SaveOverOwnFileTest, AFileChangedFromOutsideIsNotWrittenOver) {
             const std::string outside = existed ? test::readFile(file) : std::string();
             const FileStamp kept = stamp;
             int err = -1;
+            if (!existed && full) {
+                // A file that is gone holds no edit to lose: it is written
+                // anew, as any other target.
+                ASSERT_GT(saveDocument(d.xref.get(), file, file, 1.4, &err, true, &stamp), 0);
+                EXPECT_TRUE(test::qpdfChecksClean(file));
+                EXPECT_TRUE(shows(file, kTurn));
+                continue;
+            }
             EXPECT_EQ(saveDocument(d.xref.get(), file, file, 1.4, &err, true, &stamp), 0);
             EXPECT_EQ(err, saveErrorChanged);
             EXPECT_EQ(fs::exists(file), existed);
