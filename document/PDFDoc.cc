@@ -87,6 +87,8 @@ int PDFDoc::errorTextId(int errorCode) {
             return kTextErrorNoData;
         case errTempCopy:
             return kTextErrorDiskSpace;
+        case errFileChanged:
+            return kTextErrorUnknown;
         default:
             return 0;
     }
@@ -127,8 +129,12 @@ int PDFDoc::openFileCopy(BaseStream** out) {
     if (!statusOfPath(path.c_str(), &st) || st.kind != FileKind::Regular) return errOpenFile;
     source_ = openFileForRead(path.c_str());
     if (!source_) return errOpenFile;
-    const int64_t size = seekFile(source_, 0, SEEK_END);
-    if (size < 0 || seekFile(source_, 0, SEEK_SET) != 0) return errOpenFile;
+    // Stamped before a byte is read, and exactly the stamped size is
+    // copied: a file written meanwhile then differs from the stamp, and a
+    // save over it is refused rather than hiding what was written.
+    if (!stampOfDescriptor(fileDescriptor(source_), &fileStamp_)) return errOpenFile;
+    const int64_t size = fileStamp_.size;
+    if (seekFile(source_, 0, SEEK_SET) != 0) return errOpenFile;
     if (size == 0) return errEmptyFile;
 
     // The copy has no name in the folder: a crash or a kill leaves nothing
@@ -294,6 +300,7 @@ const char16_t* PDFDoc::getFileName() const {
 
 void PDFDoc::setFileName(GWideString* name) {
     fileName_.reset(name ? name : new GWideString());
+    fileStamp_ = FileStamp();
 }
 
 int PDFDoc::getModCount() const {
@@ -373,15 +380,22 @@ int64_t PDFDoc::saveAs(const std::string& targetPath) {
         docInfo_->setModDate(&now);
     }
     int code = errNone;
-    const int64_t size =
-        saveDocument(xref_.get(), current, targetPath, pdfVersion_, &code, docInfo_ == nullptr);
+    FileStamp stamp = fileStamp_;
+    const int64_t size = saveDocument(xref_.get(), current, targetPath, pdfVersion_, &code,
+                                      docInfo_ == nullptr, &stamp);
     if (size <= 0) {
         // A rewrite refused because part of the document cannot be read is
         // the document's catalog error; anything else is the output's.
-        errCode_ = code == saveErrorUnreadable ? errCatalog : errOpenFile;
+        errCode_ = code == saveErrorUnreadable ? errCatalog
+                   : code == saveErrorChanged  ? errFileChanged
+                                               : errOpenFile;
+        // An update cut back off the own file leaves it stamped anew.
+        fileStamp_ = stamp;
         return 0;
     }
     setFileName(new GWideString(Utf8ToWide(targetPath).c_str()));
+    // The written file is the document's from now on.
+    fileStamp_ = stamp;
     return size;
 }
 

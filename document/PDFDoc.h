@@ -5,7 +5,10 @@
 // A document opened from a file reads a private copy of it in a temporary
 // file without a name (so nothing of it outlives the process, however that
 // ends), while the source stays open: saving over the source path then never
-// pulls the bytes from under a document that is still reading them.
+// pulls the bytes from under a document that is still reading them. The
+// document remembers what its file was when it read it (and after each save,
+// what the save made of it), so that a save over it never hides what
+// another program or another document wrote there meanwhile.
 //
 // Built into quillon_document (it opens the catalog, pages and outline of
 // document/), so only code above core/ may use it.
@@ -20,6 +23,7 @@
 #include "core/pdf/AuthPrompt.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
+#include "platform/FileStamp.h"
 
 namespace quillon {
 
@@ -86,6 +90,9 @@ class PDFDoc {
         errReadOnly = 11,
         errEmptyFile = 12,
         errTempCopy = 13,
+        // A save over the document's own file found it changed since it
+        // was read (by another program or another save) and wrote nothing.
+        errFileChanged = 14,
     };
     // The language text that tells the user about an error code; 0 for a
     // code that shows nothing.
@@ -122,7 +129,9 @@ class PDFDoc {
     TPDFViewer* getViewer() const { return viewer_; }
     // The wide name; null without one.
     const char16_t* getFileName() const;
-    // Replaces the name (taken over); null gives an empty name.
+    // Replaces the name (taken over); null gives an empty name. The document
+    // then no longer knows what that file was when it was read: a save over
+    // it checks nothing, as for a document read from memory.
     void setFileName(GWideString* name);
     int getModCount() const;
 
@@ -179,7 +188,8 @@ class PDFDoc {
     // Writes the document to targetPath (UTF-8); the writer decides between
     // an incremental update and a full rewrite. On success the document takes
     // targetPath as its name. Returns the size written, 0 on failure (the
-    // error code then tells why).
+    // error code then tells why; errFileChanged when the document's own file
+    // was changed since it was read and the save was refused).
     int64_t saveAs(const std::string& targetPath);
 
   private:
@@ -193,6 +203,9 @@ class PDFDoc {
     TPDFViewer* viewer_ = nullptr;
     FileHandle source_ = nullptr;
     std::unique_ptr<GWideString> fileName_;
+    // The named file as it was read, or as the last save left it; not taken
+    // for a document read from memory or renamed by setFileName.
+    FileStamp fileStamp_;
     // Handed to the cross-reference table when it is read.
     AuthPrompt authPrompt_;
     // Handed to the catalog, whose pages and form ask it for their edits.

@@ -52,7 +52,8 @@ int runSave(const std::vector<std::string>& args) {
     const std::string& out = files[1];
 
     if (!checkOutputTarget("save", out)) return 1;
-    Retained<BaseStream> stream = openInputFile("save", in);
+    FileStamp stamp;
+    Retained<BaseStream> stream = openInputFile("save", in, &stamp);
     if (!stream) return 1;
     std::string header;
     moveToHeader(stream.get(), &header);
@@ -82,7 +83,11 @@ int runSave(const std::vector<std::string>& args) {
     }
     xref.setWriteXRefStream(xrefStream);
     int error = 0;
-    const int64_t size = saveDocument(&xref, in, out, version, &error);
+    const int64_t size = saveDocument(&xref, in, out, version, &error, true, &stamp);
+    if (size <= 0 && error == saveErrorChanged) {
+        reportChangedInput("save", in);
+        return 1;
+    }
     if (size <= 0 && error == saveErrorUnreadable) {
         std::fprintf(stderr,
                      "quillon save: %s cannot be rewritten: its catalog, its page tree or an "

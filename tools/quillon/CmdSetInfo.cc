@@ -71,7 +71,8 @@ int runSetInfo(const std::vector<std::string>& args) {
     }
 
     if (!checkOutputTarget("set-info", out)) return 1;
-    Retained<BaseStream> stream = openInputFile("set-info", in);
+    FileStamp stamp;
+    Retained<BaseStream> stream = openInputFile("set-info", in, &stamp);
     if (!stream) return 1;
     std::string header;
     moveToHeader(stream.get(), &header);
@@ -94,7 +95,11 @@ int runSetInfo(const std::vector<std::string>& args) {
         return 1;
     }
     int error = 0;
-    if (saveDocument(&xref, in, out, version, &error) <= 0) {
+    if (saveDocument(&xref, in, out, version, &error, true, &stamp) <= 0) {
+        if (error == saveErrorChanged) {
+            reportChangedInput("set-info", in);
+            return 1;
+        }
         std::fprintf(stderr,
                      "quillon set-info: writing %s failed (error %d); nothing was changed\n",
                      out.c_str(), error);

@@ -21,10 +21,11 @@
 #include "document/PdfDocEngine.h"
 #include "document/poppler/EngineStartup.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/FileStamp.h"
 
 namespace quillon::tool {
 
-Retained<BaseStream> openInputFile(const char* command, const std::string& path) {
+Retained<BaseStream> openInputFile(const char* command, const std::string& path, FileStamp* stamp) {
     if (isOtherThanRegularFile(path.c_str())) {
         std::fprintf(stderr, "quillon %s: %s is not a regular file\n", command, path.c_str());
         return {};
@@ -34,12 +35,25 @@ Retained<BaseStream> openInputFile(const char* command, const std::string& path)
         std::fprintf(stderr, "quillon %s: cannot open %s\n", command, path.c_str());
         return {};
     }
+    // Before the mapping reads a byte: a file written meanwhile differs.
+    if (stamp && !stampOfDescriptor(fileDescriptor(file), stamp)) {
+        closeFile(file);
+        std::fprintf(stderr, "quillon %s: cannot open %s\n", command, path.c_str());
+        return {};
+    }
     Retained<BaseStream> stream(new FileStream(file, nullptr, nullptr));
     if (!stream->isOk()) {
         std::fprintf(stderr, "quillon %s: %s is empty\n", command, path.c_str());
         return {};
     }
     return stream;
+}
+
+void reportChangedInput(const char* command, const std::string& path) {
+    std::fprintf(stderr,
+                 "quillon %s: %s changed since it was opened (another program or save wrote, "
+                 "replaced or moved it); nothing was written\n",
+                 command, path.c_str());
 }
 
 void appendLowerHex(std::string& out, const unsigned char* bytes, size_t n) {

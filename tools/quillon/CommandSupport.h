@@ -14,6 +14,7 @@
 namespace quillon {
 class GString;
 class PdfDocEngine;
+struct FileStamp;
 struct StandardAuthData;
 class XRef;
 }  // namespace quillon
@@ -22,8 +23,14 @@ namespace quillon::tool {
 
 // The whole file at `path`; null after "quillon COMMAND: cannot open PATH",
 // "quillon COMMAND: PATH is not a regular file" or "quillon COMMAND: PATH is
-// empty" on standard error.
-Retained<BaseStream> openInputFile(const char* command, const std::string& path);
+// empty" on standard error. stamp (may be null) receives what the file was
+// before it was read, for a save over it.
+Retained<BaseStream> openInputFile(const char* command, const std::string& path,
+                                   FileStamp* stamp = nullptr);
+
+// The error line of a save over IN that was refused because IN changed
+// since it was opened; nothing was written.
+void reportChangedInput(const char* command, const std::string& path);
 
 // True when `path` may be written: it does not exist or is a regular file (or
 // a symbolic link to one). Else false after saying so on standard error: a

@@ -40,6 +40,10 @@ int EditedInput::save(const char* command, const std::string& out, bool full) {
     if (!checkOutputTarget(command, out)) return 1;
     if (full) doc()->getXRef()->setFullRewrite(true);
     if (doc()->saveAs(out) > 0) return 0;
+    if (doc()->getErrorCode() == PDFDoc::errFileChanged) {
+        reportChangedInput(command, out);
+        return 1;
+    }
     std::fprintf(stderr, "quillon %s: writing %s failed (error %d); nothing was changed\n", command,
                  out.c_str(), doc()->getErrorCode());
     return 1;

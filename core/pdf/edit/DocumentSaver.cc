@@ -16,6 +16,7 @@
 #include "core/pdf/edit/XRefWriter.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FileStamp.h"
 
 namespace quillon {
 
@@ -47,23 +48,68 @@ bool copyBaseStream(XRef* xref, CWriter* writer) {
     return !writer->hasFailed();
 }
 
-int fail(int* errorCode) {
-    if (errorCode) *errorCode = saveErrorOutput;
+int fail(int* errorCode, int code = saveErrorOutput) {
+    if (errorCode) *errorCode = code;
     return 0;
+}
+
+bool isTaken(const FileStamp* stamp) {
+    return stamp && stamp->isTaken();
+}
+
+// Opens the document's own file (flags as for openDescriptor) and waits for
+// the lock that saves over it share. The lock is on this opening of its own,
+// so it holds until the descriptor returned is closed, whatever becomes of
+// the descriptors written through. Under it the file must still be the one
+// asRead stamped, and path must still name it: another save that appended
+// meanwhile changed the size, one that rewrote the file renamed another
+// file into its name. The locked descriptor; -1 when the file cannot be
+// opened (*changed false) or is not the one the document was read from
+// (*changed true).
+int lockOwnFile(const std::string& path, unsigned flags, const FileStamp* asRead, bool* changed) {
+    *changed = false;
+    const int fd = flags == kOpenRead ? openRegularFileForRead(path.c_str())
+                                      : openDescriptor(path.c_str(), flags);
+    if (fd < 0) return -1;
+    // A file system without these locks still gets the check; only a save
+    // made at the same moment can slip past it there.
+    lockDescriptorExclusive(fd);
+    FileStamp now;
+    *changed = !pathNamesDescriptor(path.c_str(), fd) ||
+               (isTaken(asRead) && !(stampOfDescriptor(fd, &now) && now == *asRead));
+    if (*changed) {
+        closeDescriptor(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // Appends an update to the document's own file. On any failure the file is
 // cut back to its old size and the table's bookkeeping is undone.
-int64_t saveInPlace(XRef* xref, const std::string& path, int* errorCode) {
-    FileHandle file = adoptFileDescriptor(openDescriptor(path.c_str(), kOpenReadWrite));
-    if (!file) return fail(errorCode);
-    const int fd = fileDescriptor(file);
+int64_t saveInPlace(XRef* xref, const std::string& path, FileStamp* asRead, int* errorCode) {
+    bool changed = false;
+    // Held to the end: also a file cut back after a late write error is
+    // cut under the lock, before another save may append.
+    const int held = lockOwnFile(path, kOpenReadWrite, asRead, &changed);
+    // A file the document was read from that is gone has changed as well.
+    if (held < 0)
+        return fail(errorCode, changed || (isTaken(asRead) && !fileExists(path.c_str()))
+                                   ? saveErrorChanged
+                                   : saveErrorOutput);
     FileStatus st;
-    if (!statusOfDescriptor(fd, &st) || st.kind != FileKind::Regular) {
-        closeFile(file);
+    if (!statusOfDescriptor(held, &st) || st.kind != FileKind::Regular) {
+        closeDescriptor(held);
         return fail(errorCode);
     }
     const int64_t oldSize = st.size;
+    // The writer closes the descriptor it writes through.
+    FileHandle file = adoptFileDescriptor(openDescriptor(path.c_str(), kOpenReadWrite));
+    if (!file || !pathNamesDescriptor(path.c_str(), fileDescriptor(file))) {
+        if (file) closeFile(file);
+        closeDescriptor(held);
+        return fail(errorCode, file ? saveErrorChanged : saveErrorOutput);
+    }
+    const int fd = fileDescriptor(file);
     CFileWriter writer(file, false);
     XRefWriter write(xref, &writer);
     int64_t result = write.writeIncrementalUpdate(false);
@@ -74,33 +120,51 @@ int64_t saveInPlace(XRef* xref, const std::string& path, int* errorCode) {
         FileStatus after;
         if (statusOfDescriptor(fd, &after)) result = after.size;
     }
+    if (closeFile(file)) result = 0;
     if (result <= 0) {
-        // Whatever reached the file goes again.
-        if (truncateDescriptor(fd, oldSize)) syncDescriptor(fd);
-        closeFile(file);
-        return fail(errorCode);
-    }
-    if (closeFile(file)) {
-        const int again = openDescriptor(path.c_str(), kOpenWrite);
-        if (again >= 0) {
-            if (truncateDescriptor(again, oldSize)) syncDescriptor(again);
-            closeDescriptor(again);
-        }
+        // Whatever reached the file goes again; the file is then again what
+        // the document was read from, and is stamped so.
+        if (truncateDescriptor(held, oldSize) && syncDescriptor(held) && isTaken(asRead))
+            stampOfDescriptor(held, asRead);
+        closeDescriptor(held);
         return fail(errorCode);
     }
     write.commit();
+    if (asRead && !stampOfDescriptor(held, asRead)) *asRead = FileStamp();
+    closeDescriptor(held);
     return result;
 }
 
 // Writes a new file (a copy with an update, or a full rewrite) beside the
-// target and puts it in the target's place once it is on disk.
-int64_t saveToNewFile(XRef* xref, const std::string& targetPath, bool fullRewrite,
-                      double pdfVersion, int* errorCode) {
+// target and puts it in the target's place once it is on disk. own: the
+// target is the document's own file, which a rewrite replaces.
+int64_t saveToNewFile(XRef* xref, const std::string& targetPath, bool fullRewrite, bool own,
+                      double pdfVersion, FileStamp* asRead, int* errorCode) {
+    int held = -1;
+    if (own) {
+        bool changed = false;
+        held = lockOwnFile(targetPath, kOpenRead, asRead, &changed);
+        // A file that is gone holds no edit to lose: it is written anew, as
+        // any other target.
+        if (changed) return fail(errorCode, saveErrorChanged);
+    }
+    // Closes the lock once the new file is in place (or the save failed).
+    const auto done = [held](int64_t size) {
+        if (held >= 0) closeDescriptor(held);
+        return size;
+    };
     AtomicFile out(targetPath);
     // The file sink closes the descriptor it writes through; the atomic file
     // keeps its own until the commit.
     FileHandle file = adoptFileDescriptor(out.duplicateDescriptor());
-    if (!file) return fail(errorCode);
+    if (!file) return done(fail(errorCode));
+    // Kept past the commit: the stamp of the new file is taken through it,
+    // and other saves over the target wait meanwhile (it shares the atomic
+    // file's lock on the new file).
+    const int kept = out.duplicateDescriptor();
+    const auto closeKept = [kept] {
+        if (kept >= 0) closeDescriptor(kept);
+    };
     CFileWriter writer(file, false);
     XRefWriter write(xref, &writer);
     int64_t result = 0;
@@ -112,12 +176,27 @@ int64_t saveToNewFile(XRef* xref, const std::string& targetPath, bool fullRewrit
     if (!writer.close()) result = 0;
     if (closeFile(file)) result = 0;
     if (write.refusedUnreadable()) {
-        if (errorCode) *errorCode = saveErrorUnreadable;
-        return 0;
+        closeKept();
+        return done(fail(errorCode, saveErrorUnreadable));
     }
-    if (result <= 0 || !out.commit()) return fail(errorCode);
+    if (result <= 0 || !out.commit()) {
+        closeKept();
+        return done(fail(errorCode));
+    }
     write.commit();
-    return result;
+    if (asRead && !(kept >= 0 && stampOfDescriptor(kept, asRead))) *asRead = FileStamp();
+    closeKept();
+    return done(result);
+}
+
+// Whether target names the document's own file under another name (a link,
+// "./", another way through the folders): both names lead to one file now.
+bool namesOwnFile(const std::string& target, const std::string& current) {
+    const int fd = openRegularFileForRead(current.c_str());
+    if (fd < 0) return false;
+    const bool same = pathNamesDescriptor(target.c_str(), fd);
+    closeDescriptor(fd);
+    return same;
 }
 
 }  // namespace
@@ -143,7 +222,7 @@ bool setInfoModDate(XRef* xref) {
 }
 
 int64_t saveDocument(XRef* xref, const std::string& currentPath, const std::string& targetPath,
-                     double pdfVersion, int* errorCode, bool stampModDate) {
+                     double pdfVersion, int* errorCode, bool stampModDate, FileStamp* fileAsRead) {
     if (errorCode) *errorCode = saveErrorNone;
     if (!xref || targetPath.empty()) return fail(errorCode);
     // Replacing a device or a FIFO by a regular file would break whatever
@@ -153,10 +232,14 @@ int64_t saveDocument(XRef* xref, const std::string& currentPath, const std::stri
     // objects to the PDF library meanwhile waits for it.
     std::lock_guard<XRef> hold(*xref);
     if (stampModDate && xref->getModCount() != 0) setInfoModDate(xref);
-    if (xref->getFullRewrite()) return saveToNewFile(xref, targetPath, true, pdfVersion, errorCode);
-    if (!currentPath.empty() && targetPath == currentPath)
-        return saveInPlace(xref, currentPath, errorCode);
-    return saveToNewFile(xref, targetPath, false, pdfVersion, errorCode);
+    const bool samePath = !currentPath.empty() && targetPath == currentPath;
+    // Under another name the document's own file is replaced as any other
+    // target would be, and checked first all the same.
+    const bool own = samePath || (!currentPath.empty() && namesOwnFile(targetPath, currentPath));
+    if (xref->getFullRewrite())
+        return saveToNewFile(xref, targetPath, true, own, pdfVersion, fileAsRead, errorCode);
+    if (samePath) return saveInPlace(xref, currentPath, fileAsRead, errorCode);
+    return saveToNewFile(xref, targetPath, false, own, pdfVersion, fileAsRead, errorCode);
 }
 
 }  // namespace quillon

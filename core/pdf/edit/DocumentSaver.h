@@ -8,9 +8,20 @@
 // rewrites go to a temporary file beside the target that replaces it only
 // once it is safely on disk), and the document's table keeps its marks, so a
 // retry writes every change again.
+//
+// Two saves over one file, from two processes or two documents, never lose
+// an edit silently. An update in place is appended after the document as it
+// was read, so it would hide whatever another save appended meanwhile, and a
+// rewrite would drop it. A save over the document's own file therefore holds
+// the file's exclusive lock from its check to its end, and under the lock
+// checks that the file is still exactly the one the document was read from;
+// when it is not, the save is refused and the file left as it is. Readers
+// take no lock: a viewer and a check of the same file go on reading it.
 
 #include <cstdint>
 #include <string>
+
+#include "platform/FileStamp.h"
 
 namespace quillon {
 
@@ -29,6 +40,11 @@ enum SaveError {
     // document refers to cannot be read: writing it would lose them. The
     // document reports it as its unreadable-catalog error.
     saveErrorUnreadable = 2,
+    // The target is the document's own file and it is no longer the file
+    // the document was read from: written, replaced or moved meanwhile by
+    // another program or another save. Nothing was written; the document
+    // keeps its changes (a save to another file still writes them).
+    saveErrorChanged = 3,
 };
 
 // Writes the document of xref to targetPath. currentPath is the file the
@@ -38,8 +54,17 @@ enum SaveError {
 // document changed since it was read gets "ModDate" set first, unless the
 // caller did that itself (stampModDate false). Returns the size of the
 // written file; 0 on failure with *errorCode set (errorCode may be null).
+//
+// fileAsRead is the stamp of currentPath taken before the document was read
+// from it (or as the last save left it). A save over currentPath compares it
+// with the file under the lock and refuses (saveErrorChanged) when they
+// differ; without a stamp taken (null, or not taken) the save is locked
+// against others but cannot tell a changed file. On success the stamp
+// becomes that of targetPath as written, the document's file from then on;
+// a failed update in place that was cut back stamps the file as it is again.
 int64_t saveDocument(XRef* xref, const std::string& currentPath, const std::string& targetPath,
-                     double pdfVersion, int* errorCode, bool stampModDate = true);
+                     double pdfVersion, int* errorCode, bool stampModDate = true,
+                     FileStamp* fileAsRead = nullptr);
 
 // The document information dictionary: the trailer's "Info" as it stands
 // now. With create, a document without one gets a new indirect dictionary
