@@ -68,11 +68,13 @@ std::vector<xcb_keycode_t> printKeycodes(xcb_connection_t* c) {
 }
 
 // Lets go of every grab this connection holds on the codes, whatever the
-// modifiers; a grab of another client is left alone.
+// modifiers; a grab of another client is left alone. A round trip follows,
+// so the server has let go before the lock is passed on: the next holder
+// would otherwise find the key still taken.
 void ungrab(xcb_connection_t* c, const std::vector<xcb_keycode_t>& codes) {
     for (xcb_window_t root : rootWindows(c))
         for (xcb_keycode_t code : codes) xcb_ungrab_key(c, code, root, XCB_MOD_MASK_ANY);
-    xcb_flush(c);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 // All grabs or none: a shortcut left to the desktop would make the block a
