@@ -69,11 +69,17 @@ XRefEntry* XRef::findEntry(int num) const {
 }
 
 int64_t XRef::entryLimit() const {
-    // A number from a file cannot name more objects than the file holds
-    // bytes; without a file the format's own limit holds.
+    // Numbers may be sparse, but a number that only a reference or a claimed
+    // /Size names cannot make the table longer than the file has bytes: that
+    // would let a few bytes claim megabytes. A section's row may name any
+    // number the format allows (entryAt below).
     int64_t limit = kMaxObjectNumber;
     if (str_) limit = std::min<int64_t>(limit, std::max<int64_t>(str_->getLength(), 1024));
     return limit;
+}
+
+int64_t XRef::maxObjectNumber() {
+    return kMaxObjectNumber;
 }
 
 XRefEntry* XRef::getEntry(int num) {
@@ -84,9 +90,13 @@ XRefEntry* XRef::getEntry(int num) {
 }
 
 XRefEntry* XRef::getEntryLocked(int num) {
+    return entryAt(num, entryLimit());
+}
+
+XRefEntry* XRef::entryAt(int num, int64_t limit) {
     if (num <= 0) return nullptr;
     if (num >= static_cast<int>(entries_.size())) {
-        if (num > entryLimit()) return nullptr;
+        if (num > limit) return nullptr;
         // Fresh entries are made when first asked for; the list only grows.
         entries_.resize(static_cast<size_t>(num) + 1);
     }
@@ -106,7 +116,9 @@ bool XRef::setSectionEntry(int num, int type, int64_t offset, int gen) {
 
 bool XRef::setSectionEntryLocked(int num, int type, int64_t offset, int gen) {
     if (num < 1 || type < 0 || type > 2) return false;
-    XRefEntry* e = getEntryLocked(num);
+    // A row the file really has may name an object above the file's length
+    // (numbers are sparse in some files): the format's limit holds there.
+    XRefEntry* e = entryAt(num, kMaxObjectNumber);
     if (!e) return false;
     if (e->offset != -1) return true;
     e->type = type;

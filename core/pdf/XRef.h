@@ -353,8 +353,12 @@ class XRef {
     void takePrev(Object* dict, int64_t sectionOffset, int64_t* prev);
     // An offset made valid against search point a, or -1.
     int64_t validateOffset(int64_t offset, int64_t a);
-    // The highest object number this document may have.
+    // The highest object number the format allows.
+    static int64_t maxObjectNumber();
+    // The highest number a reference or a claimed size may grow the table to.
     int64_t entryLimit() const;
+    // The entry, growing the table up to limit.
+    XRefEntry* entryAt(int num, int64_t limit);
 
     bool busy_ = false;
     int modCount_ = 0;

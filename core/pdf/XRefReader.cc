@@ -417,7 +417,7 @@ bool XRef::readTable(int64_t offset, int64_t* prev) {
         if (firstNum + count > 1) getEntry(firstNum + count - 1);
     };
     auto takeLine = [&](int num, int type, int entryOffset, int gen) {
-        // Numbers beyond what the file can hold are not kept.
+        // Numbers beyond what the format allows are not kept.
         const XRefEntry* before = findEntry(num);
         const bool fresh = !before || before->offset == -1;
         if (setSectionEntryLocked(num, type, entryOffset, gen) && fresh && type == 0)
@@ -604,10 +604,10 @@ bool XRef::readXRefStream(int64_t offset, int64_t* prev) {
         return true;
     };
     // Every entry read costs bytes of the stream; entries past the highest
-    // number this file can have are read but not kept, and neither is one
+    // number the format allows are read but not kept, and neither is one
     // whose values do not fit what an entry holds (wide fields are allowed
     // for the values that fit them, not for the ones that cannot be true).
-    const int64_t limit = entryLimit();
+    const int64_t limit = maxObjectNumber();
     // An entry whose bytes all lie in the block is taken from there at once.
     const int entryBytes = widths[0] + widths[1] + widths[2];
     auto fieldAt = [&](int from, int width) {

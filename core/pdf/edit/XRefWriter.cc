@@ -143,6 +143,21 @@ XRefEntry writtenRow(const XRefEntry& e) {
 
 }  // namespace
 
+size_t XRefWriter::liveEntries(const XRef& x) {
+    size_t live = 0;
+    for (const auto& e : x.entries_) live += e ? 1 : 0;
+    return live;
+}
+
+bool XRefWriter::writesHoleRows(const XRef& x) {
+    // A rewrite lists unused numbers as free rows, keeping one subsection,
+    // unless the numbers are sparse (an object numbered far above the rest):
+    // then only the used ones are listed, in as many subsections as needed,
+    // so the table and the memory it takes follow the objects, not their
+    // highest number.
+    return x.entries_.size() <= 4 * liveEntries(x) + 1024;
+}
+
 int64_t XRefWriter::outPos() const {
     return out_->getPos() - base_;
 }
@@ -629,7 +644,8 @@ void XRefWriter::keepReadPosition(XRefEntry* e) {
     if (e->obj || e->type == 0) return;
     const auto at = static_cast<size_t>(e->num);
     if (at < x.readPositions_.size() && x.readPositions_[at].type >= 0) return;
-    if (at >= x.readPositions_.size()) x.readPositions_.resize(x.entries_.size());
+    // Grown as far as needed only: object numbers may be sparse.
+    if (at >= x.readPositions_.size()) x.readPositions_.resize(at + 1);
     x.readPositions_[at] = {e->offset, e->type, e->gen};
 }
 
@@ -697,7 +713,8 @@ int64_t XRefWriter::writeFullRewriteInTurn(double pdfVersion, bool* settled) {
     out_->writeFormat("%%PDF-%.1f\r\n", pdfVersion);
 
     std::vector<XRefEntry> rows;
-    rows.reserve(count);
+    const bool holeRows = writesHoleRows(x);
+    rows.reserve(holeRows ? count : liveEntries(x) + 1);
     {
         XRefEntry head;
         head.num = 0;
@@ -725,10 +742,12 @@ int64_t XRefWriter::writeFullRewriteInTurn(double pdfVersion, bool* settled) {
         if (obj) collectRefs(obj, xref_, edges, wasHeld ? &walked : nullptr);
         edgeStart.push_back(edges.size());
         if (!e) {
+            // Indexed by number, hole or not.
+            guessedOut.push_back(false);
+            if (!holeRows) continue;
             XRefEntry hole;
             hole.num = static_cast<int>(i);
             rows.push_back(hole);
-            guessedOut.push_back(false);
             continue;
         }
         if (x.linearization_ != lin) {
@@ -812,8 +831,9 @@ int64_t XRefWriter::writeFullRewriteHeld(double pdfVersion) {
     x.updateDocId();
     const int total = static_cast<int>(std::min<size_t>(x.entries_.size() * 2 + 3, INT32_MAX));
     reportProgress(kTextProgressWriteObjects, 1, total);
+    const bool holeRows = writesHoleRows(x);
     std::vector<XRefEntry> rows;
-    rows.reserve(x.entries_.size());
+    rows.reserve(holeRows ? x.entries_.size() : liveEntries(x) + 1);
     {
         XRefEntry head;
         head.num = 0;
@@ -824,6 +844,7 @@ int64_t XRefWriter::writeFullRewriteHeld(double pdfVersion) {
     for (size_t i = 1; i < x.entries_.size(); ++i) {
         reportProgress(kTextProgressWriteObjects, static_cast<int>(i), 0);
         XRefEntry* e = x.entries_[i].get();
+        if (!e && !holeRows) continue;
         if (!e) {
             XRefEntry hole;
             hole.num = static_cast<int>(i);

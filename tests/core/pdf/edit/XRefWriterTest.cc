@@ -354,6 +354,79 @@ TEST(XRefWriterTest, FullRewriteLayout) {
     }
 }
 
+// Object numbers may be sparse: a file of a few hundred bytes whose catalog
+// is object 156,324 and which has an object numbered near the format's limit
+// is read as every other reader reads it, and written back, in place and
+// anew, with a table listing the objects rather than every number below the
+// highest.
+std::string sparsePdf(const std::map<int, std::string>& objects, int root) {
+    std::string out = "%PDF-1.4\n";
+    std::map<int, size_t> at;
+    for (const auto& [num, body] : objects) {
+        at[num] = out.size();
+        out += std::to_string(num) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 1\n0000000000 65535 f \n";
+    for (const auto& [num, offset] : at) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        out += std::to_string(num) + " 1\n" + line;
+    }
+    out += "trailer\n<</Size " + std::to_string(objects.rbegin()->first + 1) + " /Root " +
+           std::to_string(root) + " 0 R>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+TEST(XRefWriterTest, SparseObjectNumbersAreReadAndWritten) {
+    const std::string pdf = sparsePdf(
+        {{156324, "<</Type/Catalog/Pages 2 0 R/Far 8388000 0 R>>"},
+         {2, "<</Type/Pages/Kids[3 0 R]/Count 1>>"},
+         {3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]>>"},
+         {8388000, "(far)"}},
+        156324);
+    ASSERT_LT(pdf.size(), 1000u);
+    test::TempDir dir;
+    const fs::path in = dir / "sparse.pdf";
+    test::writeFile(in, pdf);
+    ASSERT_TRUE(qpdfChecksClean(in));
+
+    Doc doc(pdf);
+    ASSERT_TRUE(doc.catalog()->isDictOfType("Catalog"));
+    EXPECT_TRUE(doc.obj(8388000)->isString());
+    // A reference to a number no section names does not grow the table.
+    EXPECT_EQ(doc.xref->getEntry(8388500), nullptr);
+
+    // Anew, object by object and all at once: the same bytes, a table of the
+    // objects only, and a file every reader takes.
+    CMemWriter inTurn;
+    NoTakeBackSink held;
+    ASSERT_GT(doc.xref->writeFullRewrite(&inTurn, 1.4), 0);
+    Doc again(pdf);
+    ASSERT_GT(again.xref->writeFullRewrite(&held, 1.4), 0);
+    EXPECT_EQ(withoutId(inTurn.data()), withoutId(held.data()));
+    EXPECT_LT(inTurn.data().size(), 2000u);
+    const fs::path full = dir / "full.pdf";
+    test::writeFile(full, inTurn.data());
+    EXPECT_TRUE(qpdfChecksClean(full));
+    EXPECT_NE(qpdfShowObject(full, 156324).out.find("/Catalog"), std::string::npos);
+    EXPECT_EQ(runCommand({"qpdf", "--show-npages", full.string()}).out, "1\n");
+
+    // An update: an edit and a new object after the highest number.
+    Doc edited(pdf);
+    edited.obj(3)->dictSet("Rotate", Object::makeInt(nullptr, 90));
+    Object* added = Object::makeString(nullptr, new GString("added"), true, edited.xref.get());
+    EXPECT_EQ(added->getObjNum(), 8388001);
+    edited.catalog()->dictSet("Added", added);
+    int err = -1;
+    const fs::path copy = dir / "copy.pdf";
+    ASSERT_GT(saveDocument(edited.xref.get(), in, copy, 1.4, &err), 0);
+    EXPECT_EQ(err, 0);
+    EXPECT_TRUE(qpdfChecksClean(copy));
+    EXPECT_NE(qpdfShowObject(copy, 3).out.find("/Rotate 90"), std::string::npos);
+    EXPECT_NE(qpdfShowObject(copy, 8388001).out.find("(added)"), std::string::npos);
+}
+
 // A full rewrite reads, writes and lets go of one object after another:
 // what was loaded before stays loaded (the same objects), what it loaded
 // for itself goes again, and the bytes are those of the rewrite that loads
