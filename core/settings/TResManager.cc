@@ -68,6 +68,9 @@ const PictureResource kPictures[] = {
 
 std::atomic<TResManager*> g_store{nullptr};
 Mutex g_storeLock;
+// The language a program chose for its own run (g_storeLock); empty: the
+// user's setting.
+std::u16string g_processLanguage;
 
 Mutex g_userMessageLock;
 std::u16string& userMessage() {
@@ -295,6 +298,8 @@ TResManager::TResManager(void* moduleInstance)
     }
 
     SelectLanguage(GetSetting(u"CurLang", kDefaultLanguage));
+    // Made under g_storeLock (ResAddRef).
+    if (!g_processLanguage.empty()) SelectLanguage(g_processLanguage);
 }
 
 TResManager::~TResManager() {
@@ -365,6 +370,11 @@ int TResManager::GetLanguages(std::vector<std::u16string>& list) const {
         list.push_back(ResUtf8ToWide(lang.attribute("NAME").value()));
     }
     return found;
+}
+
+void TResManager::UseLanguage(std::u16string_view name) {
+    MutexLocker lock(mutex_);
+    SelectLanguage(name);
 }
 
 bool TResManager::SetLanguage(std::u16string_view name) {
@@ -625,6 +635,12 @@ int ResGetLanguages(std::vector<std::u16string>& list) {
     TResManager* store = g_store.load();
     if (!store) return -1;
     return store->GetLanguages(list);
+}
+
+void ResUseLanguageForProcess(std::u16string_view name) {
+    MutexLocker guard(g_storeLock);
+    g_processLanguage = std::u16string(name);
+    if (TResManager* store = g_store.load()) store->UseLanguage(name);
 }
 
 bool ResSelectLanguage(std::u16string_view name) {

@@ -59,6 +59,9 @@ class TResManager {
 
     int GetLanguages(std::vector<std::u16string>& list) const;
     bool SetLanguage(std::u16string_view name);
+    // Texts in that language (a name GetLanguages lists) for this store's
+    // life, leaving the user's setting alone.
+    void UseLanguage(std::u16string_view name);
 
     // Shows the embedded picture of that name (compared without case) in the
     // control, made transparent: the JPEG pictures, and the bitmaps. False
@@ -122,6 +125,10 @@ bool ResSetPublicAttr(std::u16string_view name, std::u16string_view attribute,
 
 int ResGetLanguages(std::vector<std::u16string>& list);
 bool ResSelectLanguage(std::u16string_view name);
+// A program that speaks one language of its own (the command-line tool)
+// has every store of this process use that language's texts (a name
+// GetLanguages lists), never changing the user's setting.
+void ResUseLanguageForProcess(std::u16string_view name);
 
 // The process's store; null before the first ResAddRef and after the last
 // ResRelease.

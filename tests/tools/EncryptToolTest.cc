@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -120,7 +121,7 @@ TEST(EncryptTool, RemovePasswordNeedsTheOwner) {
                        "owner\n");
         EXPECT_NE(r.exitCode, 0);
         EXPECT_FALSE(fs::exists(out));
-        EXPECT_EQ(r.err.find("请输入"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("password:"), std::string::npos) << r.err;
         fs::remove(out);
     }
 }
@@ -145,7 +146,7 @@ TEST(EncryptTool, PromptsForThePasswordThreeTimes) {
         const fs::path out = dir / "out.pdf";
         const auto r = runCommand({toolPath(), "save", in.string(), out.string()}, c.answers);
         EXPECT_EQ(r.exitCode == 0, c.ok) << r.err;
-        EXPECT_EQ(count(r.err, "请输入密码："), c.prompts) << r.err;
+        EXPECT_EQ(count(r.err, "Password:\n"), c.prompts) << r.err;
         EXPECT_EQ(fs::exists(out), c.ok);
         if (c.ok) {
             EXPECT_TRUE(test::qpdfChecksClean(out, "user"));
@@ -154,6 +155,12 @@ TEST(EncryptTool, PromptsForThePasswordThreeTimes) {
         }
         fs::remove(out);
     }
+    // A password piped in: the prompt stays out of the output a pipe reads.
+    const auto text = runCommand({toolPath(), "text", in.string()}, "user\n");
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out.find("assword"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.compare(0, std::strlen(kSampleText), kSampleText), 0) << text.out;
+    EXPECT_EQ(count(text.err, "Password:\n"), 1u) << text.err;
 }
 
 // An update of an encrypted document encrypts what it adds with the

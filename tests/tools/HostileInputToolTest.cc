@@ -8,6 +8,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -133,10 +135,17 @@ TEST(HostileInputTool, AFileSizeLimitFailsTheWriteCleanly) {
         std::vector<std::string> argv;
         fs::path out;
         rlim_t limit;  // render copies the input to a temporary file first
+        bool saysWhy;  // the document saves name the system's reason
     } cases[] = {
-        {"render", {"render", "IN", "1", "100", "OUT"}, dir / "page.png", 2000},
-        {"save --full", {"save", "IN", "OUT", "--full"}, dir / "copy.pdf", 300},
-        {"set-info", {"set-info", "IN", "OUT", "Title", "x"}, dir / "titled.pdf", 300},
+        {"render", {"render", "IN", "1", "100", "OUT"}, dir / "page.png", 2000, false},
+        {"save --full", {"save", "IN", "OUT", "--full"}, dir / "copy.pdf", 300, true},
+        {"set-info", {"set-info", "IN", "OUT", "Title", "x"}, dir / "titled.pdf", 300, true},
+        // Edits read a copy of the input first: room for it, not for the update.
+        {"pages",
+         {"pages", "IN", "OUT", "--insert-blank", "1"},
+         dir / "paged.pdf",
+         static_cast<rlim_t>(fs::file_size(test::samplePdf())) + 20,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,7 +157,8 @@ TEST(HostileInputTool, AFileSizeLimitFailsTheWriteCleanly) {
         const int code = test::inSizeLimitedChild(c.limit, [&](test::FileSizeLimit&) {
             signal(SIGXFSZ, SIG_DFL);
             const auto r = runCommand(argv);
-            const bool said = r.err.find(c.out.string()) != std::string::npos;
+            const bool said = r.err.find(c.out.string()) != std::string::npos &&
+                              (!c.saysWhy || r.err.find(std::strerror(EFBIG)) != std::string::npos);
             return said ? r.exitCode : 99;
         });
         EXPECT_EQ(code, 1);

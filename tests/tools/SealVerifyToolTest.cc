@@ -183,6 +183,36 @@ TEST_F(SealVerifyToolTest, ListAndDeleteLastInFirstOut) {
     for (const char* part : {"\n0\t1\tkey\tOfficial\tAcme\tLi Lei\t", "\n1\t1\tkey\tContract\t",
                              "\tintact\tunsigned\n"})
         EXPECT_NE(list.out.find(part), std::string::npos) << part << " in " << list.out;
+    // The texts the tool takes from the language table follow the user's
+    // locale for messages, English unless it names Chinese; the user's
+    // language setting is left alone.
+    const struct {
+        std::vector<std::string> env;
+        const char* protects;
+        const char* noSuchSeal;
+    } languages[] = {
+        {{"LC_ALL=", "LC_MESSAGES=", "LANG=C"}, "\tDocument content\t", "select a valid seal"},
+        {{"LC_ALL=", "LC_MESSAGES=", "LANG=de_DE.UTF-8"}, "\tDocument content\t",
+         "select a valid seal"},
+        {{"LC_ALL=", "LC_MESSAGES=zh_CN.UTF-8", "LANG=C"}, "\t文档内容保护\t", "请选择有效的签章"},
+        {{"LC_ALL=zh_TW.UTF-8", "LANG=C"}, "\t文件內容保護\t", "請選擇有效的簽章"},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.env.back());
+        auto in = [&](std::vector<std::string> args) {
+            std::vector<std::string> full = {"env"};
+            full.insert(full.end(), l.env.begin(), l.env.end());
+            full.push_back(toolPath());
+            full.insert(full.end(), args.begin(), args.end());
+            return runCommand(full);
+        };
+        EXPECT_NE(in({"seal", "list", two.string()}).out.find(l.protects), std::string::npos);
+        auto none = in({"seal", "place", two.string(), (dir_ / "not.pdf").string(), "--key",
+                        key().string(), "--pin", "123456", "--item", "7", "--page", "1", "--at",
+                        "100", "100"});
+        EXPECT_NE(none.exitCode, 0);
+        EXPECT_NE(none.err.find(l.noSuchSeal), std::string::npos) << none.err;
+    }
 
     auto del = [&](const fs::path& in, const fs::path& out, std::vector<std::string> more) {
         std::vector<std::string> args = {toolPath(),     "seal",       "delete",

@@ -44,8 +44,8 @@ const char* treeErrorText(int code) {
     }
 }
 
-int failed(const std::string& what, int code) {
-    std::fprintf(stderr, "quillon pages: %s (error %d); nothing was written\n", what.c_str(), code);
+int failed(const std::string& what) {
+    std::fprintf(stderr, "quillon pages: %s; nothing was written\n", what.c_str());
     return 1;
 }
 
@@ -89,7 +89,12 @@ int runPages(const std::vector<std::string>& args) {
         if (!parseRange(rest[0], &first, &last) || first < 1 || last < first)
             return usageError(kSyntax);
         const int n = catalog->deletePages(first, last);
-        if (n == 0) return failed("no page was deleted", catalog->getLastEditError());
+        if (n == 0) {
+            const int code = catalog->getLastEditError();
+            return failed(code ? treeErrorText(code)
+                               : "no page was deleted (none in the range, or each one carries a "
+                                 "seal, or it is the last page)");
+        }
         std::printf("%d of %d pages deleted, %d left\n", n, last - first + 1,
                     catalog->getNumPages());
     } else if (op == "--insert-blank" && (rest.size() == 1 || rest.size() == 3)) {
@@ -99,14 +104,14 @@ int runPages(const std::vector<std::string>& args) {
             h <= 0)
             return usageError(kSyntax);
         if (!catalog->insertPage(0, pos, w, h))
-            return failed(treeErrorText(catalog->getLastEditError()), catalog->getLastEditError());
+            return failed(treeErrorText(catalog->getLastEditError()));
     } else if (op == "--copy" && rest.size() == 2) {
         int source = 0, pos = 0;
         if (!parseInt(rest[0], &source) || !parseInt(rest[1], &pos)) return usageError(kSyntax);
         if (source < 1 || source > before)
-            return failed("there is no page " + rest[0] + " to copy", Catalog::editNoAnchor);
+            return failed("there is no page " + rest[0] + " to copy");
         if (!catalog->insertPage(source, pos, 0, 0))
-            return failed(treeErrorText(catalog->getLastEditError()), catalog->getLastEditError());
+            return failed(treeErrorText(catalog->getLastEditError()));
     } else if (op == "--import" && rest.size() == 3) {
         int first = 0, last = 0, pos = 0;
         if (!parseRange(rest[1], &first, &last) || !parseInt(rest[2], &pos) || first < 1 ||
@@ -126,8 +131,7 @@ int runPages(const std::vector<std::string>& args) {
             const int code = catalog->getLastEditError();
             return failed(code ? treeErrorText(code)
                                : "no page was imported (none in the range, all already in the "
-                                 "document, or the source carries straddle seals)",
-                          code);
+                                 "document, or the source carries straddle seals)");
         }
         std::printf("%d pages imported\n", n);
     } else if (op == "--image-page" && (rest.size() == 2 || rest.size() == 3)) {
@@ -141,7 +145,7 @@ int runPages(const std::vector<std::string>& args) {
         const int added = catalog->addImagePage(pos, image, scale);
         Object::dispose(&image);
         if (!added)
-            return failed(treeErrorText(catalog->getLastEditError()), catalog->getLastEditError());
+            return failed(treeErrorText(catalog->getLastEditError()));
     } else {
         return usageError(kSyntax);
     }

@@ -96,8 +96,7 @@ int runSave(const std::vector<std::string>& args) {
         return 1;
     }
     if (size <= 0) {
-        std::fprintf(stderr, "quillon save: writing %s failed (error %d); nothing was changed\n",
-                     out.c_str(), error);
+        reportWriteFailure("save", out);
         return 1;
     }
     return finishCommand(0);

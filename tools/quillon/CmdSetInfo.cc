@@ -100,9 +100,7 @@ int runSetInfo(const std::vector<std::string>& args) {
             reportChangedInput("set-info", in);
             return 1;
         }
-        std::fprintf(stderr,
-                     "quillon set-info: writing %s failed (error %d); nothing was changed\n",
-                     out.c_str(), error);
+        reportWriteFailure("set-info", out);
         return 1;
     }
     return 0;

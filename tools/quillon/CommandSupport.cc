@@ -17,6 +17,7 @@
 #include "core/pdf/FileStream.h"
 #include "core/pdf/SecurityHandler.h"
 #include "core/pdf/XRef.h"
+#include "core/pdf/edit/DocumentSaver.h"
 #include "document/PDFDoc.h"
 #include "document/PdfDocEngine.h"
 #include "document/poppler/EngineStartup.h"
@@ -56,6 +57,12 @@ void reportChangedInput(const char* command, const std::string& path) {
                  command, path.c_str());
 }
 
+void reportWriteFailure(const char* command, const std::string& out) {
+    const int why = lastSaveSystemError();
+    std::fprintf(stderr, "quillon %s: writing %s failed%s%s; nothing was changed\n", command,
+                 out.c_str(), why ? ": " : "", why ? std::strerror(why) : "");
+}
+
 void appendLowerHex(std::string& out, const unsigned char* bytes, size_t n) {
     static constexpr char kDigits[] = "0123456789abcdef";
     for (size_t i = 0; i < n; ++i) {
@@ -93,7 +100,10 @@ double versionNumber(const std::string& version) {
 }
 
 StandardAuthData* promptOnStdin(const char* prompt) {
-    std::fprintf(stderr, "%s\n", prompt);
+    // On standard error, so that a pipe reading the output never gets it,
+    // and in the tool's own language rather than the document layer's.
+    const bool owner = prompt && std::strcmp(prompt, SecurityHandler::kOwnerPasswordPrompt) == 0;
+    std::fprintf(stderr, "%s\n", owner ? "Owner password:" : "Password:");
     std::string line;
     int c;
     while ((c = std::fgetc(stdin)) != EOF && c != '\n') line += static_cast<char>(c);

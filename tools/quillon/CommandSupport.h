@@ -32,6 +32,10 @@ Retained<BaseStream> openInputFile(const char* command, const std::string& path,
 // since it was opened; nothing was written.
 void reportChangedInput(const char* command, const std::string& path);
 
+// The error line of a save to OUT that failed writing, with the system's
+// reason when there is one ("No space left on device"); nothing was changed.
+void reportWriteFailure(const char* command, const std::string& out);
+
 // True when `path` may be written: it does not exist or is a regular file (or
 // a symbolic link to one). Else false after saying so on standard error: a
 // device, a FIFO or a folder is never replaced by an output.

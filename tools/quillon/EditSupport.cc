@@ -44,8 +44,7 @@ int EditedInput::save(const char* command, const std::string& out, bool full) {
         reportChangedInput(command, out);
         return 1;
     }
-    std::fprintf(stderr, "quillon %s: writing %s failed (error %d); nothing was changed\n", command,
-                 out.c_str(), doc()->getErrorCode());
+    reportWriteFailure(command, out);
     return 1;
 }
 

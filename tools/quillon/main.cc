@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/base/FileUtil.h"
+#include "core/settings/TResManager.h"
 #include "document/poppler/EngineStartup.h"
 #include "tools/quillon/Command.h"
 
@@ -36,6 +38,25 @@ void printHelp(std::FILE* to) {
     std::fprintf(to,
                  "  quillon-host [--offscreen | --show] [--page URL] SCRIPT.js [ARG...]"
                  "  (see quillon-host --help)\n");
+    // So is the viewer window.
+    std::fprintf(to, "  quillon-viewer [FILE.pdf]  (the viewer window)\n");
+}
+
+// The language of the texts the tool takes from the language table (seal
+// messages, verdicts): the user's locale for messages, as the C library
+// reads it (LC_ALL, then LC_MESSAGES, then LANG); English unless that names
+// Chinese. The tool's own messages are in English.
+const char16_t* localeLanguage() {
+    const char* locale = nullptr;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        locale = std::getenv(name);
+        if (locale && *locale) break;
+    }
+    const std::string l = locale ? locale : "";
+    if (l.compare(0, 2, "zh") != 0) return u"English";
+    for (const char* traditional : {"_TW", "_HK", "_MO", "Hant"})
+        if (l.find(traditional) != std::string::npos) return u"繁體中文";
+    return u"简体中文";
 }
 
 // The usage of each subcommand of `name` ("seal"); false when it has none.
@@ -96,6 +117,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     // Before any command opens a document.
     quillon::startEngine();
+    quillon::ResUseLanguageForProcess(quillon::tool::localeLanguage());
     if (argc < 2 || std::string(argv[1]) == "help" || std::string(argv[1]) == "--help") {
         quillon::tool::printHelp(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;

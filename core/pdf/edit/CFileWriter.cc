@@ -1,5 +1,6 @@
 #include "core/pdf/edit/CFileWriter.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/FileDescriptor.h"
@@ -24,7 +25,9 @@ CFileWriter::~CFileWriter() {
 
 bool CFileWriter::rawWrite(const void* data, int count) {
     if (!file_) return false;
-    return writeFile(file_, data, count) == count;
+    if (writeFile(file_, data, count) == count) return true;
+    if (!systemError_) systemError_ = errno ? errno : EIO;
+    return false;
 }
 
 int64_t CFileWriter::getPos() {
@@ -58,7 +61,10 @@ bool CFileWriter::takeBack(int64_t pos) {
 bool CFileWriter::close() {
     if (file_) {
         flush();
-        if (ownsHandle_ && closeFile(file_)) setFailed();
+        if (ownsHandle_ && closeFile(file_)) {
+            if (!systemError_) systemError_ = errno ? errno : EIO;
+            setFailed();
+        }
         file_ = nullptr;
     } else {
         // Bytes put through a writer without a file went nowhere.

@@ -30,6 +30,9 @@ class CFileWriter : public CWriter {
     // Flushes and closes the file when owned; true when every byte written
     // reached the file and closing worked.
     bool close();
+    // The system's error number of the first write or close that failed;
+    // 0 while none did.
+    int systemError() const { return systemError_; }
 
   protected:
     bool rawWrite(const void* data, int count) override;
@@ -37,6 +40,7 @@ class CFileWriter : public CWriter {
   private:
     FileHandle file_ = nullptr;
     bool ownsHandle_ = false;
+    int systemError_ = 0;
     // The file position when getTotal() was markTotal_; -1 until known.
     int64_t markPos_ = -1;
     int64_t markTotal_ = 0;

@@ -48,8 +48,14 @@ bool copyBaseStream(XRef* xref, CWriter* writer) {
     return !writer->hasFailed();
 }
 
-int fail(int* errorCode, int code = saveErrorOutput) {
+// The system's reason for this thread's last failed save.
+thread_local int t_lastSystemError = 0;
+
+// why: the system's error number behind an output failure, 0 when none
+// applies or it is not known.
+int fail(int* errorCode, int code = saveErrorOutput, int why = 0) {
     if (errorCode) *errorCode = code;
+    t_lastSystemError = code == saveErrorOutput ? why : 0;
     return 0;
 }
 
@@ -91,23 +97,27 @@ int64_t saveInPlace(XRef* xref, const std::string& path, FileStamp* asRead, int*
     // Held to the end: also a file cut back after a late write error is
     // cut under the lock, before another save may append.
     const int held = lockOwnFile(path, kOpenReadWrite, asRead, &changed);
+    const int openError = errno;
     // A file the document was read from that is gone has changed as well.
     if (held < 0)
-        return fail(errorCode, changed || (isTaken(asRead) && !fileExists(path.c_str()))
-                                   ? saveErrorChanged
-                                   : saveErrorOutput);
+        return fail(errorCode,
+                    changed || (isTaken(asRead) && !fileExists(path.c_str())) ? saveErrorChanged
+                                                                               : saveErrorOutput,
+                    openError);
     FileStatus st;
     if (!statusOfDescriptor(held, &st) || st.kind != FileKind::Regular) {
+        const int why = st.kind != FileKind::Regular ? 0 : errno;
         closeDescriptor(held);
-        return fail(errorCode);
+        return fail(errorCode, saveErrorOutput, why);
     }
     const int64_t oldSize = st.size;
     // The writer closes the descriptor it writes through.
     FileHandle file = adoptFileDescriptor(openDescriptor(path.c_str(), kOpenReadWrite));
     if (!file || !pathNamesDescriptor(path.c_str(), fileDescriptor(file))) {
+        const int why = errno;
         if (file) closeFile(file);
         closeDescriptor(held);
-        return fail(errorCode, file ? saveErrorChanged : saveErrorOutput);
+        return fail(errorCode, file ? saveErrorChanged : saveErrorOutput, why);
     }
     const int fd = fileDescriptor(file);
     CFileWriter writer(file, false);
@@ -115,19 +125,26 @@ int64_t saveInPlace(XRef* xref, const std::string& path, FileStamp* asRead, int*
     int64_t result = write.writeIncrementalUpdate(false);
     // The writer lets go of the file here; the file is closed below.
     if (!writer.close()) result = 0;
-    if (result > 0 && !syncDescriptor(fd)) result = 0;
+    int why = writer.systemError();
+    if (result > 0 && !syncDescriptor(fd)) {
+        why = errno;
+        result = 0;
+    }
     if (result > 0) {
         FileStatus after;
         if (statusOfDescriptor(fd, &after)) result = after.size;
     }
-    if (closeFile(file)) result = 0;
+    if (closeFile(file) && result > 0) {
+        why = errno;
+        result = 0;
+    }
     if (result <= 0) {
         // Whatever reached the file goes again; the file is then again what
         // the document was read from, and is stamped so.
         if (truncateDescriptor(held, oldSize) && syncDescriptor(held) && isTaken(asRead))
             stampOfDescriptor(held, asRead);
         closeDescriptor(held);
-        return fail(errorCode);
+        return fail(errorCode, saveErrorOutput, why);
     }
     write.commit();
     if (asRead && !stampOfDescriptor(held, asRead)) *asRead = FileStamp();
@@ -154,10 +171,11 @@ int64_t saveToNewFile(XRef* xref, const std::string& targetPath, bool fullRewrit
         return size;
     };
     AtomicFile out(targetPath);
+    const int openError = out.isOpen() ? 0 : errno;
     // The file sink closes the descriptor it writes through; the atomic file
     // keeps its own until the commit.
     FileHandle file = adoptFileDescriptor(out.duplicateDescriptor());
-    if (!file) return done(fail(errorCode));
+    if (!file) return done(fail(errorCode, saveErrorOutput, openError ? openError : errno));
     // Kept past the commit: the stamp of the new file is taken through it,
     // and other saves over the target wait meanwhile (it shares the atomic
     // file's lock on the new file).
@@ -174,14 +192,22 @@ int64_t saveToNewFile(XRef* xref, const std::string& targetPath, bool fullRewrit
         result = write.writeIncrementalUpdate(true);
     }
     if (!writer.close()) result = 0;
-    if (closeFile(file)) result = 0;
+    int why = writer.systemError();
+    if (closeFile(file) && result > 0) {
+        why = errno;
+        result = 0;
+    }
     if (write.refusedUnreadable()) {
         closeKept();
         return done(fail(errorCode, saveErrorUnreadable));
     }
-    if (result <= 0 || !out.commit()) {
+    if (result > 0 && !out.commit()) {
+        why = errno;
+        result = 0;
+    }
+    if (result <= 0) {
         closeKept();
-        return done(fail(errorCode));
+        return done(fail(errorCode, saveErrorOutput, why));
     }
     write.commit();
     if (asRead && !(kept >= 0 && stampOfDescriptor(kept, asRead))) *asRead = FileStamp();
@@ -221,9 +247,14 @@ bool setInfoModDate(XRef* xref) {
     return info->dictSet("ModDate", Object::makeString(nullptr, new GString(&now))) != nullptr;
 }
 
+int lastSaveSystemError() {
+    return t_lastSystemError;
+}
+
 int64_t saveDocument(XRef* xref, const std::string& currentPath, const std::string& targetPath,
                      double pdfVersion, int* errorCode, bool stampModDate, FileStamp* fileAsRead) {
     if (errorCode) *errorCode = saveErrorNone;
+    t_lastSystemError = 0;
     if (!xref || targetPath.empty()) return fail(errorCode);
     // Replacing a device or a FIFO by a regular file would break whatever
     // uses it; a symbolic link to a regular file is written through.

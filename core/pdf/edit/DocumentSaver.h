@@ -66,6 +66,12 @@ int64_t saveDocument(XRef* xref, const std::string& currentPath, const std::stri
                      double pdfVersion, int* errorCode, bool stampModDate = true,
                      FileStamp* fileAsRead = nullptr);
 
+// The system's error number (errno) behind this thread's last saveDocument
+// that failed with saveErrorOutput: a full disk, a refused permission, a
+// read-only file system. 0 when the save worked, failed otherwise, or the
+// cause is not a system error (a target that is not a regular file).
+int lastSaveSystemError();
+
 // The document information dictionary: the trailer's "Info" as it stands
 // now. With create, a document without one gets a new indirect dictionary
 // as its "Info". The shared null when there is none (or no trailer).
