@@ -13,7 +13,7 @@ Usage: bench/process_bench.py [--tool build/release/tools/quillon]
            [--open-bench build/release/bench/open_bench]
            [--docs build/realworld/pdf] [--runs 9] [--work DIR] [--only TEXT]
 The real-world documents are those tests/realworld/fetch.sh fetches; the
-1,000- and 5,000-page documents are made here, with and without object
+1,000-, 5,000- and 10,000-page documents are made here, with and without object
 streams (qpdf). "open + page count" is the library opening a document and
 counting its pages in a process of its own (open_bench --open-once), next to
 pdfinfo, which prints the page count; `info` does that and lists every page,
@@ -190,6 +190,25 @@ def main():
     jobs.append(("save --full", mname, [q, "save", m, out + ".pdf", "--full"],
                  [("qpdf", ["qpdf", m, out + "q.pdf"])]
                  + ([("mutool", [mutool, "clean", m, out + "m.pdf"])] if mutool else [])))
+
+    # Watermarking every page, next to qpdf laying the same stamp over every
+    # page (--overlay of a one-page document our tool watermarked): the
+    # rows for 1,000, 5,000 and 10,000 pages show how the time grows.
+    ten = os.path.join(work, "pages10000.pdf")
+    if not os.path.exists(ten):
+        raw = os.path.join(work, "raw10000.pdf")
+        make_pages(raw, 10000)
+        subprocess.run(["qpdf", "--object-streams=disable", raw, ten], check=True)
+    one = os.path.join(work, "page1.pdf")
+    stamp = os.path.join(work, "stamp.pdf")
+    if not os.path.exists(stamp):
+        make_pages(one, 1)
+        subprocess.run([q, "watermark", one, stamp, "COPY"], check=True, stdout=subprocess.DEVNULL)
+    for pages, name, path in [g for g in generated if "object streams" not in g[1]] + [
+            (10000, "10000 pages", ten)]:
+        jobs.append(("watermark every page", name, [q, "watermark", path, out + "w.pdf", "COPY"],
+                     [("qpdf --overlay", ["qpdf", path, "--overlay", stamp, "--repeat=1", "--",
+                                          out + "o.pdf"])]))
 
     peers = ["pdftoppm", "pdftotext", "pdfinfo", "qpdf"] + (["mutool"] if mutool else [])
     print(f"# at least {args.runs} paired runs a job (pairs: how many); median seconds, "

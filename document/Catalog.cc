@@ -560,6 +560,23 @@ std::vector<Catalog::NamedDest> Catalog::listNamedDests(size_t limit) const {
 
 // ---- Fonts --------------------------------------------------------------------
 
+bool Catalog::cachedAdvance(int fontNum, uint64_t serial, const std::string& units,
+                            double* advance) const {
+    std::lock_guard<std::mutex> lock(advanceMutex_);
+    const auto it = advances_.find({fontNum, serial, units});
+    if (it == advances_.end()) return false;
+    *advance = it->second;
+    return true;
+}
+
+void Catalog::rememberAdvance(int fontNum, uint64_t serial, const std::string& units,
+                              double advance) {
+    std::lock_guard<std::mutex> lock(advanceMutex_);
+    // A bound, for a program that measures texts without end.
+    if (advances_.size() >= 256) advances_.clear();
+    advances_[{fontNum, serial, units}] = advance;
+}
+
 Object* Catalog::findFont(const char* name, int pageNum) {
     if (!name || !*name || !ok_) return nullptr;
     Object* dr = dict_->dictGet("AcroForm")->dictGet("DR");

@@ -13,10 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -116,6 +118,13 @@ class Catalog {
     // is added to the document and to the resources of page pageNum (1 when
     // out of range). Null when none is found.
     Object* findFont(const char* name, int pageNum);
+    // Text advances measured with one of the document's fonts, by the
+    // font's object number, its change serial and the text's code units:
+    // measuring makes the PDF library's font, which costs far more than
+    // what is placed with it on each page of a long document.
+    bool cachedAdvance(int fontNum, uint64_t serial, const std::string& units,
+                       double* advance) const;
+    void rememberAdvance(int fontNum, uint64_t serial, const std::string& units, double advance);
 
     // ---- Page-tree edits (CatalogEdit.cc) ----------------------------------
     // Each edit works on the document's objects through the container
@@ -269,6 +278,9 @@ class Catalog {
         Retained<Object> node;
         bool ordered = false;
     };
+    // cachedAdvance's table.
+    mutable std::mutex advanceMutex_;
+    std::map<std::tuple<int, uint64_t, std::string>, double> advances_;
     mutable std::unordered_map<const Object*, NameNodeOrder> nameNodeOrder_;
     mutable uint64_t nameNodeSerial_ = 0;
     bool ok_ = true;

@@ -55,10 +55,12 @@ class GfxFontDict {
     ::GfxFont* getFont(int i) const;
     Object* getFontDictObject() const { return fontDict_.get(); }
 
-  private:
     // The library's font for value (a reference or a direct dictionary)
-    // under tag; null when it cannot be made or is unusable.
+    // under tag, not kept in the list; null when it cannot be made or is
+    // unusable. One font of a dictionary costs less than all of them.
     std::shared_ptr<::GfxFont> makeFont(const char* tag, Object* value);
+
+  private:
 
     Retained<Object> fontDict_;
     XRef* xref_;

@@ -29,13 +29,33 @@ const char kWatermarkFont[] = "AdobeSongStd-Light";
 
 // The advance of the UTF-16BE code units at size 1, as the font reads them;
 // 0 when the library cannot make the font.
+double measureAdvance(Page* page, Object* fontDict, const std::string& units);
+
+// The same, remembered by the document for a font that is an object of its
+// own (the one every page of a document shares).
 double textAdvance(Page* page, Object* fontDict, const std::string& units) {
+    Object* value = fontDict->dictGetNF(kWatermarkFont);
+    const XRefEntry* entry = value->isRef() ? page->getXRef()->findEntry(value->getRefNum()) : nullptr;
+    Catalog* catalog = page->getCatalog();
+    double w = 0;
+    if (entry && catalog->cachedAdvance(entry->num, entry->changeSerial, units, &w)) return w;
+    w = measureAdvance(page, fontDict, units);
+    if (entry && w > 0) catalog->rememberAdvance(entry->num, entry->changeSerial, units, w);
+    return w;
+}
+
+double measureAdvance(Page* page, Object* fontDict, const std::string& units) {
     std::shared_ptr<PopplerDocument> bridge = bridgeForPage(page);
     if (!bridge) return 0;
     std::lock_guard<PopplerDocument> hold(*bridge);
     if (!bridge->refresh()) return 0;
-    GfxFontDict fonts(page->getXRef(), fontDict, bridge.get());
-    ::GfxFont* font = fonts.findByTag(kWatermarkFont);
+    // Only the watermark's font is made: making every font of a page's
+    // dictionary is what watermarking every page of a long document spent
+    // most of its time on.
+    Object* value = fontDict->dictGetNF(kWatermarkFont);
+    if (!value->fetch(page->getXRef())->isDict()) return 0;
+    GfxFontDict none(page->getXRef(), nullptr, bridge.get());
+    std::shared_ptr<::GfxFont> font = none.makeFont(kWatermarkFont, value);
     if (!font) return 0;
     double w = 0;
     const char* s = units.data();
