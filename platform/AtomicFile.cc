@@ -189,7 +189,11 @@ AtomicFile::AtomicFile(const std::string& target, mode_t newFileMode, Durability
     // renamed over would be gone for whatever uses it.
     if (exists && !S_ISREG(st.st_mode)) return;
     const mode_t mode = exists ? (st.st_mode & 07777) : (newFileMode & 07777);
-    const std::string namePrefix = "." + name.substr(0, kMaxBaseInName) + ".";
+    // Appended piece by piece: GCC 12 at -O3 takes "." + string for an
+    // overlapping copy and fails the Release build.
+    std::string namePrefix = ".";
+    namePrefix.append(name, 0, kMaxBaseInName);
+    namePrefix += '.';
     prefix_ = folder + namePrefix;
     removeLeftovers(folder, namePrefix);
     fd_ = openUnnamed(folder, mode & 0777);
