@@ -171,6 +171,12 @@ def main():
                  fifty,
                  [("pdftoppm", ["pdftoppm", "-png", "-r", "72", "-f", "1", "-l", "50", m, out])]
                  + ([("mutool", [mutool, "draw", "-q", "-r", "72", "-o", out + "m%d.png", m, "1-50"])] if mutool else [])))
+    # Printing into a PDF file at 300 dpi (the tool renders each page at the
+    # resolution printing computes and hands the bitmap to the PDF writer),
+    # next to pdftoppm drawing the same pages at 300 dpi.
+    jobs.append(("print pages 1-50, 300 dpi", mname,
+                 [q, "print", m, out + "p.pdf", "--pages", "1-%d" % min(50, manual[0]), "--dpi", "300"],
+                 [("pdftoppm", ["pdftoppm", "-r", "300", "-f", "1", "-l", "50", m, out + "r"])]))
     for label, doc in (("small", small), ("large", manual)):
         jobs.append((f"text ({label})", f"{doc[0]}-page {'card' if label == 'small' else 'manual'}",
                      [q, "text", doc[2]], [("pdftotext", ["pdftotext", doc[2], "-"])]))

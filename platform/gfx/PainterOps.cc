@@ -55,12 +55,13 @@ void drawBgrBitmap(QPainter& p, const unsigned char* data, int bw, int bh, int r
     sw = std::min(sw, bw - sx);
     sh = std::min(sh, bh - sy);
     if (sw <= 0 || sh <= 0) return;
-    // The bitmap's bytes are blue, green, red: read as RGB888 and swapped.
-    const QImage whole(data, bw, bh, rowSize, QImage::Format_RGB888);
-    const QImage part = whole.copy(sx, sy, sw, sh).rgbSwapped();
+    // The bitmap's bytes are blue, green, red, as Qt's BGR888 reads them:
+    // drawn where they are, without a copy or a swap of the channels (a
+    // page at printing resolution is tens of megabytes).
+    const QImage whole(data, bw, bh, rowSize, QImage::Format_BGR888);
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(QRect(dx, dy, dw, dh), part);
+    p.drawImage(QRect(dx, dy, dw, dh), whole, QRect(sx, sy, sw, sh));
     p.restore();
 }
 
