@@ -1,6 +1,10 @@
 #include "ui/print/QPrinterContext.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
+#include <QTemporaryFile>
+#include <cstdio>
 
 #include "platform/gfx/PainterOps.h"
 
@@ -9,8 +13,31 @@ namespace quillon {
 QPrinterContext::QPrinterContext(std::unique_ptr<QPrinter> printer)
     : printer_(std::move(printer)) {}
 
+QPrinterContext::QPrinterContext(std::unique_ptr<QPrinter> printer, const QString& target)
+    : printer_(std::move(printer)), target_(target) {
+    const QFileInfo where(target);
+    QTemporaryFile file(where.absolutePath() + QStringLiteral("/.") + where.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    file.setAutoRemove(false);
+    ok_ = file.open();
+    if (!ok_) return;
+    // A printout is readable by others, as any file the person saves.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    temporary_ = file.fileName();
+    file.close();
+    printer_->setOutputFormat(QPrinter::PdfFormat);
+    printer_->setOutputFileName(temporary_);
+}
+
 QPrinterContext::~QPrinterContext() {
     if (painter_.isActive()) painter_.end();
+    dropTemporary();
+}
+
+void QPrinterContext::dropTemporary() {
+    if (!temporary_.isEmpty()) QFile::remove(temporary_);
+    temporary_.clear();
 }
 
 int QPrinterContext::width() const {
@@ -69,7 +96,15 @@ bool QPrinterContext::startDoc(const std::string& name) {
 bool QPrinterContext::endDoc() {
     if (!painter_.isActive()) return false;
     inPage_ = false;
-    return painter_.end();
+    bool ended = painter_.end();
+    if (!temporary_.isEmpty()) {
+        // Replaces the target in one step, as a save does.
+        ended = ended && std::rename(QFile::encodeName(temporary_).constData(),
+                                     QFile::encodeName(target_).constData()) == 0;
+        if (ended) temporary_.clear();
+        dropTemporary();
+    }
+    return ended;
 }
 
 void QPrinterContext::abortDoc() {
@@ -77,6 +112,7 @@ void QPrinterContext::abortDoc() {
     if (!painter_.isActive()) return;
     printer_->abort();
     painter_.end();
+    dropTemporary();
 }
 
 bool QPrinterContext::startPage() {

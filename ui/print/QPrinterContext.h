@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QPrinter>
+#include <QString>
 #include <memory>
 
 #include "platform/gfx/PrinterContext.h"
@@ -16,6 +17,11 @@ class QPrinterContext final : public PrinterContext {
   public:
     // Prints on printer (owned).
     explicit QPrinterContext(std::unique_ptr<QPrinter> printer);
+    // Prints into the PDF file `target`: into a hidden file beside it that
+    // takes its name only when the job ends well, so that a cancelled job
+    // or a failed write leaves the target as it was (it may be the very
+    // document being printed). Check isOk().
+    QPrinterContext(std::unique_ptr<QPrinter> printer, const QString& target);
     ~QPrinterContext() override;
     QPrinterContext(const QPrinterContext&) = delete;
     QPrinterContext& operator=(const QPrinterContext&) = delete;
@@ -41,8 +47,16 @@ class QPrinterContext final : public PrinterContext {
     int physicalOffsetX() const override;
     int physicalOffsetY() const override;
 
+    // False when the file to print into could not be made.
+    bool isOk() const { return ok_; }
+
   private:
+    // The hidden file goes unless the job ended well.
+    void dropTemporary();
+
     std::unique_ptr<QPrinter> printer_;
+    QString target_, temporary_;
+    bool ok_ = true;
     QPainter painter_;
     bool inPage_ = false;
     bool freshPage_ = false;

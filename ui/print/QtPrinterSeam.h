@@ -1,9 +1,13 @@
 #pragma once
 // The desktop's printers through Qt's print support (CUPS): the printer list
 // from QPrinterInfo, a QPrinter per printer that keeps the properties chosen
-// in QPageSetupDialog, and the print dialog run with exec.
+// in QPageSetupDialog, and the print dialog run with exec. A machine without
+// any printer gets one entry that prints into a PDF file, as the desktop's
+// own print dialogs offer; its file is asked for when a job starts.
 
 #include <QPrinter>
+#include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -13,6 +17,14 @@ namespace quillon {
 
 class QtPrinterSeam final : public PrinterSeam {
   public:
+    // Asks where a job on the PDF-file entry goes; an empty name cancels it.
+    using PdfFileChooser = std::function<QString(QWidget* owner)>;
+    // With the file dialog by default.
+    explicit QtPrinterSeam(PdfFileChooser chooser = {});
+
+    // The PDF-file entry's name, in the language of Qt's translations.
+    static QString pdfFileEntry();
+
     std::vector<std::string> printerNames() override;
     int currentPrinter() override;
     void setCurrentPrinter(int index) override;
@@ -23,7 +35,11 @@ class QtPrinterSeam final : public PrinterSeam {
   private:
     // The settings kept for the printer of that name.
     QPrinter& settingsOf(const std::string& name);
+    // Whether the entry at index is the PDF-file entry.
+    bool isPdfEntry(int index) const;
 
+    PdfFileChooser chooser_;
+    bool pdfEntry_ = false;
     std::vector<std::string> names_;
     std::string current_;
     std::map<std::string, std::unique_ptr<QPrinter>> settings_;

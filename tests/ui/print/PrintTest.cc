@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -30,6 +31,7 @@
 #include "ui/print/PrintPages.h"
 #include "ui/print/PrinterSeam.h"
 #include "ui/print/QPrinterContext.h"
+#include "ui/print/QtPrinterSeam.h"
 #include "ui/print/ScriptedPrinterSeam.h"
 #include "ui/print/fPrinterWnd.h"
 
@@ -86,6 +88,52 @@ TEST_F(PrintTest, AQPrinterPrintsTheJobsPages) {
     EXPECT_EQ(test::pdfinfoField(out, "Pages"), "3");
     // The printable area is the page less its margins.
     EXPECT_EQ(device.physicalOffsetX(), 0);
+}
+
+// Without any printer installed the desktop's printers offer one entry that
+// prints into a PDF file, asked for when the job starts. The file takes its
+// name only when the job ends well: a cancelled job or no file chosen leaves
+// whatever was there, and nothing hidden is left beside it.
+TEST_F(PrintTest, WithoutAPrinterTheDesktopPrintsIntoAPdfFile) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "printers installed";
+    const fs::path target = dir_ / "printout.pdf";
+    int asked = 0;
+    QString answer = QString::fromStdString(target.string());
+    QtPrinterSeam desktop([&](QWidget*) {
+        ++asked;
+        return answer;
+    });
+    ScopedPrinterSeam use(&desktop);
+    EXPECT_EQ(desktop.printerNames(),
+              std::vector<std::string>{QtPrinterSeam::pdfFileEntry().toStdString()});
+    EXPECT_EQ(desktop.currentPrinter(), 0);
+    auto leftovers = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(dir_.path()))
+            n += e.path().filename().string().rfind(".printout.pdf.", 0) == 0;
+        return n;
+    };
+
+    ASSERT_TRUE(window_.PrintDocument(0, u"", 0, 0, false));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(test::pdfinfoField(target, "Pages"), "3");
+    EXPECT_TRUE(test::qpdfChecksClean(target));
+
+    test::writeFile(target, "kept");
+    {
+        std::unique_ptr<PrinterContext> job = desktop.makePrinter(0);
+        ASSERT_TRUE(job);
+        ASSERT_TRUE(job->startDoc("cancelled") && job->startPage());
+        job->fillRect(0, 0, 100, 100, 0);
+        EXPECT_EQ(leftovers(), 1);
+        job->abortDoc();
+    }
+    EXPECT_EQ(test::readFile(target), "kept");
+    answer.clear();
+    EXPECT_FALSE(window_.PrintDocument(0, u"", 0, 0, false));
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(test::readFile(target), "kept");
+    EXPECT_EQ(leftovers(), 0);
 }
 
 // ---- Range and list -------------------------------------------------------------
