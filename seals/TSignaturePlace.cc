@@ -122,7 +122,7 @@ int TSignature::PrepareSeal(PDFDoc* document, int choice, int straddle, const st
 
 int TSignature::PlaceSeal(PDFDoc* document, int pageNum, int anchor, int sign, double x, double y) {
     if (!keys_.ready()) return kTextNoSealModule;
-    if (!prepared_) return -1;
+    if (!prepared_ || !document || !document->isOk()) return -1;
     // The record of the seal being placed is the current one: the date
     // stamp drawn on its picture and its signing read it there.
     FSealInfo = prepared_->record;

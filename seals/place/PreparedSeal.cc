@@ -6,6 +6,7 @@
 
 #include "core/crypto/Base64.h"
 #include "core/settings/TResManager.h"
+#include "document/PDFDoc.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/gfx/Picture.h"
 #include "platform/sealkit/GifProbe.h"
@@ -113,6 +114,8 @@ int PrepareSeal(PDFDoc* document, const SealRequest& request, const SealInfo& cu
                 SealKeySession& keys, const SealSources& sources, FingerprintCache& fingerprints,
                 PreparedSeal* prepared) {
     const int choice = request.choice;
+    // Nothing to seal: refused before the key is asked for its PIN.
+    if (!document || !document->isOk()) return -1;
     if (!keys.ready() || !keys.engine()) return kTextNoSealModule;
     if (choice != kSealChoiceHandwriting && choice != kSealChoicePostil && choice != -19) {
         if (int result = keys.VerifyPin(request.keyLocation, current.KeySerial, request.password,

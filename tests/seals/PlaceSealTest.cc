@@ -245,6 +245,9 @@ TEST_F(PlaceSealTest, AnchorsRotationAndRefusals) {
     ASSERT_EQ(seals_->PrepareSeal(doc, 0, 0, {}, 0, Utf8ToWide(kPin)), 0);
     EXPECT_EQ(seals_->PlaceSeal(doc, 2, 0, 1, 10, 10), -1);
     EXPECT_EQ(seals_->PlaceSeal(doc, 0, 0, 1, 10, 10), -1);
+    // No document: refused, not a crash.
+    EXPECT_EQ(seals_->PlaceSeal(nullptr, 1, 0, 1, 10, 10), -1);
+    EXPECT_EQ(seals_->PrepareSeal(nullptr, 0, 0, {}, 0, Utf8ToWide(kPin)), -1);
     EXPECT_EQ(d->catalog()->getPage(1)->getAnnots()->getNumAnnots(), 0);
     EXPECT_TRUE(d->catalog()->getDict()->dictGet("sealNum")->isNull());
 }

@@ -161,6 +161,30 @@ TEST_F(SealToolTest, WrongUseAndMissingPictures) {
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0] << " " << run.err;
         EXPECT_FALSE(fs::exists(out));
     }
+    // A place request that is not whole says what is missing or wrong
+    // before the usage.
+    const std::string pdf = samplePdf().string(), placed = (dir_ / "placed.pdf").string();
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } places[] = {
+        {{"--key", "K", "--page", "1", "--at", "1", "1"}, "--item N"},
+        {{"--key", "K", "--item", "-1", "--page", "1", "--at", "1", "1"}, "--item N is"},
+        {{"--key", "K", "--item", "0", "--page", "0", "--at", "1", "1"}, "--page P is"},
+        {{"--key", "K", "--item", "0", "--page", "1", "--at", "x", "1"}, "--at X Y are"},
+        {{"--key", "K", "--item", "0", "--page", "1", "--at", "1", "1", "--anchor", "9"},
+         "--anchor A is"},
+        {{"--item", "0", "--page", "1", "--at", "1", "1"}, "--key DIR"},
+    };
+    for (const auto& p : places) {
+        std::vector<std::string> args = {toolPath(), "seal", "place", pdf, placed};
+        args.insert(args.end(), p.args.begin(), p.args.end());
+        const auto run = runCommand(args);
+        EXPECT_EQ(run.exitCode, 2) << p.says;
+        EXPECT_EQ(run.err.rfind("quillon seal place: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(p.says), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(placed));
+    }
     // No subcommand: the usage.
     EXPECT_EQ(runCommand({toolPath(), "seal"}).exitCode, 2);
     EXPECT_NE(runCommand({toolPath(), "help"}).out.find("quillon seal picture KEY_OR_FILE OUT.png"),

@@ -191,30 +191,34 @@ constexpr CommandSyntax kPlace{
     "on; --barcode: a QR code of TEXT instead of seal N; --postil: a picture without key or "
     "record) and saves incrementally"};
 
-bool parsePlace(const CommandLine& line, PlaceRequest* r) {
+// Null when the request is whole; else what is wrong with it.
+const char* parsePlace(const CommandLine& line, PlaceRequest* r) {
     r->key = line.value("--key");
     r->pin = line.value("--pin");
     if (line.has("--item") && (!parseInt(line.value("--item"), &r->item) || r->item < 0))
-        return false;
-    if (!parseInt(line.value("--page"), &r->page) || r->page < 1) return false;
+        return "--item N is a seal's number, from 0";
+    if (!parseInt(line.value("--page"), &r->page) || r->page < 1)
+        return "--page P is a page number, from 1";
     if (line.has("--anchor") &&
         (!parseInt(line.value("--anchor"), &r->anchor) || r->anchor < 0 || r->anchor > 8))
-        return false;
+        return "--anchor A is 0 to 8";
     const std::vector<std::string>& at = line.args("--at");
-    if (!parseDouble(at[0], &r->x) || !parseDouble(at[1], &r->y)) return false;
+    if (!parseDouble(at[0], &r->x) || !parseDouble(at[1], &r->y))
+        return "--at X Y are two numbers";
     r->protect = line.value("--protect");
     r->straddle = line.has("--straddle");
     r->barcode = line.value("--barcode");
     r->postil = line.value("--postil");
-    if ((line.has("--barcode") && r->barcode.empty()) ||
-        (line.has("--postil") && r->postil.empty()))
-        return false;
+    if (line.has("--barcode") && r->barcode.empty()) return "--barcode needs a text";
+    if (line.has("--postil") && r->postil.empty()) return "--postil needs a picture";
     // A postil is a picture alone; a barcode seal is drawn from its text
     // with the key's first seal's names.
-    if (r->postil.empty() && (r->key.empty() || (r->barcode.empty() && r->item < 0))) return false;
+    if (r->postil.empty() && r->key.empty()) return "a seal needs its key: --key DIR";
+    if (r->postil.empty() && r->barcode.empty() && r->item < 0)
+        return "which of the key's seals: --item N";
     r->in = line.words()[0];
     r->out = line.words()[1];
-    return true;
+    return nullptr;
 }
 
 // The IDS text of the pages listed ("1-3,5"): each page's ID followed by
@@ -259,7 +263,11 @@ int placePostil(EditedInput& input, TSignature& seal, const PlaceRequest& r) {
 int runSealPlace(const std::vector<std::string>& args) {
     CommandLine line;
     PlaceRequest r;
-    if (!line.parse(kPlace, args) || !parsePlace(line, &r)) return usageError(kPlace);
+    if (!line.parse(kPlace, args)) return usageError(kPlace);
+    if (const char* wrong = parsePlace(line, &r)) {
+        std::fprintf(stderr, "quillon seal place: %s\n", wrong);
+        return usageError(kPlace);
+    }
     EditedInput input;
     input.takePassword(line);
     if (!input.open("seal place", r.in)) return 1;
