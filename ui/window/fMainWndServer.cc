@@ -144,6 +144,10 @@ bool TfrmMain::sendDocument(const char* option, PDFDoc* doc, bool throughWindowI
             return refused(*this, kTextServerTooLarge);
         const bool loaded = packet_->LoadBodyFromFile(file.path()) != 0;
         file.remove();
+        // Writing took the temporary file for the document's own; with it
+        // gone the document has no local file, and a local save asks for
+        // one rather than naming a file that no longer exists.
+        if (throughWindowInfo) SetDocFileName(std::u16string());
         if (!loaded) {
             packet_->ClearBody();
             return refused(*this, kTextServerWriteFailed);

@@ -206,6 +206,21 @@ TEST_F(TfrmMainServerTest, WebSaveSendsTheWholeEditedDocument) {
     const std::vector<test::LoggedRequest> sent = requests();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].bodyLength, stored->size());
+
+    // The temporary file the document was written to is gone: the document
+    // has no local file now, and sending or saving it again still writes it
+    // whole with its edits.
+    EXPECT_EQ(window_.GetLocalFileName(), u"");
+    EXPECT_TRUE(window_.WebSave());
+    const std::optional<std::string> again = server_->stored("R1");
+    ASSERT_TRUE(again);
+    test::writeFile(copy, *again);
+    EXPECT_TRUE(test::qpdfChecksClean(copy));
+    EXPECT_EQ(test::pdfinfoField(copy, "Title"), "Sent back");
+    const fs::path local = dir_ / "local.pdf";
+    ASSERT_TRUE(window_.SaveFile(wide(local), u""));
+    EXPECT_TRUE(test::qpdfChecksClean(local));
+    EXPECT_EQ(test::pdfinfoField(local, "Title"), "Sent back");
 }
 
 TEST_F(TfrmMainServerTest, TheSavedFieldsFollowTheHostsRecord) {
