@@ -49,14 +49,14 @@ void printState(const SignatureFieldState& s) {
 constexpr Option kOptions[] = {kPasswordOption};
 constexpr CommandSyntax kSyntax{kName, "FILE", kOptions,
                                 "the signed signature fields: signer, serial, validity, whether "
-                                "each verifies and covers the whole file"};
+                                "each verifies and covers the whole file, and its verdict"};
 
 int runSignatures(const std::vector<std::string>& args) {
     CommandLine line;
     if (!line.parse(kSyntax, args)) return usageError(kSyntax);
     EditedInput input;
     input.takePassword(line);
-    if (!input.open(kName, line.words()[0])) return 1;
+    if (!input.open(kName, line.words()[0], EditedInput::Needs::nothing)) return 1;
     for (const SignatureFieldState& s : SignatureFieldCheck::checkDocument(input.doc())) {
         printState(s);
     }
