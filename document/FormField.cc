@@ -32,13 +32,16 @@ void FormField::build(int depth) {
         Object* kid = kids->arrayGet(i);
         if (!kid->isDict()) continue;
         const bool isWidget = kid->dictGet("Subtype")->isName();
-        if (ownType && isWidget) {
+        const bool fieldMarks = kid->dictGet("FT")->isName() || kid->dictGet("Kids")->isArray();
+        // A kid that is no widget yet has a name or a value is a field, even
+        // without widgets and a type of its own (a signature field that is
+        // signed but not shown takes its type from its parent).
+        const bool bareField = !isWidget && (kid->dictGet("T")->isString() || kid->dictHasKey("V"));
+        if (isWidget && (ownType || !fieldMarks)) {
             addWidget(kid);
-        } else if (kid->dictGet("FT")->isName() || kid->dictGet("Kids")->isArray()) {
+        } else if (fieldMarks || bareField) {
             if (std::unique_ptr<FormField> child = form_->makeField(kid, this, depth + 1))
                 children_.push_back(std::move(child));
-        } else if (isWidget) {
-            addWidget(kid);
         }
     }
 }

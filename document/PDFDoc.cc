@@ -352,6 +352,9 @@ bool PDFDoc::okToSave(bool ignoreOwnerPW) const {
 bool PDFDoc::okToChange(bool ignoreOwnerPW) const {
     return xref_ && xref_->okToChange(ignoreOwnerPW);
 }
+bool PDFDoc::okToFillForm(bool ignoreOwnerPW) const {
+    return xref_ && xref_->okToFillForm(ignoreOwnerPW);
+}
 
 bool PDFDoc::keepStream(Stream* stream) {
     if (!stream) return false;

@@ -150,6 +150,9 @@ class PDFDoc {
     bool okToCopy(bool ignoreOwnerPW = false) const;
     bool okToSave(bool ignoreOwnerPW = false) const;
     bool okToChange(bool ignoreOwnerPW = false) const;
+    // Filling in the existing form fields (signing included), which the
+    // right to change alone does not give.
+    bool okToFillForm(bool ignoreOwnerPW = false) const;
 
     // ---- Streams the document holds ------------------------------------
     // Takes one reference and appends it; false for a null stream.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 
 #include "core/base/GWideString.h"
 #include "core/crypto/Sha1.h"
@@ -11,7 +12,9 @@
 #include "document/Catalog.h"
 #include "document/Form.h"
 #include "document/FormField.h"
+#include "document/FormWidget.h"
 #include "document/PDFDoc.h"
+#include "document/Page.h"
 #include "seals/CertInfoFunctions.h"
 
 namespace quillon {
@@ -20,8 +23,34 @@ namespace {
 
 constexpr size_t kSha1Bytes = 20;
 
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The T of dict and of its Parent chain joined by '.', outermost first; a
+// chain that loops or runs past the form's bound is cut there.
+std::u16string partialNames(Object* dict) {
+    std::vector<std::u16string> parts;
+    std::unordered_set<const Object*> seen;
+    for (int depth = 0; depth <= Form::kMaxDepth && dict->isDict() && seen.insert(dict).second;
+         ++depth) {
+        Object* t = dict->dictGet("T");
+        if (t->isString()) {
+            GWideString part;
+            t->getString()->toWide(&part);
+            parts.emplace_back(part.getCString(), static_cast<size_t>(part.getLength()));
+        }
+        dict = dict->dictGet("Parent");
+    }
+    std::u16string name;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        if (!name.empty()) name += u'.';
+        name += *it;
+    }
+    return name;
 }
 
 // The bytes of the document's file from its first byte (the signer counted
@@ -48,7 +77,8 @@ std::string_view wholeFile(XRef* xref, std::string* copy) {
     return *copy;
 }
 
-bool verifySha1Form(const std::string_view ranges[2], const GString* message, CertInfo* info) {
+bool verifySha1Form(const std::vector<const char*>& pieces, const std::vector<size_t>& lengths,
+                    const GString* message, CertInfo* info) {
     char content[kSha1Bytes];
     size_t size = sizeof content;
     if (!VerifySignedMessage(message->getCString(), static_cast<size_t>(message->getLength()),
@@ -57,8 +87,8 @@ bool verifySha1Form(const std::string_view ranges[2], const GString* message, Ce
         return false;
     }
     CSHA1 sha1;
-    for (int i = 0; i < 2; ++i) {
-        sha1.Update(reinterpret_cast<const unsigned char*>(ranges[i].data()), ranges[i].size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        sha1.Update(reinterpret_cast<const unsigned char*>(pieces[i]), lengths[i]);
     }
     sha1.Final();
     unsigned char digest[kSha1Bytes];
@@ -68,76 +98,178 @@ bool verifySha1Form(const std::string_view ranges[2], const GString* message, Ce
 
 }  // namespace
 
-bool SignatureFieldCheck::rangesSound(const int64_t range[4], int64_t fileSize) {
-    for (int i = 0; i < 4; ++i) {
-        if (range[i] < 0) return false;
+bool SignatureFieldCheck::rangesSound(std::span<const int64_t> range, int64_t fileSize) {
+    if (range.empty() || range.size() % 2 != 0) return false;
+    int64_t end = 0;
+    for (size_t i = 0; i < range.size(); i += 2) {
+        const int64_t offset = range[i];
+        const int64_t length = range[i + 1];
+        if (offset < end || length < 0 || __builtin_add_overflow(offset, length, &end)) {
+            return false;
+        }
     }
-    int64_t end0 = 0;
-    int64_t end1 = 0;
-    if (__builtin_add_overflow(range[0], range[1], &end0) ||
-        __builtin_add_overflow(range[2], range[3], &end1)) {
-        return false;
-    }
-    return end0 <= range[2] && end1 <= fileSize;
+    return end <= fileSize;
 }
 
-bool SignatureFieldCheck::coversWholeFile(const int64_t range[4], std::string_view file) {
+bool SignatureFieldCheck::coversWholeFile(std::span<const int64_t> range, std::string_view file,
+                                          std::string_view contents) {
     const int64_t size = static_cast<int64_t>(file.size());
-    if (!rangesSound(range, size) || range[0] != 0 || range[2] + range[3] != size) return false;
-    const int64_t holeStart = range[1];
-    const int64_t holeEnd = range[2];
-    if (holeEnd - holeStart < 2 || file[static_cast<size_t>(holeStart)] != '<' ||
+    if (!rangesSound(range, size) || range[0] != 0 ||
+        range[range.size() - 2] + range[range.size() - 1] != size) {
+        return false;
+    }
+    // Exactly one gap between the ranges, and that the signature's string.
+    int64_t holeStart = -1;
+    int64_t holeEnd = -1;
+    for (size_t i = 2; i < range.size(); i += 2) {
+        const int64_t gapStart = range[i - 2] + range[i - 1];
+        if (gapStart == range[i]) continue;
+        if (holeStart >= 0) return false;
+        holeStart = gapStart;
+        holeEnd = range[i];
+    }
+    if (holeStart < 0 || holeEnd - holeStart < 2 || file[static_cast<size_t>(holeStart)] != '<' ||
         file[static_cast<size_t>(holeEnd - 1)] != '>') {
         return false;
     }
-    for (int64_t i = holeStart + 1; i < holeEnd - 1; ++i) {
-        if (!isHexDigit(file[static_cast<size_t>(i)])) return false;
+    const std::string_view hex = file.substr(static_cast<size_t>(holeStart + 1),
+                                             static_cast<size_t>(holeEnd - holeStart - 2));
+    // An odd last digit stands for its high half, as in any hex string.
+    if ((hex.size() + 1) / 2 != contents.size()) return false;
+    for (size_t i = 0; i < hex.size(); ++i) {
+        const int digit = hexValue(hex[i]);
+        if (digit < 0) return false;
+        const unsigned char byte = static_cast<unsigned char>(contents[i / 2]);
+        if (digit != (i % 2 == 0 ? byte >> 4 : byte & 0x0F)) return false;
     }
-    return true;
+    return hex.size() % 2 == 0 || (static_cast<unsigned char>(contents.back()) & 0x0F) == 0;
+}
+
+SignatureVerdict SignatureFieldCheck::verdict(const SignatureFieldState& state) {
+    if (!state.rangesSound) return SignatureVerdict::kRangesUnsound;
+    if (!state.verified) return SignatureVerdict::kNotVerified;
+    if (!state.coversWholeFile) return SignatureVerdict::kNotCoveringWholeFile;
+    return SignatureVerdict::kValid;
+}
+
+const char* SignatureFieldCheck::verdictText(SignatureVerdict verdict) {
+    switch (verdict) {
+        case SignatureVerdict::kValid:
+            return "valid";
+        case SignatureVerdict::kRangesUnsound:
+            return "not valid: byte ranges outside the file, out of order or overlapping";
+        case SignatureVerdict::kNotVerified:
+            return "not valid: the signature does not hold over its byte ranges";
+        case SignatureVerdict::kNotCoveringWholeFile:
+            return "not valid: not covering the whole file";
+    }
+    return "not valid";
 }
 
 std::vector<SignatureFieldState> SignatureFieldCheck::checkDocument(PDFDoc* doc) {
     std::vector<SignatureFieldState> out;
-    Form* form = doc && doc->isOk() && doc->getCatalog() ? doc->getCatalog()->getForm() : nullptr;
-    if (!form) return out;
+    Catalog* catalog = doc && doc->isOk() ? doc->getCatalog() : nullptr;
+    XRef* xref = doc ? doc->getXRef() : nullptr;
+    if (!catalog || !xref) return out;
+    // The objects are read while the viewer may be drawing.
+    std::lock_guard<XRef> hold(*xref);
     std::string copy;
-    const std::string_view file = wholeFile(doc->getXRef(), &copy);
-    for (int i = 0; i < form->getNumFields(); ++i)
-        checkField(form->getField(i), file, doc, &out, 0);
+    const std::string_view file = wholeFile(xref, &copy);
+
+    std::unordered_set<const Object*> known;
+    std::unordered_set<const Object*> listed;
+    auto check = [&](Object* dict, std::u16string name) {
+        const size_t before = out.size();
+        checkSignature(dict, std::move(name), file, doc, &out);
+        if (out.size() > before) listed.insert(Form::fieldLookup(dict, "V"));
+    };
+
+    // The form's tree, depth first; only a terminal field is a signature
+    // (a parent's "V" is what its kids inherit, not one more signature).
+    if (Form* form = catalog->getForm()) {
+        std::vector<FormField*> stack;
+        for (int i = form->getNumFields() - 1; i >= 0; --i) stack.push_back(form->getField(i));
+        while (!stack.empty()) {
+            FormField* field = stack.back();
+            stack.pop_back();
+            if (!field) continue;
+            known.insert(field->getDict());
+            for (int i = 0; i < field->getNumWidgets(); ++i) {
+                if (FormWidget* widget = field->getWidget(i)) known.insert(widget->getDict());
+            }
+            for (int i = field->getNumChildren() - 1; i >= 0; --i) {
+                stack.push_back(field->getChild(i));
+            }
+            if (field->getNumChildren() != 0 || field->getType() != FormField::kindSignature) {
+                continue;
+            }
+            GWideString name;
+            std::u16string text;
+            if (field->getFullName(&name)) text.assign(name.getCString(), name.getLength());
+            if (Form::fieldLookup(field->getDict(), "V")->isDict()) {
+                check(field->getDict(), std::move(text));
+                continue;
+            }
+            // Signed widgets under an unsigned field: each a field of its own,
+            // its own name (if any) after the field's.
+            for (int i = 0; i < field->getNumWidgets(); ++i) {
+                FormWidget* widget = field->getWidget(i);
+                Object* dict = widget ? widget->getDict() : nullptr;
+                if (!dict || dict == field->getDict() || !dict->dictGet("V")->isDict()) continue;
+                std::u16string widgetName = text;
+                Object* t = dict->dictGet("T");
+                if (t->isString()) {
+                    GWideString part;
+                    t->getString()->toWide(&part);
+                    if (!widgetName.empty()) widgetName += u'.';
+                    widgetName.append(part.getCString(), static_cast<size_t>(part.getLength()));
+                }
+                check(dict, std::move(widgetName));
+            }
+        }
+    }
+
+    // Signed widgets the form does not reach: a page's annotation that is
+    // a field of its own (or of parents outside the form).
+    for (int n = 1; n <= catalog->getNumPages(); ++n) {
+        Page* page = catalog->getPage(n);
+        Object* annots =
+            page && page->getDict() ? page->getDict()->dictGet("Annots") : Object::setNull(nullptr);
+        const int count = annots->isArray() ? annots->arrayLength() : 0;
+        for (int i = 0; i < count; ++i) {
+            Object* dict = annots->arrayGet(i);
+            if (!dict->isDict() || !dict->dictGet("Subtype")->isNameNamed("Widget") ||
+                !known.insert(dict).second || !Form::fieldLookup(dict, "FT")->isNameNamed("Sig") ||
+                listed.count(Form::fieldLookup(dict, "V")) != 0) {
+                continue;
+            }
+            check(dict, partialNames(dict));
+        }
+    }
     return out;
 }
 
-void SignatureFieldCheck::checkField(FormField* field, std::string_view file, PDFDoc* doc,
-                                     std::vector<SignatureFieldState>* out, int depth) {
-    if (!field || depth > Form::kMaxDepth) return;
-    checkSignature(field, file, doc, out);
-    for (int i = 0; i < field->getNumChildren(); ++i) {
-        checkField(field->getChild(i), file, doc, out, depth + 1);
-    }
-}
-
-void SignatureFieldCheck::checkSignature(FormField* field, std::string_view file, PDFDoc* doc,
+void SignatureFieldCheck::checkSignature(Object* fieldDict, std::u16string name,
+                                         std::string_view file, PDFDoc* doc,
                                          std::vector<SignatureFieldState>* out) {
-    if (field->getType() != FormField::kindSignature) return;
-    Object* sig = Form::fieldLookup(field->getDict(), "V");
+    Object* sig = Form::fieldLookup(fieldDict, "V");
     if (!sig->isDict()) return;
     ObjSlot contentsSlot, rangeSlot, subFilterSlot, timeSlot;
     Object* contents = sig->dictGet("Contents", contentsSlot.out());
     Object* byteRange = sig->dictGet("ByteRange", rangeSlot.out());
     Object* subFilter = sig->dictGet("SubFilter", subFilterSlot.out());
-    if (!contents->isString() || !byteRange->isArray() || byteRange->arrayLength() < 4 ||
-        !subFilter->isName()) {
+    if (!contents->isString() || !byteRange->isArray() || byteRange->arrayLength() < 2 ||
+        byteRange->arrayLength() % 2 != 0 || !subFilter->isName()) {
         return;
     }
     SignatureFieldState state;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < byteRange->arrayLength(); ++i) {
         ObjSlot element;
         Object* n = byteRange->arrayGet(i, element.out());
         if (!n->isInt()) return;
-        state.byteRange[i] = n->getInt();
+        state.byteRange.push_back(n->getInt());
     }
-    GWideString name;
-    if (field->getFullName(&name)) state.fieldName.assign(name.getCString(), name.getLength());
+    state.fieldName = std::move(name);
     state.subFilter = subFilter->getName();
     Object* when = sig->dictGet("M", timeSlot.out());
     DateRec date;
@@ -146,23 +278,27 @@ void SignatureFieldCheck::checkSignature(FormField* field, std::string_view file
     const GString* message = contents->getString();
     state.rangesSound = rangesSound(state.byteRange, static_cast<int64_t>(file.size()));
     if (state.rangesSound) {
-        const std::string_view ranges[2] = {file.substr(static_cast<size_t>(state.byteRange[0]),
-                                                        static_cast<size_t>(state.byteRange[1])),
-                                            file.substr(static_cast<size_t>(state.byteRange[2]),
-                                                        static_cast<size_t>(state.byteRange[3]))};
+        std::vector<const char*> pieces;
+        std::vector<size_t> lengths;
+        for (size_t i = 0; i < state.byteRange.size(); i += 2) {
+            pieces.push_back(file.data() + state.byteRange[i]);
+            lengths.push_back(static_cast<size_t>(state.byteRange[i + 1]));
+        }
         if (state.subFilter == "adbe.pkcs7.detached" || state.subFilter == "ETSI.CAdES.detached") {
-            const char* pieces[2] = {ranges[0].data(), ranges[1].data()};
-            const size_t lengths[2] = {ranges[0].size(), ranges[1].size()};
-            state.verified = VerifyDetachedSignature(2, pieces, lengths, message->getCString(),
+            state.verified = VerifyDetachedSignature(static_cast<int>(pieces.size()), pieces.data(),
+                                                     lengths.data(), message->getCString(),
                                                      static_cast<size_t>(message->getLength()),
                                                      &state.signer) == 1;
         } else if (state.subFilter == "adbe.pkcs7.sha1") {
-            state.verified = verifySha1Form(ranges, message, &state.signer);
+            state.verified = verifySha1Form(pieces, lengths, message, &state.signer);
         }
-        state.coversWholeFile = coversWholeFile(state.byteRange, file);
+        state.coversWholeFile = coversWholeFile(
+            state.byteRange, file,
+            std::string_view(message->getCString(), static_cast<size_t>(message->getLength())));
         XRef* xref = doc->getXRef();
         state.revisions = xref->getNumRevisions();
-        state.revision = xref->getRevision(state.byteRange[2] + state.byteRange[3]);
+        state.revision =
+            xref->getRevision(state.byteRange[state.byteRange.size() - 2] + state.byteRange.back());
     }
     // The signer is shown whether or not the signature holds.
     ReadSignerCertInfo(message->getCString(), static_cast<size_t>(message->getLength()),

@@ -440,7 +440,9 @@ bool XRef::okToSave(bool ignore) const {
     return (permFlags_ & 0x40) || (ownerPasswordOk_ && !ignore);
 }
 bool XRef::okToFillForm(bool ignore) const {
-    return (permFlags_ & (0x100 | 0x8)) || (ownerPasswordOk_ && !ignore);
+    // Filling in fields is given by its own bit (9) or with annotating (6);
+    // the right to change the contents (4) does not give it.
+    return (permFlags_ & (0x100 | 0x20)) || (ownerPasswordOk_ && !ignore);
 }
 bool XRef::okToAccessibility(bool ignore) const {
     return (permFlags_ & 0x200) || (ownerPasswordOk_ && !ignore);

@@ -151,11 +151,13 @@ TEST(CertInfo, ValidityTextInLocalTime) {
 }
 
 TEST(SignatureFieldCheck, ByteRangesAreCheckedBeforeTheyAreRead) {
-    // A file of 100 bytes whose hole, bytes 40 to 59, holds "<" 18 hex ">".
+    // A file of 100 bytes whose hole, bytes 40 to 59, holds "<" 18 hex ">":
+    // the nine bytes of the signature's Contents.
     std::string file(100, 'x');
     file.replace(40, 20, "<" + std::string(18, 'A') + ">");
+    const std::string contents(9, '\xAA');
     struct Case {
-        int64_t r[4];
+        std::vector<int64_t> r;
         bool sound;
         bool whole;
     };
@@ -175,17 +177,44 @@ TEST(SignatureFieldCheck, ByteRangesAreCheckedBeforeTheyAreRead) {
         {{0, 40, 60, INT64_MAX}, false, false},
         // The end of the second range is b1 + l1: here 100, the file's size.
         {{10, 30, 60, 40}, true, false},
+        // One range: the bytes before the hole, or the whole file with the
+        // signature inside what it signs.
+        {{0, 40}, true, false},
+        {{0, 100}, true, false},
+        {{0, 101}, false, false},
+        // More than two: adjacent ranges around the one hole are the whole
+        // file; a second hole is not.
+        {{0, 20, 20, 20, 60, 40}, true, true},
+        {{0, 20, 21, 19, 60, 40}, true, false},
+        {{0, 40, 60, 20, 90, 10}, true, false},
+        {{0, 40, 60, 20, 70, 30}, false, false},  // back over the second range
+        // Not pairs, or none.
+        {{}, false, false},
+        {{0, 40, 60}, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.r[0]) + " " + std::to_string(c.r[1]) + " " +
-                     std::to_string(c.r[2]) + " " + std::to_string(c.r[3]));
+        std::string trace;
+        for (const int64_t n : c.r) trace += std::to_string(n) + " ";
+        SCOPED_TRACE(trace);
         EXPECT_EQ(SignatureFieldCheck::rangesSound(c.r, 100), c.sound);
-        EXPECT_EQ(SignatureFieldCheck::coversWholeFile(c.r, file), c.whole);
+        EXPECT_EQ(SignatureFieldCheck::coversWholeFile(c.r, file, contents), c.whole);
     }
+    const std::vector<int64_t> whole = {0, 40, 60, 40};
     std::string other = file;
     other[45] = 'g';
-    const int64_t whole[4] = {0, 40, 60, 40};
-    EXPECT_FALSE(SignatureFieldCheck::coversWholeFile(whole, other));
+    EXPECT_FALSE(SignatureFieldCheck::coversWholeFile(whole, other, contents));
+    // The hole must hold this signature's own Contents, not another string.
+    EXPECT_FALSE(SignatureFieldCheck::coversWholeFile(whole, file, std::string(9, '\xAB')));
+    EXPECT_FALSE(SignatureFieldCheck::coversWholeFile(whole, file, std::string(8, '\xAA')));
+    // An odd count of digits: the last one is the high half of a byte.
+    std::string odd = file;
+    odd.replace(40, 20, "<" + std::string(17, 'A') + "0>");
+    EXPECT_TRUE(SignatureFieldCheck::coversWholeFile(whole, odd, contents.substr(0, 8) + "\xA0"));
+    const std::vector<int64_t> oddRange = {0, 40, 59, 41};
+    odd.replace(40, 20, "<" + std::string(17, 'A') + ">x");
+    EXPECT_TRUE(
+        SignatureFieldCheck::coversWholeFile(oddRange, odd, contents.substr(0, 8) + "\xA0"));
+    EXPECT_FALSE(SignatureFieldCheck::coversWholeFile(oddRange, odd, contents));
 }
 
 TEST(SignatureFieldCheck, FieldsOfSignedDocuments) {
@@ -213,6 +242,17 @@ TEST(SignatureFieldCheck, FieldsOfSignedDocuments) {
         {"two-signatures.pdf",
          {{"Signature1", "adbe.pkcs7.detached", true, true, false, 0, 1},
           {"Signature2", "adbe.pkcs7.detached", true, true, true, 1, 1}}},
+        // However the field is reached, it is listed once, under its name.
+        {"no-widget.pdf", {{"Group.Signature1", "adbe.pkcs7.detached", true, true, true, 0, 0}}},
+        {"widget-named.pdf", {{"Group.Signature1", "adbe.pkcs7.detached", true, true, true, 0, 0}}},
+        {"widget-unnamed.pdf", {{"Group", "adbe.pkcs7.detached", true, true, true, 0, 0}}},
+        {"annots-indirect.pdf", {{"Signature1", "adbe.pkcs7.detached", true, true, true, 0, 0}}},
+        {"annots-parent-loop.pdf",
+         {{"Outer.Signature1", "adbe.pkcs7.detached", true, true, true, 0, 0}}},
+        {"kids-loop.pdf",
+         {{"Outer.Inner.Signature1", "adbe.pkcs7.detached", true, true, true, 0, 0}}},
+        // Holds over the bytes before its hole, and no more.
+        {"single-range.pdf", {{"Signature1", "adbe.pkcs7.detached", true, true, false, 0, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

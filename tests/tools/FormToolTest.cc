@@ -326,8 +326,11 @@ TEST(FormToolTest, SetFieldRefusalsWriteNothing) {
                            "<< /FT /Btn /Ff 49153 /T (Locked) /V /A /Kids [21 0 R] >>",
                            "<< /Type /Annot /Subtype /Widget /Parent 20 0 R /Rect [0 0 9 9] /AS /A "
                            "/AP << /N << /A 15 0 R /Off 19 0 R >> >> >>",
-                           "<< /FT /Sig /T (Signed) /Subtype /Widget /Rect [0 0 9 9] >>"},
-                          " 18 0 R 20 0 R 22 0 R"));
+                           "<< /FT /Sig /T (Signed) /Subtype /Widget /Rect [0 0 9 9] >>",
+                           "<< /FT /Tx /Ff 1 /T (Fixed) /V (x) /Subtype /Widget /Rect [0 0 9 9] >>",
+                           "<< /FT /Ch /Ff 131073 /T (Menu) /Opt [(a) (b)] /V (a) /Subtype /Widget "
+                           "/Rect [0 0 9 9] >>"},
+                          " 18 0 R 20 0 R 22 0 R 23 0 R 24 0 R"));
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -339,6 +342,9 @@ TEST(FormToolTest, SetFieldRefusalsWriteNothing) {
         {{"Color", "Green"}, 1, "no button of the group is named Green"},
         {{"Size", "XXL"}, 1, "the field has no option XXL"},
         {{"Locked", "Off"}, 1, "read-only"},
+        // Read-only holds for a text and a choice as for a button.
+        {{"Fixed", "y"}, 1, "read-only"},
+        {{"Menu", "b"}, 1, "read-only"},
         {{"Signed", "x"}, 1, "no text, button or choice field"},
         {{"Name"}, 2, "usage"},
         {{"Name", "\xff"}, 2, "UTF-8"},
@@ -352,6 +358,74 @@ TEST(FormToolTest, SetFieldRefusalsWriteNothing) {
         EXPECT_EQ(r.exitCode, c.exitCode);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+// Reading needs no permission; setting a field needs the permission to fill
+// in forms (its own bit, or the one that also allows annotating), never the
+// right to change the document. The documents are encrypted by qpdf with an
+// empty user password; qpdf's account of each ("modify forms" for the one
+// bit, "modify annotations" for the other) is the oracle for filling.
+TEST(FormToolTest, ReadingNeedsNoPermissionFillingNeedsTheFormPermission) {
+    test::TempDir dir;
+    const fs::path plain = dir / "plain.pdf";
+    test::writeFile(plain, test::formPdf());
+    const std::string plainFields = runCommand({toolPath(), "fields", plain.string()}).out;
+    ASSERT_NE(plainFields.find("Name\n"), std::string::npos) << plainFields;
+    struct Case {
+        const char* name;
+        std::vector<std::string> permissions;
+        bool fill;
+    };
+    const Case cases[] = {
+        {"fill-only.pdf", {"--modify-other=n", "--annotate=n", "--form=y"}, true},
+        {"nothing.pdf", {"--modify-other=n", "--annotate=n", "--form=n"}, false},
+        // Changing the contents does not give filling in.
+        {"change-only.pdf", {"--modify-other=y", "--annotate=n", "--form=n"}, false},
+        {"annotate.pdf", {"--modify-other=n", "--annotate=y", "--form=n"}, true},
+        {"none.pdf", {"--modify=none"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path in = dir / c.name;
+        std::vector<std::string> encrypt = {"", "owner-secret", "128", "--use-aes=y"};
+        encrypt.insert(encrypt.end(), c.permissions.begin(), c.permissions.end());
+        const test::CommandResult made = test::qpdfEncrypt(plain, in, encrypt);
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        const std::string shown = runCommand({"qpdf", "--show-encryption", in.string()}).out;
+        const bool qpdfFill = shown.find("modify forms: allowed") != std::string::npos ||
+                              shown.find("modify annotations: allowed") != std::string::npos;
+        ASSERT_EQ(qpdfFill, c.fill) << shown;
+
+        // Every reading command reads it.
+        EXPECT_EQ(runCommand({toolPath(), "fields", in.string()}).out, plainFields);
+        const test::CommandResult signatures = runCommand({toolPath(), "signatures", in.string()});
+        EXPECT_EQ(signatures.exitCode, 0) << signatures.err;
+        const test::CommandResult sealList = runCommand({toolPath(), "seal", "list", in.string()});
+        EXPECT_EQ(sealList.exitCode, 0) << sealList.err;
+        EXPECT_NE(sealList.out.find("seals: 0\n"), std::string::npos) << sealList.out;
+        const test::CommandResult verify = runCommand({toolPath(), "seal", "verify", in.string()});
+        EXPECT_NE(verify.out.find("no seals"), std::string::npos) << verify.out << verify.err;
+
+        // Filling in as the document permits.
+        const fs::path out = dir / (std::string("set-") + c.name);
+        const test::CommandResult set =
+            runCommand({toolPath(), "set-field", in.string(), out.string(), "Name", "World"});
+        if (c.fill) {
+            ASSERT_EQ(set.exitCode, 0) << set.err;
+            EXPECT_TRUE(test::qpdfChecksClean(out));
+            EXPECT_EQ(ourFields(out).at("Name").value, "World");
+        } else {
+            EXPECT_EQ(set.exitCode, 1);
+            EXPECT_NE(set.err.find("does not permit filling in form fields"), std::string::npos)
+                << set.err;
+            EXPECT_FALSE(fs::exists(out));
+            // The owner password lifts the limit.
+            const test::CommandResult owner =
+                runCommand({toolPath(), "set-field", in.string(), out.string(), "Name", "World",
+                            "--password", "owner-secret"});
+            EXPECT_EQ(owner.exitCode, 0) << owner.err;
+        }
     }
 }
 

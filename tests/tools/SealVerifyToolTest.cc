@@ -325,15 +325,21 @@ TEST_F(SealVerifyToolTest, SignedSealIsListedWithItsSignature) {
 // are checked, and their bytes stay as they were.
 TEST_F(SealVerifyToolTest, CheckingWritesNothing) {
     const fs::path sealed = dir_ / "sealed.pdf", locked = dir_ / "locked.pdf",
-                   whole = dir_ / "whole.pdf";
+                   fillable = dir_ / "fillable.pdf", whole = dir_ / "whole.pdf";
     ASSERT_EQ(place(samplePdf(), sealed, 0, 100).exitCode, 0);
     ASSERT_EQ(runCommand({"qpdf", "--encrypt", "", "owner-secret", "128", "--use-aes=y",
                           "--modify=none", "--", sealed.string(), locked.string()})
                   .exitCode,
               0);
+    // Forbids changes but lets forms be filled in.
+    ASSERT_EQ(runCommand({"qpdf", "--encrypt", "", "owner-secret", "128", "--use-aes=y",
+                          "--modify-other=n", "--annotate=n", "--form=y", "--", sealed.string(),
+                          fillable.string()})
+                  .exitCode,
+              0);
     ASSERT_EQ(runCommand({toolPath(), "save", sealed.string(), whole.string(), "--full"}).exitCode,
               0);
-    for (const fs::path& file : {sealed, locked}) {
+    for (const fs::path& file : {sealed, locked, fillable}) {
         SCOPED_TRACE(file.filename().string());
         fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
         const std::string before = readFile(file);

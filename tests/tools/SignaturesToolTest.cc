@@ -1,8 +1,10 @@
 // `quillon signatures`: each signed signature field with its signer and
 // whether it verifies and covers the whole file, in agreement with pdfsig on
 // signed files made with openssl (whole, appended to after signing, one
-// byte changed, the three kinds of signature) and on the real-world files;
-// byte ranges that lie outside the file or out of order are never read.
+// byte changed, the three kinds of signature, fields reached in unusual
+// ways, a single byte range) and on the real-world files; the verdict names
+// the first fault; byte ranges that lie outside the file or out of order
+// are never read.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@ struct OurSignature {
     std::string filter;
     std::string serial;
     std::string validity;
+    std::string verdict;
     bool valid = false;
     bool wholeFile = false;
     bool rangesSound = true;
@@ -52,7 +55,7 @@ std::vector<OurSignature> ourSignatures(const fs::path& file) {
         OurSignature& s = out.back();
         std::string value;
         after("signer", &s.signer) || after("filter", &s.filter) || after("serial", &s.serial) ||
-            after("validity", &s.validity);
+            after("validity", &s.validity) || after("verdict", &s.verdict);
         if (after("signature", &value)) s.valid = value == "valid";
         if (after("covers whole file", &value)) s.wholeFile = value == "yes";
         if (after("byte range", &value)) {
@@ -79,20 +82,35 @@ void expectAgreesWithPdfsig(const fs::path& file) {
     }
 }
 
+constexpr char kValid[] = "valid";
+constexpr char kNotWhole[] = "not valid: not covering the whole file";
+constexpr char kNotHolding[] = "not valid: the signature does not hold over its byte ranges";
+
 TEST(SignaturesTool, AgreesWithPdfsigOnSignedFiles) {
     struct Case {
         const char* file;
         std::vector<bool> valid;
         std::vector<bool> wholeFile;
+        std::vector<std::string> verdicts;
     };
     const Case cases[] = {
-        {"whole.pdf", {true}, {true}},
-        {"appended.pdf", {true}, {false}},
-        {"tampered.pdf", {false}, {true}},
-        {"sha1.pdf", {true}, {true}},
-        {"cades.pdf", {true}, {true}},
+        {"whole.pdf", {true}, {true}, {kValid}},
+        // pdfsig calls it valid; the update after signing is not covered.
+        {"appended.pdf", {true}, {false}, {kNotWhole}},
+        {"tampered.pdf", {false}, {true}, {kNotHolding}},
+        {"sha1.pdf", {true}, {true}, {kValid}},
+        {"cades.pdf", {true}, {true}, {kValid}},
         // The first signature holds over the first revision only.
-        {"two-signatures.pdf", {true, true}, {false, true}},
+        {"two-signatures.pdf", {true, true}, {false, true}, {kNotWhole, kValid}},
+        // Fields that are reached only unusually are listed all the same.
+        {"no-widget.pdf", {true}, {true}, {kValid}},
+        {"widget-named.pdf", {true}, {true}, {kValid}},
+        {"widget-unnamed.pdf", {true}, {true}, {kValid}},
+        {"annots-indirect.pdf", {true}, {true}, {kValid}},
+        {"kids-loop.pdf", {true}, {true}, {kValid}},
+        // One range, before the signature's hole: valid to pdfsig, but the
+        // rest of the file is not signed.
+        {"single-range.pdf", {true}, {false}, {kNotWhole}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -103,11 +121,23 @@ TEST(SignaturesTool, AgreesWithPdfsigOnSignedFiles) {
         for (size_t i = 0; i < ours.size(); ++i) {
             EXPECT_EQ(ours[i].valid, c.valid[i]) << i;
             EXPECT_EQ(ours[i].wholeFile, c.wholeFile[i]) << i;
+            EXPECT_EQ(ours[i].verdict, c.verdicts[i]) << i;
             EXPECT_EQ(ours[i].signer, "Quillon Test Signer");
             EXPECT_EQ(ours[i].serial, "01 a2 b3 c4 d5");
             EXPECT_EQ(ours[i].validity.rfind("DT: ", 0), 0u) << ours[i].validity;
         }
     }
+}
+
+// A widget whose Parent chain loops, on a page of a file with no form:
+// pdfsig lists nothing; we list the signature, named by the chain up to
+// the loop.
+TEST(SignaturesTool, ParentLoopIsCutAndTheSignatureListed) {
+    const std::vector<OurSignature> ours =
+        ourSignatures(test::signedFixtures() / "annots-parent-loop.pdf");
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_EQ(ours[0].field, "Outer.Signature1");
+    EXPECT_EQ(ours[0].verdict, kValid);
 }
 
 TEST(SignaturesTool, RangesOutsideTheFileOrOutOfOrderAreNotRead) {
@@ -118,6 +148,8 @@ TEST(SignaturesTool, RangesOutsideTheFileOrOutOfOrderAreNotRead) {
         EXPECT_FALSE(ours[0].rangesSound);
         EXPECT_FALSE(ours[0].valid);
         EXPECT_FALSE(ours[0].wholeFile);
+        EXPECT_EQ(ours[0].verdict,
+                  "not valid: byte ranges outside the file, out of order or overlapping");
         // The signer is still named, read from the message unchecked.
         EXPECT_EQ(ours[0].signer, "Quillon Test Signer");
     }

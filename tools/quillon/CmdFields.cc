@@ -127,7 +127,8 @@ int runFields(const std::vector<std::string>& args) {
     if (!line.parse(kSyntax, args)) return usageError(kSyntax);
     EditedInput input;
     input.takePassword(line);
-    if (!input.open(kName, line.words()[0])) return 1;
+    // Only read: a document that forbids changes is listed all the same.
+    if (!input.open(kName, line.words()[0], EditedInput::Needs::nothing)) return 1;
     Form* form = input.doc()->getCatalog()->getForm();
     for (int i = 0; form && i < form->getNumFields(); ++i) printField(form->getField(i));
     return 0;

@@ -127,7 +127,9 @@ int runSetField(const std::vector<std::string>& args) {
     const std::unique_ptr<GWideString> name = toWide(nameCps);
     const std::unique_ptr<GWideString> value = toWide(valueCps);
 
-    if (!input.open(kName, words[0])) return 1;
+    // Setting a value is filling in the form, which a document may permit
+    // while it forbids every other change.
+    if (!input.open(kName, words[0], EditedInput::Needs::fillingForms)) return 1;
     Form* form = input.doc()->getCatalog()->getForm();
     FormField* field = form ? form->findFieldByFullName(name.get()) : nullptr;
     if (!field && form) field = form->findFieldByName(name.get());
@@ -135,8 +137,17 @@ int runSetField(const std::vector<std::string>& args) {
         std::fprintf(stderr, "quillon set-field: there is no field %s\n", words[2].c_str());
         return 1;
     }
+    const int kind = field->getType();
+    const bool settable = kind == FormField::kindText || kind == FormField::kindButton ||
+                          kind == FormField::kindChoice;
+    // Read-only holds for every kind: a text or a listed option is not
+    // written into such a field any more than a button is switched.
+    if (settable && field->isReadOnly()) {
+        std::fprintf(stderr, "quillon set-field: the field is read-only\n");
+        return 1;
+    }
     int failed = 0;
-    switch (field->getType()) {
+    switch (kind) {
         case FormField::kindText:
             if (field->getNumWidgets() > 0)
                 field->getWidget(0)->setValueText(value.get());

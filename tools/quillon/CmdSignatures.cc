@@ -1,6 +1,8 @@
 // quillon signatures FILE [--password P]: every signed signature field of the
 // document with its signer, serial number and validity, whether its signature
-// verifies over the bytes it names and whether those are the whole file.
+// verifies over the bytes it names and whether those are the whole file, and
+// the verdict that follows, naming the first fault. Reading needs no
+// permission: a document that forbids changes is listed as any other.
 
 #include <cstdio>
 #include <string>
@@ -34,12 +36,13 @@ void printState(const SignatureFieldState& s) {
         std::printf("  signing time: %04d-%02d-%02d %02d:%02d:%02d\n", d.year, d.month, d.day,
                     d.hour, d.minute, d.second);
     }
-    std::printf("  byte range: %lld %lld %lld %lld%s\n", static_cast<long long>(s.byteRange[0]),
-                static_cast<long long>(s.byteRange[1]), static_cast<long long>(s.byteRange[2]),
-                static_cast<long long>(s.byteRange[3]),
-                s.rangesSound ? "" : " (outside the file, out of order or overlapping)");
+    std::printf("  byte range:");
+    for (const int64_t n : s.byteRange) std::printf(" %lld", static_cast<long long>(n));
+    std::printf("%s\n", s.rangesSound ? "" : " (outside the file, out of order or overlapping)");
     std::printf("  signature: %s\n", s.verified ? "valid" : "not valid");
     std::printf("  covers whole file: %s\n", s.coversWholeFile ? "yes" : "no");
+    std::printf("  verdict: %s\n",
+                SignatureFieldCheck::verdictText(SignatureFieldCheck::verdict(s)));
     // Revisions counted from 1 here: the first is the file as first written.
     if (s.rangesSound) {
         std::printf("  signed revision: %d of %d\n", s.revision + 1, s.revisions + 1);
@@ -49,14 +52,14 @@ void printState(const SignatureFieldState& s) {
 constexpr Option kOptions[] = {kPasswordOption};
 constexpr CommandSyntax kSyntax{kName, "FILE", kOptions,
                                 "the signed signature fields: signer, serial, validity, whether "
-                                "each verifies and covers the whole file"};
+                                "each verifies and covers the whole file, and its verdict"};
 
 int runSignatures(const std::vector<std::string>& args) {
     CommandLine line;
     if (!line.parse(kSyntax, args)) return usageError(kSyntax);
     EditedInput input;
     input.takePassword(line);
-    if (!input.open(kName, line.words()[0])) return 1;
+    if (!input.open(kName, line.words()[0], EditedInput::Needs::nothing)) return 1;
     for (const SignatureFieldState& s : SignatureFieldCheck::checkDocument(input.doc())) {
         printState(s);
     }

@@ -22,11 +22,16 @@ void EditedInput::takePassword(const CommandLine& line) {
     password_ = passwordOption(line);
 }
 
-bool EditedInput::open(const char* command, const std::string& path) {
+bool EditedInput::open(const char* command, const std::string& path, Needs needs) {
     engine_ = openEngine(command, path, password_.get());
     if (!engine_) return false;
-    if (!doc()->okToChange()) {
+    if (needs == Needs::changes && !doc()->okToChange()) {
         std::fprintf(stderr, "quillon %s: %s does not permit changes\n", command, path.c_str());
+        return false;
+    }
+    if (needs == Needs::fillingForms && !doc()->okToFillForm()) {
+        std::fprintf(stderr, "quillon %s: %s does not permit filling in form fields\n", command,
+                     path.c_str());
         return false;
     }
     return true;

@@ -23,6 +23,11 @@ class CommandLine;
 // The document of an editing command, open until the object goes.
 class EditedInput {
   public:
+    // What the command does to the document, so what the document's
+    // permissions must allow: reading needs nothing, filling in form fields
+    // the form-filling permission only, any other edit the right to change.
+    enum class Needs { nothing, fillingForms, changes };
+
     EditedInput();
     ~EditedInput();
     EditedInput(const EditedInput&) = delete;
@@ -30,9 +35,10 @@ class EditedInput {
 
     // The --password of the command line, for opening.
     void takePassword(const CommandLine& line);
-    // False after a message on standard error. Without --password the
-    // prompt asks when the document needs one.
-    bool open(const char* command, const std::string& path);
+    // False after a message on standard error, also when the document does
+    // not permit what the command needs. Without --password the prompt asks
+    // when the document needs one.
+    bool open(const char* command, const std::string& path, Needs needs = Needs::changes);
     PDFDoc* doc() const;
 
     // Saves to out: an incremental update, or with full a whole new file.

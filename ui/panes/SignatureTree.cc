@@ -16,6 +16,13 @@ QTreeWidgetItem* lineUnder(QTreeWidgetItem* parent, const std::u16string& text) 
     return node;
 }
 
+// Why the pane does not show the signature as holding.
+const char* whyNot(const SignatureFieldState& state) {
+    const SignatureVerdict verdict = SignatureFieldCheck::verdict(state);
+    if (verdict != SignatureVerdict::kValid) return SignatureFieldCheck::verdictText(verdict);
+    return "not valid: a kind of signature this pane does not check";
+}
+
 }  // namespace
 
 int SignatureTree::fill(QTreeWidget* tree, PDFDoc* doc) {
@@ -27,7 +34,9 @@ int SignatureTree::fill(QTreeWidget* tree, PDFDoc* doc) {
         auto* root = new QTreeWidgetItem();
         root->setText(0, QString::fromStdU16String(state.signer.displayName.value_or(u"")));
         tree->addTopLevelItem(root);
-        lineUnder(root, holds(state, revisions) ? kValid : kInvalid);
+        const bool shownValid = holds(state);
+        QTreeWidgetItem* verdict = lineUnder(root, shownValid ? kValid : kInvalid);
+        if (!shownValid) verdict->setToolTip(0, QString::fromLatin1(whyNot(state)));
         lineUnder(root, signerLine(state));
         lineUnder(root, timeLine(state));
         lineUnder(root, revisionLine(state.revision, revisions));
@@ -35,12 +44,12 @@ int SignatureTree::fill(QTreeWidget* tree, PDFDoc* doc) {
     return 1;
 }
 
-bool SignatureTree::holds(const SignatureFieldState& state, int revisions) {
+bool SignatureTree::holds(const SignatureFieldState& state) {
     // Only the two forms this pane knows count; the checker's other forms
     // are shown as not holding.
     const bool known =
         state.subFilter == "adbe.pkcs7.detached" || state.subFilter == "adbe.pkcs7.sha1";
-    return known && state.rangesSound && state.verified && state.revision >= revisions;
+    return known && SignatureFieldCheck::verdict(state) == SignatureVerdict::kValid;
 }
 
 std::u16string SignatureTree::signerLine(const SignatureFieldState& state) {

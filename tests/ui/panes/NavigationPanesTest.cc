@@ -231,19 +231,31 @@ struct Shown {
 };
 
 TEST_F(NavigationPanesTest, SignatureTreeAgreesWithPdfsig) {
+    const std::string notWhole = "not valid: not covering the whole file";
+    const std::string notHolding = "not valid: the signature does not hold over its byte ranges";
+    const std::string notChecked = "not valid: a kind of signature this pane does not check";
     struct Case {
         const char* file;
         // The revision line of each signature: the update the signed bytes
         // reach, of the updates the file has (0 for the original file).
         std::vector<std::string> revisions;
+        // The tool tip of the verdict line: why it does not hold ("" when
+        // it holds).
+        std::vector<std::string> why;
     };
     const Case cases[] = {
-        {"whole.pdf", {"文档修订版次:第0/0版"}},
-        {"appended.pdf", {"文档修订版次:第0/1版"}},
-        {"tampered.pdf", {"文档修订版次:第0/0版"}},
-        {"sha1.pdf", {"文档修订版次:第0/0版"}},
-        {"cades.pdf", {"文档修订版次:第0/0版"}},
-        {"two-signatures.pdf", {"文档修订版次:第0/1版", "文档修订版次:第1/1版"}},
+        {"whole.pdf", {"文档修订版次:第0/0版"}, {""}},
+        {"appended.pdf", {"文档修订版次:第0/1版"}, {notWhole}},
+        {"tampered.pdf", {"文档修订版次:第0/0版"}, {notHolding}},
+        {"sha1.pdf", {"文档修订版次:第0/0版"}, {""}},
+        {"cades.pdf", {"文档修订版次:第0/0版"}, {notChecked}},
+        {"two-signatures.pdf", {"文档修订版次:第0/1版", "文档修订版次:第1/1版"}, {notWhole, ""}},
+        // However the signature is reached, the pane shows it.
+        {"no-widget.pdf", {"文档修订版次:第0/0版"}, {""}},
+        {"widget-unnamed.pdf", {"文档修订版次:第0/0版"}, {""}},
+        {"annots-indirect.pdf", {"文档修订版次:第0/0版"}, {""}},
+        {"kids-loop.pdf", {"文档修订版次:第0/0版"}, {""}},
+        {"single-range.pdf", {"文档修订版次:第0/0版"}, {notWhole}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -252,6 +264,7 @@ TEST_F(NavigationPanesTest, SignatureTreeAgreesWithPdfsig) {
         const test::PdfsigReport theirs = test::pdfsig(file);
         ASSERT_TRUE(theirs.ok);
         ASSERT_EQ(signatures()->topLevelItemCount(), static_cast<int>(theirs.signatures.size()));
+        ASSERT_EQ(theirs.signatures.size(), c.revisions.size());
         for (size_t i = 0; i < theirs.signatures.size(); ++i) {
             const test::PdfsigSignature& s = theirs.signatures[i];
             QTreeWidgetItem* root = signatures()->topLevelItem(static_cast<int>(i));
@@ -262,6 +275,7 @@ TEST_F(NavigationPanesTest, SignatureTreeAgreesWithPdfsig) {
             const bool holds = s.valid && s.wholeFile && s.subFilter != "ETSI.CAdES.detached";
             EXPECT_EQ(root->child(0)->text(0).toStdString(),
                       holds ? "数字签名有效!" : "数字签名失效!");
+            EXPECT_EQ(root->child(0)->toolTip(0).toStdString(), c.why[i]);
             EXPECT_EQ(root->child(1)->text(0).toStdString(), "签名人:" + s.signer);
             EXPECT_EQ(root->child(2)->text(0).toStdString(), "签章时间:2026-12-14 12:0:0");
             EXPECT_EQ(root->child(3)->text(0).toStdString(), c.revisions[i]);
