@@ -406,6 +406,9 @@ TEST(FormToolTest, ReadingNeedsNoPermissionFillingNeedsTheFormPermission) {
         EXPECT_NE(sealList.out.find("seals: 0\n"), std::string::npos) << sealList.out;
         const test::CommandResult verify = runCommand({toolPath(), "seal", "verify", in.string()});
         EXPECT_NE(verify.out.find("no seals"), std::string::npos) << verify.out << verify.err;
+        const test::CommandResult print =
+            runCommand({toolPath(), "fingerprint", in.string(), "--version", "6"});
+        EXPECT_EQ(print.exitCode, 0) << print.err;
 
         // Filling in as the document permits.
         const fs::path out = dir / (std::string("set-") + c.name);

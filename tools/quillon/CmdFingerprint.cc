@@ -56,7 +56,8 @@ int runFingerprint(const std::vector<std::string>& args) {
         std::fprintf(stderr, "quillon fingerprint: --pages lists the pages of version 10\n");
         return 2;
     }
-    if (!input.open("fingerprint", path)) return 1;
+    // Reading the document's fingerprint changes nothing: no permission.
+    if (!input.open("fingerprint", path, EditedInput::Needs::nothing)) return 1;
     TSignature seals(nullptr, nullptr, nullptr);
     if (pages) {
         for (const TSignature::PageDigest& e : seals.PageDigestList(input.doc()))
