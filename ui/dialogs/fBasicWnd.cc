@@ -5,18 +5,23 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/settings/TResManager.h"
 #include "ui/dialogs/DialogResources.h"
 
 namespace quillon {
 
 TfrmBasic::TfrmBasic(QWidget* parent) : QDialog(parent) {
     setObjectName("frmBasic");
-    setWindowTitle("frmBasic");
+    setWindowTitle(productCaption());
     resize(426, 287);
     QFont f = font();
     f.setFamily("Tahoma");
     f.setPointSize(8);
     setFont(f);
+}
+
+QString TfrmBasic::productCaption() {
+    return QString::fromStdU16String(ResGetText(kTextProduct));
 }
 
 void TfrmBasic::setFixedDialog(int width, int height) {

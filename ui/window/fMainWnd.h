@@ -569,6 +569,10 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void buildBars();
     void buildMenus();
     void buildPanes();
+    // The side pane as wide as SideWidth when open, the tabs alone when not.
+    void fitSides();
+    // The product's caption after the open document's file name.
+    void showTitle();
     void buildPageArea();
     void buildStatusBar();
     // Connects each command's action to what its row runs.
