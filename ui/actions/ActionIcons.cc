@@ -99,7 +99,7 @@ constexpr IconRow kRows[] = {
     {"actCopytxt", "edit-copy", Drawn::kGeneric},
     {"actAddBookmark", "bookmark-new", Drawn::kGeneric},
     // Options and about.
-    {"actSetup", "preferences-system;configure", Drawn::kGeneric},
+    {"actSetup", "configure;preferences-system", Drawn::kGeneric},
     {"actAboutSoft", "help-about", Drawn::kGeneric},
     {"actAbout", "internet-web-browser;applications-internet", Drawn::kGeneric},
     // The menu-bar buttons (they show their captions only).

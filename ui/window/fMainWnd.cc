@@ -23,6 +23,7 @@
 #include "core/base/Mutex.h"
 #include "core/net/CDBpacket.h"
 #include "core/pdf/Object.h"
+#include "core/pdf/SecurityHandler.h"
 #include "core/pdf/XRef.h"
 #include "core/settings/TResManager.h"
 #include "document/Catalog.h"
@@ -52,6 +53,17 @@ std::string format(const char* pattern, double a, double b, int c) {
     char text[96];
     std::snprintf(text, sizeof text, pattern, a, b, c);
     return text;
+}
+
+// The engine's password prompts in the language of the texts (UTF-8); any
+// other prompt as it is.
+std::string localPrompt(const char* prompt) {
+    if (!prompt) return {};
+    if (std::strcmp(prompt, SecurityHandler::kPasswordPrompt) == 0)
+        return ResWideToUtf8(ResGetText(TfrmMain::kTextPasswordPrompt));
+    if (std::strcmp(prompt, SecurityHandler::kOwnerPasswordPrompt) == 0)
+        return ResWideToUtf8(ResGetText(TfrmMain::kTextOwnerPasswordPrompt));
+    return prompt;
 }
 
 // The side pane's width until the person or the host changes it, and where
@@ -119,7 +131,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     // while the person types.
     win_->setPasswordPrompt([this](const char* prompt) {
         if (QThread::currentThread() == thread()) closeProgress();
-        return promptThroughSeam(prompt);
+        return promptThroughSeam(localPrompt(prompt).c_str());
     });
     win_->setClipboard(&clipboard_);
     tmrPaint_ = new PaintTimer([this] { RequestRepaint(false); }, this);

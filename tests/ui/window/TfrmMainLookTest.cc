@@ -3,7 +3,7 @@
 // window's captions, the about box and the toolkit's own buttons in one
 // language at a time; the title naming the document; a form that opens
 // without counting as an edit; dialogs titled, and the progress of an
-// opening giving way to the password box.
+// opening giving way to the password box, which asks in the same language.
 
 #include <gtest/gtest.h>
 
@@ -230,6 +230,7 @@ class ProgressWatchingSeam final : public UiSeam {
 };
 
 TEST_F(TfrmMainLookTest, DialogsAreTitledAndProgressGivesWayToThePasswordBox) {
+    useLanguage(u"English");
     const QString product = QString::fromStdString(text(TfrmBasic::kTextProduct));
     // A dialog that sets no caption of its own shows the product's.
     TfrmSchedule schedule;
@@ -247,6 +248,11 @@ TEST_F(TfrmMainLookTest, DialogsAreTitledAndProgressGivesWayToThePasswordBox) {
     ASSERT_TRUE(window_.OpenFile(wide(locked), u""));
     EXPECT_EQ(watching.boxes, 1);
     EXPECT_EQ(watching.progressUnderBox, 0);
+    // The box asks in the window's language.
+    const auto asked = seam_.questionsOf(Kind::Password);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(u8(asked[0].text), text(TfrmMain::kTextPasswordPrompt));
+    EXPECT_FALSE(hasChinese(QString::fromStdU16String(asked[0].text)));
     // The opening's progress has ended with it.
     EXPECT_EQ(window_.progressWindow(), nullptr);
     EXPECT_TRUE(window_.isEnabled());
