@@ -16,6 +16,9 @@ TfrmBasic::TfrmBasic(QWidget* parent) : QDialog(parent) {
     resize(426, 287);
     QFont f = font();
     f.setFamily("Tahoma");
+    // Where that face is not installed, a sans-serif one like it, not the
+    // serif face a bare family name falls back to.
+    f.setStyleHint(QFont::SansSerif);
     f.setPointSize(8);
     setFont(f);
 }
