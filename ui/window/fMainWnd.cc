@@ -198,10 +198,6 @@ QToolBar* TfrmMain::makeBar(const BarLayout& layout, QLineEdit** edit) {
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar->setIconSize(QSize(ActionIcons::kSize, ActionIcons::kSize));
     for (const char* item : layout.items) {
-        if (*item == '\0') {
-            bar->addSeparator();
-            continue;
-        }
         if (!layout.edit || std::strcmp(item, layout.edit) != 0) {
             bar->addAction(actions_->action(item));
             continue;
