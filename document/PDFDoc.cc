@@ -259,7 +259,10 @@ void PDFDoc::setup(BaseStream* stream, const GString* password) {
     // A form that asks for its appearances gets them now, for every page, on
     // the thread that opened the document: never later from a render thread
     // and never only for the first page drawn.
-    catalog_->getForm()->generateNeededAppearances();
+    // They draw the form as the file already holds it: no edit of the
+    // person's, so the count of edits starts after them (a later save still
+    // writes them along with the first edit).
+    if (catalog_->getForm()->generateNeededAppearances() > 0) xref_->resetModCount();
     finishProgress();
 }
 

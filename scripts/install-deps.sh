@@ -26,6 +26,10 @@ PACKAGES=(
   fonts-urw-base35 fonts-dejavu-core fonts-arphic-uming
   # user interface (offscreen in tests)
   qt6-base-dev libqrencode-dev
+  # the bars' pictures: an icon theme with the freedesktop names and the
+  # toolkit's SVG icon engine it needs; the toolkit's own texts (standard
+  # buttons, file dialogs) in Chinese
+  breeze-icon-theme libqt6svg6 qt6-translations-l10n
   # the sample host's JavaScript engine (QJSEngine)
   qt6-declarative-dev
   # print-screen blocking grabs the key over its own X connection; its tests

@@ -296,7 +296,9 @@ TEST(FormTest, NeedAppearancesIsAnsweredUntilTheAppearancesAreMade) {
 
     auto d = test::openEdited(test::formPdf(true));
     Form* form = d->catalog()->getForm();
-    // The document made them when it was opened; every later ask says no.
+    // The document made them when it was opened, and opening is no edit;
+    // every later ask says no.
+    EXPECT_EQ(d->doc->getXRef()->getModCount(), 0);
     EXPECT_FALSE(form->getNeedAppearances());
     EXPECT_FALSE(form->getNeedAppearances());
     EXPECT_EQ(form->generateNeededAppearances(), 0);

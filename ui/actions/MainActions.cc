@@ -25,6 +25,7 @@ bool option(const ActionContext& c, const char* name) {
 void MainActions::add(const Command& row) {
     auto* a = new QAction(this);
     a->setObjectName(row.name);
+    a->setIcon(ActionIcons::icon(row.name));
     if (row.key) {
         a->setText(QString::fromStdU16String(row.key));
         // Keys are the design captions: they do not follow the language.

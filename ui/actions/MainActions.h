@@ -1,7 +1,8 @@
 #pragma once
 // The actions of the main window, one for each command row the window
 // registered (CommandRegistry): its object name, design caption (the key by
-// which the host names it), shortcut and language texts. Each action's host
+// which the host names it), shortcut, language texts and picture
+// (ActionIcons). Each action's host
 // state (0 disabled, 1 enabled, 2 hidden) is kept with it; UpdateActions
 // enables and shows the actions by their rows' rules from the window's state,
 // within what the host allows.
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "ui/actions/ActionContext.h"
+#include "ui/actions/ActionIcons.h"
 #include "ui/actions/CommandRow.h"
 
 class QAction;
@@ -35,6 +37,7 @@ class MainActions final : public QObject {
     template <class Window>
     explicit MainActions(std::span<const CommandRow<Window>> rows, QObject* parent = nullptr)
         : QObject(parent) {
+        ActionIcons::chooseTheme();
         for (const Command& row : rows) add(row);
         ApplyLanguage();
     }

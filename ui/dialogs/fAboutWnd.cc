@@ -38,12 +38,10 @@ TfrmAbout::TfrmAbout(QWidget* parent) : TfrmBasic(parent) {
     lblCopyright->setStyleSheet("color: blue");
     lblDescript = new QLabel(this);
     lblDescript->setObjectName("lblDescript");
+    lblDescript->setWordWrap(true);
     lbl4 = new QLabel(this);
     lbl4->setObjectName("lbl4");
     lbl4->setWordWrap(true);
-    lbl4->setText(
-        "This program is protected by copyright law. Copying or distributing it, or any part of "
-        "it, without permission may be prosecuted.");
     bvl1 = new QFrame(this);
     bvl1->setObjectName("bvl1");
     bvl1->setFrameShape(QFrame::HLine);
@@ -86,6 +84,8 @@ TfrmAbout::TfrmAbout(QWidget* parent) : TfrmBasic(parent) {
 void TfrmAbout::LoadCaptions() {
     setWindowTitle(text(278));
     lblCopyright->setText(text(279));
+    lblDescript->setText(text(kTextDescription));
+    lbl4->setText(text(kTextProtected));
     lblCompanyName->setText(text(280));
     lblCompanySuppot->setText(text(281));
     btn1->setText(text(43));

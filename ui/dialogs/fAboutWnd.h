@@ -1,7 +1,8 @@
 #pragma once
 // TfrmAbout: the about box. The product name, the version text of the
-// settings store, and language texts for the copyright, the developers and
-// the support line; the description line is set by whoever shows the box.
+// settings store, and language texts for everything else: the copyright,
+// what the product is, the notice on copying it, the developers and the
+// support line.
 
 #include "ui/dialogs/fBasicWnd.h"
 
@@ -15,6 +16,10 @@ class TfrmAbout final : public TfrmBasic {
     Q_OBJECT
 
   public:
+    // Language texts: what the product is, and the notice on copying it.
+    static constexpr int kTextDescription = 282;
+    static constexpr int kTextProtected = 165;
+
     explicit TfrmAbout(QWidget* parent = nullptr);
 
     void LoadCaptions();

@@ -5,18 +5,26 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/settings/TResManager.h"
 #include "ui/dialogs/DialogResources.h"
 
 namespace quillon {
 
 TfrmBasic::TfrmBasic(QWidget* parent) : QDialog(parent) {
     setObjectName("frmBasic");
-    setWindowTitle("frmBasic");
+    setWindowTitle(productCaption());
     resize(426, 287);
     QFont f = font();
     f.setFamily("Tahoma");
+    // Where that face is not installed, a sans-serif one like it, not the
+    // serif face a bare family name falls back to.
+    f.setStyleHint(QFont::SansSerif);
     f.setPointSize(8);
     setFont(f);
+}
+
+QString TfrmBasic::productCaption() {
+    return QString::fromStdU16String(ResGetText(kTextProduct));
 }
 
 void TfrmBasic::setFixedDialog(int width, int height) {

@@ -1,7 +1,9 @@
 #pragma once
 // TfrmBasic: the empty base of the control's dialogs. It fixes the look they
 // share (the font, the colours of a dialog) and adds nothing else; each
-// dialog loads its captions from the language texts when it is built.
+// dialog loads its captions from the language texts when it is built. Until
+// it does, a dialog is captioned with the product's name, never with a name
+// meant for the code.
 
 #include <QDialog>
 #include <initializer_list>
@@ -16,7 +18,13 @@ class TfrmBasic : public QDialog {
     Q_OBJECT
 
   public:
+    // The language text of the product's caption.
+    static constexpr int kTextProduct = 164;
+
     explicit TfrmBasic(QWidget* parent = nullptr);
+
+    // The product's caption in the current language.
+    static QString productCaption();
 
   protected:
     // A dialog of a single border with the system menu alone, its client

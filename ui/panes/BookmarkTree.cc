@@ -17,7 +17,11 @@ constexpr int kPageRole = Qt::UserRole + 1;
 QTreeWidgetItem* outlineNode(OutlineItem* item) {
     auto* node = new QTreeWidgetItem();
     const char16_t* title = item->getTitle();
-    node->setText(0, title ? QString::fromUtf16(title, item->getTitleLength()) : QString());
+    const QString text = title ? QString::fromUtf16(title, item->getTitleLength()) : QString();
+    node->setText(0, text);
+    // The pane cuts a long title off at its edge: the whole of it shows when
+    // the pointer rests on it.
+    node->setToolTip(0, text);
     node->setData(0, kItemRole, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
     return node;
 }

@@ -2,7 +2,7 @@
 // The bookmark pane's tree: the document's outline as nodes, level by level,
 // or one node a page for a document without one. A node carries the outline
 // item it shows (valid while the document that owns the outline is open) or
-// the page it stands for.
+// the page it stands for, and an outline node's tooltip is its whole title.
 //
 // The outline was read bounded (every item once, limited depth and count),
 // so the tree built from it is too; a document of many pages gets at most as

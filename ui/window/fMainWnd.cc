@@ -1,6 +1,8 @@
 #include "ui/window/fMainWnd.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,11 +17,13 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "core/base/GString.h"
 #include "core/base/Mutex.h"
 #include "core/net/CDBpacket.h"
 #include "core/pdf/Object.h"
+#include "core/pdf/SecurityHandler.h"
 #include "core/pdf/XRef.h"
 #include "core/settings/TResManager.h"
 #include "document/Catalog.h"
@@ -29,9 +33,11 @@
 #include "document/poppler/EngineStartup.h"
 #include "platform/AnsiCodePage.h"
 #include "seals/TSignature.h"
+#include "ui/actions/ActionIcons.h"
 #include "ui/canvas/PaintTimer.h"
 #include "ui/canvas/uCanvas.h"
 #include "ui/dialogs/QtSealPresenter.h"
+#include "ui/dialogs/ToolkitLanguage.h"
 #include "ui/dialogs/fAboutWnd.h"
 #include "ui/dialogs/fSetupWnd.h"
 #include "ui/pen/QtSealKit.h"
@@ -49,12 +55,48 @@ std::string format(const char* pattern, double a, double b, int c) {
     return text;
 }
 
+// The engine's password prompts in the language of the texts (UTF-8); any
+// other prompt as it is.
+std::string localPrompt(const char* prompt) {
+    if (!prompt) return {};
+    if (std::strcmp(prompt, SecurityHandler::kPasswordPrompt) == 0)
+        return ResWideToUtf8(ResGetText(TfrmMain::kTextPasswordPrompt));
+    if (std::strcmp(prompt, SecurityHandler::kOwnerPasswordPrompt) == 0)
+        return ResWideToUtf8(ResGetText(TfrmMain::kTextOwnerPasswordPrompt));
+    return prompt;
+}
+
+// The side pane's width until the person or the host changes it, and where
+// the width asked for is kept (also while the pane is closed).
+constexpr int kSideWidth = 156;
+constexpr const char* kSideWidthProperty = "sideWidth";
+
+// Tells when the watched widget is shown or hidden within its parent.
+class VisibilityWatch final : public QObject {
+  public:
+    VisibilityWatch(QWidget* watched, std::function<void()> changed)
+        : QObject(watched), changed_(std::move(changed)) {
+        watched->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+            changed_();
+        return false;
+    }
+
+  private:
+    std::function<void()> changed_;
+};
+
 }  // namespace
 
 TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     setObjectName("frmMain");
-    // The product's caption: the control's title bar shows it too.
-    setWindowTitle(QStringLiteral("Quillon PDF Reader"));
+    // The product's caption (and later the document's name): the control's
+    // title bar shows it too.
+    setWindowTitle(TfrmBasic::productCaption());
     // The widgets draw their texts through fontconfig as the engine does.
     shareFontconfigWithToolkit();
     packet_ = std::make_unique<CDBpacket>();
@@ -84,8 +126,13 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     win_->setViewFactory(DisplayModelSplash::factory());
     win_->setRenderingEngine(startEngine());
     // This window's documents ask for their passwords here, whatever other
-    // windows of the process do.
-    win_->setPasswordPrompt(promptThroughSeam);
+    // windows of the process do. The progress of the opening that asks
+    // closes first: it would stand over the box and there is no progress
+    // while the person types.
+    win_->setPasswordPrompt([this](const char* prompt) {
+        if (QThread::currentThread() == thread()) closeProgress();
+        return promptThroughSeam(localPrompt(prompt).c_str());
+    });
     win_->setClipboard(&clipboard_);
     tmrPaint_ = new PaintTimer([this] { RequestRepaint(false); }, this);
     tmrPaint_->setObjectName("tmrPaint");
@@ -146,6 +193,10 @@ QToolBar* TfrmMain::makeBar(const BarLayout& layout, QLineEdit** edit) {
     auto* bar = new QToolBar(this);
     bar->setObjectName(layout.name);
     bar->setMovable(false);
+    // Pictures alone, the captions being their tooltips: a bar is as wide in
+    // every language, and the bars fit the window.
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setIconSize(QSize(ActionIcons::kSize, ActionIcons::kSize));
     for (const char* item : layout.items) {
         if (!layout.edit || std::strcmp(item, layout.edit) != 0) {
             bar->addAction(actions_->action(item));
@@ -177,7 +228,6 @@ void TfrmMain::buildBars() {
     dock->setSpacing(0);
     barTools_ = makeBar(*BarLayout::find("barTools"), &edtZoom1_);
     barSigns_ = makeBar(*BarLayout::find("barSigns"));
-    barSigns_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // The host's tool bar stays out of sight until the host adds a tool.
     barCustom_ = makeBar(*BarLayout::find("barCustom"));
     barCustom_->setVisible(false);
@@ -246,6 +296,8 @@ void TfrmMain::buildPageArea() {
 
 void TfrmMain::buildPanes() {
     splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName("splSides");
+    splitter_->setChildrenCollapsible(false);
     auto* sides = new QWidget(splitter_);
     auto* row = new QHBoxLayout(sides);
     row->setContentsMargins(0, 0, 0, 0);
@@ -258,7 +310,9 @@ void TfrmMain::buildPanes() {
     // The panes themselves are empty until the navigation panes fill them.
     pnlSides_ = new QWidget(sides);
     pnlSides_->setObjectName("pnlSides");
-    pnlSides_->setFixedWidth(156);
+    // The splitter's handle widens it.
+    pnlSides_->setMinimumWidth(kMinSideWidth);
+    pnlSides_->setProperty(kSideWidthProperty, kSideWidth);
     auto* panes = new QVBoxLayout(pnlSides_);
     panes->setContentsMargins(0, 0, 0, 0);
     tvBookMark_ = new QTreeWidget(pnlSides_);
@@ -276,6 +330,16 @@ void TfrmMain::buildPanes() {
     splitter_->addWidget(sides);
     splitter_->addWidget(pnlCanvas_);
     splitter_->setStretchFactor(1, 1);
+    // The pane opens as wide as it was; dragging the handle makes that
+    // width the one it keeps.
+    new VisibilityWatch(pnlSides_, [this] { fitSides(); });
+    new VisibilityWatch(tabSides_, [this] { fitSides(); });
+    connect(splitter_, &QSplitter::splitterMoved, this, [this](int position) {
+        if (pnlSides_->isHidden()) return;
+        const int tabs = tabSides_->isHidden() ? 0 : tabSides_->sizeHint().width();
+        pnlSides_->setProperty(kSideWidthProperty, std::max(kMinSideWidth, position - tabs));
+    });
+    fitSides();
     // One tab shows its pane; a tab clicked again closes it.
     connect(tabSides_, &QTabBar::tabBarClicked, this, [this](int index) {
         const bool open = !(pnlSides_->isVisible() && tabSides_->currentIndex() == index);
@@ -302,12 +366,17 @@ void TfrmMain::buildStatusBar() {
     inner->addWidget(barPageCtrl);
     auto* barDisplayMode = makeBar(*BarLayout::find("barDisplayMode"));
     barDisplayMode->setParent(pnlState_);
-    // barZoom at the left and the display modes at the right; pnl1 is centred
-    // by FormResize.
-    barZoom->move(0, 0);
-    barZoom->adjustSize();
-    barDisplayMode->adjustSize();
-    pnl1_->adjustSize();
+    // barZoom at the left, pnl1 in the middle and the display modes at the
+    // right, each as wide as its buttons: the outer columns share what is
+    // left alike, which keeps pnl1 centred.
+    auto* row = new QGridLayout(pnlState_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(barZoom, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    row->addWidget(pnl1_, 0, 1, Qt::AlignCenter);
+    row->addWidget(barDisplayMode, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+    row->setColumnStretch(0, 1);
+    row->setColumnStretch(2, 1);
 }
 
 void TfrmMain::connectActions() {
@@ -428,7 +497,10 @@ int TfrmMain::EnableTools(std::u16string_view list, int state) {
 }
 
 void TfrmMain::ApplyLanguage() {
+    // The toolkit's own buttons and dialogs speak the texts' language too.
+    useToolkitLanguage();
     actions_->ApplyLanguage();
+    showTitle();
     barTools_->setWindowTitle(QString::fromStdU16String(ResGetText(kTextBarTools)));
     barSigns_->setWindowTitle(QString::fromStdU16String(ResGetText(kTextBarSigns)));
     barCustom_->setWindowTitle(QString::fromStdU16String(ResGetText(kTextBarCustom)));
@@ -513,11 +585,35 @@ void TfrmMain::SetSideWidth(int width) {
         width = kMinSideWidth;
     else
         width = std::min(width, this->width() / 2);
-    pnlSides_->setFixedWidth(width);
+    pnlSides_->setProperty(kSideWidthProperty, width);
+    fitSides();
 }
 
 int TfrmMain::SideWidth() const {
-    return pnlSides_->width();
+    return pnlSides_->property(kSideWidthProperty).toInt();
+}
+
+void TfrmMain::fitSides() {
+    if (!splitter_ || !pnlSides_ || !tabSides_) return;
+    QWidget* sides = splitter_->widget(0);
+    const int tabs = tabSides_->isHidden() ? 0 : tabSides_->sizeHint().width();
+    const int total = std::max(splitter_->width(), width());
+    // A closed pane leaves the tabs alone: the handle cannot widen them.
+    const bool open = !pnlSides_->isHidden();
+    const int first = open ? tabs + SideWidth() : tabs;
+    sides->setMaximumWidth(open ? QWIDGETSIZE_MAX : tabs);
+    if (QSplitterHandle* handle = splitter_->handle(1)) handle->setEnabled(open);
+    splitter_->setSizes({first, std::max(0, total - first)});
+}
+
+void TfrmMain::showTitle() {
+    // The document's name first: desktops list windows by their titles.
+    const std::u16string path = GetLocalFileName();
+    const size_t slash = path.find_last_of(u"/\\");
+    const std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
+    const QString product = TfrmBasic::productCaption();
+    setWindowTitle(
+        name.empty() ? product : QString::fromStdU16String(name) + QStringLiteral(" - ") + product);
 }
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {
@@ -526,10 +622,8 @@ void TfrmMain::resizeEvent(QResizeEvent* event) {
 }
 
 void TfrmMain::FormResize() {
-    if (!pnlState_ || !pnl1_) return;
-    pnl1_->move((pnlState_->width() - pnl1_->width()) / 2, 0);
-    if (auto* modes = pnlState_->findChild<QToolBar*>("barDisplayMode"))
-        modes->move(pnlState_->width() - modes->width(), 0);
+    // The status bar's layout places its bars, and the splitter gives what a
+    // resize adds or takes to the page area: the side pane keeps its width.
 }
 
 std::string TfrmMain::pageText() const {
@@ -674,6 +768,7 @@ int TfrmMain::DocumentOpened(const char16_t*) {
     RequestRepaint(false);
     FillBookmarkTree();
     FillSignatureTree(win_->getDoc());
+    showTitle();
     // Before the host hears of the document, so that it reads this
     // document's extra parameters and not the last one's.
     takeExtParams();
@@ -716,6 +811,8 @@ void TfrmMain::DocumentClosed(int) {
     UpdateActions();
     RequestRepaint(false);
     tvBookMark_->clear();
+    // The document is going: its name leaves the title.
+    setWindowTitle(TfrmBasic::productCaption());
     if (ControlEvents* e = listener()) e->OnClose();
     tvDigital_->clear();
 }

@@ -189,6 +189,10 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     static constexpr int kTextSaveRight = 183;
     static constexpr int kTextSaved = 184;
     static constexpr int kTextAskSaveEdits = 190;
+    // The password box's prompts: the document's password, its permissions
+    // password.
+    static constexpr int kTextPasswordPrompt = 193;
+    static constexpr int kTextOwnerPasswordPrompt = 194;
     static constexpr int kTextDownloadFolder = 192;
     static constexpr int kTextDownloading = 197;
     // The filter of the window's file dialogs for documents.
@@ -569,6 +573,10 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void buildBars();
     void buildMenus();
     void buildPanes();
+    // The side pane as wide as SideWidth when open, the tabs alone when not.
+    void fitSides();
+    // The product's caption after the open document's file name.
+    void showTitle();
     void buildPageArea();
     void buildStatusBar();
     // Connects each command's action to what its row runs.

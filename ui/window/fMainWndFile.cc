@@ -184,6 +184,8 @@ bool TfrmMain::SaveFile(const std::u16string& fileName, const std::u16string& pa
     if (!password.empty() && written <= 0 && !wasEncrypted) xref->setPassword(nullptr);
     UpdateActions();
     if (written <= 0) return false;
+    // Saved under another name, the document is that file now.
+    showTitle();
     ShowMessage(kTextSaved, false, false);
     return true;
 }
@@ -230,6 +232,7 @@ void TfrmMain::SetDocFileName(const std::u16string& name) {
     PDFDoc* doc = IsOpen() ? win_->getDoc() : nullptr;
     if (!doc) return;
     doc->setFileName(name.empty() ? nullptr : new GWideString(name.c_str()));
+    showTitle();
 }
 
 std::u16string TfrmMain::GetContentText() const {

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSplitter>
 #include <QTest>
 #include <QTreeWidget>
 #include <map>
@@ -296,6 +299,68 @@ TEST_F(NavigationPanesTest, SignatureRangesOutsideTheFileAreNotReadAndDoNotHold)
     // A document without signatures shows none.
     ASSERT_TRUE(openAndWait(path_));
     EXPECT_EQ(signatures()->topLevelItemCount(), 0);
+}
+
+TEST_F(NavigationPanesTest, ThePaneWidensByItsHandleAndShowsWholeTitlesAsTooltips) {
+    const std::string title = "A chapter whose title is far longer than the pane is wide";
+    ASSERT_TRUE(openBytes(withOutline({
+        "<< /Type /Outlines /First 11 0 R /Last 11 0 R /Count 1 >>",
+        "<< /Title (" + title + ") /Parent 10 0 R /Dest [6 0 R /Fit] >>",
+    })));
+    QTreeWidgetItem* node = bookmarks()->topLevelItem(0);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->toolTip(0).toStdString(), title);
+    auto settle = [] {
+        for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
+    };
+
+    window_.SetShowMarks(true);
+    settle();
+    auto* pane = window_.findChild<QWidget*>("pnlSides");
+    ASSERT_EQ(pane->width(), 156);
+    EXPECT_EQ(window_.SideWidth(), 156);
+    // At that width the title is cut off.
+    EXPECT_GT(bookmarks()->fontMetrics().horizontalAdvance(QString::fromStdString(title)),
+              bookmarks()->viewport()->width());
+
+    // The person drags the splitter's handle 120 pixels to the right.
+    auto* splitter = window_.findChild<QSplitter*>("splSides");
+    ASSERT_NE(splitter, nullptr);
+    QSplitterHandle* handle = splitter->handle(1);
+    ASSERT_TRUE(handle->isEnabled());
+    // Points on the screen are taken from where the handle was at the press:
+    // it follows the pointer as it moves.
+    const QPoint origin = handle->mapToGlobal(QPoint(0, 0));
+    auto mouse = [handle, origin](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), QPointF(origin + at), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(handle, &event);
+    };
+    const QPoint grip = handle->rect().center();
+    mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    mouse(QEvent::MouseMove, grip + QPoint(60, 0), Qt::LeftButton);
+    mouse(QEvent::MouseMove, grip + QPoint(120, 0), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, grip + QPoint(120, 0), Qt::NoButton);
+    settle();
+    EXPECT_NEAR(pane->width(), 276, 2);
+    EXPECT_EQ(window_.SideWidth(), pane->width());
+    const int dragged = pane->width();
+
+    // Closed, the pane leaves nothing to drag; opened again, and through a
+    // resize of the window, it keeps the width it was given.
+    window_.SetShowMarks(false);
+    settle();
+    EXPECT_FALSE(handle->isEnabled());
+    window_.SetShowMarks(true);
+    settle();
+    EXPECT_EQ(pane->width(), dragged);
+    window_.resize(1300, 690);
+    settle();
+    EXPECT_EQ(pane->width(), dragged);
+    // The host sets it as well.
+    window_.SetSideWidth(300);
+    settle();
+    EXPECT_EQ(pane->width(), 300);
 }
 
 }  // namespace
