@@ -1,83 +1,165 @@
 // An annotation's appearances drawn into the page being interpreted, through the PDF library's
 // annotation drawing. Which annotations are drawn, and which of their appearances, is decided by
-// our annotation layer (document/Annot.cc); the library only paints.
+// our annotation layer (document/Annot.cc); the library only paints, and makes the appearance of
+// an annotation that has none.
 
 // clang-format off
 #include <Object.h>
 #include <Array.h>
+#include <Dict.h>
 #include <XRef.h>
 #include <Gfx.h>
 #include <Annot.h>
+#include <PDFDoc.h>
 // clang-format on
 
 #include "document/poppler/AnnotDraw.h"
 
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
 #include "document/Annot.h"
-#include "document/AnnotBorderStyle.h"
 #include "document/poppler/LibraryObjects.h"
 
 namespace quillon {
 
 namespace {
 
-// Our border style as the library's: a Border array [0 0 width [dashes]].
-std::unique_ptr<::AnnotBorder> libraryBorder(::XRef* lib, const AnnotBorderStyle& style) {
-    auto* array = new ::Array(lib);
-    ::Object holder(array);
-    array->add(::Object(0));
-    array->add(::Object(0));
-    array->add(::Object(style.getWidth()));
-    if (!style.getDash().empty()) {
-        auto* dash = new ::Array(lib);
-        for (double d : style.getDash()) dash->add(::Object(d));
-        array->add(::Object(dash));
+// The library's annotations are counted: the last release deletes one.
+struct ReleaseAnnot {
+    void operator()(::Annot* annot) const { annot->decRefCnt(); }
+};
+using LibraryAnnot = std::unique_ptr<::Annot, ReleaseAnnot>;
+
+// The library's annotation of the class that makes the appearance of
+// subtype from the dictionary (its own copy of ours); null for a subtype
+// whose appearance the library does not make, or when it cannot read the
+// dictionary.
+LibraryAnnot makeLibraryAnnot(::PDFDoc* doc, const char* subtype, ::Object dict) {
+    if (!subtype || !dict.isDict()) return nullptr;
+    // Not tied to an object of the file: the annotation is drawn, never
+    // written back.
+    const ::Object none;
+    auto is = [&](std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (std::strcmp(subtype, n) == 0) return true;
+        return false;
+    };
+    ::Annot* made = nullptr;
+    if (is({"Highlight", "Underline", "Squiggly", "StrikeOut"}))
+        made = new ::AnnotTextMarkup(doc, std::move(dict), &none);
+    else if (is({"Square", "Circle"}))
+        made = new ::AnnotGeometry(doc, std::move(dict), &none);
+    else if (is({"Polygon", "PolyLine"}))
+        made = new ::AnnotPolygon(doc, std::move(dict), &none);
+    else if (is({"Line"}))
+        made = new ::AnnotLine(doc, std::move(dict), &none);
+    else if (is({"Ink"}))
+        made = new ::AnnotInk(doc, std::move(dict), &none);
+    else if (is({"Text"}))
+        made = new ::AnnotText(doc, std::move(dict), &none);
+    else if (is({"FreeText"}))
+        made = new ::AnnotFreeText(doc, std::move(dict), &none);
+    else if (is({"Stamp"}))
+        made = new ::AnnotStamp(doc, std::move(dict), &none);
+    else if (is({"Caret"}))
+        made = new ::AnnotCaret(doc, std::move(dict), &none);
+    LibraryAnnot annot(made);
+    if (annot && !annot->isOk()) annot.reset();
+    return annot;
+}
+
+// A border style dictionary (BS) as the library reads it for a link: width
+// W (1 without one), style S (solid without one), and for a dashed border
+// the dash array D, [3] when D is missing or unusable.
+class StyleBorder final : public ::AnnotBorder {
+  public:
+    explicit StyleBorder(::Dict* bs) {
+        type = typeBS;
+        const ::Object w = bs->lookup("W");
+        if (w.isNum()) width = w.getNum();
+        const ::Object s = bs->lookup("S");
+        const char* name = s.isName() ? s.getName() : "S";
+        style = std::strcmp(name, "D") == 0   ? borderDashed
+                : std::strcmp(name, "B") == 0 ? borderBeveled
+                : std::strcmp(name, "I") == 0 ? borderInset
+                : std::strcmp(name, "U") == 0 ? borderUnderlined
+                                              : borderSolid;
+        if (style == borderDashed) {
+            ::Object d = bs->lookup("D");
+            if (!d.isArray() || !parseDashArray(&d)) dash = {3};
+        }
     }
-    return std::make_unique<::AnnotBorderArray>(array);
+    AnnotBorderType getType() const override { return typeBS; }
+    ::Object writeToObject(::XRef*) const override { return ::Object(::objNull); }
+    std::unique_ptr<::AnnotBorder> copy() const override { return nullptr; }
+};
+
+// A link's border and its colour, read from the library's copy of the
+// link's dictionary as the library reads them: a border style dictionary
+// (BS) before the border array, a solid border one point wide without
+// either; the colour from C (an empty C draws no border), black without it.
+struct LinkBorder {
+    std::unique_ptr<::AnnotBorder> border;
+    std::unique_ptr<::AnnotColor> color;
+};
+
+LinkBorder readLinkBorder(::Object* dict) {
+    LinkBorder out;
+    if (!dict->isDict()) return out;
+    ::Object bs = dict->dictLookup("BS");
+    ::Object array = dict->dictLookup("Border");
+    if (bs.isDict())
+        out.border = std::make_unique<StyleBorder>(bs.getDict());
+    else if (array.isArray())
+        out.border = std::make_unique<::AnnotBorderArray>(array.getArray());
+    else
+        out.border = std::make_unique<::AnnotBorderArray>();
+    ::Object c = dict->dictLookup("C");
+    if (c.isArray()) out.color = std::make_unique<::AnnotColor>(c.getArray());
+    return out;
 }
 
 }  // namespace
 
-void drawAnnot(Annot* annot, ::Gfx* gfx, const PrintOptions* printOptions) {
+void drawAnnot(Annot* annot, ::PDFDoc* doc, ::Gfx* gfx, const PrintOptions* printOptions) {
     XRef* xref = annot ? annot->getXRef() : nullptr;
-    if (!gfx || !xref || !annot->isDrawn(printOptions)) return;
+    if (!doc || !gfx || !xref || !annot->isDrawn(printOptions)) return;
+    const bool printing = Annot::isPrinting(printOptions);
     ::XRef* lib = gfx->getXRef();
     ::Object watermark;
     ::Object appearance;
-    std::unique_ptr<::AnnotBorder> border;
-    std::unique_ptr<::AnnotColor> color;
-    bool hasColor = false;
+    ::Object dict;
+    const bool link = annot->isSubtype("Link");
     {
         // Our objects are read under the table's lock; what the library
         // gets is its own.
         std::lock_guard<XRef> hold(*xref);
-        if (Annot::isPrinting(printOptions))
+        if (printing)
             if (Object* wm = annot->getWatermarkAppearance())
                 watermark = libraryObject(lib, wm, xref);
         if (Object* ap = annot->getAppearance()) appearance = libraryObject(lib, ap, xref);
-        Object* c = annot->getDict()->dictGet("C");
-        hasColor = c->isArray() && c->arrayLength() == 3;
-    }
-    const AnnotBorderStyle* style = annot->getBorderStyle();
-    if (annot->isSubtype("Link") && style) {
-        border = libraryBorder(lib, *style);
-        // The style's colour when the annotation gives one; without "C" the
-        // border is drawn in the library's black, as other readers draw it.
-        if (hasColor) {
-            double r, g, b;
-            style->getColor(&r, &g, &b);
-            color = std::make_unique<::AnnotColor>(r, g, b);
-        }
+        // The library reads a link's border, and everything an annotation
+        // without appearance is drawn from, out of the dictionary.
+        if (link || !appearance.isStream()) dict = libraryValue(lib, annot->getDict(), xref);
     }
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     annot->getRect(&x1, &y1, &x2, &y2);
     if (watermark.isStream()) gfx->drawAnnot(&watermark, nullptr, nullptr, x1, y1, x2, y2, 0);
-    if (appearance.isStream() || border)
-        gfx->drawAnnot(&appearance, border.get(), color.get(), x1, y1, x2, y2, 0);
+    if (link) {
+        // The border goes over the appearance, when there is one.
+        const LinkBorder b = readLinkBorder(&dict);
+        gfx->drawAnnot(&appearance, b.border.get(), b.color.get(), x1, y1, x2, y2, 0);
+    } else if (appearance.isStream()) {
+        gfx->drawAnnot(&appearance, nullptr, nullptr, x1, y1, x2, y2, 0);
+    } else if (LibraryAnnot made = makeLibraryAnnot(doc, annot->getSubtype(), std::move(dict))) {
+        made->draw(gfx, printing);
+    }
 }
 
 }  // namespace quillon
