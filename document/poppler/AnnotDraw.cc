@@ -11,6 +11,7 @@
 #include <Gfx.h>
 #include <Annot.h>
 #include <PDFDoc.h>
+#include <Catalog.h>
 // clang-format on
 
 #include "document/poppler/AnnotDraw.h"
@@ -24,6 +25,7 @@
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
 #include "document/Annot.h"
+#include "document/Page.h"
 #include "document/poppler/LibraryObjects.h"
 
 namespace quillon {
@@ -40,8 +42,17 @@ using LibraryAnnot = std::unique_ptr<::Annot, ReleaseAnnot>;
 // subtype from the dictionary (its own copy of ours); null for a subtype
 // whose appearance the library does not make, or when it cannot read the
 // dictionary.
-LibraryAnnot makeLibraryAnnot(::PDFDoc* doc, const char* subtype, ::Object dict) {
+LibraryAnnot makeLibraryAnnot(::PDFDoc* doc, const char* subtype, ::Ref page, ::Object dict) {
     if (!subtype || !dict.isDict()) return nullptr;
+    // Some of the library's drawing asks the annotation's page (a note's
+    // rotation) and cannot do without one. The library finds it from "P":
+    // our page in the library's page tree, its first page when the two
+    // trees disagree; without any page there the annotation is not drawn.
+    int index = page.num > 0 ? doc->findPage(page) : 0;
+    if (index < 1 && doc->getNumPages() >= 1) index = 1;
+    const ::Ref* libraryPage = index >= 1 ? doc->getCatalog()->getPageRef(index) : nullptr;
+    if (!libraryPage) return nullptr;
+    dict.dictSet("P", ::Object(*libraryPage));
     // Not tied to an object of the file: the annotation is drawn, never
     // written back.
     const ::Object none;
@@ -70,7 +81,7 @@ LibraryAnnot makeLibraryAnnot(::PDFDoc* doc, const char* subtype, ::Object dict)
     else if (is({"Caret"}))
         made = new ::AnnotCaret(doc, std::move(dict), &none);
     LibraryAnnot annot(made);
-    if (annot && !annot->isOk()) annot.reset();
+    if (!annot || !annot->isOk() || annot->getPageNum() < 1) return nullptr;
     return annot;
 }
 
@@ -135,6 +146,7 @@ void drawAnnot(Annot* annot, ::PDFDoc* doc, ::Gfx* gfx, const PrintOptions* prin
     ::Object watermark;
     ::Object appearance;
     ::Object dict;
+    ::Ref page = ::Ref::INVALID();
     const bool link = annot->isSubtype("Link");
     {
         // Our objects are read under the table's lock; what the library
@@ -147,6 +159,8 @@ void drawAnnot(Annot* annot, ::PDFDoc* doc, ::Gfx* gfx, const PrintOptions* prin
         // The library reads a link's border, and everything an annotation
         // without appearance is drawn from, out of the dictionary.
         if (link || !appearance.isStream()) dict = libraryValue(lib, annot->getDict(), xref);
+        Object* ref = annot->getPage() ? annot->getPage()->getRef() : nullptr;
+        if (ref && ref->isRef()) page = {ref->getRefNum(), ref->getRefGen()};
     }
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     annot->getRect(&x1, &y1, &x2, &y2);
@@ -157,7 +171,8 @@ void drawAnnot(Annot* annot, ::PDFDoc* doc, ::Gfx* gfx, const PrintOptions* prin
         gfx->drawAnnot(&appearance, b.border.get(), b.color.get(), x1, y1, x2, y2, 0);
     } else if (appearance.isStream()) {
         gfx->drawAnnot(&appearance, nullptr, nullptr, x1, y1, x2, y2, 0);
-    } else if (LibraryAnnot made = makeLibraryAnnot(doc, annot->getSubtype(), std::move(dict))) {
+    } else if (LibraryAnnot made =
+                   makeLibraryAnnot(doc, annot->getSubtype(), page, std::move(dict))) {
         made->draw(gfx, printing);
     }
 }

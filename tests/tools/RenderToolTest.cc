@@ -128,12 +128,13 @@ TEST(RenderTool, ARangeWritesAFileAPage) {
 
 // Annotations that have no appearance stream, as older writers leave them:
 // a highlight, a square, links with a border (plain, dashed by their border
-// style, and one whose empty colour draws no border), all printable, and a
-// square that is not. The last is left out of the printed page.
+// style, and one whose empty colour draws no border), a note (whose drawing
+// asks its page), all printable, and a square that is not. The last is left
+// out of the printed page.
 std::string unappearedAnnotations(bool withScreenOnly) {
     return test::annotatedPagePdf(
-        withScreenOnly ? "[4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 9 0 R]"
-                       : "[4 0 R 5 0 R 6 0 R 7 0 R 8 0 R]",
+        withScreenOnly ? "[4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 10 0 R 9 0 R]"
+                       : "[4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 10 0 R]",
         {"<< /Type /Annot /Subtype /Highlight /Rect [40 300 200 340] /F 4 /C [1 1 0] "
          "/QuadPoints [40 340 200 340 40 300 200 300] >>",
          "<< /Type /Annot /Subtype /Square /Rect [240 260 360 360] /F 4 /C [0 0 1] /IC [1 0 0] "
@@ -143,7 +144,8 @@ std::string unappearedAnnotations(bool withScreenOnly) {
          "<< /Type /Annot /Subtype /Link /Rect [40 160 160 220] /F 4 /BS << /W 2 /S /D >> "
          "/C [1 0 0] >>",
          "<< /Type /Annot /Subtype /Link /Rect [200 160 360 220] /F 4 /Border [0 0 2] /C [] >>",
-         "<< /Type /Annot /Subtype /Square /Rect [300 10 390 30] /C [0 0 0] /IC [0 1 0] >>"});
+         "<< /Type /Annot /Subtype /Square /Rect [300 10 390 30] /C [0 0 0] /IC [0 1 0] >>",
+         "<< /Type /Annot /Subtype /Text /Rect [360 370 380 390] /F 4 /C [1 0.5 0] >>"});
 }
 
 TEST(RenderTool, AnnotationsWithoutAppearanceShowWherePdftoppmDrawsThem) {
