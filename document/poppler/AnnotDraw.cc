@@ -17,7 +17,6 @@
 #include "document/poppler/AnnotDraw.h"
 
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -38,12 +37,45 @@ struct ReleaseAnnot {
 };
 using LibraryAnnot = std::unique_ptr<::Annot, ReleaseAnnot>;
 
+// The library's annotation of class T for its copy of a dictionary; not
+// tied to an object of the file, since it is drawn, never written back.
+template <class T>
+LibraryAnnot makeAs(::PDFDoc* doc, ::Object&& dict) {
+    const ::Object none;
+    return LibraryAnnot(new T(doc, std::move(dict), &none));
+}
+
 // The library's annotation of the class that makes the appearance of
 // subtype from the dictionary (its own copy of ours); null for a subtype
 // whose appearance the library does not make, or when it cannot read the
 // dictionary.
 LibraryAnnot makeLibraryAnnot(::PDFDoc* doc, const char* subtype, ::Ref page, ::Object dict) {
     if (!subtype || !dict.isDict()) return nullptr;
+    using Make = LibraryAnnot (*)(::PDFDoc*, ::Object &&);
+    struct Kind {
+        const char* subtype;
+        Make make;
+    };
+    static constexpr Kind kinds[] = {
+        {"Highlight", &makeAs<::AnnotTextMarkup>},
+        {"Underline", &makeAs<::AnnotTextMarkup>},
+        {"Squiggly", &makeAs<::AnnotTextMarkup>},
+        {"StrikeOut", &makeAs<::AnnotTextMarkup>},
+        {"Square", &makeAs<::AnnotGeometry>},
+        {"Circle", &makeAs<::AnnotGeometry>},
+        {"Polygon", &makeAs<::AnnotPolygon>},
+        {"PolyLine", &makeAs<::AnnotPolygon>},
+        {"Line", &makeAs<::AnnotLine>},
+        {"Ink", &makeAs<::AnnotInk>},
+        {"Text", &makeAs<::AnnotText>},
+        {"FreeText", &makeAs<::AnnotFreeText>},
+        {"Stamp", &makeAs<::AnnotStamp>},
+        {"Caret", &makeAs<::AnnotCaret>},
+    };
+    Make make = nullptr;
+    for (const Kind& k : kinds)
+        if (std::strcmp(subtype, k.subtype) == 0) make = k.make;
+    if (!make) return nullptr;
     // Some of the library's drawing asks the annotation's page (a note's
     // rotation) and cannot do without one. The library finds it from "P":
     // our page in the library's page tree, its first page when the two
@@ -53,34 +85,7 @@ LibraryAnnot makeLibraryAnnot(::PDFDoc* doc, const char* subtype, ::Ref page, ::
     const ::Ref* libraryPage = index >= 1 ? doc->getCatalog()->getPageRef(index) : nullptr;
     if (!libraryPage) return nullptr;
     dict.dictSet("P", ::Object(*libraryPage));
-    // Not tied to an object of the file: the annotation is drawn, never
-    // written back.
-    const ::Object none;
-    auto is = [&](std::initializer_list<const char*> names) {
-        for (const char* n : names)
-            if (std::strcmp(subtype, n) == 0) return true;
-        return false;
-    };
-    ::Annot* made = nullptr;
-    if (is({"Highlight", "Underline", "Squiggly", "StrikeOut"}))
-        made = new ::AnnotTextMarkup(doc, std::move(dict), &none);
-    else if (is({"Square", "Circle"}))
-        made = new ::AnnotGeometry(doc, std::move(dict), &none);
-    else if (is({"Polygon", "PolyLine"}))
-        made = new ::AnnotPolygon(doc, std::move(dict), &none);
-    else if (is({"Line"}))
-        made = new ::AnnotLine(doc, std::move(dict), &none);
-    else if (is({"Ink"}))
-        made = new ::AnnotInk(doc, std::move(dict), &none);
-    else if (is({"Text"}))
-        made = new ::AnnotText(doc, std::move(dict), &none);
-    else if (is({"FreeText"}))
-        made = new ::AnnotFreeText(doc, std::move(dict), &none);
-    else if (is({"Stamp"}))
-        made = new ::AnnotStamp(doc, std::move(dict), &none);
-    else if (is({"Caret"}))
-        made = new ::AnnotCaret(doc, std::move(dict), &none);
-    LibraryAnnot annot(made);
+    LibraryAnnot annot = make(doc, std::move(dict));
     if (!annot || !annot->isOk() || annot->getPageNum() < 1) return nullptr;
     return annot;
 }
