@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/base/GString.h"
 #include "core/pdf/TPDFViewer.h"
@@ -253,6 +254,18 @@ void DisplayModelSplash::draw() {
     dc->fillRect(0, 0, ww, wh, WindowInfo::kBackgroundColour);
     WindowInfo* win = getWindowInfo();
     if (!win) return;
+    // A page just outside the window may still show its frame or shadow.
+    const int wx = static_cast<int>(getScrollX()), wy = static_cast<int>(getScrollY());
+    const int reach = kShadowOffset + 1;
+    for (int p = 1; p <= getPageCount(); ++p) {
+        const PdfPageInfo* r = getPageInfo(p);
+        if (!r || !r->shown) continue;
+        const int x = static_cast<int>(r->currentX) - wx, y = static_cast<int>(r->currentY) - wy;
+        const int w = static_cast<int>(r->currentWidth), h = static_cast<int>(r->currentHeight);
+        if (int64_t{x} + w + reach >= 0 && int64_t{x} - 1 < ww && int64_t{y} + h + reach >= 0 &&
+            int64_t{y} - 1 < wh)
+            drawPageFrame(x, y, w, h);
+    }
     for (int p = 1; p <= getPageCount(); ++p) {
         const PdfPageInfo* r = getPageInfo(p);
         if (r && r->shown && r->visible) drawPage(p, *r);
@@ -276,38 +289,35 @@ void DisplayModelSplash::draw() {
     if (selectionShown_) drawSelection();
 }
 
+void DisplayModelSplash::drawPageFrame(int x, int y, int w, int h) {
+    DeviceContext* dc = drawTarget_;
+    if (!dc || w <= 0 || h <= 0) return;
+    // The frame's rectangle, one pixel around the page. A side far beyond
+    // the window is brought to just beyond it: what shows is the same, and
+    // the painter never meets coordinates of a page thousands of pixels
+    // long.
+    const int margin = kShadowOffset + 2;
+    const int ww = static_cast<int>(getWindowWidth()), wh = static_cast<int>(getWindowHeight());
+    const int64_t left = std::max<int64_t>(int64_t{x} - 1, -margin);
+    const int64_t top = std::max<int64_t>(int64_t{y} - 1, -margin);
+    const int64_t right = std::min<int64_t>(int64_t{x} + w + 1, int64_t{ww} + margin);
+    const int64_t bottom = std::min<int64_t>(int64_t{y} + h + 1, int64_t{wh} + margin);
+    if (right <= left || bottom <= top) return;
+    const int fx = static_cast<int>(left), fy = static_cast<int>(top);
+    const int fw = static_cast<int>(right - left), fh = static_cast<int>(bottom - top);
+    dc->fillRect(fx + kShadowOffset, fy + kShadowOffset, fw, fh, kShadowColour);
+    dc->frameRect(fx, fy, fw, fh, kFrameColour);
+}
+
 void DisplayModelSplash::drawPage(int page, const PdfPageInfo& r) {
     DeviceContext* dc = drawTarget_;
     WindowInfo* win = getWindowInfo();
     Page* pg = doc_ ? doc_->getPage(page) : nullptr;
     const bool readable = !pg || pg->isReadable();
-    const int sx = r.screenX, sy = r.screenY, w = r.bitmapDx, h = r.bitmapDy;
     const int pw = static_cast<int>(r.currentWidth), ph = static_cast<int>(r.currentHeight);
 
-    // Frame and shadow: the page's right and bottom four pixels carry the
-    // shadow; where the page is cut by the window edge, the frame runs on.
-    int fx = sx, fy = sy, fw = w - 4, fh = h - 4;
-    int shx = sx + 4, shy = sy + 4, shw = w - 4, shh = h - 4;
-    if (h < ph) {
-        if (sy > 0) {
-            shh = h;
-            fh = h + 2;
-        } else {
-            shy = sy;
-            shh = h + 5;
-            fy = sy - 1;
-            fh = h + 2;
-        }
-    }
-    if (w < pw) {
-        fw = w + 1;
-        shw = w + 1;
-        if (sx <= 0) fx = sx - 1;
-    }
-    dc->fillRect(shx, shy, shw, shh, kShadowColour);
-    dc->frameRect(fx, fy, fw, fh, kFrameColour);
-
-    const int ax = fx + 1, ay = fy + 1, aw = fw - 2, ah = fh - 2;
+    // The visible part of the page, every pixel of it the page's.
+    const int ax = r.screenX, ay = r.screenY, aw = r.bitmapDx, ah = r.bitmapDy;
     if (aw <= 0 || ah <= 0) return;
     LockIfAny<TRenderThread> hold(win->getRenderThread());
     BitmapCacheEntry* e =
@@ -319,7 +329,7 @@ void DisplayModelSplash::drawPage(int page, const PdfPageInfo& r) {
         // stretched over the page.
         const double kx = pw > 0 ? double(b.getWidth()) / pw : 1;
         const double ky = ph > 0 ? double(b.getHeight()) / ph : 1;
-        const int bx = r.bitmapX + (ax - sx), by = r.bitmapY + (ay - sy);
+        const int bx = r.bitmapX, by = r.bitmapY;
         if (b.getWidth() < pw || b.getHeight() < ph)
             dc->drawBgrBitmap(b.getData(), b.getWidth(), b.getHeight(), b.getRowSize(),
                               static_cast<int>(bx * kx), static_cast<int>(by * ky),

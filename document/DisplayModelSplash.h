@@ -46,6 +46,10 @@ class DisplayModelSplash final : public DisplayModel {
     // Colours of the painted view (0xRRGGBB).
     static constexpr uint32_t kShadowColour = 0x444444;
     static constexpr uint32_t kFrameColour = 0x888888;
+    // A page's frame runs one pixel outside the page; its shadow is the
+    // frame's rectangle moved this many pixels right and down, behind it.
+    // Both lie in the gaps the layout leaves, never on the page.
+    static constexpr int kShadowOffset = 4;
     static constexpr uint32_t kSelectionColour = 0xFF0000;
 
     DisplayModelSplash(PdfEngine* engine, int displayMode, int startPage, WindowInfo* win);
@@ -145,6 +149,10 @@ class DisplayModelSplash final : public DisplayModel {
 
   private:
     void draw();
+    // The frame and shadow of a page whose rectangle in the window is
+    // (x, y, w, h); all of them are drawn before any page, so that a
+    // neighbour's shadow never covers a page.
+    void drawPageFrame(int x, int y, int w, int h);
     void drawPage(int page, const PdfPageInfo& r);
     void drawSelection();
     void invertRect(int x, int y, int w, int h);

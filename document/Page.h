@@ -145,11 +145,14 @@ class Page final : public PooledStorage<Page> {
     // fonts and colour spaces of the document's rendering engine, and do
     // nothing, answering false, for a document opened without one) --------
     // Appends content (a stream object of this document) to the page's
-    // contents, over what the page shows; with atFront, under it. A single
-    // content stream becomes an array first, the old stream wrapped in
-    // "q ... Q" unless it begins with "q", so the new content starts from the
-    // default graphics state. False, with the page as it was, when nothing
-    // could be added.
+    // contents, over what the page shows; with atFront, under it. The
+    // contents become a new array of streams. When the part drawn first
+    // leaves anything open (graphics state set outside "q", a restore too
+    // many, a comment without end of line, an unclosed string or array; see
+    // ContentBalance.h), it is wrapped in streams of their own, saves before
+    // it and what closes it after it, so the part drawn after starts from
+    // the default graphics state; its own streams stay as they are. False,
+    // with the page as it was, when nothing could be added.
     bool addContent(Object* content, bool atFront = false);
     // Draws the image stream scaled to width x height at (x, y) under an
     // XObject name the page's resources do not hold yet; procSet ("ImageC",

@@ -4,13 +4,14 @@
 // need its fonts and colour spaces).
 
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
 #include "document/Catalog.h"
+#include "document/ContentBalance.h"
 #include "document/Page.h"
 #include "document/RenderingEngine.h"
 
@@ -18,27 +19,30 @@ namespace quillon {
 
 namespace {
 
-// The bytes PDF syntax reads as white space or delimiters.
-bool isSpaceOrDelimiter(int c) {
-    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' ||
-           std::strchr("%()/<>[]{}", c) != nullptr;
-}
-
-// True when the decoded stream's first byte other than white space and
-// delimiters is 'q'.
-bool beginsWithSave(Object* stream) {
-    stream->streamReset();
-    int c;
-    while ((c = stream->streamGetChar()) != -1 && isSpaceOrDelimiter(c)) {
+// Feeds each stream's decoded bytes to balance, one stream after the other.
+// False when a stream that has data decodes to nothing: what it leaves open
+// cannot be known.
+bool readBalance(const std::vector<Object*>& streams, ContentBalance* balance) {
+    bool known = true;
+    char buf[4096];
+    for (Object* s : streams) {
+        if (!s->isStream()) continue;
+        s->streamReset();
+        size_t n = 0, total = 0;
+        for (int c; (c = s->streamGetChar()) != -1;) {
+            buf[n++] = static_cast<char>(c);
+            if (n == sizeof buf) {
+                balance->feed(buf, n);
+                total += n;
+                n = 0;
+            }
+        }
+        balance->feed(buf, n);
+        total += n;
+        balance->endStream();
+        if (total == 0 && s->streamGetDict()->dictGet("Length")->getNum() > 0) known = false;
     }
-    return c == 'q';
-}
-
-std::string decodedBytes(Object* stream) {
-    std::string out;
-    stream->streamReset();
-    for (int c; (c = stream->streamGetChar()) != -1;) out += static_cast<char>(c);
-    return out;
+    return known;
 }
 
 }  // namespace
@@ -88,34 +92,52 @@ bool Page::addContentLocked(Object* content, bool atFront) {
     Object* dict = pageDict_.get();
     if (!content || !content->isStream() || !dict->isDict()) return false;
     readContentsAndResources();
+    // The page's streams as they are (references stay references), and
+    // the same resolved, for reading.
+    std::vector<Object*> old, oldRead;
     Object* contents = dict->dictGet("Contents");
-    Object* array = nullptr;
     if (contents->isArray()) {
-        array = contents;
-    } else {
-        // A single stream becomes the first element of an array; a page
-        // without contents (an empty page) starts with an empty one.
-        Object* fresh = Object::makeArray(nullptr);
-        Retained<Object> holdArray(fresh);
-        if (contents->isStream()) {
-            if (beginsWithSave(contents)) {
-                fresh->arrayInsert(dict->dictGetNF("Contents"));
-            } else {
-                // Whatever state the old content leaves behind must not
-                // reach the new content. Content that cannot be decoded is
-                // not rewritten: it would be lost.
-                const std::string old = decodedBytes(contents);
-                if (old.empty() && contents->streamGetDict()->dictGet("Length")->getNum() > 0)
-                    return false;
-                Object* wrapped = newContentStream("q\r" + old + " Q");
-                if (!wrapped) return false;
-                fresh->arrayInsert(wrapped);
-            }
+        for (int i = 0; i < contents->arrayLength(); ++i) {
+            old.push_back(contents->arrayGetNF(i));
+            oldRead.push_back(contents->arrayGet(i));
         }
-        array = dict->dictSet("Contents", fresh);
-        if (!array) return false;
+    } else if (contents->isStream()) {
+        old.push_back(dict->dictGetNF("Contents"));
+        oldRead.push_back(contents);
     }
-    if (!array->arrayInsert(content, atFront ? 0 : -1)) return false;
+    // Whatever state the part drawn first leaves behind (a matrix, a
+    // colour, a comment without end of line, an unclosed array, a restore
+    // too many) must not reach the part drawn after it. The first part is
+    // left as it is; when it leaves anything open, streams of their own go
+    // before it (saves) and after it (what closes it, then the restores),
+    // so nothing in it can reach them.
+    const std::vector<Object*> added{content};
+    const std::vector<Object*>& first = atFront ? added : old;
+    const std::vector<Object*>& then = atFront ? old : added;
+    ContentBalance balance;
+    const bool known = readBalance(atFront ? added : oldRead, &balance);
+    // Content that cannot be read gets the plain wrap: one save before it,
+    // an end of line and one restore after it.
+    if (!known) balance = ContentBalance();
+    const bool wrap = !first.empty() && (!known || !balance.isSealed());
+    Object* fresh = Object::makeArray(nullptr);
+    Retained<Object> holdArray(fresh);
+    if (wrap) {
+        std::string saves;
+        for (int i = 0; i < balance.savesBefore(); ++i) saves += "q\n";
+        Object* before = newContentStream(saves);
+        if (!before) return false;
+        fresh->arrayInsert(before);
+    }
+    for (Object* o : first) fresh->arrayInsert(o);
+    if (wrap) {
+        Object* after = newContentStream(balance.closing());
+        if (!after) return false;
+        fresh->arrayInsert(after);
+    }
+    for (Object* o : then) fresh->arrayInsert(o);
+    Object* array = dict->dictSet("Contents", fresh);
+    if (!array) return false;
     contents_ = Retained<Object>(array);
     notifyChanged();
     return true;

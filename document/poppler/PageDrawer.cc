@@ -157,7 +157,7 @@ bool drawPage(PopplerDocument* bridge, Page* page, ::OutputDev* out,
     if (!lp.annots.empty()) {
         for (Annot* annot : lp.annots) {
             if (PageBudget::abortCheck(&budget)) break;
-            drawAnnot(annot, &gfx, options.printOptions);
+            drawAnnot(annot, doc, &gfx, options.printOptions);
         }
         out->dump();
     }

@@ -39,8 +39,8 @@ uint32_t pixelAt(const RenderedBitmap& b, int x, int y) {
 ShownPageCompare compareShownPage(const Rgb& oracle, const PdfPageInfo& page,
                                   const std::function<uint32_t(int x, int y)>& shown) {
     ShownPageCompare c;
-    for (int y = 2; y < page.bitmapDy - 5; ++y) {
-        for (int x = 2; x < page.bitmapDx - 5; ++x) {
+    for (int y = 0; y < page.bitmapDy; ++y) {
+        for (int x = 0; x < page.bitmapDx; ++x) {
             const int bx = page.bitmapX + x, by = page.bitmapY + y;
             if (bx >= oracle.width || by >= oracle.height) continue;
             const auto* o = reinterpret_cast<const unsigned char*>(

@@ -34,9 +34,9 @@ Rgb oracleRgb(const std::filesystem::path& pdf, int page, int dpi,
 // The colour at (x, y) as 0xRRGGBB.
 uint32_t pixelAt(const RenderedBitmap& b, int x, int y);
 
-// How a page shown in a painted view compares with the oracle's page: the
-// pixels inside the page's frame (1 pixel) and clear of its shadow (4
-// pixels), shown(x, y) giving the painted colour (0xRRGGBB) at window x, y.
+// How a page shown in a painted view compares with the oracle's page: every
+// pixel of the page's visible part (its frame and shadow lie outside it),
+// shown(x, y) giving the painted colour (0xRRGGBB) at window x, y.
 struct ShownPageCompare {
     int total = 0;
     int differ = 0;

@@ -155,7 +155,7 @@ TEST(DisplayTool, ViewPaintsThePagesWherePdftoppmPutsThem) {
     ASSERT_TRUE(painted.loadFromBytes(bytes.data(), bytes.size(), "PNG"));
     ASSERT_EQ(painted.width(), 700);
     // Each visible page where the command says it is, as pdftoppm renders
-    // it (inside the page's 1-pixel frame and clear of its shadow).
+    // it, edges included (the frame and the shadow lie outside the page).
     std::istringstream out(r.out);
     std::string line;
     int pages = 0;
@@ -169,8 +169,15 @@ TEST(DisplayTool, ViewPaintsThePagesWherePdftoppmPutsThem) {
         ++pages;
         const test::PpmImage oracle = test::pdftoppmPage(pdf, page, 72);
         int differ = 0;
-        for (int y = 2; y < h - 5; y += 3)
-            for (int x = 2; x < w - 5; x += 3) {
+        // Every third pixel, and the last row and column.
+        auto samples = [](int n) {
+            std::vector<int> v;
+            for (int i = 0; i < n; i += 3) v.push_back(i);
+            if (n > 0 && v.back() != n - 1) v.push_back(n - 1);
+            return v;
+        };
+        for (int y : samples(h))
+            for (int x : samples(w)) {
                 const size_t at = (size_t(by + y) * oracle.width + bx + x) * 3;
                 const uint32_t want = (uint32_t(uint8_t(oracle.pixels[at])) << 16) |
                                       (uint32_t(uint8_t(oracle.pixels[at + 1])) << 8) |

@@ -1,5 +1,6 @@
 // `quillon render`: the PNG it writes holds the pixels pdftoppm draws for the
-// same page, whatever the row padding of the bitmap (odd widths) and the turn.
+// same page, whatever the row padding of the bitmap (odd widths) and the turn,
+// annotations without an appearance stream included, on screen and as printed.
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,63 @@ TEST(RenderTool, ARangeWritesAFileAPage) {
         EXPECT_EQ(bad.exitCode, c.exitCode) << bad.err;
         // A range beyond the document is refused before any page is drawn.
         EXPECT_TRUE(std::filesystem::is_empty(none.path()));
+    }
+}
+
+// Annotations that have no appearance stream, as older writers leave them:
+// a highlight, a square, links with a border (plain, dashed by their border
+// style, and one whose empty colour draws no border), a note (whose drawing
+// asks its page), all printable, and a square that is not. The last is left
+// out of the printed page.
+std::string unappearedAnnotations(bool withScreenOnly) {
+    return test::annotatedPagePdf(
+        withScreenOnly ? "[4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 10 0 R 9 0 R]"
+                       : "[4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 10 0 R]",
+        {"<< /Type /Annot /Subtype /Highlight /Rect [40 300 200 340] /F 4 /C [1 1 0] "
+         "/QuadPoints [40 340 200 340 40 300 200 300] >>",
+         "<< /Type /Annot /Subtype /Square /Rect [240 260 360 360] /F 4 /C [0 0 1] /IC [1 0 0] "
+         "/BS << /W 4 >> >>",
+         "<< /Type /Annot /Subtype /Link /Rect [40 40 360 120] /F 4 /Border [0 0 3] "
+         "/C [0 0.6 0] /A << /S /URI /URI (http://127.0.0.1/) >> >>",
+         "<< /Type /Annot /Subtype /Link /Rect [40 160 160 220] /F 4 /BS << /W 2 /S /D >> "
+         "/C [1 0 0] >>",
+         "<< /Type /Annot /Subtype /Link /Rect [200 160 360 220] /F 4 /Border [0 0 2] /C [] >>",
+         "<< /Type /Annot /Subtype /Square /Rect [300 10 390 30] /C [0 0 0] /IC [0 1 0] >>",
+         "<< /Type /Annot /Subtype /Text /Rect [360 370 380 390] /F 4 /C [1 0.5 0] >>"});
+}
+
+TEST(RenderTool, AnnotationsWithoutAppearanceShowWherePdftoppmDrawsThem) {
+    test::TempDir dir;
+    const auto pdf = dir / "annots.pdf";
+    const auto printable = dir / "printable.pdf";
+    test::writeFile(pdf, unappearedAnnotations(true));
+    test::writeFile(printable, unappearedAnnotations(false));
+    auto oracle = [&](const std::filesystem::path& file, const std::string& name,
+                      const std::vector<std::string>& options) {
+        std::vector<std::string> command{"pdftoppm", "-png", "-singlefile", "-r", "72"};
+        command.insert(command.end(), options.begin(), options.end());
+        command.push_back(file.string());
+        command.push_back((dir / name).string());
+        const test::CommandResult r = test::runCommand(command);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return decoded(dir / (name + ".png"));
+    };
+    const std::string theirs = oracle(pdf, "theirs", {});
+    ASSERT_FALSE(theirs.empty());
+    // The fixture shows its marks at all.
+    ASSERT_NE(theirs, oracle(pdf, "bare", {"-hide-annotations"}));
+    struct Case {
+        const char* mode;
+        std::string want;  // on paper only what may be printed
+    };
+    for (const Case& c :
+         {Case{"--annotations", theirs}, Case{"--print", oracle(printable, "paper", {})}}) {
+        SCOPED_TRACE(c.mode);
+        const auto ours = dir / "ours.png";
+        const test::CommandResult r = test::runCommand(
+            {test::toolPath(), "render", pdf.string(), "1", "100", ours.string(), c.mode});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(decoded(ours) == c.want);
     }
 }
 

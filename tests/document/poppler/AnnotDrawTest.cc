@@ -1,8 +1,9 @@
 // Pages drawn with their annotations through our annotation layer: the same
-// pixels as pdftoppm where every annotation has an appearance stream; the
-// private (KZP) and print watermark (WM) appearances drawn as their streams
-// would be under AP; a page of 100,000 annotations drawn or refused within
-// its budget.
+// pixels as pdftoppm where every annotation has an appearance stream, and
+// where one has none (the library makes it), before and after the page is
+// turned gray; the private (KZP) and print watermark (WM) appearances drawn
+// as their streams would be under AP; a page of 100,000 annotations drawn or
+// refused within its budget.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "document/PDFDoc.h"
 #include "document/PdfDocEngine.h"
 #include "document/PrintOptions.h"
 #include "document/poppler/EngineStartup.h"
@@ -92,6 +94,48 @@ TEST_F(AnnotDrawTest, AnnotationsWithAppearancesDrawAsTheOracleDoes) {
         // The annotations do show: the page differs from one without them.
         EXPECT_FALSE(mine.pixels == oracleRgb(pdf, 1, 72, {"-hide-annotations"}).pixels);
     }
+}
+
+// A highlight, a square and a link with a border, none with an appearance
+// stream, show as pdftoppm draws them; turned gray in memory they show gray,
+// as pdftoppm draws the saved gray page.
+TEST_F(AnnotDrawTest, AnnotationsWithoutAppearanceDrawAndGrayAsTheOracleDoes) {
+    const fs::path pdf =
+        write("page.pdf",
+              onePage("4 0 R 5 0 R 6 0 R",
+                      {"<< /Type /Annot /Subtype /Highlight /Rect [40 300 200 340] /F 4 /C [1 1 0] "
+                       "/QuadPoints [40 340 200 340 40 300 200 300] >>",
+                       "<< /Type /Annot /Subtype /Square /Rect [240 260 360 360] /F 4 /C [0 0 1] "
+                       "/IC [1 0 0] /BS << /W 4 >> >>",
+                       "<< /Type /Annot /Subtype /Link /Rect [40 40 360 120] /F 4 /Border [0 0 3] "
+                       "/C [0 0.6 0] >>"}));
+    const test::Rgb theirs = oracleRgb(pdf, 1, 72);
+    ASSERT_FALSE(theirs.pixels == oracleRgb(pdf, 1, 72, {"-hide-annotations"}).pixels);
+    const PrintOptions print;
+    for (const PrintOptions* options : {static_cast<const PrintOptions*>(nullptr), &print}) {
+        SCOPED_TRACE(options ? "printed" : "on screen");
+        const test::Rgb mine = ours(pdf, options);
+        ASSERT_EQ(mine.width, theirs.width);
+        EXPECT_TRUE(mine.pixels == theirs.pixels);
+    }
+
+    std::unique_ptr<PdfDocEngine> engine = test::loadEngine(pdf);
+    ASSERT_TRUE(engine);
+    ASSERT_EQ(engine->getDoc()->convertToGray(1, 1), 1);
+    std::unique_ptr<RenderedBitmap> bmp(engine->renderBitmap(1, 100, 0, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(bmp);
+    const test::Rgb gray = toRgb(*bmp);
+    const fs::path saved = dir_ / "gray.pdf";
+    ASSERT_GT(engine->getDoc()->saveAs(saved.string()), 0);
+    const test::Rgb grayTheirs = oracleRgb(saved, 1, 72);
+    ASSERT_EQ(gray.width, grayTheirs.width);
+    EXPECT_TRUE(gray.pixels == grayTheirs.pixels);
+    EXPECT_FALSE(gray.pixels == oracleRgb(saved, 1, 72, {"-hide-annotations"}).pixels);
+    int coloured = 0;
+    for (size_t i = 0; i + 2 < gray.pixels.size(); i += 3)
+        if (gray.pixels[i] != gray.pixels[i + 1] || gray.pixels[i + 1] != gray.pixels[i + 2])
+            ++coloured;
+    EXPECT_EQ(coloured, 0);
 }
 
 // KZP is drawn when there is no AP, as its stream under AP would be; WM is

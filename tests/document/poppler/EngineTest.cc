@@ -120,8 +120,8 @@ TEST(EngineTest, BrokenPageTreesShowOurPages) {
 }
 
 // A page with square annotations drawn from their appearance stream:
-// printable, not printable, hidden, and one without an appearance (which our
-// annotation layer does not make up from its colours).
+// printable, not printable, hidden, and a printable one without an
+// appearance (the library makes it from its colours).
 std::string annotatedPdf() {
     const std::string green = "0 1 0 rg 0 0 100 100 re f";
     auto appearance = [&](const std::string& flags, const std::string& rect) {
@@ -160,7 +160,7 @@ TEST(EngineTest, AnnotationsAreDrawnFromTheirAppearancesAndPrintsOnlyPrintable) 
         {100, 300, 0x00FF00, 0x00FF00},  // printed
         {300, 300, 0x00FF00, 0xFFFFFF},  // on screen only
         {100, 100, 0xFFFFFF, 0xFFFFFF},  // hidden
-        {300, 100, 0xFFFFFF, 0xFFFFFF},  // no appearance
+        {300, 100, 0x0000FF, 0x0000FF},  // no appearance: its interior colour
     };
     const PrintOptions print;  // the print job's defaults: printing, filtered
     std::unique_ptr<RenderedBitmap> printed(

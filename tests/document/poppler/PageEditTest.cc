@@ -1,6 +1,7 @@
 // Page content edits with the engine started (content is decoded through the
 // PDF library's filters, the watermark measures with its fonts): appended
-// content, image stamps and image pages, text watermarks and the range forms
+// content and what keeps old content that leaves something open from
+// reaching it, image stamps and image pages, text watermarks and the range forms
 // of the document, checked in the object model and after an incremental save
 // with qpdf, pdftotext and pdftoppm; imported pages draw as their sources.
 
@@ -63,7 +64,9 @@ unsigned char red(const test::PpmImage& img, int x, int y) {
     return static_cast<unsigned char>(img.pixels[3 * (static_cast<size_t>(y) * img.width + x)]);
 }
 
-TEST(PageEditTest, AddedContentWrapsAnOldStreamThatDoesNotSaveTheState) {
+// Old content that leaves the state as it found it is followed at once; other
+// content stays as it is, between a stream that saves and one that restores.
+TEST(PageEditTest, AddedContentWrapsOldContentThatLeavesTheStateChanged) {
     struct Case {
         const char* content;
         bool wrapped;
@@ -78,14 +81,16 @@ TEST(PageEditTest, AddedContentWrapsAnOldStreamThatDoesNotSaveTheState) {
         Stream* s = x->makeStream("0 0 10 10 re f", 14, &dict, streamFlate);
         ASSERT_TRUE(p->addContent(Object::makeStream(nullptr, s, true, x)));
         Object* contents = p->getDict()->dictGet("Contents");
-        ASSERT_EQ(contents->arrayLength(), 2);
+        ASSERT_EQ(contents->arrayLength(), k.wrapped ? 4 : 2);
         EXPECT_EQ(p->getContents(), contents);
-        const std::string first = decoded(contents->arrayGet(0));
-        if (k.wrapped)
-            EXPECT_EQ(first, std::string("q\r") + k.content + " Q");
-        else
-            EXPECT_EQ(contents->arrayGetNF(0)->getRefNum(), 4);
-        EXPECT_EQ(decoded(contents->arrayGet(1)), "0 0 10 10 re f");
+        // The old stream itself is kept, never rewritten.
+        const int old = k.wrapped ? 1 : 0;
+        EXPECT_EQ(contents->arrayGetNF(old)->getRefNum(), 4);
+        if (k.wrapped) {
+            EXPECT_EQ(decoded(contents->arrayGet(0)), "q\n");
+            EXPECT_EQ(decoded(contents->arrayGet(2)), "\n\nQ\n");
+        }
+        EXPECT_EQ(decoded(contents->arrayGet(contents->arrayLength() - 1)), "0 0 10 10 re f");
         const fs::path out = d->save("out.pdf");
         EXPECT_EQ(test::checkSaved(out, d->original), (std::vector<int>{200}));
         // Only the page changed of the old objects.
@@ -94,6 +99,67 @@ TEST(PageEditTest, AddedContentWrapsAnOldStreamThatDoesNotSaveTheState) {
         ASSERT_EQ(shown.height, 100);
         EXPECT_EQ(red(shown, 5, 95), 0) << "the square is drawn in black";
     }
+}
+
+// Old content that moves the origin outside any save and then leaves
+// something open that would swallow a plain "Q" (a comment without end of
+// line, an unclosed array or string) or restores more than it saved: two
+// image stamps after it still show where they were put, the old square where
+// it was, and the saved file reads clean, though the original does not
+// always. The second stamp needs no second wrap.
+TEST(PageEditTest, StampsAfterContentThatLeavesSomethingOpenShowInPlace) {
+    const std::string square = "1 0 0 1 100 0 cm 1 0 0 rg 0 0 20 20 re f";
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"comment without end of line", square + " % no end of line"},
+        {"unclosed array", square + " [1 2"},
+        {"unclosed string", square + " (open \\"},
+        {"restores more than saved", "Q Q " + square},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto d = test::openEdited(contentPdf(k.content));
+        Object* image = greyImage(d->doc->getXRef(), 2, 2, 0x40);
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(d->doc->addImage(1, 1, image, 10, 30, 20, 20, "ImageC"), 1);
+        ASSERT_EQ(d->doc->addImage(1, 1, image, 40, 30, 20, 20, "ImageC"), 1);
+        Object* contents = d->doc->getPage(1)->getDict()->dictGet("Contents");
+        ASSERT_EQ(contents->arrayLength(), 5);
+        EXPECT_EQ(contents->arrayGetNF(1)->getRefNum(), 4);
+        const fs::path out = d->save("out.pdf");
+        EXPECT_EQ(test::checkSaved(out, d->original), (std::vector<int>{200}));
+        const test::PpmImage shown = test::pdftoppmPage(out, 1, 72);
+        ASSERT_EQ(shown.height, 100);
+        // Rows from the top: the square covers 80..100, the stamps 50..70.
+        EXPECT_EQ(red(shown, 110, 90), 0xFF) << "the old square";
+        EXPECT_EQ(red(shown, 20, 60), 0x40) << "the first stamp";
+        EXPECT_EQ(red(shown, 50, 60), 0x40) << "the second stamp";
+        EXPECT_EQ(red(shown, 125, 60), 0xFF) << "no stamp moved by the old matrix";
+        EXPECT_EQ(red(shown, 5, 90), 0xFF) << "no square left at the origin";
+    }
+}
+
+// Content put underneath leaves nothing open for the old content over it.
+TEST(PageEditTest, ContentAddedUnderneathDoesNotReachTheOldContent) {
+    auto d = test::openEdited(contentPdf("0 0 20 20 re f"));
+    XRef* x = d->doc->getXRef();
+    const std::string under = "0 0 1 rg 150 0 20 20 re f";
+    Object* dict = nullptr;
+    Stream* s = x->makeStream(under.data(), static_cast<int>(under.size()), &dict, streamFlate);
+    Page* p = d->doc->getPage(1);
+    ASSERT_TRUE(p->addContent(Object::makeStream(nullptr, s, true, x), true));
+    EXPECT_EQ(p->getDict()->dictGet("Contents")->arrayLength(), 4);
+    const fs::path out = d->save("out.pdf");
+    EXPECT_EQ(test::checkSaved(out, d->original), (std::vector<int>{200}));
+    const test::PpmImage shown = test::pdftoppmPage(out, 1, 72);
+    ASSERT_EQ(shown.height, 100);
+    EXPECT_EQ(red(shown, 160, 90), 0) << "the blue square underneath";
+    EXPECT_EQ(red(shown, 10, 90), 0) << "the old square";
+    EXPECT_EQ(static_cast<unsigned char>(shown.pixels[3 * (90 * 200 + 10) + 2]), 0)
+        << "the old square stays black, not blue";
 }
 
 TEST(PageEditTest, ImageStampTakesAFreeNameAndShowsAtItsPlace) {

@@ -146,8 +146,8 @@ TEST_F(DisplayModelSplashTest, APaintedViewShowsEachVisiblePageAsPdftoppmRenders
                 oracle, *r, [&](int x, int y) { return picture.pixel(x, y); });
             EXPECT_GT(c.total, 1000) << "page " << p;
             EXPECT_EQ(c.differ, 0) << "page " << p;
-            // The frame's left edge and the shadow's corner.
-            EXPECT_EQ(picture.pixel(r->screenX, r->screenY + r->bitmapDy / 2),
+            // The frame's left edge, just outside the page.
+            EXPECT_EQ(picture.pixel(r->screenX - 1, r->screenY + r->bitmapDy / 2),
                       DisplayModelSplash::kFrameColour);
             ++checked;
         }
@@ -166,7 +166,10 @@ TEST_F(DisplayModelSplashTest, APageWithoutABitmapPaintsWhiteInsideItsFrame) {
     win_.paintView(v, &picture, 800, 600);
     const PdfPageInfo* r = v->getPageInfo(1);
     EXPECT_EQ(picture.pixel(r->screenX + 30, r->screenY + 30), WindowInfo::kPageColour);
-    EXPECT_EQ(picture.pixel(r->screenX + r->bitmapDx - 2, r->screenY + 30),
+    // The page's last column is the page's; the shadow lies beyond the frame.
+    EXPECT_EQ(picture.pixel(r->screenX + r->bitmapDx - 1, r->screenY + 30),
+              WindowInfo::kPageColour);
+    EXPECT_EQ(picture.pixel(r->screenX + r->bitmapDx + 2, r->screenY + 30),
               DisplayModelSplash::kShadowColour);
     win_.getRenderThread()->endBusy();
 }

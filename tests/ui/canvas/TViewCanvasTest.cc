@@ -1,6 +1,7 @@
 // The page canvas in the main window on the offscreen platform: its view
 // settings, the mouse (drag, wheel, text selection), search, painting as
-// pdftoppm renders, and repaints asked for by another thread.
+// pdftoppm renders with the frame outside the page, and repaints asked for by
+// another thread.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include <atomic>
 #include <cmath>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "document/DisplayModelSplash.h"
 #include "document/WindowInfo.h"
@@ -124,25 +127,58 @@ TEST_F(TViewCanvasTest, TheViewIsForgottenWhenTheDocumentCloses) {
     EXPECT_EQ(canvas()->grab().toImage().pixel(5, 5) & 0xFFFFFF, WindowInfo::kBackgroundColour);
 }
 
-TEST_F(TViewCanvasTest, AGrabShowsEachVisiblePageAsPdftoppmRendersIt) {
+// Every pixel of a visible page, its first and last rows and columns too, is
+// the page as pdftoppm renders it at the same scale; the frame runs one
+// pixel outside the page and the shadow beyond the frame, right and below.
+// The view is scrolled so that page 2 shows whole and page 1's foot above it.
+TEST_F(TViewCanvasTest, AGrabShowsEachVisiblePageAsPdftoppmRendersItFramedOutside) {
     canvas()->set_ZoomValue(100);
     ASSERT_TRUE(open());
+    view()->scrollYTo(view()->getPageInfo(2)->currentY - 8);
+    ASSERT_TRUE(canvas()->waitRefreshen());
     const QImage grabbed = canvas()->grab().toImage();
     ASSERT_EQ(grabbed.width(), canvas()->width());
     EXPECT_EQ(grabbed.pixel(0, 0) & 0xFFFFFF, WindowInfo::kBackgroundColour);
-    int checked = 0;
+    auto at = [&](int x, int y) { return grabbed.pixel(x, y) & 0xFFFFFFu; };
+    const int shadow = DisplayModelSplash::kShadowOffset;
+    int checked = 0, whole = 0;
     for (int p = 1; p <= 3; ++p) {
         const PdfPageInfo* r = view()->getPageInfo(p);
         if (!r->shown || !r->visible) continue;
+        SCOPED_TRACE("page " + std::to_string(p));
         const test::Rgb oracle = test::oracleRgb(path_, p, 72);
         ASSERT_GT(oracle.width, 0);
-        const test::ShownPageCompare c = test::compareShownPage(
-            oracle, *r, [&](int x, int y) { return grabbed.pixel(x, y) & 0xFFFFFFu; });
-        EXPECT_GT(c.total, 1000) << "page " << p;
-        EXPECT_EQ(c.differ, 0) << "page " << p;
+        const test::ShownPageCompare c = test::compareShownPage(oracle, *r, at);
+        EXPECT_EQ(c.total, r->bitmapDx * r->bitmapDy);
+        EXPECT_EQ(c.differ, 0);
         ++checked;
+        // Each side of the page that the window shows, with the frame
+        // beside it and the shadow beyond the right and the bottom frame.
+        const int x = r->screenX, y = r->screenY, w = r->bitmapDx, h = r->bitmapDy;
+        const bool across =
+            w == static_cast<int>(r->currentWidth) && x >= 1 && x + w + shadow < grabbed.width();
+        const bool top = r->bitmapY == 0 && y >= 1;
+        const bool foot = r->bitmapY + h == static_cast<int>(r->currentHeight) &&
+                          y + h + shadow < grabbed.height();
+        if (across && h > 2 * shadow) {
+            const int mid = y + h / 2;
+            EXPECT_EQ(at(x - 1, mid), DisplayModelSplash::kFrameColour);
+            EXPECT_EQ(at(x + w, mid), DisplayModelSplash::kFrameColour);
+            for (int d = 1; d <= shadow; ++d)
+                EXPECT_EQ(at(x + w + d, mid), DisplayModelSplash::kShadowColour) << d;
+        }
+        if (top) {
+            EXPECT_EQ(at(x + w / 2, y - 1), DisplayModelSplash::kFrameColour);
+        }
+        if (foot) {
+            EXPECT_EQ(at(x + w / 2, y + h), DisplayModelSplash::kFrameColour);
+            for (int d = 1; d <= shadow; ++d)
+                EXPECT_EQ(at(x + w / 2, y + h + d), DisplayModelSplash::kShadowColour) << d;
+        }
+        if (across && top && foot) ++whole;
     }
-    EXPECT_GE(checked, 1);
+    EXPECT_GE(checked, 2);
+    EXPECT_GE(whole, 1);
 }
 
 TEST_F(TViewCanvasTest, DraggingThePageScrollsTheView) {
