@@ -39,6 +39,7 @@ bool readBalance(const std::vector<Object*>& streams, ContentBalance* balance) {
         }
         balance->feed(buf, n);
         total += n;
+        s->streamClose();
         balance->endStream();
         if (total == 0 && s->streamGetDict()->dictGet("Length")->getNum() > 0) known = false;
     }

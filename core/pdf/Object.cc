@@ -346,6 +346,9 @@ int Object::getRefGen() const {
 void Object::streamReset() {
     if (type_ == objStream && v_.stream) v_.stream->reset();
 }
+void Object::streamClose() {
+    if (type_ == objStream && v_.stream) v_.stream->close();
+}
 int Object::streamGetChar() {
     if (type_ == objStream && v_.stream) return v_.stream->getChar();
     return -1;

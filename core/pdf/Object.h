@@ -194,6 +194,9 @@ class Object final : public PooledStorage<Object> {
     int getRefGen() const;
 
     void streamReset();
+    // Ends a reading begun with streamReset: decoders let go of what they
+    // hold until the next reset.
+    void streamClose();
     int streamGetChar();
     // The stream's dictionary; the shared null for other kinds.
     Object* streamGetDict() const;

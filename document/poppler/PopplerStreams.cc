@@ -325,7 +325,11 @@ void PopplerFilterStream::reset() {
     if (chain_) chain_->reset();
 }
 void PopplerFilterStream::close() {
+    // The decoders go with their buffers (tens of kilobytes for inflating);
+    // the next reset builds them anew anyway. Kept, they made an edit of
+    // every page of a long document hold one set per page.
     if (chain_) chain_->close();
+    chain_.reset();
 }
 
 bool PopplerFilterStream::atBound() {
