@@ -252,6 +252,7 @@ void DisplayModelSplash::draw() {
     if (!dc) return;
     const int ww = static_cast<int>(getWindowWidth()), wh = static_cast<int>(getWindowHeight());
     dc->fillRect(0, 0, ww, wh, WindowInfo::kBackgroundColour);
+    waitingForBitmap_ = false;
     WindowInfo* win = getWindowInfo();
     if (!win) return;
     // A page just outside the window may still show its frame or shadow.
@@ -342,6 +343,7 @@ void DisplayModelSplash::drawPage(int page, const PdfPageInfo& r) {
         dc->fillRect(ax, ay, aw, ah, WindowInfo::kPageColour);
         dc->drawCenteredText(ax, ay, aw, ah, WindowInfo::kRenderFailedText, "Tahoma", 14, 0);
     } else {
+        if (readable) waitingForBitmap_ = true;
         dc->fillRect(ax, ay, aw, ah, WindowInfo::kPageColour);
         const std::string& text = readable ? win->getLoadingText() : win->getUnreadablePageText();
         if (!text.empty()) dc->drawCenteredText(ax, ay, aw, ah, text, "Tahoma", 14, 0);

@@ -8,6 +8,7 @@
 // Everything here runs on the user-interface thread; cached bitmaps are read
 // and drawn under the render queue's lock.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -133,6 +134,9 @@ class DisplayModelSplash final : public DisplayModel {
     void setSelectionRect(int x, int y, int width, int height);
     IntRect getSelectionRect() const { return selection_; }
     bool isSelectionShown() const { return selectionShown_; }
+    // Whether the last paint showed a visible page still waiting for its
+    // bitmap (a blank page with the loading text). Read from any thread.
+    bool isWaitingForBitmap() const { return waitingForBitmap_.load(); }
     void setSelectionShown(bool shown) { selectionShown_ = shown; }
     void buildTextSelection();
     void clearTextSelection() { textSelection_.clear(); }
@@ -178,6 +182,7 @@ class DisplayModelSplash final : public DisplayModel {
     bool captured_ = false;
     IntRect selection_;
     bool selectionShown_ = false;
+    std::atomic<bool> waitingForBitmap_{false};
     bool selectionPending_ = false;
     std::vector<TextSelectionRecord> textSelection_;
     int hoverLinkPage_ = 0;

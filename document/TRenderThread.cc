@@ -46,7 +46,12 @@ void TRenderThread::enqueue(int page, DisplayModel* view) {
     if (win_->isPageCached(page, zoom, rotation)) return;
 
     if (current_ && current_->page == page && current_->view == view) {
-        if (current_->zoom == zoom && current_->rotation == rotation) return;
+        // The running render gives this bitmap, unless it was stopped (the
+        // page changed under it): its result is then thrown away, and the
+        // page needs a render of its own.
+        if (current_->zoom == zoom && current_->rotation == rotation &&
+            current_->abort.load() == 0)
+            return;
         current_->abort.store(1);
     }
 

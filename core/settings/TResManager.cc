@@ -299,7 +299,7 @@ TResManager::TResManager(void* moduleInstance)
 
     SelectLanguage(GetSetting(u"CurLang", kDefaultLanguage));
     // Made under g_storeLock (ResAddRef).
-    if (!g_processLanguage.empty()) SelectLanguage(g_processLanguage);
+    if (!g_processLanguage.empty()) UseLanguage(g_processLanguage);
 }
 
 TResManager::~TResManager() {
@@ -324,6 +324,14 @@ int TResManager::Release() {
 }
 
 std::u16string TResManager::GetText(int number) const {
+    return textIn(currentLanguage_, number);
+}
+
+std::u16string TResManager::GetSettingsText(int number) const {
+    return textIn(settingsLanguage_, number);
+}
+
+std::u16string TResManager::textIn(const std::u16string& language, int number) const {
     if (number == kUserMessageNumber) {
         MutexLocker guard(g_userMessageLock);
         return userMessage();
@@ -331,7 +339,7 @@ std::u16string TResManager::GetText(int number) const {
     std::u16string result = kErrorLoading;
     const auto& items = models_->itemList;
     if (items.empty()) return result;
-    std::string current = ResWideToUtf8(currentLanguage_);
+    std::string current = ResWideToUtf8(language);
     auto textOf = [&](pugi::xml_node item) {
         pugi::xml_attribute attr = item.attribute(current.c_str());
         if (!attr) attr = item.attribute("ID1");
@@ -346,16 +354,22 @@ std::u16string TResManager::GetText(int number) const {
     return textOf(items[static_cast<std::size_t>(number) + 1]);
 }
 
-void TResManager::SelectLanguage(std::u16string_view name) {
+std::u16string TResManager::languageId(std::u16string_view name) const {
     pugi::xml_node root = models_->language.document_element();
-    if (std::strcmp(root.name(), "Languages") != 0) return;
+    if (std::strcmp(root.name(), "Languages") != 0) return {};
     std::string wanted = ResWideToUtf8(name);
-    for (pugi::xml_node lang : root.child("INFO").children("LANG")) {
-        if (wanted == lang.attribute("NAME").value()) {
-            currentLanguage_ = ResUtf8ToWide(lang.attribute("id").value());
-            return;
-        }
-    }
+    for (pugi::xml_node lang : root.child("INFO").children("LANG"))
+        if (wanted == lang.attribute("NAME").value())
+            return ResUtf8ToWide(lang.attribute("id").value());
+    return {};
+}
+
+void TResManager::SelectLanguage(std::u16string_view name) {
+    const std::u16string id = languageId(name);
+    if (id.empty()) return;
+    settingsLanguage_ = id;
+    // A program's own language stays for its messages.
+    if (!processLanguage_) currentLanguage_ = id;
 }
 
 int TResManager::GetLanguages(std::vector<std::u16string>& list) const {
@@ -374,7 +388,10 @@ int TResManager::GetLanguages(std::vector<std::u16string>& list) const {
 
 void TResManager::UseLanguage(std::u16string_view name) {
     MutexLocker lock(mutex_);
-    SelectLanguage(name);
+    const std::u16string id = languageId(name);
+    if (id.empty()) return;
+    currentLanguage_ = id;
+    processLanguage_ = true;
 }
 
 bool TResManager::SetLanguage(std::u16string_view name) {
@@ -546,6 +563,11 @@ bool ResFindPicture(const char* type, std::u16string_view name, const unsigned c
         return true;
     }
     return false;
+}
+
+std::u16string ResGetSettingsText(int number) {
+    TResManager* store = g_store.load();
+    return store ? store->GetSettingsText(number) : std::u16string(kNotLoaded);
 }
 
 std::u16string ResGetText(int number) {

@@ -39,6 +39,10 @@ class TResManager {
     TResManager& operator=(const TResManager&) = delete;
 
     std::u16string GetText(int number) const;
+    // The text in the language of the user's setting, even where a program
+    // chose another for its messages (UseLanguage): for texts written into
+    // documents, which follow the settings.
+    std::u16string GetSettingsText(int number) const;
 
     std::u16string GetSetting(std::u16string_view leaf, std::u16string_view def) const;
     std::u16string GetSettingList(std::u16string_view leaf, std::u16string_view def) const;
@@ -82,6 +86,9 @@ class TResManager {
     struct Models;
 
     void SelectLanguage(std::u16string_view name);
+    // The id of the language of that name; empty when there is none.
+    std::u16string languageId(std::u16string_view name) const;
+    std::u16string textIn(const std::u16string& language, int number) const;
     void SaveSettings();
 
     std::unique_ptr<Models> models_;  // settings model, language model, leaf index
@@ -90,6 +97,8 @@ class TResManager {
     std::filesystem::path settingsPath_;
     std::filesystem::path publicPath_;
     std::u16string currentLanguage_ = u"ID1";
+    std::u16string settingsLanguage_ = u"ID1";
+    bool processLanguage_ = false;
     std::int32_t refCount_ = 0;
     // The module whose resources are read; one module in this build.
     [[maybe_unused]] void* moduleInstance_ = nullptr;
@@ -103,6 +112,7 @@ int ResAddRef(void* moduleInstance = nullptr);
 int ResRelease();
 
 std::u16string ResGetText(int number);
+std::u16string ResGetSettingsText(int number);
 std::u16string ResFormatText(int number, std::initializer_list<ResFormatArg> args);
 std::u16string ResFormatText(int number, const std::vector<ResFormatArg>& args);
 int ResSetUserMessage(std::u16string_view text);

@@ -195,18 +195,20 @@ int PrepareSeal(PDFDoc* document, const SealRequest& request, const SealInfo& cu
         record.Height = static_cast<float>(record.actHeight * kSpecialSealScale);
     }
     record.SetText(SealInfo::kCompName, toAnsi(item.unit));
+    // The names written into the record follow the user's language setting,
+    // whatever language a program speaks its messages in.
     switch (choice) {
         case kSealChoiceBarcode:
-            record.SetText(SealInfo::kKeyName, WideToAnsi(ResGetText(kTextBarcode)));
+            record.SetText(SealInfo::kKeyName, WideToAnsi(ResGetSettingsText(kTextBarcode)));
             break;
         case kSealChoiceHandwriting:
-            record.SetText(SealInfo::kKeyName, WideToAnsi(ResGetText(kTextHandwriting)));
+            record.SetText(SealInfo::kKeyName, WideToAnsi(ResGetSettingsText(kTextHandwriting)));
             break;
         case kSealChoicePostil:
-            record.SetText(SealInfo::kKeyName, WideToAnsi(ResGetText(kTextFullTextPostil)));
+            record.SetText(SealInfo::kKeyName, WideToAnsi(ResGetSettingsText(kTextFullTextPostil)));
             break;
         case kSealChoiceRaycode:
-            record.SetText(SealInfo::kKeyName, WideToAnsi(ResGetText(kTextRaycode)));
+            record.SetText(SealInfo::kKeyName, WideToAnsi(ResGetSettingsText(kTextRaycode)));
             break;
         default:
             record.SetText(SealInfo::kKeyName, toAnsi(item.name));

@@ -27,6 +27,10 @@ void PaintTimer::request() {
 }
 
 void PaintTimer::arm() {
+    if (urgent_ && urgent_()) {
+        if (onFire_) onFire_();
+        return;
+    }
     if (!timer_.isActive()) timer_.start();
 }
 

@@ -3,7 +3,9 @@
 // each time a page bitmap is ready; the request is handed to the
 // user-interface thread as a queued call, which arms the timer there, so a
 // burst of requests gives one repaint when the timer fires and no widget is
-// touched off that thread.
+// touched off that thread. Where the screen shows a page still waiting for
+// its bitmap (the urgent test, asked on that thread), a request repaints at
+// once instead: the page shows as soon as it is ready.
 
 #include <QObject>
 #include <QPointer>
@@ -25,6 +27,9 @@ class PaintTimer final : public QObject {
     // An armed timer is not restarted, so steady requests still paint.
     void request();
     void setInterval(int ms) { timer_.setInterval(ms); }
+    // Asked on the user-interface thread for each request; true repaints at
+    // once.
+    void setUrgent(std::function<bool()> urgent) { urgent_ = std::move(urgent); }
     bool isArmed() const { return timer_.isActive(); }
 
   private:
@@ -32,6 +37,7 @@ class PaintTimer final : public QObject {
 
     QTimer timer_;
     std::function<void()> onFire_;
+    std::function<bool()> urgent_;
     // Made once here, copied by the threads that post: a call that arrives
     // after the timer is gone does nothing.
     QPointer<PaintTimer> self_;

@@ -135,6 +135,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     });
     win_->setClipboard(&clipboard_);
     tmrPaint_ = new PaintTimer([this] { RequestRepaint(false); }, this);
+    // A page still blank on screen shows as soon as its bitmap is ready;
+    // other repaints wait for the timer, which gathers them.
+    tmrPaint_->setUrgent([this] { return waitingForBitmap(); });
     tmrPaint_->setObjectName("tmrPaint");
     messages_.setOnStatus([this](const std::u16string& text) {
         if (ControlEvents* e = listener()) e->OnStatus(text);
@@ -700,6 +703,12 @@ void TfrmMain::RequestRepaint(bool deferred) {
     }
     if (fullCanvas_) fullCanvas_->update();
     canvas_->update();
+}
+
+bool TfrmMain::waitingForBitmap() const {
+    const DisplayModelSplash* main = canvas_ ? canvas_->sdm() : nullptr;
+    const DisplayModelSplash* full = fullCanvas_ ? fullCanvas_->sdm() : nullptr;
+    return (main && main->isWaitingForBitmap()) || (full && full->isWaitingForBitmap());
 }
 
 QScrollBar* TfrmMain::barOf(int bar) const {

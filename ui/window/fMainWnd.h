@@ -601,6 +601,8 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void actSetupExecute();
     void actAboutSoftExecute();
     QScrollBar* barOf(int bar) const;
+    // Whether a canvas shows a visible page still waiting for its bitmap.
+    bool waitingForBitmap() const;
     void scrolled(int bar, int value);
     void setZoomTexts(const QString& text, bool enabled);
     void connectPanes();

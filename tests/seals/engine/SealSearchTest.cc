@@ -210,7 +210,8 @@ TEST_F(SealedFormTest, SealedNeedAppearancesFormStaysValidWhenReopened) {
         SCOPED_TRACE(round);
         std::unique_ptr<PDFDoc> again = test::openPdfDoc(file);
         ASSERT_TRUE(again->isOk());
-        EXPECT_GT(again->getModCount(), 0);  // the appearances were made again
+        // The appearances are made again, but opening is no edit.
+        EXPECT_EQ(again->getModCount(), 0);
         TSignature reader(nullptr, nullptr);
         ASSERT_EQ(reader.RefreshSealList(again.get(), true), 1);
         ASSERT_TRUE(reader.ReadSealInfo(again.get(), reader.SealListAnnot(again.get(), 0), true));

@@ -306,6 +306,26 @@ TEST_F(TViewCanvasTest, ABurstOfRepaintRequestsFromAnotherThreadPaintsOnce) {
     EXPECT_EQ(canvas()->paintCount(), before + 1);
 }
 
+// While the screen shows a page still waiting for its bitmap, a request from
+// the render thread repaints at once; otherwise it waits for the timer.
+TEST_F(TViewCanvasTest, ARequestRepaintsAtOnceWhileAPageWaitsForItsBitmap) {
+    int fired = 0;
+    bool waiting = true;
+    PaintTimer timer([&fired] { ++fired; });
+    timer.setUrgent([&waiting] { return waiting; });
+    std::thread([&timer] { timer.request(); }).join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(timer.isArmed());
+    waiting = false;
+    std::thread([&timer] { timer.request(); }).join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(timer.isArmed());
+    QTest::qWait(PaintTimer::kDefaultIntervalMs * 2);
+    EXPECT_EQ(fired, 2);
+}
+
 TEST_F(TViewCanvasTest, ARequestThatArrivesAfterTheTimerIsGoneDoesNothing) {
     std::atomic<int> fired{0};
     auto* timer = new PaintTimer([&fired] { ++fired; });
