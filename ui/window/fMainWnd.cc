@@ -776,14 +776,15 @@ int TfrmMain::DocumentOpened(const char16_t*) {
     UpdateActions();
     RequestRepaint(false);
     FillBookmarkTree();
-    FillSignatureTree(win_->getDoc());
+    // The result of filling the signature pane is the operation's.
+    const int filled = FillSignatureTree(win_->getDoc());
     showTitle();
     // Before the host hears of the document, so that it reads this
     // document's extra parameters and not the last one's.
     takeExtParams();
     ShowMessage(kTextOpened, false, false);
     if (ControlEvents* e = listener()) e->OnOpen();
-    return 0;
+    return filled;
 }
 
 void TfrmMain::takeExtParams() {
