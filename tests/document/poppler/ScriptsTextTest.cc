@@ -128,6 +128,8 @@ TEST_F(ScriptsTextTest, SearchFindsWordsOfEveryScript) {
         {kThaiLine, {2}},
         {kArabicWord, {1, 3}},
         {"LATIN", {3}},
+        // Beyond the first plane: a surrogate pair is one character.
+        {"\U0001d400\U0001d401", {3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
