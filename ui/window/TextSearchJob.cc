@@ -57,6 +57,10 @@ void TextSearchJob::run() {
         },
         [this, &hits](int done, int total) {
             if (reports_.afterPage) reports_.afterPage(done);
+            // Between pages the bridged document is free: the window (and
+            // the render thread) waiting for it go first, so a long search
+            // never keeps them from the document it holds page after page.
+            std::this_thread::yield();
             if (reports_.progress && (done % kProgressPages == 0 || done == total))
                 post([fn = reports_.progress, done, total, hits] { fn(done, total, hits); });
         },

@@ -128,14 +128,24 @@ TEST_F(SearchDialogTest, EscCancelAndAClosingDocumentStopTheSearch) {
         ASSERT_TRUE(openNotes(kPages));
         TfrmSearch* d = dialog();
         ASSERT_TRUE(d);
-        // Slowed down, so that the whole document would take seconds.
+        // Held after its third page until the test stops it (two seconds
+        // at most), then slowed down, so that the whole document would take
+        // seconds.
         std::atomic<int> reached{0};
-        d->setPageHookForTesting([&reached](int done) {
+        std::atomic<bool> stopped{false};
+        d->setPageHookForTesting([&reached, &stopped](int done) {
             reached = done;
+            if (done == 3) {
+                const auto end = std::chrono::steady_clock::now() + 2s;
+                while (!stopped && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(1ms);
+            }
             std::this_thread::sleep_for(3ms);
         });
         typeAndFind(d, word);
         ASSERT_TRUE(QTest::qWaitFor([&] { return reached.load() >= 3; }, 20000));
+        // The stop below asks the thread to end before it lets it go on.
+        stopped = true;
         switch (stop) {
             case Stop::Esc:
                 QTest::keyClick(d, Qt::Key_Escape);
