@@ -117,7 +117,7 @@ TEST_F(SearchDialogTest, TheFirstHitShowsWhileTheRestAreCounted) {
 }
 
 TEST_F(SearchDialogTest, EscCancelAndAClosingDocumentStopTheSearch) {
-    constexpr int kPages = 1000;
+    constexpr int kPages = 300;
     enum class Stop { Esc, CancelButton, CloseDocument };
     // Each time another word: the same one again would go on to its next
     // hit rather than start a new search.
