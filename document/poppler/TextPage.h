@@ -31,7 +31,8 @@ class TextPage final : public PageText {
     // Takes one reference on the library's page (null gives an empty page).
     // Columns count characters as columnMap writes them: one a character for
     // a map that writes Unicode, else one a byte; null: the map of the
-    // settings' text encoding. Text is then written through the same map.
+    // settings' text encoding. Text written through a map that counts the
+    // other way has its columns counted again first (getFragmentText).
     explicit TextPage(::TextPage* libraryPage, const UnicodeMap* columnMap = nullptr);
     // A page read once for its characters (appendAllText, the boxes of its
     // blocks and lines, its primary rotation and direction): no columns are

@@ -119,6 +119,36 @@ TEST_F(ScriptsTextTest, CopiedTextIsTheLibrarysText) {
     }
 }
 
+// One layout serves the host's text in the 8-bit encoding (a Chinese
+// character two columns wide) and the clipboard's in Unicode (one column a
+// character), in any order, each as if it were the only one.
+TEST(LayoutColumnsTest, TheHostsAndTheClipboardsTextTakeTurnsOnOneLayout) {
+    if (test::textFixtures().empty()) GTEST_SKIP() << "fixtures could not be made";
+    std::unique_ptr<PdfDocEngine> engine = test::loadEngine(test::textFixtures() / "cjk-gb1.pdf");
+    ASSERT_TRUE(engine);
+    Page* page = engine->getDoc()->getPage(1);
+    std::shared_ptr<TextPage> tp = textPageFor(page);
+    ASSERT_TRUE(tp);
+    const double w = page->getCropWidth(), h = page->getCropHeight();
+    auto hostText = [&] {
+        std::unique_ptr<GString> t(tp->getText(0, 0, w, h));
+        return test::bytesOf(t.get());
+    };
+    auto copied = [&] {
+        std::vector<TextFragment> frags;
+        tp->getFragmentsInRect(&frags, 0, 0, w, h);
+        return tp->getFragmentTextUtf8(&frags);
+    };
+    const std::string host = hostText();
+    const std::string clip = copied();
+    std::unique_ptr<GooString> theirs(tp->getLibraryPage()->getText(0, 0, w, h, ::eolDOS));
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(clip, theirs->toStr());
+    EXPECT_EQ(hostText(), host);
+    EXPECT_EQ(copied(), clip);
+    EXPECT_NE(host, clip);
+}
+
 TEST_F(ScriptsTextTest, SearchFindsWordsOfEveryScript) {
     struct Case {
         std::string word;

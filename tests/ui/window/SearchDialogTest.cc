@@ -210,7 +210,8 @@ TEST_F(SearchDialogTest, WordsOutsideTheTextEncodingAreFoundAndCopied) {
         {test::toolPath(), "select", scripts.string(), "2", "40", "50", "500", "130"});
     ASSERT_EQ(tool.exitCode, 0) << tool.err;
     const test::CommandResult theirs =
-        test::runCommand({"pdftotext", "-f", "2", "-l", "2", scripts.string(), "-"});
+        test::runCommand({"pdftotext", "-f", "2", "-l", "2", "-x", "40", "-y", "50", "-W", "460",
+                          "-H", "80", scripts.string(), "-"});
     EXPECT_EQ(test::wordsOf(SystemClipboard::text()), test::wordsOf(theirs.out));
     EXPECT_EQ(SystemClipboard::text(), tool.out);
 }
