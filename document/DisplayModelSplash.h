@@ -27,9 +27,9 @@ class PDFDoc;
 // The text chosen on one page: the pieces of its lines.
 struct TextSelectionRecord {
     int page = 0;
-    // The text layout the fragments point into, kept alive with them: a
-    // page whose layout was made again since (after an edit, or once its
-    // document let it go) no longer has this selection.
+    // The text layout the fragments point into, kept alive with them (the
+    // page answers with it while it is held): a page whose layout was made
+    // again since (after an edit) no longer has this selection.
     std::shared_ptr<PageText> layout;
     std::vector<TextFragment> fragments;
 };

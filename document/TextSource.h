@@ -113,8 +113,9 @@ class TextSource {
     virtual ~TextSource() = default;
 
     // The text layout of page, made on first use and kept while it is among
-    // the layouts of its document used last (a bounded number); the pointer
-    // keeps it alive past that. Null when it cannot be made.
+    // the layouts of its document used last (a bounded number); a holder of
+    // the pointer keeps it alive past that, and the page answers with it
+    // again meanwhile. Null when it cannot be made.
     virtual std::shared_ptr<PageText> getPageText(Page* page) = 0;
     // The page's text read for one use and kept by nobody else, for a pass
     // over the whole document that should hold one page at a time (its

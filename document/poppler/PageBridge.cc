@@ -83,6 +83,9 @@ struct PageBridgeData final : PageLibraryData {
     std::shared_ptr<PopplerDocument> doc;
     // Shared by the pages of the document.
     std::shared_ptr<TextPageCache> texts;
+    // The page's layout while anyone holds it (a selection), in the cache
+    // or not: the page goes on answering with it.
+    std::weak_ptr<TextPage> text;
     std::unique_ptr<PageLinks> links;
 };
 
@@ -172,8 +175,13 @@ std::shared_ptr<TextPage> textPageFor(Page* page) {
     PageBridgeData* d = bridgeDataOf(page);
     if (!d) return nullptr;
     if (std::shared_ptr<TextPage> kept = d->texts->find(d)) return kept;
-    std::shared_ptr<TextPage> made = makeTextPage(d->doc.get(), page);
-    if (made) d->texts->put(d, made);
+    // Out of the cache but still held: the same layout comes back.
+    std::shared_ptr<TextPage> made = d->text.lock();
+    if (!made) made = makeTextPage(d->doc.get(), page);
+    if (made) {
+        d->text = made;
+        d->texts->put(d, made);
+    }
     return made;
 }
 
@@ -203,7 +211,7 @@ bool exportDocumentText(Catalog* catalog, GString* out, const UnicodeMap* map) {
         if (page) {
             std::lock_guard<Page> hold(*page);
             if (PageBridgeData* d = bridgeDataOf(page)) {
-                tp = d->texts->find(d);
+                tp = d->text.lock();
                 if (!tp) tp = makeTextPage(d->doc.get(), page, true);
             }
         }

@@ -33,7 +33,8 @@ std::shared_ptr<PopplerDocument> bridgeForPage(Page* page);
 std::unique_ptr<TextPage> makeTextPage(PopplerDocument* bridge, Page* page, bool textOnly = false);
 // The page's text layout with our text operations, made on first use and
 // kept while it is among the kKeptTextPages layouts of its document used
-// last; the holder of the pointer keeps it alive past that.
+// last; a holder of the pointer keeps it alive past that, and the page
+// answers with it again as long as someone does.
 constexpr size_t kKeptTextPages = 32;
 std::shared_ptr<TextPage> textPageFor(Page* page);
 // The page's text read for one use (a search going through the document)

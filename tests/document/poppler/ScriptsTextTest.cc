@@ -207,8 +207,9 @@ class KeptTextTest : public ::testing::Test {
     std::unique_ptr<PdfDocEngine> engine_;
 };
 
-// Stepping through every page keeps only the layouts used last, and a
-// layout someone holds stays whole after its document let it go.
+// Stepping through every page keeps only the layouts used last; a layout
+// someone holds (a selection) stays whole after the cache let it go, and the
+// page answers with it again, so the selection still belongs to the page.
 TEST_F(KeptTextTest, KeptLayoutsStayBoundedAndHeldOnesSurvive) {
     std::shared_ptr<TextPage> held = textPageFor(doc()->getPage(1));
     ASSERT_TRUE(held);
@@ -227,8 +228,14 @@ TEST_F(KeptTextTest, KeptLayoutsStayBoundedAndHeldOnesSurvive) {
     }
     EXPECT_EQ(hits, kPages);
     EXPECT_EQ(kept(), kKeptTextPages);
-    EXPECT_NE(textPageFor(doc()->getPage(1)), held);
     EXPECT_EQ(held->getFragmentTextUtf8(&frags), before);
+    EXPECT_EQ(textPageFor(doc()->getPage(1)), held);
+    EXPECT_EQ(kept(), kKeptTextPages);
+    // A layout nobody holds any more is made anew.
+    std::weak_ptr<TextPage> second = textPageFor(doc()->getPage(2));
+    for (int i = 3; i <= kPages; ++i) textPageFor(doc()->getPage(i));
+    EXPECT_TRUE(second.expired());
+    EXPECT_TRUE(textPageFor(doc()->getPage(2)));
 }
 
 // A search through the document reads each page once and keeps none of
