@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "core/base/GString.h"
 #include "core/pdf/TPDFViewer.h"
@@ -38,6 +39,7 @@ DisplayModelSplash::DisplayModelSplash(PdfEngine* engine, int displayMode, int s
       text_(engine ? engine->getTextSource() : nullptr) {}
 
 DisplayModelSplash::~DisplayModelSplash() {
+    if (closing_) std::exchange(closing_, nullptr)();
     drawTarget_ = nullptr;
     // The worker must not add to this view once it is gone: the queue is
     // emptied and this view's bitmaps dropped before the running render is
@@ -63,7 +65,7 @@ WindowInfo::ViewFactory DisplayModelSplash::factory() {
     };
 }
 
-PageText* DisplayModelSplash::pageText(int page) const {
+std::shared_ptr<PageText> DisplayModelSplash::pageText(int page) const {
     Page* p = doc_ && text_ ? doc_->getPage(page) : nullptr;
     return p ? text_->getPageText(p) : nullptr;
 }
@@ -460,7 +462,7 @@ void DisplayModelSplash::onMouseMove(int x, int y) {
         cvtScreenToUser(&p, &px, &py);
         if (p == 0) return;
         const PdfPageInfo* r = getPageInfo(p);
-        PageText* tp = pageText(p);
+        std::shared_ptr<PageText> tp = pageText(p);
         const bool over =
             tp && tp->isPointInText(px - r->cropOffsetX, r->pageHeight - py + r->cropOffsetY);
         if (over != overText_) {
@@ -582,7 +584,7 @@ void DisplayModelSplash::buildTextSelection() {
         int page = 0;
         rectCvtScreenToUser(&page, &user);
         if (page != p) continue;
-        PageText* tp = pageText(p);
+        std::shared_ptr<PageText> tp = pageText(p);
         if (!tp) continue;
         TextSelectionRecord rec;
         rec.page = p;
@@ -601,7 +603,7 @@ std::string DisplayModelSplash::getSelectedText() {
     std::string out;
     for (TextSelectionRecord& rec : textSelection_) {
         if (rec.page <= 0 || rec.fragments.empty()) continue;
-        PageText* tp = pageText(rec.page);
+        std::shared_ptr<PageText> tp = pageText(rec.page);
         if (!tp || tp != rec.layout) continue;
         out += tp->getFragmentTextUtf8(&rec.fragments);
     }
@@ -645,7 +647,7 @@ int DisplayModelSplash::getTextInRect(int page, double x, double y, double width
                                       GString* text) {
     if (!doc_ || !text) return 0;
     const PdfPageInfo* r = getPageInfo(page);
-    PageText* tp = r ? pageText(page) : nullptr;
+    std::shared_ptr<PageText> tp = r ? pageText(page) : nullptr;
     if (!tp) return 0;
     // Both coordinates move by the crop offset, as the selection's do.
     const double x0 = x - r->cropOffsetX;

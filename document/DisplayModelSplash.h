@@ -28,9 +28,10 @@ class PDFDoc;
 // The text chosen on one page: the pieces of its lines.
 struct TextSelectionRecord {
     int page = 0;
-    // The text layout the fragments point into: a page whose layout was
-    // made again since (after an edit) no longer has this selection.
-    const PageText* layout = nullptr;
+    // The text layout the fragments point into, kept alive with them (the
+    // page answers with it while it is held): a page whose layout was made
+    // again since (after an edit) no longer has this selection.
+    std::shared_ptr<PageText> layout;
     std::vector<TextFragment> fragments;
 };
 
@@ -109,6 +110,10 @@ class DisplayModelSplash final : public DisplayModel {
         cursorUpdate_ = std::move(handler);
     }
     void requestCursorUpdate();
+    // Called first when the view goes, while its document is still open:
+    // work that reads the document on a thread of its own (a search
+    // counting its hits) stops there.
+    void setClosingHandler(std::function<void()> handler) { closing_ = std::move(handler); }
 
     void setToolMode(int mode);
     int getToolMode() const { return toolMode_; }
@@ -171,7 +176,7 @@ class DisplayModelSplash final : public DisplayModel {
     bool copyAllowed();
 
     // The text layout of the page; null without a text source or layout.
-    PageText* pageText(int page) const;
+    std::shared_ptr<PageText> pageText(int page) const;
 
     PDFDoc* doc_ = nullptr;
     TextSource* text_ = nullptr;
@@ -193,6 +198,7 @@ class DisplayModelSplash final : public DisplayModel {
     int hitPage_ = 0;
     DoubleRect hitRect_;
     std::function<void()> cursorUpdate_;
+    std::function<void()> closing_;
 };
 
 }  // namespace quillon

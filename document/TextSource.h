@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,7 @@ class PageText {
     // Every line, each character in the engine's text encoding, CR LF after
     // each line.
     virtual void appendAllText(GString* out) const = 0;
-    // Searches for text (one value a UTF-16 code unit): from the top (from
+    // Searches for text (one value a character): from the top (from
     // the bottom when backward) when startAtTop, else on from this page's
     // last hit; down to the bottom (up to the top). The first hit in that
     // direction in hit; false when none.
@@ -104,14 +105,23 @@ class PageText {
 };
 
 // Makes and keeps the text layouts of pages. Callable from any thread: a
-// page's layout is made under the page's lock.
+// page's layout is made under the page's lock. A layout itself is used by
+// one thread at a time: the one that asked for it (a layout remembers its
+// last search hit and the columns it last counted).
 class TextSource {
   public:
     virtual ~TextSource() = default;
 
-    // The text layout of page, made on first use and kept with the page
-    // until the page goes; null when it cannot be made.
-    virtual PageText* getPageText(Page* page) = 0;
+    // The text layout of page, made on first use and kept while it is among
+    // the layouts of its document used last (a bounded number); a holder of
+    // the pointer keeps it alive past that, and the page answers with it
+    // again meanwhile. Null when it cannot be made.
+    virtual std::shared_ptr<PageText> getPageText(Page* page) = 0;
+    // The page's text read for one use and kept by nobody else, for a pass
+    // over the whole document that should hold one page at a time (its
+    // text, searching it; no columns or selection). Null when it cannot be
+    // made.
+    virtual std::unique_ptr<PageText> readPageText(Page* page) = 0;
     // True when text can be written in the engine's text encoding (its map
     // can be had).
     virtual bool haveTextEncoding() = 0;

@@ -22,8 +22,9 @@ PACKAGES=(
   libgif-dev libpng-dev
   # gray and CMYK JPEG files the image streams' tests write
   libjpeg-dev
-  # fonts for deterministic rendering (base-14 metrics and CJK fallback)
-  fonts-urw-base35 fonts-dejavu-core fonts-arphic-uming
+  # fonts for deterministic rendering (base-14 metrics and CJK fallback);
+  # the Arabic (DejaVu Sans) and Thai (Loma) of the text tests' fixture
+  fonts-urw-base35 fonts-dejavu-core fonts-arphic-uming fonts-tlwg-loma-ttf
   # user interface (offscreen in tests)
   qt6-base-dev libqrencode-dev
   # the bars' pictures: an icon theme with the freedesktop names and the

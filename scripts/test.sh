@@ -52,7 +52,7 @@ fi
 # canvas it asks to repaint; wrong PINs tried on one seal key at once; the
 # control called from a thread that did not make it; the seal dialog's
 # fingerprint poller; the print-screen block's thread, woken and joined when
-# it ends), once more under ThreadSanitizer in CI: only their
+# it ends; the search dialog's search, counting beside the window), once more under ThreadSanitizer in CI: only their
 # binaries (and what they link) are built, in build/tsan, and only their
 # tests run.
 if [ "${CI:-}" = "true" ]; then
@@ -60,11 +60,11 @@ if [ "${CI:-}" = "true" ]; then
         -DQUILLON_WERROR=ON -DQUILLON_BUILD_BENCH=OFF >/dev/null
     cmake --build build/tsan --target render_concurrency_tests render_thread_tests \
         ui_canvas_tests base_tests sealkit_concurrency_tests control_thread_tests \
-        ui_dialogs_tests platform_tests -j "$JOBS"
+        ui_dialogs_tests ui_window_tests platform_tests -j "$JOBS"
     tsan_suppressions="$PWD/tests/tsan.supp"
     (cd build/tsan && TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$tsan_suppressions} \
         ctest --output-on-failure \
-        -R '^(BlockPool|RenderWhileEditing|PageFirstUse|RenderThreadTest|DisplayModelLayoutTest|WorkerRender|DisplayModelSplashTest|DisplayFontsOnce|TViewCanvasTest|PinTriesTest|ControlThreadTest|FingerDialogTest|PrintKeyBlock[A-Za-z]*)[.]' \
+        -R '^(BlockPool|RenderWhileEditing|PageFirstUse|RenderThreadTest|DisplayModelLayoutTest|WorkerRender|DisplayModelSplashTest|DisplayFontsOnce|TViewCanvasTest|PinTriesTest|ControlThreadTest|FingerDialogTest|PrintKeyBlock[A-Za-z]*|SearchDialogTest)[.]' \
         --timeout 600)
 fi
 

@@ -1,6 +1,6 @@
 #pragma once
-// Text in the engine's text encoding (what text extraction writes) as UTF-8,
-// for the terminal and the clipboard.
+// Text in an 8-bit text encoding (what the members a host reads write) as
+// UTF-8.
 
 #include <string>
 

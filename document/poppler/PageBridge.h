@@ -4,6 +4,7 @@
 // it lives exactly as long as the pages do. Also what the library makes for
 // one of our pages: its text layout and its links, kept with the page.
 
+#include <cstddef>
 #include <memory>
 
 #include "document/PdfEngine.h"
@@ -30,8 +31,19 @@ std::shared_ptr<PopplerDocument> bridgeForPage(Page* page);
 // caller holds the page's lock. textOnly: read once for its text, without
 // columns (TextPage::TextOnly).
 std::unique_ptr<TextPage> makeTextPage(PopplerDocument* bridge, Page* page, bool textOnly = false);
-// The page's text layout with our text operations, made on first use.
-TextPage* textPageFor(Page* page);
+// The page's text layout with our text operations, made on first use and
+// kept while it is among the kKeptTextPages layouts of its document used
+// last; a holder of the pointer keeps it alive past that, and the page
+// answers with it again as long as someone does.
+constexpr size_t kKeptTextPages = 32;
+std::shared_ptr<TextPage> textPageFor(Page* page);
+// The page's text read for one use (a search going through the document)
+// and kept by nobody else: what the library laid out, without columns or
+// character positions (TextPage::TextOnly). Null when it cannot be made.
+// Takes the page's lock.
+std::unique_ptr<TextPage> readTextPage(Page* page);
+// How many text layouts the catalog's pages keep now.
+size_t keptTextPages(Catalog* catalog);
 // The page's links, made on first use; null without a page.
 const PageLinks* linksFor(Page* page);
 

@@ -39,7 +39,8 @@ class PopplerPageRenderer final : public PageRenderer {
 
 class PopplerTextSource final : public TextSource {
   public:
-    PageText* getPageText(Page* page) override;
+    std::shared_ptr<PageText> getPageText(Page* page) override;
+    std::unique_ptr<PageText> readPageText(Page* page) override;
     bool haveTextEncoding() override;
     bool exportText(Catalog* catalog, GString* out) override;
 };
@@ -84,8 +85,12 @@ const PageLinks* PopplerPageRenderer::getLinks(Page* page) {
 
 // ---- PopplerTextSource --------------------------------------------------------
 
-PageText* PopplerTextSource::getPageText(Page* page) {
+std::shared_ptr<PageText> PopplerTextSource::getPageText(Page* page) {
     return textPageFor(page);
+}
+
+std::unique_ptr<PageText> PopplerTextSource::readPageText(Page* page) {
+    return readTextPage(page);
 }
 
 bool PopplerTextSource::haveTextEncoding() {

@@ -12,7 +12,6 @@
 
 #include "core/base/BidiClass.h"
 #include "core/base/GString.h"
-#include "document/poppler/EncodedText.h"
 #include "document/poppler/UnicodeMap.h"
 
 namespace quillon {
@@ -164,6 +163,12 @@ TextPage::TextPage(::TextPage* libraryPage, const UnicodeMap* columnMap) : page_
     }
 }
 
+void TextPage::useColumnsOf(const UnicodeMap& map) {
+    // A page read for its text alone has no positions to count from.
+    if (!columnsUnicode_.has_value() || *columnsUnicode_ == map.isUnicode()) return;
+    assignLibraryColumns(&map);
+}
+
 TextPage::TextPage(::TextPage* libraryPage, TextOnly) : page_(libraryPage) {
     if (page_) readLayout(false);
 }
@@ -251,6 +256,7 @@ TextPage::~TextPage() {
 void TextPage::assignLibraryColumns(const UnicodeMap* columnMap) {
     // Within a line, each character takes the columns it is written in.
     const bool oneEach = columnMap && columnMap->isUnicode();
+    columnsUnicode_ = oneEach;
     char buf[8];
     for (TextBlockInfo& b : blocks_)
         for (TextLineInfo& l : b.lines) {
@@ -351,15 +357,15 @@ void TextPage::assignLibraryColumns(const UnicodeMap* columnMap) {
 
 void TextPage::appendAllText(GString* out, const UnicodeMap* map) const {
     if (!out || !map) return;
-    // Each line is gathered first and appended whole.
-    std::string line;
-    char buf[8];
+    // Each line is gathered first and appended whole; in Unicode its
+    // right-to-left runs are put in reading order, as pdftotext writes them.
+    GString line;
     for (const TextBlockInfo& b : blocks_) {
         for (const TextLineInfo& l : b.lines) {
             line.clear();
-            for (uint32_t c : l.chars) line.append(buf, map->mapUnicode(c, buf, sizeof buf));
-            line += "\r\n";
-            out->append(line.data(), static_cast<int>(line.size()));
+            writeFragment(l.chars.data(), static_cast<int>(l.chars.size()), *map, &line);
+            line.append("\r\n");
+            out->append(&line);
         }
     }
 }
@@ -562,6 +568,8 @@ GString* TextPage::getFragmentText(std::vector<TextFragment>* frags, const Unico
                                    EndOfLineKind eol) {
     auto* out = new GString();
     if (isRawOrder() || !map || !frags || frags->empty()) return out;
+    // Columns are counted as this map writes characters.
+    useColumnsOf(*map);
     char space[8];
     const int spaceLen = map->mapUnicode(0x20, space, sizeof space);
     const char* eolText = eol == eolUnix ? "\n" : eol == eolMac ? "\r" : "\r\n";
@@ -603,12 +611,18 @@ GString* TextPage::getFragmentText(std::vector<TextFragment>* frags, const Unico
     return out;
 }
 
-GString* TextPage::getText(double xMin, double yMin, double xMax, double yMax) {
+GString* TextPage::getText(double xMin, double yMin, double xMax, double yMax,
+                           const UnicodeMap* map) {
     std::vector<TextFragment> list;
     getFragmentsInRect(&list, xMin, yMin, xMax, yMax);
     GlobalParamsRef params;
+    return getFragmentText(&list, map, params->getTextEOL());
+}
+
+GString* TextPage::getText(double xMin, double yMin, double xMax, double yMax) {
+    GlobalParamsRef params;
     UnicodeMapRef map = params->textUnicodeMap();
-    return getFragmentText(&list, map.get(), params->getTextEOL());
+    return getText(xMin, yMin, xMax, yMax, map.get());
 }
 
 void TextPage::appendAllText(GString* out) const {
@@ -618,11 +632,14 @@ void TextPage::appendAllText(GString* out) const {
 }
 
 std::string TextPage::getFragmentTextUtf8(std::vector<TextFragment>* frags) {
+    // Written in UTF-8 itself, not through the 8-bit text encoding, which
+    // has no bytes for most scripts (Arabic, Thai, ...).
     GlobalParamsRef params;
-    UnicodeMapRef map = params->textUnicodeMap();
+    UnicodeMapRef map = params->unicodeMapFor("UTF-8");
     if (!map) return {};
     std::unique_ptr<GString> text(getFragmentText(frags, map.get(), params->getTextEOL()));
-    return encodedTextToUtf8(text.get(), *map);
+    return text ? std::string(text->getCString(), static_cast<size_t>(text->getLength()))
+                : std::string();
 }
 
 bool TextPage::findText(const std::vector<uint32_t>& text, bool startAtTop, bool caseSensitive,

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ class TextPage final : public PageText {
     // Takes one reference on the library's page (null gives an empty page).
     // Columns count characters as columnMap writes them: one a character for
     // a map that writes Unicode, else one a byte; null: the map of the
-    // settings' text encoding. Text is then written through the same map.
+    // settings' text encoding. Text written through a map that counts the
+    // other way has its columns counted again first (getFragmentText).
     explicit TextPage(::TextPage* libraryPage, const UnicodeMap* columnMap = nullptr);
     // A page read once for its characters (appendAllText, the boxes of its
     // blocks and lines, its primary rotation and direction): no columns are
@@ -52,7 +54,8 @@ class TextPage final : public PageText {
     bool isPrimaryLR() const { return primaryLR_; }
 
     // Every line of every block, each character through map, CR LF after
-    // each line.
+    // each line; through a map that writes Unicode, right-to-left runs in
+    // reading order between direction marks (as getFragmentText).
     void appendAllText(GString* out, const UnicodeMap* map) const;
     // The same through the map of the settings' text encoding (nothing when
     // it cannot be had).
@@ -69,12 +72,15 @@ class TextPage final : public PageText {
     // marks, when map writes Unicode.
     GString* getFragmentText(std::vector<TextFragment>* frags, const UnicodeMap* map,
                              EndOfLineKind eol);
-    // Through the settings' text encoding and line ends, as UTF-8; empty
-    // when the encoding's map cannot be had.
+    // In UTF-8 with the settings' line ends, every character kept (the
+    // 8-bit text encoding is for hosts); empty without the UTF-8 map.
     std::string getFragmentTextUtf8(std::vector<TextFragment>* frags) override;
+    // The text of a rectangle through map, with the settings' line ends.
+    GString* getText(double xMin, double yMin, double xMax, double yMax, const UnicodeMap* map);
     // The text of a rectangle in the settings' text encoding and line ends.
     GString* getText(double xMin, double yMin, double xMax, double yMax) override;
     // Through the library's search on its page (which keeps the last hit).
+    // text holds characters (UTF-32).
     bool findText(const std::vector<uint32_t>& text, bool startAtTop, bool caseSensitive,
                   bool backward, TextHit* hit) override;
 
@@ -86,12 +92,18 @@ class TextPage final : public PageText {
     // each character starts.
     void readLayout(bool edges);
     void assignLibraryColumns(const UnicodeMap* columnMap);
+    // Counts the columns again when map writes characters another way (one
+    // column a character, or one a byte) than they were counted in.
+    void useColumnsOf(const UnicodeMap& map);
     void computeCoords(TextFragment* f, bool oneRot) const;
     // Writes len characters as one piece of a line; the columns written.
     int writeFragment(const uint32_t* chars, int len, const UnicodeMap& map, GString* out) const;
 
     ::TextPage* page_ = nullptr;
     std::vector<TextBlockInfo> blocks_;
+    // Whether the columns count characters (true) or the bytes of an 8-bit
+    // encoding (false); none for a page read for its text alone.
+    std::optional<bool> columnsUnicode_;
     bool oneRot_ = true;
     int primaryRot_ = 0;
     bool primaryLR_ = true;

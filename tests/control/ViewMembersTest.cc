@@ -366,6 +366,8 @@ TEST_F(ViewMembersTest, TheFindMembersRunTheSearchCommands) {
     dialog->edtSearch->setText("beta");
     dialog->chkAll->setChecked(true);
     QTest::mouseClick(dialog->btnNext, Qt::LeftButton);
+    // The dialog counts the hits beside the window.
+    ASSERT_TRUE(QTest::qWaitFor([dialog] { return !dialog->searching(); }));
     EXPECT_EQ(view()->getSearchHitPage(), 1);
     // Find next goes on from the last hit.
     EXPECT_EQ(call(u"FindNext"), kUntouched);

@@ -4,6 +4,10 @@
 // the document, and prints every hit in the order found with its page and
 // rectangle (points, bottom-up, as the view marks it: 1.5 points around the
 // words).
+//
+// Nothing is drawn: each page is read once for its text and let go, so a
+// long document costs the time of reading its text and the memory of one
+// page.
 
 #include <climits>
 #include <cstdio>
@@ -11,14 +15,13 @@
 #include <string>
 
 #include "core/base/GString.h"
-#include "document/DisplayModelSplash.h"
-#include "document/ViewerLog.h"
-#include "document/WindowInfo.h"
+#include "document/PDFDoc.h"
+#include "document/PdfDocEngine.h"
+#include "document/TextSearch.h"
 #include "document/poppler/PageBudget.h"
 #include "platform/AnsiCodePage.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
-#include "tools/quillon/ViewSupport.h"
 
 namespace quillon::tool {
 namespace {
@@ -44,29 +47,25 @@ int runFind(const std::vector<std::string>& args) {
     const std::unique_ptr<GString> password = passwordOption(line);
     const std::u16string text = Utf8ToWide(pos[1]);
 
-    ViewerLog log;
-    WindowInfo win(&log);
-    if (!openInWindow("find", pos[0], password.get(), win, log)) return 1;
-    const int count = win.getEngine()->getPageCount();
+    std::unique_ptr<PdfDocEngine> engine = openEngine("find", pos[0], password.get());
+    if (!engine) return 1;
+    PDFDoc* doc = engine->getDoc();
+    const int count = doc->getNumPages();
+    if (count <= 0) {
+        std::fprintf(stderr, "quillon find: %s has no pages\n", pos[0].c_str());
+        return 1;
+    }
     if (from > count) {
         std::fprintf(stderr, "quillon find: %s has no page %ld\n", pos[0].c_str(), from);
         return 1;
     }
-    auto* view = static_cast<DisplayModelSplash*>(
-        win.createView(1000, 1000, 100, 0, DisplayModel::kContinuous));
-    if (!view) {
-        std::fprintf(stderr, "quillon find: %s has no pages\n", pos[0].c_str());
-        return 1;
-    }
-    int page = from > 0 ? static_cast<int>(from) : (backward ? count : 1);
-    int hits = 0;
-    for (bool first = true;; first = false) {
-        page = view->findText(text.c_str(), first, page, false, !backward);
-        if (page == 0) break;
-        const DoubleRect r = view->getSearchHitRect();
-        std::printf("page %d: %.2f %.2f %.2f %.2f\n", page, r.x, r.y, r.w, r.h);
-        ++hits;
-    }
+    const int start = from > 0 ? static_cast<int>(from) : (backward ? count : 1);
+    TextSearch search(doc, text, false, !backward, start);
+    const int hits = search.run([](const TextSearchHit& hit) {
+        const DoubleRect& r = hit.rect;
+        std::printf("page %d: %.2f %.2f %.2f %.2f\n", hit.page, r.x, r.y, r.w, r.h);
+        return true;
+    });
     if (hits == 0) std::printf("not found\n");
     // A page over its work bounds was searched as far as it was read; the
     // hits of the other pages stand, and the reason is said.
@@ -75,7 +74,7 @@ int runFind(const std::vector<std::string>& args) {
                      lastPageRefusal().c_str());
         return 1;
     }
-    return 0;
+    return finishCommand(0);
 }
 
 const QuillonCommand kFind(kSyntax, runFind);

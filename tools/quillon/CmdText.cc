@@ -11,8 +11,8 @@
 
 #include "core/base/GString.h"
 #include "document/PDFDoc.h"
+#include "document/Page.h"
 #include "document/PdfDocEngine.h"
-#include "document/poppler/EncodedText.h"
 #include "document/poppler/GlobalParams.h"
 #include "document/poppler/PageBridge.h"
 #include "document/poppler/PageBudget.h"
@@ -23,12 +23,6 @@
 
 namespace quillon::tool {
 namespace {
-
-// Text in the text encoding, as UTF-8 for the terminal.
-void printText(const GString* text, const UnicodeMap& map) {
-    const std::string out = encodedTextToUtf8(text, map);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-}
 
 constexpr Option kOptions[] = {
     {"--rect", "x0 y0 x1 y1", "only the text in that rectangle of the page"},
@@ -57,10 +51,12 @@ int runText(const std::vector<std::string>& args) {
     const std::unique_ptr<GString> password = passwordOption(line);
     std::unique_ptr<PdfDocEngine> engine = openEngine("text", pos[0], password.get());
     if (!engine) return 1;
+    // Written in UTF-8 directly: the 8-bit text encoding the control hands
+    // its hosts has no bytes for most scripts.
     GlobalParamsRef params;
-    UnicodeMapRef map = params->textUnicodeMap();
+    UnicodeMapRef map = params->unicodeMapFor("UTF-8");
     if (!map) {
-        std::fprintf(stderr, "quillon text: no map for the text encoding\n");
+        std::fprintf(stderr, "quillon text: no map for UTF-8\n");
         return 1;
     }
     PDFDoc* doc = engine->getDoc();
@@ -68,16 +64,23 @@ int runText(const std::vector<std::string>& args) {
     if (page == 0) {
         exportDocumentText(doc->getCatalog(), &out, map.get());
     } else {
-        TextPage* tp = engine->validPageNo(static_cast<int>(page))
-                           ? textPageFor(doc->getPage(static_cast<int>(page)))
+        Page* onPage = engine->validPageNo(static_cast<int>(page))
+                           ? doc->getPage(static_cast<int>(page))
                            : nullptr;
+        // A rectangle needs the columns of a full layout; the whole page
+        // only its lines.
+        std::shared_ptr<TextPage> tp;
+        if (onPage && haveRect)
+            tp = textPageFor(onPage);
+        else if (onPage)
+            tp = readTextPage(onPage);
         if (!tp) {
             if (lastPageRefusal().empty()) {
                 std::fprintf(stderr, "quillon text: no page %ld\n", page);
                 return 1;
             }
         } else if (haveRect) {
-            std::unique_ptr<GString> t(tp->getText(rect[0], rect[1], rect[2], rect[3]));
+            std::unique_ptr<GString> t(tp->getText(rect[0], rect[1], rect[2], rect[3], map.get()));
             out.append(t.get());
         } else {
             tp->appendAllText(&out, map.get());
@@ -88,7 +91,7 @@ int runText(const std::vector<std::string>& args) {
                      lastPageRefusal().c_str());
         return 1;
     }
-    printText(&out, *map);
+    std::fwrite(out.getCString(), 1, static_cast<size_t>(out.getLength()), stdout);
     return finishCommand(0);
 }
 

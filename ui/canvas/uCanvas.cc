@@ -239,6 +239,27 @@ int TViewCanvas::SearchText(const std::u16string& text, bool matchCase, bool who
     return findAndShow(true, down);
 }
 
+int TViewCanvas::searchStartPage(bool wholeDocument, bool down) {
+    DisplayModelSplash* m = sdm();
+    if (!m) return 0;
+    if (wholeDocument) return down ? 1 : m->getPageCount();
+    return m->getCurrentPageNo();
+}
+
+int TViewCanvas::showFirstHit(const std::u16string& text, bool matchCase, bool wholeDocument,
+                              bool down, int hitPage) {
+    findFirst_ = true;
+    matchCase_ = matchCase;
+    findDown_ = down;
+    searchText_ = text;
+    wholeDocument_ = wholeDocument ? 1 : 0;
+    findCount_ = 0;
+    DisplayModelSplash* m = sdm();
+    if (!m || text.empty() || hitPage <= 0) return notFound();
+    searchPage_ = hitPage;
+    return findAndShow(true, down);
+}
+
 int TViewCanvas::SearchNext() {
     if (findFirst_) return 0;
     findDown_ = true;

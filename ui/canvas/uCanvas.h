@@ -95,6 +95,17 @@ class TViewCanvas final : public QWidget {
     int SearchText(const std::u16string& text, bool matchCase, bool wholeDocument, bool down);
     int SearchNext();
     int SearchPrev();
+    // A search whose hits another part counts (the search dialog, on a
+    // thread of its own): where it starts (the first or last page for the
+    // whole document, else the page shown; 0 without a view), then the
+    // search's settings taken as SearchText takes them, with its first hit
+    // shown: the first from the top (bottom, when not down) of hitPage; 0
+    // for none, after text 200. 1 when a hit was shown. The count follows
+    // through setFindCount.
+    int searchStartPage(bool wholeDocument, bool down);
+    int showFirstHit(const std::u16string& text, bool matchCase, bool wholeDocument, bool down,
+                     int hitPage);
+    void setFindCount(int count) { findCount_ = count; }
     // True once a search has run on this canvas, so that "find next" has
     // something to go on.
     bool hasSearched() const { return !findFirst_; }

@@ -42,7 +42,7 @@ class CidFontTextTest : public ::testing::Test {
     std::string pageText(const fs::path& file, int page, const UnicodeMap* map) {
         std::unique_ptr<PDFDoc> doc = test::openPdfDoc(file);
         EXPECT_TRUE(doc->isOk());
-        TextPage* tp = doc->isOk() ? textPageFor(doc->getPage(page)) : nullptr;
+        std::shared_ptr<TextPage> tp = doc->isOk() ? textPageFor(doc->getPage(page)) : nullptr;
         EXPECT_TRUE(tp);
         GString out;
         if (tp) tp->appendAllText(&out, map);

@@ -50,7 +50,7 @@ std::vector<std::string> words(const std::string& text) {
 std::vector<std::string> pageWords(PdfDocEngine& engine, int page) {
     GlobalParamsRef params;
     UnicodeMapRef utf8 = params->unicodeMapFor("UTF-8");
-    TextPage* tp = textPageFor(engine.getDoc()->getPage(page));
+    std::shared_ptr<TextPage> tp = textPageFor(engine.getDoc()->getPage(page));
     if (!utf8 || !tp) return {"(no text page)"};
     GString text;
     tp->appendAllText(&text, utf8.get());

@@ -43,7 +43,7 @@ class TextExtractionTest : public ::testing::Test {
         ASSERT_TRUE(engine_);
     }
     // The text layout of our page (from 1).
-    TextPage* page(int n) { return textPageFor(engine_->getDoc()->getPage(n)); }
+    std::shared_ptr<TextPage> page(int n) { return textPageFor(engine_->getDoc()->getPage(n)); }
 
     fs::path path_ = test::renderFixtures() / "text.pdf";
     std::unique_ptr<PdfDocEngine> engine_;
@@ -75,7 +75,7 @@ TEST_F(TextExtractionTest, RectangleTextHasTheOraclesWords) {
         {40, 40, 320, 160},    // the heading and the left column
         {60, 680, 400, 700},   // the footer
     };
-    TextPage* tp = page(1);
+    std::shared_ptr<TextPage> tp = page(1);
     ASSERT_TRUE(tp);
     for (const Rect& r : rects) {
         SCOPED_TRACE(std::to_string(r.x0) + "," + std::to_string(r.y0));
@@ -103,7 +103,7 @@ const TextLineInfo* findLine(const TextPage& tp, const std::string& prefix) {
 }
 
 TEST_F(TextExtractionTest, LinesOfARectangleEndInCrLf) {
-    TextPage* tp = page(1);
+    std::shared_ptr<TextPage> tp = page(1);
     ASSERT_TRUE(tp);
     const TextLineInfo* first = findLine(*tp, "The quick");
     const TextLineInfo* second = findLine(*tp, "over the");
@@ -129,7 +129,7 @@ TEST_F(TextExtractionTest, LinesOfARectangleEndInCrLf) {
 }
 
 TEST_F(TextExtractionTest, AnEdgeThatCutsALineStartsAtTheNextCharacterMidpoint) {
-    TextPage* tp = page(1);
+    std::shared_ptr<TextPage> tp = page(1);
     ASSERT_TRUE(tp);
     // Find the line "The quick ..." and put the rectangle's left edge in the
     // middle of its third character, with the top edge cutting the line.
@@ -150,7 +150,7 @@ TEST_F(TextExtractionTest, AnEdgeThatCutsALineStartsAtTheNextCharacterMidpoint) 
 }
 
 TEST_F(TextExtractionTest, PointsInsideTextBlocks) {
-    TextPage* tp = page(1);
+    std::shared_ptr<TextPage> tp = page(1);
     ASSERT_TRUE(tp);
     ASSERT_FALSE(tp->getBlocks().empty());
     const TextBlockInfo& b = tp->getBlocks().front();

@@ -73,7 +73,7 @@ class TextLayoutTest : public ::testing::Test {
         EXPECT_TRUE(l.doc->isOk());
         if (!l.doc->isOk()) return l;
         Page* page = l.doc->getPage(c.page);
-        TextPage* kept = page ? textPageFor(page) : nullptr;
+        std::shared_ptr<TextPage> kept = page ? textPageFor(page) : nullptr;
         l.library = kept ? kept->getLibraryPage() : nullptr;
         EXPECT_TRUE(l.library);
         if (!l.library) return l;

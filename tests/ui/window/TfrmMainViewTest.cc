@@ -192,8 +192,11 @@ TEST_F(TfrmMainViewTest, TheSearchDialogFindsDownAndUpAndCounts) {
         {dialog->btnNext, 1}, {dialog->btnNext, 2}, {dialog->btnNext, 3}, {dialog->btnPrev, 3},
         {dialog->btnPrev, 2}, {dialog->btnPrev, 1}, {dialog->btnNext, 1},
     };
+    // A new search counts its hits beside the window: waited for here.
+    auto counted = [dialog] { return QTest::qWaitFor([dialog] { return !dialog->searching(); }); };
     for (const auto& [button, page] : rows) {
         QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(counted());
         EXPECT_EQ(view()->getSearchHitPage(), page);
         EXPECT_EQ(window_.GetCurPage(), page);
         EXPECT_EQ(dialog->lblText4->text().toStdString(), u8(ResFormatText(276, {3})));
@@ -207,6 +210,7 @@ TEST_F(TfrmMainViewTest, TheSearchDialogFindsDownAndUpAndCounts) {
     seam_.clear();
     dialog->edtSearch->setText("omega");
     QTest::mouseClick(dialog->btnNext, Qt::LeftButton);
+    ASSERT_TRUE(counted());
     EXPECT_EQ(boxes(), std::vector<std::string>{text(TViewCanvas::kTextNotFound)});
     EXPECT_EQ(dialog->lblText4->text().toStdString(), u8(ResFormatText(276, {0})));
 
