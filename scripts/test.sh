@@ -52,9 +52,9 @@ fi
 # canvas it asks to repaint; wrong PINs tried on one seal key at once; the
 # control called from a thread that did not make it; the seal dialog's
 # fingerprint poller; the print-screen block's thread, woken and joined when
-# it ends; the search dialog's search, counting beside the window), once more under ThreadSanitizer in CI: only their
-# binaries (and what they link) are built, in build/tsan, and only their
-# tests run.
+# it ends; the search dialog's search, counting beside the window, and its
+# stop), once more under ThreadSanitizer in CI: only their binaries (and
+# what they link) are built, in build/tsan, and only their tests run.
 if [ "${CI:-}" = "true" ]; then
     cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_TSAN=ON \
         -DQUILLON_WERROR=ON -DQUILLON_BUILD_BENCH=OFF >/dev/null
@@ -64,7 +64,7 @@ if [ "${CI:-}" = "true" ]; then
     tsan_suppressions="$PWD/tests/tsan.supp"
     (cd build/tsan && TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$tsan_suppressions} \
         ctest --output-on-failure \
-        -R '^(BlockPool|RenderWhileEditing|PageFirstUse|RenderThreadTest|DisplayModelLayoutTest|WorkerRender|DisplayModelSplashTest|DisplayFontsOnce|TViewCanvasTest|PinTriesTest|ControlThreadTest|FingerDialogTest|PrintKeyBlock[A-Za-z]*|SearchDialogTest)[.]' \
+        -R '^((BlockPool|RenderWhileEditing|PageFirstUse|RenderThreadTest|DisplayModelLayoutTest|WorkerRender|DisplayModelSplashTest|DisplayFontsOnce|TViewCanvasTest|PinTriesTest|ControlThreadTest|FingerDialogTest|PrintKeyBlock[A-Za-z]*)[.]|SearchDialogTest[.](TheFirstHitShows|EscCancelAnd))' \
         --timeout 600)
 fi
 

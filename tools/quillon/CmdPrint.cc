@@ -112,7 +112,7 @@ int runPrint(const std::vector<std::string>& args) {
     options.fitToPaper = fit ? 1 : 0;
 
     // Unreadable pages print a text, which needs fonts.
-    ensureGuiApplication();
+    ensureToolGuiApplication();
     PdfPrinterContext printer(static_cast<int>(dpi));
     if (!win.print(&printer, &info, static_cast<int>(copies), &options)) {
         std::fprintf(stderr, "quillon print: nothing was printed\n");

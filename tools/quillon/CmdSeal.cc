@@ -44,6 +44,7 @@
 #include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
 #include "tools/quillon/SealSignCommands.h"
+#include "tools/quillon/ViewSupport.h"
 
 namespace quillon::tool {
 
@@ -124,7 +125,7 @@ int runSealPicture(const std::vector<std::string>& args) {
                 seal->record().Width, seal->record().Height);
     if (r.sized) picture = picture.scaled(r.width, r.height);
     // Text needs the graphics library's application object.
-    if ((r.watermarked || r.dated) && !ensureGuiApplication()) {
+    if ((r.watermarked || r.dated) && !ensureToolGuiApplication()) {
         std::fprintf(stderr, "quillon seal picture: cannot draw text\n");
         return 1;
     }
@@ -283,7 +284,7 @@ int runSealPlace(const std::vector<std::string>& args) {
         return 2;
     }
     // The date stamp is drawn as text.
-    if (!ensureGuiApplication()) {
+    if (!ensureToolGuiApplication()) {
         std::fprintf(stderr, "quillon seal place: cannot draw the seal picture\n");
         return 1;
     }

@@ -22,6 +22,7 @@
 #include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
 #include "tools/quillon/SealSignCommands.h"
+#include "tools/quillon/ViewSupport.h"
 
 namespace quillon::tool {
 
@@ -122,7 +123,7 @@ int runSealSeries(const std::vector<std::string>& args) {
     input.takePassword(line);
     if (!input.open("seal series", in)) return 1;
     // The date stamp is drawn as text.
-    if (!ensureGuiApplication()) {
+    if (!ensureToolGuiApplication()) {
         std::fprintf(stderr, "quillon seal series: cannot draw the seal picture\n");
         return 1;
     }

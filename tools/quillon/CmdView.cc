@@ -117,7 +117,7 @@ int runView(const std::vector<std::string>& args) {
     if (!png.empty() && (!checkOutputTarget("view", png) || outputIsAnInput("view", png, {file})))
         return 1;
     // The painted view's texts need fonts.
-    if (!png.empty()) ensureGuiApplication();
+    if (!png.empty()) ensureToolGuiApplication();
 
     ViewerLog log;
     WindowInfo win(&log);

@@ -10,9 +10,15 @@
 #include "document/WindowInfo.h"
 #include "document/poppler/EngineStartup.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/gfx/GuiApplication.h"
 #include "tools/quillon/CommandSupport.h"
 
 namespace quillon::tool {
+
+bool ensureToolGuiApplication() {
+    shareFontconfigWithToolkit();
+    return ensureGuiApplication();
+}
 
 bool openInWindow(const char* command, const std::string& file, const GString* password,
                   WindowInfo& win, ViewerLog& log) {

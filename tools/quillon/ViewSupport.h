@@ -13,6 +13,11 @@ class WindowInfo;
 
 namespace quillon::tool {
 
+// The graphics library's application object, for the commands that draw
+// with it (seal pictures, PNG views, printing). Fontconfig is then shared
+// with the library, so it is not finalised under it when the tool ends.
+bool ensureToolGuiApplication();
+
 // Opens file in win (whose viewer is log) with password (may be null; a
 // prompt reads standard input). False after "quillon COMMAND: FILE <why>"
 // on standard error.

@@ -40,10 +40,12 @@ TEST(ModuleTest, ExportsTheFourEntryPointsAndNothingElseOfOurs) {
         // Names with two leading underscores are the tool chain's (a
         // sanitizer's, say), never ours; so is the type information of the
         // standard library's classes, which a sanitizer's type checks keep
-        // shared between modules.
+        // shared between modules, and the static locals of its functions,
+        // which the compiler makes unique across modules (shared_ptr's
+        // make_shared tag).
         auto startsWith = [&name](const char* prefix) { return name.rfind(prefix, 0) == 0; };
         if (startsWith("__") || startsWith("_ZTISt") || startsWith("_ZTSSt") ||
-            startsWith("_ZTINSt") || startsWith("_ZTSNSt"))
+            startsWith("_ZTINSt") || startsWith("_ZTSNSt") || startsWith("_ZZNSt"))
             continue;
         ours.insert(name);
     }
