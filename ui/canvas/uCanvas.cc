@@ -225,18 +225,22 @@ int TViewCanvas::SearchText(const std::u16string& text, bool matchCase, bool who
                             bool down) {
     if (matchCase == matchCase_ && down == findDown_ && !searchText_.empty() && text == searchText_)
         return findDown_ ? SearchNext() : SearchPrev();
+    beginSearch(text, matchCase, wholeDocument, down);
+    DisplayModelSplash* m = sdm();
+    if (!m || text.empty()) return notFound();
+    searchPage_ = searchStartPage(wholeDocument, down);
+    findCount_ = countHits(text, searchPage_);
+    return findAndShow(true, down);
+}
+
+void TViewCanvas::beginSearch(const std::u16string& text, bool matchCase, bool wholeDocument,
+                              bool down) {
     findFirst_ = true;
     matchCase_ = matchCase;
     findDown_ = down;
     searchText_ = text;
     wholeDocument_ = wholeDocument ? 1 : 0;
     findCount_ = 0;
-    DisplayModelSplash* m = sdm();
-    if (!m || text.empty()) return notFound();
-    searchPage_ = m->getCurrentPageNo();
-    if (wholeDocument) searchPage_ = down ? 1 : m->getPageCount();
-    findCount_ = countHits(text, searchPage_);
-    return findAndShow(true, down);
 }
 
 int TViewCanvas::searchStartPage(bool wholeDocument, bool down) {
@@ -248,12 +252,7 @@ int TViewCanvas::searchStartPage(bool wholeDocument, bool down) {
 
 int TViewCanvas::showFirstHit(const std::u16string& text, bool matchCase, bool wholeDocument,
                               bool down, int hitPage) {
-    findFirst_ = true;
-    matchCase_ = matchCase;
-    findDown_ = down;
-    searchText_ = text;
-    wholeDocument_ = wholeDocument ? 1 : 0;
-    findCount_ = 0;
+    beginSearch(text, matchCase, wholeDocument, down);
     DisplayModelSplash* m = sdm();
     if (!m || text.empty() || hitPage <= 0) return notFound();
     searchPage_ = hitPage;

@@ -164,6 +164,8 @@ class TViewCanvas final : public QWidget {
     void leaveEvent(QEvent* event) override;
 
   private:
+    // A new search's state: its text and choices, no count yet.
+    void beginSearch(const std::u16string& text, bool matchCase, bool wholeDocument, bool down);
     void setUp();
     bool windowActive() const;
     // The page under a click while a placement waits, with the point in page
