@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,15 +68,9 @@ void expectFailures(Exchange exchange) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(std::string(c.mode ? c.mode : "closed port") + ", whole limit " +
                      std::to_string(c.options.transferTimeoutSeconds));
-        test::ClosedPort closed;
-        std::unique_ptr<test::DocServer> server;
-        std::string url = closed.url();
-        if (c.mode) {
-            server = std::make_unique<test::DocServer>("hostileserver.py",
-                                                       std::vector<std::string>{"--mode", c.mode});
-            ASSERT_TRUE(server->running());
-            url = server->url();
-        }
+        const test::HostileEndpoint endpoint(c.mode);
+        ASSERT_TRUE(endpoint.ready());
+        const std::string url = endpoint.url();
         const HttpResult r = exchange(HttpClient(c.options), url);
         EXPECT_EQ(r.outcome, HttpResult::Outcome::Failed);
         EXPECT_EQ(r.failure, c.failure) << r.error;

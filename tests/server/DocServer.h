@@ -154,6 +154,21 @@ class ClosedPort {
     int port_ = 0;
 };
 
+// What a failure test talks to: hostileserver.py in the given mode, or,
+// without a mode, a port where nothing listens.
+class HostileEndpoint {
+  public:
+    explicit HostileEndpoint(const char* mode) {
+        if (mode) server_.emplace("hostileserver.py", std::vector<std::string>{"--mode", mode});
+    }
+    bool ready() const { return !server_ || server_->running(); }
+    std::string url() const { return server_ ? server_->url() : closed_.url(); }
+
+  private:
+    ClosedPort closed_;
+    std::optional<DocServer> server_;
+};
+
 // One request as the server decoded and logged it.
 struct LoggedRequest {
     std::string method, path, contentType;

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -103,15 +102,9 @@ TEST_F(HttpSettingsTest, APostThatFailsSaysWhy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode ? c.mode : "closed port");
-        test::ClosedPort closed;
-        std::unique_ptr<test::DocServer> server;
-        std::string url = closed.url();
-        if (c.mode) {
-            server = std::make_unique<test::DocServer>("hostileserver.py",
-                                                       std::vector<std::string>{"--mode", c.mode});
-            ASSERT_TRUE(server->running());
-            url = server->url();
-        }
+        const test::HostileEndpoint endpoint(c.mode);
+        ASSERT_TRUE(endpoint.ready());
+        const std::string url = endpoint.url();
         CDBpacket p;
         p.SetWebUrl(std::u16string(url.begin(), url.end()));
         p.SetMsgByName("OPTION", "LOADFILE");
