@@ -143,19 +143,15 @@ XRefEntry writtenRow(const XRefEntry& e) {
 
 }  // namespace
 
-size_t XRefWriter::liveEntries(const XRef& x) {
-    size_t live = 0;
-    for (const auto& e : x.entries_) live += e ? 1 : 0;
-    return live;
-}
-
-bool XRefWriter::writesHoleRows(const XRef& x) {
+size_t XRefWriter::rewriteRows(const XRef& x) {
     // A rewrite lists unused numbers as free rows, keeping one subsection,
     // unless the numbers are sparse (an object numbered far above the rest):
     // then only the used ones are listed, in as many subsections as needed,
     // so the table and the memory it takes follow the objects, not their
     // highest number.
-    return x.entries_.size() <= 4 * liveEntries(x) + 1024;
+    size_t live = 0;
+    for (const auto& e : x.entries_) live += e ? 1 : 0;
+    return x.entries_.size() <= 4 * live + 1024 ? x.entries_.size() : live + 1;
 }
 
 int64_t XRefWriter::outPos() const {
@@ -713,8 +709,9 @@ int64_t XRefWriter::writeFullRewriteInTurn(double pdfVersion, bool* settled) {
     out_->writeFormat("%%PDF-%.1f\r\n", pdfVersion);
 
     std::vector<XRefEntry> rows;
-    const bool holeRows = writesHoleRows(x);
-    rows.reserve(holeRows ? count : liveEntries(x) + 1);
+    const size_t listed = rewriteRows(x);
+    const bool holeRows = listed == count;
+    rows.reserve(listed);
     {
         XRefEntry head;
         head.num = 0;
@@ -831,9 +828,10 @@ int64_t XRefWriter::writeFullRewriteHeld(double pdfVersion) {
     x.updateDocId();
     const int total = static_cast<int>(std::min<size_t>(x.entries_.size() * 2 + 3, INT32_MAX));
     reportProgress(kTextProgressWriteObjects, 1, total);
-    const bool holeRows = writesHoleRows(x);
+    const size_t listed = rewriteRows(x);
+    const bool holeRows = listed == x.entries_.size();
     std::vector<XRefEntry> rows;
-    rows.reserve(holeRows ? x.entries_.size() : liveEntries(x) + 1);
+    rows.reserve(listed);
     {
         XRefEntry head;
         head.num = 0;

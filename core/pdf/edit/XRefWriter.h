@@ -79,10 +79,10 @@ class XRefWriter {
     int sizeOfListedEntries() const;
     // The output position counted from the header of the file being written.
     int64_t outPos() const;
-    // Entries that exist, and whether a full rewrite lists the numbers
-    // between them as free rows.
-    static size_t liveEntries(const XRef& x);
-    static bool writesHoleRows(const XRef& x);
+    // How many rows a full rewrite lists for the entries known now: one a
+    // number up to the highest, or, for sparse numbers, the used ones and
+    // the head of the free list.
+    static size_t rewriteRows(const XRef& x);
     // Writes rows[first, end); each written row gets its offset and length.
     void writeObjects(std::vector<XRefEntry>& rows, size_t first, size_t end, int minKind,
                       bool allKinds);
