@@ -56,7 +56,7 @@ void TextSearchJob::run() {
             return true;
         },
         [this, &hits](int done, int total) {
-            if (reports_.afterPage) reports_.afterPage(done);
+            if (reports_.afterPage) reports_.afterPage(done, cancel_);
             // Between pages the bridged document is free: the window (and
             // the render thread) waiting for it go first, so a long search
             // never keeps them from the document it holds page after page.

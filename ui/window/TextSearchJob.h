@@ -30,9 +30,10 @@ class TextSearchJob {
         std::function<void(int done, int total, int hits)> progress;
         // The number of hits (bounded by maxHits); cancelled: stopped early.
         std::function<void(int hits, bool cancelled)> finished;
-        // Called on the search thread after each page (tests hold the
-        // search there); may be empty.
-        std::function<void(int done)> afterPage;
+        // Called on the search thread after each page, with the job's
+        // cancel flag (tests hold the search there until it is cancelled);
+        // may be empty.
+        std::function<void(int done, const std::atomic<bool>& cancelled)> afterPage;
     };
 
     // Starts the search (see TextSearch) of doc, which must stay open until

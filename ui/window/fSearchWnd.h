@@ -10,6 +10,7 @@
 // closing the dialog stops it; so does the view going (its document
 // closing). Asked again for the same text, the dialog goes to the next hit.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,7 +65,10 @@ class TfrmSearch final : public TfrmBasic {
     void stopSearch();
     // Called on the search's thread after each page it has searched (tests
     // hold a search there).
-    void setPageHookForTesting(std::function<void(int done)> hook) { pageHook_ = std::move(hook); }
+    void setPageHookForTesting(
+        std::function<void(int done, const std::atomic<bool>& cancelled)> hook) {
+        pageHook_ = std::move(hook);
+    }
 
     QGroupBox* grp1 = nullptr;
     QLabel* Label1 = nullptr;
@@ -95,7 +99,7 @@ class TfrmSearch final : public TfrmBasic {
     bool jobDown_ = true;
     // The view told to stop the search when it goes; null once it went.
     DisplayModelSplash* watched_ = nullptr;
-    std::function<void(int done)> pageHook_;
+    std::function<void(int done, const std::atomic<bool>& cancelled)> pageHook_;
 };
 
 }  // namespace quillon

@@ -80,7 +80,7 @@ TEST_F(SearchDialogTest, TheFirstHitShowsWhileTheRestAreCounted) {
     // The search waits after its first page until the test has seen the
     // first hit on the screen.
     std::atomic<bool> go{false};
-    d->setPageHookForTesting([&go](int done) {
+    d->setPageHookForTesting([&go](int done, const std::atomic<bool>&) {
         if (done == 1) holdUntil(go);
     });
     int ticks = 0;
@@ -128,24 +128,17 @@ TEST_F(SearchDialogTest, EscCancelAndAClosingDocumentStopTheSearch) {
         ASSERT_TRUE(openNotes(kPages));
         TfrmSearch* d = dialog();
         ASSERT_TRUE(d);
-        // Held after its third page until the test stops it (two seconds
-        // at most), then slowed down, so that the whole document would take
-        // seconds.
+        // Held after its third page until the stop below cancels the job
+        // (thirty seconds at most, so a stop that never comes still ends),
+        // then slowed down, so that the whole document would take seconds.
         std::atomic<int> reached{0};
-        std::atomic<bool> stopped{false};
-        d->setPageHookForTesting([&reached, &stopped](int done) {
+        d->setPageHookForTesting([&reached](int done, const std::atomic<bool>& cancelled) {
             reached = done;
-            if (done == 3) {
-                const auto end = std::chrono::steady_clock::now() + 2s;
-                while (!stopped && std::chrono::steady_clock::now() < end)
-                    std::this_thread::sleep_for(1ms);
-            }
+            if (done == 3) holdUntil(cancelled);
             std::this_thread::sleep_for(3ms);
         });
         typeAndFind(d, word);
         ASSERT_TRUE(QTest::qWaitFor([&] { return reached.load() >= 3; }, 20000));
-        // The stop below asks the thread to end before it lets it go on.
-        stopped = true;
         switch (stop) {
             case Stop::Esc:
                 QTest::keyClick(d, Qt::Key_Escape);
