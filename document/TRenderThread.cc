@@ -102,6 +102,11 @@ void TRenderThread::cancelRunning() {
     }
 }
 
+void TRenderThread::abortPage(int page) {
+    MutexLocker hold(lock_);
+    if (current_ && current_->page == page) current_->abort.store(1);
+}
+
 void TRenderThread::beginBusy() {
     std::unique_lock<Mutex> hold(lock_);
     ++busy_;
@@ -175,11 +180,15 @@ void TRenderThread::run() {
         const std::chrono::duration<double, std::milli> elapsed =
             std::chrono::steady_clock::now() - start;
 
-        if (running_.abort.load() == 0) {
+        // Checked and kept under the lock, so that an abortPage between the
+        // two cannot let a stale bitmap in.
+        hold.lock();
+        const bool keep = running_.abort.load() == 0;
+        if (keep)
             view->addCachedBitmap(running_.page, running_.zoom, running_.rotation,
                                   std::move(bitmap), elapsed.count());
-            win_->requestRepaint(true);
-        }
+        hold.unlock();
+        if (keep) win_->requestRepaint(true);
         // The current request is cleared at the top of the loop, under the
         // lock, only now: a cancelRunning that finds none knows that the
         // worker no longer touches any view.

@@ -40,6 +40,10 @@ class TRenderThread {
     // Aborts the running render and returns once the worker no longer
     // touches any view. From the worker itself it returns at once.
     void cancelRunning();
+    // Aborts a running render of page without waiting: its bitmap would show
+    // what the page held before a change. Taken with the lock held together
+    // with the dropping of the page's bitmaps, no stale bitmap is kept.
+    void abortPage(int page);
 
     void lock() { lock_.lock(); }
     void unlock() { lock_.unlock(); }

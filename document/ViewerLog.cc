@@ -32,6 +32,7 @@ void ViewerLog::add(std::string line) {
         std::lock_guard<std::mutex> hold(m_);
         if (out_) std::fprintf(out_, "%s\n", line.c_str());
         lines_.push_back(std::move(line));
+        ++reports_;
     }
     changed_.notify_all();
 }

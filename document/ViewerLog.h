@@ -26,7 +26,8 @@ class ViewerLog final : public TPDFViewer {
     void clear();
     int deferredRepaints() const;
     // Waits until pred() holds, re-checking at every report; false after
-    // timeoutMs without it.
+    // timeoutMs without it. A report that comes while pred() runs is not
+    // missed: pred() is then checked again at once.
     template <typename Pred>
     bool waitFor(Pred pred, int timeoutMs);
 
@@ -58,17 +59,23 @@ class ViewerLog final : public TPDFViewer {
     std::condition_variable changed_;
     std::vector<std::string> lines_;
     int deferredRepaints_ = 0;
+    // How many reports came, so that a waiter knows whether one came while
+    // it was checking.
+    unsigned long long reports_ = 0;
 };
 
 template <typename Pred>
 bool ViewerLog::waitFor(Pred pred, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock<std::mutex> hold(m_);
-    return changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
+    for (;;) {
+        const unsigned long long seen = reports_;
         hold.unlock();
         const bool ok = pred();
         hold.lock();
-        return ok;
-    });
+        if (ok) return true;
+        if (!changed_.wait_until(hold, deadline, [&] { return reports_ != seen; })) return false;
+    }
 }
 
 }  // namespace quillon

@@ -130,8 +130,13 @@ void WindowInfo::requestRepaint(bool deferred) {
 
 bool WindowInfo::rerenderPage(int page) {
     bool all = true;
-    for (const auto& v : views_)
-        if (!v->dropCachedPage(page)) all = false;
+    {
+        // A render of the page that runs now read what the page held before.
+        LockIfAny<TRenderThread> hold(renderThread_.get());
+        renderThread_->abortPage(page);
+        for (const auto& v : views_)
+            if (!v->dropCachedPage(page)) all = false;
+    }
     if (!views_.empty()) renderThread_->enqueue(page, views_.front().get());
     return all;
 }

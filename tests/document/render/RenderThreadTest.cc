@@ -303,5 +303,25 @@ TEST_F(RenderThreadTest, RerenderPageDropsThePageEverywhereAndQueuesIt) {
     rt_->endBusy();
 }
 
+// A page that changes while it renders: the running render read the page as
+// it was, so its bitmap is thrown away and the page rendered again.
+TEST_F(RenderThreadTest, APageChangedDuringItsRenderIsRenderedAgain) {
+    open(1);
+    engine_->hold(true);
+    DisplayModel* v = view(DisplayModel::kSinglePage);
+    ASSERT_TRUE(engine_->waitStarted(1));
+    win_->rerenderPage(1);
+    EXPECT_EQ(queuedPages(), (std::vector<int>{1}));
+    ASSERT_TRUE(engine_->waitFinished(1));
+    engine_->release();
+    ASSERT_TRUE(engine_->waitFinished(2));
+    settle();
+    const auto calls = engine_->calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_TRUE(calls[0].aborted);
+    EXPECT_FALSE(calls[1].aborted);
+    ASSERT_EQ(v->getCacheCount(), 1);
+}
+
 }  // namespace
 }  // namespace quillon
