@@ -397,8 +397,12 @@ void TViewCanvas::rightButtonUp(DisplayModelSplash* m, const QMouseEvent& event)
 
 void TViewCanvas::popUp(QMenu* menu, const QPoint& at) {
     if (!menu) return;
-    if (QAction* chosen = menu->exec(at))
-        QMetaObject::invokeMethod(chosen, &QAction::trigger, Qt::QueuedConnection);
+    if (menuRunner_) {
+        menuRunner_(this, menu, at);
+        return;
+    }
+    // The menu runs the command chosen itself.
+    menu->exec(at);
 }
 
 Annot* TViewCanvas::clickedAnnot() const {

@@ -59,6 +59,9 @@ class TViewCanvas final : public QWidget {
     // Fills menu for the annotation recorded as clickedAnnot(); false when
     // it has nothing to offer for it (the page menu opens instead).
     using MenuBuilder = std::function<bool(DisplayModelSplash* model, QMenu* menu)>;
+    // Opens a menu of this canvas at a screen point and runs its chosen
+    // command after it has closed (the window's posted commands).
+    using MenuRunner = std::function<void(TViewCanvas* canvas, QMenu* menu, const QPoint& at)>;
     // Ctrl with the wheel: steps (negative for a notch up); 1 when it took
     // the wheel, else the view scrolls.
     using WheelHook = std::function<int(int steps)>;
@@ -135,6 +138,8 @@ class TViewCanvas final : public QWidget {
     // chosen command runs after the menu has closed.
     void setPageMenu(QMenu* menu) { pageMenu_ = menu; }
     void setMenuBuilder(MenuBuilder builder) { menuBuilder_ = std::move(builder); }
+    // Without a runner the menu runs the chosen command itself.
+    void setMenuRunner(MenuRunner runner) { menuRunner_ = std::move(runner); }
     void setWheelHook(WheelHook hook) { wheelHook_ = std::move(hook); }
     // The annotation under the mouse at the last right click; null when
     // there was none, or once it is no longer on its page.
@@ -172,8 +177,8 @@ class TViewCanvas final : public QWidget {
     // space; 0 beside every page (or over an annotation, which keeps its own
     // clicks).
     int placementPage(const QPoint& at, double* x, double* y);
-    // Opens menu at the global point; its chosen command is queued.
-    static void popUp(QMenu* menu, const QPoint& at);
+    // Opens menu at the global point, through the runner when there is one.
+    void popUp(QMenu* menu, const QPoint& at);
     void rightButtonUp(DisplayModelSplash* m, const QMouseEvent& event);
     int countHits(const std::u16string& text, int startPage);
     int findAndShow(bool first, bool down);
@@ -209,6 +214,7 @@ class TViewCanvas final : public QWidget {
 
     QPointer<QMenu> pageMenu_;
     MenuBuilder menuBuilder_;
+    MenuRunner menuRunner_;
     WheelHook wheelHook_;
     // The clicked annotation, kept as its page and dictionary so that one
     // deleted since is never reached.

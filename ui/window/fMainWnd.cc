@@ -43,6 +43,7 @@
 #include "ui/pen/QtSealKit.h"
 #include "ui/seam/SeamPasswordPrompt.h"
 #include "ui/window/BarLayout.h"
+#include "ui/window/EventHook.h"
 #include "ui/window/SealPrinting.h"
 
 namespace quillon {
@@ -72,23 +73,13 @@ constexpr int kSideWidth = 156;
 constexpr const char* kSideWidthProperty = "sideWidth";
 
 // Tells when the watched widget is shown or hidden within its parent.
-class VisibilityWatch final : public QObject {
-  public:
-    VisibilityWatch(QWidget* watched, std::function<void()> changed)
-        : QObject(watched), changed_(std::move(changed)) {
-        watched->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
+void watchVisibility(QWidget* watched, std::function<void()> changed) {
+    new EventHook(watched, [changed = std::move(changed)](QEvent* event) {
         if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
-            changed_();
+            changed();
         return false;
-    }
-
-  private:
-    std::function<void()> changed_;
-};
+    });
+}
 
 }  // namespace
 
@@ -295,6 +286,18 @@ void TfrmMain::buildPageArea() {
     area->addWidget(pnlHScroll);
     connect(scrHScroll_, &QScrollBar::valueChanged, this, [this](int v) { scrolled(0, v); });
     connect(scrVScroll_, &QScrollBar::valueChanged, this, [this](int v) { scrolled(1, v); });
+    for (QScrollBar* bar : {scrHScroll_, scrVScroll_}) {
+        new EventHook(bar, [this, bar](QEvent* event) {
+            if (event->type() == QEvent::Leave) ScrollMouseLeave(bar);
+            return false;
+        });
+    }
+}
+
+void TfrmMain::ScrollMouseLeave(QScrollBar* bar) {
+    if (!bar || !bar->hasFocus()) return;
+    bar->clearFocus();
+    if (canvas_) canvas_->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmMain::buildPanes() {
@@ -335,23 +338,14 @@ void TfrmMain::buildPanes() {
     splitter_->setStretchFactor(1, 1);
     // The pane opens as wide as it was; dragging the handle makes that
     // width the one it keeps.
-    new VisibilityWatch(pnlSides_, [this] { fitSides(); });
-    new VisibilityWatch(tabSides_, [this] { fitSides(); });
+    watchVisibility(pnlSides_, [this] { fitSides(); });
+    watchVisibility(tabSides_, [this] { fitSides(); });
     connect(splitter_, &QSplitter::splitterMoved, this, [this](int position) {
         if (pnlSides_->isHidden()) return;
         const int tabs = tabSides_->isHidden() ? 0 : tabSides_->sizeHint().width();
         pnlSides_->setProperty(kSideWidthProperty, std::max(kMinSideWidth, position - tabs));
     });
     fitSides();
-    // One tab shows its pane; a tab clicked again closes it.
-    connect(tabSides_, &QTabBar::tabBarClicked, this, [this](int index) {
-        const bool open = !(pnlSides_->isVisible() && tabSides_->currentIndex() == index);
-        tabSides_->setCurrentIndex(index);
-        tvBookMark_->setVisible(index == 0);
-        tvDigital_->setVisible(index == 1);
-        pnlSides_->setVisible(open);
-        actions_->action("actShowMarks")->setChecked(open && index == 0);
-    });
 }
 
 void TfrmMain::buildStatusBar() {
@@ -386,7 +380,13 @@ void TfrmMain::connectActions() {
     for (const CommandRow<TfrmMain>& row : commands().rows()) {
         if (!row.run) continue;
         QAction* a = actions_->action(row.name);
-        connect(a, &QAction::triggered, this, [this, a, run = row.run] { run(*this, *a); });
+        // The zoom, display-mode and tool commands (the radio groups) show
+        // their state on the menu-bar button that fired them.
+        const bool sync = row.radio != Radio::kNone;
+        connect(a, &QAction::triggered, this, [this, a, run = row.run, sync] {
+            run(*this, *a);
+            if (sync) SyncToolButton(a);
+        });
     }
 }
 
@@ -536,23 +536,21 @@ void TfrmMain::SetShowState(bool on) {
 void TfrmMain::SetShowSides(bool on) {
     QAction* a = actions_->action("actShowSides");
     if (a->isChecked() == on) return;
-    pnlSides_->setVisible(false);
-    actions_->action("actShowMarks")->setChecked(false);
+    tabSidesChange(-1);
     a->setChecked(on);
     tabSides_->setVisible(on);
 }
 
 void TfrmMain::SetShowMarks(bool on) {
-    if (on) {
-        SetShowSides(true);
-        tabSides_->setCurrentIndex(0);
-        tvBookMark_->setVisible(true);
-        tvDigital_->setVisible(false);
-        pnlSides_->setVisible(true);
-    } else {
-        pnlSides_->setVisible(false);
+    if (!on) {
+        tabSidesChange(-1);
+        return;
     }
-    actions_->action("actShowMarks")->setChecked(on);
+    SetShowSides(true);
+    tabSides_->setCurrentIndex(0);
+    tabSidesChange(0);
+    // The tab the host opened is the one shown: a click on it closes it.
+    sideTabTag_ = 0;
 }
 
 void TfrmMain::SetShowSigns(bool on) {

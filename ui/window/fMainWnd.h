@@ -16,6 +16,7 @@
 // User-interface thread only, but for RequestRepaint, which the render thread
 // calls too.
 
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 #include <exception>
@@ -338,6 +339,25 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // The popup menu of that object name ("pmFiles"); null when none.
     QMenu* popupMenu(const char* name) const;
 
+    // Popup menus whose command runs once the menu has closed
+    // (fMainWndPopups.cc). TrackPopup opens menu at a screen point and
+    // waits for the person's choice; the chosen command is then posted to
+    // the window: a window action runs with control as the component that
+    // fired it (RunPostedAction), another item is clicked
+    // (RunPostedMenuItem). PopupAtCursor opens it at the mouse cursor.
+    void TrackPopup(QWidget* control, QMenu* menu, const QPoint& point);
+    void PopupAtCursor(QWidget* control, QMenu* menu);
+    void RunPostedMenuItem(QAction* item, QWidget* control);
+    void RunPostedAction(QAction* action, QWidget* control);
+    // Where the last popup menu opened, in screen pixels.
+    QPoint popupPoint() const { return popupPoint_; }
+    // The component that fired the action that runs now (a posted command's
+    // control), else null.
+    QWidget* actionComponent() const { return actionComponent_; }
+    // After a zoom, display-mode or tool command: a tool button of the menu
+    // bar that fired it shows the action's checked state as its down state.
+    void SyncToolButton(QAction* action);
+
     void PageChanged(int currentPage, int pageCount) override;
     void ZoomChanged(double zoom) override;
     void DisplayModeChanged(int displayMode) override;
@@ -405,6 +425,9 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // with several a second canvas shows the document on the last screen
     // while the window stays usable on its own.
     void ToggleFullScreen();
+    // Esc in full screen: leaves it a moment later, once the key's own
+    // events have ended on the form that is about to go.
+    void ToggleFullScreenLater();
     bool GetFullScreen() const;
     QWidget* fullScreenForm() const { return fullScreenForm_; }
     // The second canvas of full screen on several screens, else null.
@@ -606,8 +629,24 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void scrolled(int bar, int value);
     void setZoomTexts(const QString& text, bool enabled);
     void connectPanes();
-    void tvBookMarkClicked(QTreeWidgetItem* node);
+    // A mouse button released over the bookmark tree: the right one opens
+    // the bookmark menu, the left one follows the selected node when it was
+    // released on that node's text.
+    void tvBookMarkMouseUp(Qt::MouseButton button, const QPoint& at);
     void followBookmark(QTreeWidgetItem* node);
+    // The side tabs: tabSidesChange shows the pane of tab index (-1: none,
+    // which closes the side pane) and hides the one shown before; a click
+    // released on the tab shown closes the pane (tabSidesMouseDown), so a
+    // second click opens it again.
+    void tabSidesChange(int index);
+    void tabSidesMouseDown(int index);
+    void showSideTab(int index, bool shown);
+    // The scroll bar the mouse left gives the keyboard back to the canvas.
+    void ScrollMouseLeave(QScrollBar* bar);
+    // The tab whose pane shows (-1: the pane is closed), and the one that
+    // showed before the last change, which tells a click on the shown tab.
+    int sideTab_ = -1;
+    int sideTabTag_ = -1;
     void actExpandExecute(bool expand);
     void actCopytxtExecute();
 
@@ -735,6 +774,8 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     int appendImageStream(PDFDoc* doc, Object* image, int zoom, int position);
 
     QPointer<QWidget> fullScreenForm_;
+    QPoint popupPoint_;
+    QPointer<QWidget> actionComponent_;
     QPointer<TViewCanvas> fullCanvas_;
 
     QPointer<TfrmSchedule> progress_;

@@ -20,6 +20,7 @@
 
 #include "core/base/CheckedInt.h"
 #include "platform/AnsiCodePage.h"
+#include "ui/window/EventHook.h"
 #include "ui/window/fMainWnd.h"
 
 namespace quillon {
@@ -61,28 +62,6 @@ QString eightBit(std::u16string_view text) {
 QString named(const char* prefix, const std::u16string& id) {
     return QLatin1String(prefix) + QString::fromStdU16String(id);
 }
-
-// Closing the full-size window hands the window back instead, once the
-// close is over (the window that is closing must not go inside its own
-// event).
-class CloseFilter final : public QObject {
-  public:
-    CloseFilter(std::function<void()> onClose, QObject* parent)
-        : QObject(parent), onClose_(std::move(onClose)) {}
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Close) {
-            event->ignore();
-            onClose_();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-  private:
-    std::function<void()> onClose_;
-};
 
 }  // namespace
 
@@ -275,12 +254,15 @@ void TfrmMain::enterFullSize() {
     setParent(form);
     column->addWidget(this);
     show();
-    form->installEventFilter(new CloseFilter(
-        [this] {
-            QMetaObject::invokeMethod(
-                this, [this] { SetFullSize(false); }, Qt::QueuedConnection);
-        },
-        form));
+    // Closing the full-size window hands the window back instead, once the
+    // close is over (the window that is closing must not go inside its own
+    // event).
+    new EventHook(form, [this](QEvent* event) {
+        if (event->type() != QEvent::Close) return false;
+        event->ignore();
+        QMetaObject::invokeMethod(this, [this] { SetFullSize(false); }, Qt::QueuedConnection);
+        return true;
+    });
     // The form goes with the window, and the window with the widget it came
     // from: a host that lets its widget go while the window is in full size
     // lets the window go as well.

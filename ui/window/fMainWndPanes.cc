@@ -3,7 +3,7 @@
 // menu's commands.
 
 #include <QAction>
-#include <QCursor>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -15,6 +15,7 @@
 #include "ui/canvas/uCanvas.h"
 #include "ui/panes/BookmarkTree.h"
 #include "ui/panes/SignatureTree.h"
+#include "ui/window/EventHook.h"
 #include "ui/window/fMainWnd.h"
 
 namespace quillon {
@@ -32,17 +33,57 @@ void TfrmMain::connectPanes() {
     tvDigital_->setIndentation(SignatureTree::kIndent);
     tvBookMark_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvDigital_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvBookMark_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tvBookMark_, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* node) { tvBookMarkClicked(node); });
-    connect(tvBookMark_, &QWidget::customContextMenuRequested, this, [this] {
-        if (!IsOpen()) return;
-        if (QMenu* menu = popupMenu("pmBookmark")) menu->popup(QCursor::pos());
+    // The bookmark menu opens with the right button up, as the page's does.
+    tvBookMark_->setContextMenuPolicy(Qt::PreventContextMenu);
+    new EventHook(tvBookMark_->viewport(), [this](QEvent* event) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* e = static_cast<QMouseEvent*>(event);
+            tvBookMarkMouseUp(e->button(), e->position().toPoint());
+        }
+        return false;
     });
-    // The signature tab's action follows its pane as the bookmark tab's does.
-    QAction* digits = actions_->action("actShowDigts");
-    connect(tabSides_, &QTabBar::tabBarClicked, this,
-            [this, digits](int) { digits->setChecked(tvDigital_->isVisibleTo(this)); });
+    // A tab pressed shows its pane; released on the tab shown, it closes it.
+    connect(tabSides_, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0 && index != sideTab_) tabSidesChange(index);
+    });
+    new EventHook(tabSides_, [this](QEvent* event) {
+        if (event->type() != QEvent::MouseButtonRelease) return false;
+        const auto* e = static_cast<QMouseEvent*>(event);
+        const int index = tabSides_->tabAt(e->position().toPoint());
+        if (e->button() == Qt::LeftButton && index >= 0) tabSidesMouseDown(index);
+        return false;
+    });
+}
+
+void TfrmMain::tabSidesChange(int index) {
+    const int old = sideTab_;
+    sideTabTag_ = old;
+    if (index == old) return;
+    sideTab_ = index;
+    showSideTab(index, true);
+    showSideTab(old, false);
+}
+
+void TfrmMain::tabSidesMouseDown(int index) {
+    if (index == sideTabTag_) tabSidesChange(-1);
+    sideTabTag_ = sideTab_;
+}
+
+void TfrmMain::showSideTab(int index, bool shown) {
+    switch (index) {
+        case 0:
+            actions_->action("actShowMarks")->setChecked(shown);
+            tvBookMark_->setVisible(shown);
+            break;
+        case 1:
+            actions_->action("actShowDigts")->setChecked(shown);
+            tvDigital_->setVisible(shown);
+            break;
+        default:
+            // No tab: the side pane itself goes.
+            pnlSides_->setVisible(!shown);
+            break;
+    }
 }
 
 void TfrmMain::FillBookmarkTree() {
@@ -61,8 +102,15 @@ int TfrmMain::GotoBookMark(const std::u16string& title) {
     return 1;
 }
 
-void TfrmMain::tvBookMarkClicked(QTreeWidgetItem* node) {
-    if (!IsOpen() || !node || node != tvBookMark_->currentItem()) return;
+void TfrmMain::tvBookMarkMouseUp(Qt::MouseButton button, const QPoint& at) {
+    if (!IsOpen()) return;
+    if (button == Qt::RightButton) {
+        PopupAtCursor(nullptr, popupMenu("pmBookmark"));
+        return;
+    }
+    QTreeWidgetItem* node = tvBookMark_->currentItem();
+    if (button != Qt::LeftButton || !node || tvBookMark_->itemAt(at) != node) return;
+    if (!BookmarkTree::textRect(tvBookMark_, node).contains(at)) return;
     followBookmark(node);
 }
 

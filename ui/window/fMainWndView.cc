@@ -21,6 +21,7 @@
 #include "document/DisplayModel.h"
 #include "document/DisplayModelSplash.h"
 #include "ui/canvas/uCanvas.h"
+#include "ui/window/EventHook.h"
 #include "ui/window/fMainWnd.h"
 
 namespace quillon {
@@ -39,26 +40,6 @@ bool zoomInRange(double z) {
     return (z >= DisplayModel::kZoomFitWidth && z < 0) ||
            (z >= DisplayModel::kMinZoom && z <= DisplayModel::kMaxZoom);
 }
-
-// Esc on the full-screen form.
-class EscapeFilter final : public QObject {
-  public:
-    EscapeFilter(std::function<void()> onEscape, QObject* parent)
-        : QObject(parent), onEscape_(std::move(onEscape)) {}
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            onEscape_();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-  private:
-    std::function<void()> onEscape_;
-};
 
 // The view-state text's values by name, read in the C locale: the first
 // line with a name holds its value.
@@ -143,6 +124,9 @@ void TfrmMain::connectSealPlacement() {
         return PlaceSealSeam ? PlaceSealSeam(kind, page, x, y) : 0;
     });
     canvas_->setPageMenu(popupMenu("pmPage"));
+    canvas_->setMenuRunner([this](TViewCanvas* canvas, QMenu* menu, const QPoint& at) {
+        TrackPopup(canvas, menu, at);
+    });
     canvas_->setMenuBuilder(
         [this](DisplayModelSplash* model, QMenu* menu) { return BuildSealMenu(model, menu); });
     canvas_->setWheelHook([this](int steps) { return WheelSealScale(steps); });
@@ -344,16 +328,21 @@ QWidget* TfrmMain::fullScreenFormMade() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     // Esc leaves full screen once the key is done with: the form may go.
-    form->installEventFilter(new EscapeFilter(
-        [this] {
-            if (!GetFullScreen()) return;
-            QTimer::singleShot(kLeaveFullScreenDelayMs, this, [this] {
-                if (GetFullScreen()) actions_->action("actFullScreen")->trigger();
-            });
-        },
-        form));
+    new EventHook(form, [this](QEvent* event) {
+        if (event->type() != QEvent::KeyPress ||
+            static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
+            return false;
+        if (GetFullScreen()) ToggleFullScreenLater();
+        return true;
+    });
     fullScreenForm_ = form;
     return form;
+}
+
+void TfrmMain::ToggleFullScreenLater() {
+    QTimer::singleShot(kLeaveFullScreenDelayMs, this, [this] {
+        if (GetFullScreen()) actions_->action("actFullScreen")->trigger();
+    });
 }
 
 bool TfrmMain::GetFullScreen() const {

@@ -81,10 +81,12 @@ class NavigationPanesTest : public test::MainWindowFixture {
     }
 
     // A left click on the node's text, as the person does it.
+    // A left click on the node's text.
     void click(QTreeWidgetItem* node) {
         QTreeWidget* t = bookmarks();
         t->scrollToItem(node);
-        const QRect rect = t->visualItemRect(node);
+        const QRect rect = BookmarkTree::textRect(t, node);
+        ASSERT_FALSE(rect.isEmpty());
         QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, rect.center());
     }
 
@@ -160,7 +162,17 @@ TEST_F(NavigationPanesTest, WithoutOutlineOneNodeAPageAndTheThirdGoesToPageThree
     }
     window_.SetShowMarks(true);
     QTest::qWait(10);
-    click(bookmarks()->topLevelItem(2));
+    // Beside its text a click selects the node and goes nowhere; on its
+    // text it goes to the node's page.
+    QTreeWidgetItem* third = bookmarks()->topLevelItem(2);
+    const QRect text = BookmarkTree::textRect(bookmarks(), third);
+    const QRect row = bookmarks()->visualItemRect(third);
+    ASSERT_LT(text.right() + 10, row.right());
+    QTest::mouseClick(bookmarks()->viewport(), Qt::LeftButton, {},
+                      QPoint(text.right() + 10, row.center().y()));
+    EXPECT_EQ(bookmarks()->currentItem(), third);
+    EXPECT_EQ(currentPage(), 1);
+    click(third);
     EXPECT_EQ(currentPage(), 3);
 }
 

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <map>
 #include <set>
 
@@ -79,6 +82,130 @@ TEST_F(TfrmMainTest, AMenuBarButtonOpensItsMenuUnderIt) {
         QMenu* shown = window_.popupMenu(menu);
         EXPECT_TRUE(shown->isVisible());
         shown->hide();
+    }
+}
+
+// Chooses the item named text in the popup menu open then, once the menu's
+// own loop runs.
+void chooseWhenOpen(const QString& text) {
+    QTimer::singleShot(0, [text] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* a : menu->actions()) {
+            if (a->text() != text) continue;
+            menu->setActiveAction(a);
+            QTest::keyClick(menu, Qt::Key_Return);
+            return;
+        }
+        menu->close();
+    });
+}
+
+// A command chosen from a popup menu runs once the menu has closed, posted
+// to the window, with the control that opened the menu as its component;
+// a radio command fired from a menu-bar button leaves that button down.
+TEST_F(TfrmMainTest, APopupsCommandRunsAfterTheMenuHasClosed) {
+    ASSERT_TRUE(open(path_));
+    QMenu* page = window_.popupMenu("pmPage");
+    auto* bar = part<QToolBar>("barMenus");
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(act("actView")));
+    ASSERT_NE(button, nullptr);
+    QAction* zoom = act("actZoom100");
+    QWidget* component = nullptr;
+    bool menuOpen = true;
+    int runs = 0;
+    QObject::connect(zoom, &QAction::triggered, &window_, [&] {
+        ++runs;
+        component = window_.actionComponent();
+        menuOpen = QApplication::activePopupWidget() != nullptr;
+    });
+    act("actZoomWidth")->trigger();
+    ASSERT_FALSE(zoom->isChecked());
+    chooseWhenOpen(zoom->text());
+    window_.TrackPopup(button, page, QPoint(40, 50));
+    EXPECT_EQ(window_.popupPoint(), QPoint(40, 50));
+    EXPECT_EQ(component, nullptr);  // not yet run
+    QCoreApplication::processEvents();
+    EXPECT_EQ(component, button);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(menuOpen);
+    EXPECT_TRUE(zoom->isChecked());
+    EXPECT_TRUE(button->isDown());
+    EXPECT_EQ(window_.actionComponent(), nullptr);
+
+    // An item of the menu's own is clicked once the menu is gone, even when
+    // the menu was made for one click; none chosen runs nothing.
+    int clicked = 0;
+    {
+        QMenu own;
+        QAction* item = own.addAction("own");
+        QObject::connect(item, &QAction::triggered, [&] { ++clicked; });
+        chooseWhenOpen("own");
+        window_.PopupAtCursor(nullptr, &own);
+        EXPECT_EQ(clicked, 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(clicked, 1);
+        chooseWhenOpen("own");
+        window_.PopupAtCursor(nullptr, &own);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicked, 1);
+    chooseWhenOpen("no such item");
+    window_.TrackPopup(nullptr, page, QPoint(1, 1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicked, 1);
+}
+
+// A tab pressed shows its pane and hides the other's; released on the tab
+// already shown it closes the pane, and the next click opens it again.
+TEST_F(TfrmMainTest, TheSideTabsOpenSwitchAndCloseThePane) {
+    auto* tabs = part<QTabBar>("tabSides");
+    auto* sides = part("pnlSides");
+    auto* marks = part("tvBookMark");
+    auto* digits = part("tvDigital");
+    auto clickTab = [&](int index) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+    };
+    struct Step {
+        int tab;
+        bool open, marks, digits;
+    };
+    const Step steps[] = {{0, true, true, false},  {1, true, false, true},
+                          {1, false, false, false}, {1, true, false, true},
+                          {0, true, true, false},  {0, false, false, false}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "tab " << s.tab << " open " << s.open);
+        clickTab(s.tab);
+        EXPECT_EQ(sides->isVisibleTo(&window_), s.open);
+        EXPECT_EQ(act("actShowMarks")->isChecked(), s.marks);
+        EXPECT_EQ(act("actShowDigts")->isChecked(), s.digits);
+        if (s.open) {
+            EXPECT_EQ(marks->isVisibleTo(&window_), s.marks);
+            EXPECT_EQ(digits->isVisibleTo(&window_), s.digits);
+        }
+    }
+    // The pane the host opened closes at the first click on its tab.
+    window_.SetShowMarks(true);
+    ASSERT_TRUE(sides->isVisibleTo(&window_));
+    clickTab(0);
+    EXPECT_FALSE(sides->isVisibleTo(&window_));
+    EXPECT_FALSE(act("actShowMarks")->isChecked());
+}
+
+// The scroll bar the mouse leaves gives the keyboard back to the page.
+TEST_F(TfrmMainTest, AScrollBarLeftByTheMouseGivesTheKeysBackToThePage) {
+    ASSERT_TRUE(open(path_));
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    for (const char* name : {"scrVScroll", "scrHScroll"}) {
+        SCOPED_TRACE(name);
+        auto* bar = part<QScrollBar>(name);
+        bar->setFocus();
+        ASSERT_TRUE(bar->hasFocus());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(bar, &leave);
+        EXPECT_FALSE(bar->hasFocus());
+        EXPECT_TRUE(part("ViewCanvas")->hasFocus());
     }
 }
 
