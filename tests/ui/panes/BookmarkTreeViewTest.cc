@@ -182,12 +182,15 @@ TEST_F(BookmarkTreeViewTest, ConnectorsSignsAndTheSelectedTitle) {
 TEST_F(BookmarkTreeViewTest, ScrolledPastItsColumnANodeDrawsNoLines) {
     // At h = d + 5 the top-level column ends at x + d = -5: nothing of the
     // roots' lines, while the children's column (e = d / 2 - 5) is still drawn.
+    // The roots' titles would start where their lines end, at x + d + 5 = 0:
+    // without them only a line can darken that pixel.
+    rootOne_->setText(0, QString());
+    rootTwo_->setText(0, QString());
     scrollTo(kD + 5);
     const QImage image = grab();
     const int e1 = kD / 2 - 5;
     EXPECT_TRUE(black(image, e1, row(childOne_).top()));
     EXPECT_TRUE(black(image, e1, middle(childTwo_) - 2));
-    // The root's line would end at x + d + 5 = 0.
     EXPECT_FALSE(black(image, 0, middle(rootTwo_)));
     EXPECT_FALSE(black(image, 0, middle(rootOne_)));
 }
