@@ -40,6 +40,7 @@
 #include "ui/dialogs/ToolkitLanguage.h"
 #include "ui/dialogs/fAboutWnd.h"
 #include "ui/dialogs/fSetupWnd.h"
+#include "ui/panes/BookmarkTreeView.h"
 #include "ui/pen/QtSealKit.h"
 #include "ui/seam/SeamPasswordPrompt.h"
 #include "ui/window/BarLayout.h"
@@ -321,7 +322,7 @@ void TfrmMain::buildPanes() {
     pnlSides_->setProperty(kSideWidthProperty, kSideWidth);
     auto* panes = new QVBoxLayout(pnlSides_);
     panes->setContentsMargins(0, 0, 0, 0);
-    tvBookMark_ = new QTreeWidget(pnlSides_);
+    tvBookMark_ = new BookmarkTreeView(pnlSides_);
     tvBookMark_->setObjectName("tvBookMark");
     tvBookMark_->setHeaderHidden(true);
     tvDigital_ = new QTreeWidget(pnlSides_);
