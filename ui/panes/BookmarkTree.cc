@@ -1,7 +1,5 @@
 #include "ui/panes/BookmarkTree.h"
 
-#include <QFontMetrics>
-#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -100,15 +98,6 @@ void BookmarkTree::expandBelow(QTreeWidgetItem* node, bool expand) {
         n->setExpanded(expand);
         for (int i = 0; i < n->childCount(); ++i) queue.push_back(n->child(i));
     }
-}
-
-QRect BookmarkTree::textRect(const QTreeWidget* tree, const QTreeWidgetItem* node) {
-    if (!tree || !node) return {};
-    const QRect row = tree->visualItemRect(node);
-    if (row.isEmpty()) return {};
-    int width = QFontMetrics(node->font(0)).horizontalAdvance(node->text(0)) + kTextMargin;
-    if (!node->icon(0).isNull()) width += tree->iconSize().width() + kTextMargin;
-    return QRect(row.left(), row.top(), std::min(width, row.width()), row.height());
 }
 
 }  // namespace quillon

@@ -22,8 +22,6 @@ class BookmarkTree {
     // The page node's text: "No.%d page".
     static constexpr int kTextPageNode = 169;
     static constexpr int kIndent = 26;
-    // Space before and after a node's text within its row.
-    static constexpr int kTextMargin = 8;
     static constexpr int kMaxPageNodes = OutlineItem::kMaxItems;
 
     // Empties tree and fills it for doc (nothing without one).
@@ -35,9 +33,6 @@ class BookmarkTree {
     // The first node, each before its children and siblings in order, whose
     // text is title code unit for code unit; null when none.
     static QTreeWidgetItem* find(const QTreeWidget* tree, std::u16string_view title);
-    // Where node's text is drawn in the tree's viewport (its icon's left
-    // edge to the text's end); empty when the node is not shown.
-    static QRect textRect(const QTreeWidget* tree, const QTreeWidgetItem* node);
     // Expands or collapses node and every descendant that has children.
     static void expandBelow(QTreeWidgetItem* node, bool expand);
 };

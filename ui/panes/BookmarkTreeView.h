@@ -35,6 +35,7 @@ class BookmarkTreeView : public QTreeWidget {
     // Where the node's title is drawn in the viewport (its width is the
     // title's in the font it is drawn in); empty for a node not shown.
     QRect textRect(const QModelIndex& index) const;
+    QRect textRect(const QTreeWidgetItem* node) const { return textRect(indexFromItem(node)); }
 
   protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,

@@ -57,6 +57,7 @@ namespace quillon {
 
 struct BarLayout;
 class Annot;
+class BookmarkTreeView;
 class CDBpacket;
 class Object;
 class DisplayModelSplash;
@@ -710,7 +711,7 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     QSplitter* splitter_ = nullptr;
     QTabBar* tabSides_ = nullptr;
     QWidget* pnlSides_ = nullptr;
-    QTreeWidget* tvBookMark_ = nullptr;
+    BookmarkTreeView* tvBookMark_ = nullptr;
     QTreeWidget* tvDigital_ = nullptr;
     QWidget* pnlCanvas_ = nullptr;
     QLabel* lblPageInfo_ = nullptr;

@@ -14,6 +14,7 @@
 #include "document/WindowInfo.h"
 #include "ui/canvas/uCanvas.h"
 #include "ui/panes/BookmarkTree.h"
+#include "ui/panes/BookmarkTreeView.h"
 #include "ui/panes/SignatureTree.h"
 #include "ui/window/EventHook.h"
 #include "ui/window/fMainWnd.h"
@@ -110,7 +111,7 @@ void TfrmMain::tvBookMarkMouseUp(Qt::MouseButton button, const QPoint& at) {
     }
     QTreeWidgetItem* node = tvBookMark_->currentItem();
     if (button != Qt::LeftButton || !node || tvBookMark_->itemAt(at) != node) return;
-    if (!BookmarkTree::textRect(tvBookMark_, node).contains(at)) return;
+    if (!tvBookMark_->textRect(node).contains(at)) return;
     followBookmark(node);
 }
 

@@ -23,6 +23,7 @@
 #include "support/SignedFixtures.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/panes/BookmarkTree.h"
+#include "ui/panes/BookmarkTreeView.h"
 #include "ui/panes/SignatureTree.h"
 
 namespace quillon {
@@ -54,7 +55,7 @@ class NavigationPanesTest : public test::MainWindowFixture {
     NavigationPanesTest() : MainWindowFixture(1117, 690) {}
 
     QTreeWidget* tree(const char* name) { return window_.findChild<QTreeWidget*>(name); }
-    QTreeWidget* bookmarks() { return tree("tvBookMark"); }
+    BookmarkTreeView* bookmarks() { return window_.findChild<BookmarkTreeView*>("tvBookMark"); }
     QTreeWidget* signatures() { return tree("tvDigital"); }
     int currentPage() { return window_.FirstCanvas()->sdm()->getCurrentPageNo(); }
 
@@ -83,9 +84,9 @@ class NavigationPanesTest : public test::MainWindowFixture {
     // A left click on the node's text, as the person does it.
     // A left click on the node's text.
     void click(QTreeWidgetItem* node) {
-        QTreeWidget* t = bookmarks();
+        BookmarkTreeView* t = bookmarks();
         t->scrollToItem(node);
-        const QRect rect = BookmarkTree::textRect(t, node);
+        const QRect rect = t->textRect(node);
         ASSERT_FALSE(rect.isEmpty());
         QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, rect.center());
     }
@@ -165,7 +166,7 @@ TEST_F(NavigationPanesTest, WithoutOutlineOneNodeAPageAndTheThirdGoesToPageThree
     // Beside its text a click selects the node and goes nowhere; on its
     // text it goes to the node's page.
     QTreeWidgetItem* third = bookmarks()->topLevelItem(2);
-    const QRect text = BookmarkTree::textRect(bookmarks(), third);
+    const QRect text = bookmarks()->textRect(third);
     const QRect row = bookmarks()->visualItemRect(third);
     ASSERT_LT(text.right() + 10, row.right());
     QTest::mouseClick(bookmarks()->viewport(), Qt::LeftButton, {},
