@@ -11,13 +11,16 @@ Columns of tools that are not installed are left out.
 
 Usage: bench/process_bench.py [--tool build/release/tools/quillon]
            [--open-bench build/release/bench/open_bench]
+           [--startup-bench build/release/bench/startup_bench]
            [--docs build/realworld/pdf] [--runs 9] [--work DIR] [--only TEXT]
 The real-world documents are those tests/realworld/fetch.sh fetches; the
 1,000-, 5,000- and 10,000-page documents are made here, with and without object
 streams (qpdf). "open + page count" is the library opening a document and
 counting its pages in a process of its own (open_bench --open-once), next to
 pdfinfo, which prints the page count; `info` does that and lists every page,
-the outline and the named destinations besides.
+the outline and the named destinations besides. "viewer: first page shown" is
+the viewer's start, from the process's launch to its first page on screen
+(startup_bench), next to the tool rendering that page to a file.
 """
 
 import argparse
@@ -112,6 +115,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--tool", default=os.path.join(root, "build/release/tools/quillon"))
     ap.add_argument("--open-bench", default=os.path.join(root, "build/release/bench/open_bench"))
+    ap.add_argument("--startup-bench", default=os.path.join(root, "build/release/bench/startup_bench"))
     ap.add_argument("--docs", default=os.path.join(root, "build/realworld/pdf"))
     ap.add_argument("--runs", type=int, default=9)
     ap.add_argument("--work", default=None)
@@ -125,6 +129,13 @@ def main():
     tool = os.path.abspath(args.tool)
     work = args.work or tempfile.mkdtemp(prefix="quillon-bench-")
     os.makedirs(work, exist_ok=True)
+    # The viewer's settings and runtime files go to the work folder, its
+    # window to the offscreen platform unless a display is named.
+    for var, sub in (("XDG_CONFIG_HOME", "config"), ("XDG_RUNTIME_DIR", "runtime")):
+        os.makedirs(os.path.join(work, sub), mode=0o700, exist_ok=True)
+        os.environ[var] = os.path.join(work, sub)
+    if not os.environ.get("DISPLAY"):
+        os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
 
     # The real-world documents: the small reference card, the largest manual
     # below 1,000 pages and the first of 1,000 pages or more.
@@ -193,6 +204,16 @@ def main():
         jobs.append(("info", name, [q, "info", path],
                      [("pdfinfo", ["pdfinfo", path])]
                      + ([("mutool", [mutool, "pages", path])] if mutool else [])))
+    # The viewer's start to its first page on screen (startup_bench, built
+    # with the benchmarks), next to the tool rendering that page.
+    starter = os.path.abspath(args.startup_bench)
+    if os.access(starter, os.X_OK):
+        for pages, name, path in ((small[0], f"{small[0]}-page card", small[2]),
+                                  (manual[0], mname, m), (big[0], f"{big[0]}-page manual", big[2])):
+            jobs.append(("viewer: first page shown", name, [starter, path],
+                         [("quillon render", [q, "render", path, "1", "100", out + "s.png"])]))
+    else:
+        print(f"# {starter} is not built: no viewer start rows", file=sys.stderr)
     jobs.append(("save --full", mname, [q, "save", m, out + ".pdf", "--full"],
                  [("qpdf", ["qpdf", m, out + "q.pdf"])]
                  + ([("mutool", [mutool, "clean", m, out + "m.pdf"])] if mutool else [])))

@@ -1,0 +1,66 @@
+// startup_bench FILE: the viewer's start, timed to the moment its first page
+// is on screen. The program starts as quillon-viewer does (settings, engine,
+// the toolkit's boxes, one window that opens FILE) and ends as soon as a
+// paint of the page area leaves no visible page waiting for its bitmap; it
+// prints the seconds since main began. Timed from outside (process_bench.py)
+// the figure also holds the loading of the program and its libraries.
+// The settings store it reads and writes is XDG_CONFIG_HOME's. FILE must open
+// without a password (the password box would wait for a person).
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+
+#include "core/settings/TResManager.h"
+#include "document/DisplayModelSplash.h"
+#include "document/poppler/EngineStartup.h"
+#include "ui/canvas/uCanvas.h"
+#include "ui/dialogs/QtUiSeam.h"
+#include "ui/seam/UiSeam.h"
+#include "ui/window/EventHook.h"
+#include "ui/window/fMainWnd.h"
+
+int main(int argc, char** argv) {
+    const auto start = std::chrono::steady_clock::now();
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: startup_bench FILE\n");
+        return 2;
+    }
+    quillon::ResAddRef();
+    quillon::startEngine();
+    quillon::QtUiSeam seam;
+    quillon::setUiSeam(&seam);
+    int rc = 1;
+    {
+        quillon::TfrmMain window;
+        window.resize(1117, 900);
+        window.show();
+        quillon::TViewCanvas* canvas = window.FirstCanvas();
+        bool shown = false;
+        // Checked once the paint is over: the paint itself says whether a
+        // page still waited for its bitmap.
+        new quillon::EventHook(canvas, [&](QEvent* event) {
+            if (event->type() != QEvent::Paint || shown) return false;
+            QTimer::singleShot(0, &window, [&] {
+                quillon::DisplayModelSplash* view = canvas->sdm();
+                if (shown || !view || view->isWaitingForBitmap()) return;
+                shown = true;
+                const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+                std::printf("%.3f\n", took.count());
+                QApplication::quit();
+            });
+            return false;
+        });
+        if (window.OpenFile(QString::fromLocal8Bit(argv[1]).toStdU16String(), std::u16string())) {
+            // A page that never comes ends the run as a failure.
+            QTimer::singleShot(60000, &window, [] { QApplication::exit(1); });
+            rc = QApplication::exec();
+        }
+    }
+    quillon::setUiSeam(nullptr);
+    quillon::ResRelease();
+    return rc;
+}
