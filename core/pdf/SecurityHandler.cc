@@ -140,6 +140,9 @@ SecurityHandler::AuthPrompt SecurityHandler::getAuthPrompt() {
 }
 
 bool SecurityHandler::checkEncryption(const GString* ownerPassword, const GString* userPassword) {
+    // A method this handler cannot decrypt (a key length or revision it
+    // does not know) fits no password: nobody is asked for one.
+    if (!isOk()) return false;
     bool ok;
     if (ownerPassword || userPassword) {
         StandardAuthData* auth = makeAuthData(ownerPassword, userPassword);

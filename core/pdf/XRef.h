@@ -109,6 +109,10 @@ class XRef {
 
     bool isOk() const { return ok_; }
     int getErrorCode() const { return errCode_; }
+    // With kErrorPassword: the document is encrypted by a method that cannot
+    // be decrypted here (no password would open it), rather than refused
+    // for its password.
+    bool isEncryptionUnsupported() const { return encryptionUnsupported_; }
     // 1 reading, 2 ready, 3 failed.
     int getState() const { return state_; }
     BaseStream* getBaseStream() const { return str_.get(); }
@@ -370,6 +374,7 @@ class XRef {
     bool hadXRefStream_ = false;
     bool ok_ = true;
     int errCode_ = 0;
+    bool encryptionUnsupported_ = false;
     Retained<Object> trailerDict_;
     Object* linearization_ = nullptr;
     Object* metadata_ = nullptr;

@@ -24,6 +24,7 @@ bool isNonEmpty(const GString* s) {
 
 bool XRef::setUpSecurity(const GString* password) {
     securityHandler_.reset(SecurityHandler::make(this, encrypt_));
+    encryptionUnsupported_ = !securityHandler_ || !securityHandler_->isOk();
     if (!securityHandler_) return false;
     if (!securityHandler_->checkEncryption(password, password)) return false;
     permFlags_ = static_cast<uint32_t>(securityHandler_->getPermissionFlags());

@@ -163,6 +163,23 @@ TEST(EncryptTool, PromptsForThePasswordThreeTimes) {
     EXPECT_EQ(count(text.err, "Password:\n"), 1u) << text.err;
 }
 
+// A document encrypted by a method we cannot decrypt (256-bit AES): its
+// right password is not asked for in vain, and the refusal names the method,
+// not the password.
+TEST(EncryptTool, AnUnsupportedMethodAsksForNoPassword) {
+    test::TempDir dir;
+    const fs::path in = encrypted(dir, "in.pdf", {"user", "owner", "256"});
+    for (const char* command : {"text", "info"}) {
+        SCOPED_TRACE(command);
+        const auto r = runCommand({toolPath(), command, in.string()}, "user\n");
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(count(r.err, "Password:\n"), 0u) << r.err;
+        EXPECT_NE(r.err.find("encrypted by a method that is not supported"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("wrong or missing password"), std::string::npos) << r.err;
+    }
+}
+
 // An update of an encrypted document encrypts what it adds with the
 // document's key; object streams and cross-reference streams stay readable.
 TEST(EncryptTool, IncrementalUpdatesOfEncryptedDocuments) {

@@ -205,7 +205,7 @@ int describeDocument(PDFDoc& doc, const std::string& path) {
         // What the cross-reference data says was described above even so; a
         // refused (or missing) password still fails the command.
         std::fprintf(stderr, "quillon info: %s %s\n", path.c_str(),
-                     documentErrorText(doc.getErrorCode()));
+                     documentErrorText(doc.getErrorCode(), doc.getXRef()));
         return 1;
     }
     Catalog* catalog = doc.getCatalog();

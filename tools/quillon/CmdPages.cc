@@ -123,7 +123,7 @@ int runPages(const std::vector<std::string>& args) {
                      startEngine());
         if (!other.isOk()) {
             std::fprintf(stderr, "quillon pages: %s %s; nothing was written\n", rest[0].c_str(),
-                         documentErrorText(other.getErrorCode()));
+                         documentErrorText(other.getErrorCode(), other.getXRef()));
             return 1;
         }
         const int n = catalog->importPages(other.getCatalog(), pos, first, last);

@@ -122,11 +122,17 @@ std::unique_ptr<PdfDocEngine> openEngine(const char* command, const std::string&
         return engine;
     const PDFDoc* doc = engine->getDoc();
     std::fprintf(stderr, "quillon %s: %s %s\n", command, path.c_str(),
-                 documentErrorText(doc ? doc->getErrorCode() : PDFDoc::errOpenFile));
+                 doc ? documentErrorText(doc->getErrorCode(), doc->getXRef())
+                     : documentErrorText(PDFDoc::errOpenFile));
     return nullptr;
 }
 
-const char* documentErrorText(int code) {
+const char* documentErrorText(int code, const XRef* xref) {
+    // No password opens a document encrypted by a method we cannot decrypt;
+    // asking for another would send the person looking for one.
+    if (code == PDFDoc::errPassword && xref && xref->isEncryptionUnsupported())
+        return "cannot be opened: it is encrypted by a method that is not supported (only RC4 and "
+               "128-bit AES are)";
     static const struct {
         int code;
         const char* text;
@@ -148,7 +154,7 @@ void reportUnreadable(const char* command, const std::string& path, const XRef& 
     // password is what to report then, not damage.
     std::fprintf(
         stderr, "quillon %s: %s %s\n", command, path.c_str(),
-        documentErrorText(xref.getErrorCode() ? xref.getErrorCode() : XRef::kErrorDamaged));
+        documentErrorText(xref.getErrorCode() ? xref.getErrorCode() : XRef::kErrorDamaged, &xref));
 }
 
 std::unique_ptr<GString> passwordOption(const CommandLine& line) {

@@ -66,8 +66,9 @@ std::unique_ptr<PdfDocEngine> openEngine(const char* command, const std::string&
 
 // Why a document could not be opened (PDFDoc's error code, which is also
 // the cross-reference reader's), as the end of a sentence that starts with
-// the file's name.
-const char* documentErrorText(int code);
+// the file's name; with the document's cross-reference table, a refusal
+// that no password would undo says so.
+const char* documentErrorText(int code, const XRef* xref = nullptr);
 
 // "quillon COMMAND: cannot read the document in PATH: <why>" on standard
 // error, for a cross-reference table that did not open.

@@ -448,20 +448,19 @@ std::string patched(std::string bytes, const std::string& from, const std::strin
     return bytes;
 }
 
-// Methods the handler does not understand fail like a wrong password (after
-// the prompts) or, for a foreign filter, at once; nothing reads as the
-// enciphered bytes.
+// Methods the handler does not understand fail with the password's error
+// code, at once: no password could open them, so none is asked for, and the
+// table says the method is the reason. Nothing reads as the enciphered bytes.
 TEST(StandardSecurityHandler, UnsupportedEncryptionFailsCleanly) {
     const std::string aes = encryptWithQpdf({"user", "owner", "128", "--use-aes=y"});
     struct Case {
         const char* what;
         std::string bytes;
-        size_t prompts;
     } cases[] = {
-        {"R6 AES-256", encryptWithQpdf({"user", "owner", "256"}), 3},
-        {"different StmF and StrF", patched(aes, "/StrF /StdCF", "/StrF /StdCX"), 3},
-        {"unknown crypt method", patched(aes, "/CFM /AESV2", "/CFM /AESV9"), 3},
-        {"foreign filter", patched(aes, "/Filter /Standard", "/Filter /Standart"), 0},
+        {"R6 AES-256", encryptWithQpdf({"user", "owner", "256"})},
+        {"different StmF and StrF", patched(aes, "/StrF /StdCF", "/StrF /StdCX")},
+        {"unknown crypt method", patched(aes, "/CFM /AESV2", "/CFM /AESV9")},
+        {"foreign filter", patched(aes, "/Filter /Standard", "/Filter /Standart")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -469,7 +468,8 @@ TEST(StandardSecurityHandler, UnsupportedEncryptionFailsCleanly) {
         auto xref = test::openXRef(c.bytes, "user");
         EXPECT_FALSE(xref->isOk());
         EXPECT_EQ(xref->getErrorCode(), 4);
-        EXPECT_EQ(prompts.asked.size(), c.prompts);
+        EXPECT_TRUE(prompts.asked.empty());
+        EXPECT_TRUE(xref->isEncryptionUnsupported());
         if (!xref->getSecurityHandler()) continue;
         // Whatever is fetched anyway carries no enciphered bytes.
         const int info = xref->getTrailerDict()->dictGetNF("Info")->getRefNum();

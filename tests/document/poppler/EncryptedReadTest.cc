@@ -167,9 +167,10 @@ TEST(EncryptedRead, EveryObjectEqualsQpdfsDecryption) {
     }
 }
 
-// An R6 (AES-256) document is not understood: after the three prompts it
-// fails with the password error and reads as nothing.
-TEST(EncryptedRead, AesTwoFiftySixFailsAfterThePrompts) {
+// An R6 (AES-256) document is not understood: no password could open it, so
+// none is asked for; it fails with the password error, marked as a method
+// not understood, and reads as nothing.
+TEST(EncryptedRead, AesTwoFiftySixFailsWithoutPrompts) {
     test::TempDir dir;
     test::writeFile(dir / "plain.pdf", plainPdf());
     const auto made =
@@ -187,7 +188,8 @@ TEST(EncryptedRead, AesTwoFiftySixFailsAfterThePrompts) {
     SecurityHandler::setAuthPrompt(nullptr);
     EXPECT_FALSE(xref.isOk());
     EXPECT_EQ(xref.getErrorCode(), 4);
-    EXPECT_EQ(prompts, 3);
+    EXPECT_EQ(prompts, 0);
+    EXPECT_TRUE(xref.isEncryptionUnsupported());
     for (int num = 1; num < xref.getNumEntries(); ++num) {
         Object* o = xref.fetch(num);
         if (o->isStream() && o->streamGetDict()->dictGetNF("Type")->isNameNamed("XRef")) continue;
