@@ -269,7 +269,13 @@ int64_t saveDocument(XRef* xref, const std::string& currentPath, const std::stri
     const bool own = samePath || (!currentPath.empty() && namesOwnFile(targetPath, currentPath));
     if (xref->getFullRewrite())
         return saveToNewFile(xref, targetPath, true, own, pdfVersion, fileAsRead, errorCode);
-    if (samePath) return saveInPlace(xref, currentPath, fileAsRead, errorCode);
+    // An update goes onto the end of the file only when the document's bytes
+    // are that file's. A stamp not taken says the document was not read from
+    // it: read from elsewhere (a server's answer, a stream) and named after a
+    // file, it would append its update to another document's bytes, so it is
+    // written whole instead. Without a stamp the caller vouches for the file.
+    if (samePath && (!fileAsRead || isTaken(fileAsRead)))
+        return saveInPlace(xref, currentPath, fileAsRead, errorCode);
     return saveToNewFile(xref, targetPath, false, own, pdfVersion, fileAsRead, errorCode);
 }
 

@@ -58,8 +58,11 @@ enum SaveError {
 // fileAsRead is the stamp of currentPath taken before the document was read
 // from it (or as the last save left it). A save over currentPath compares it
 // with the file under the lock and refuses (saveErrorChanged) when they
-// differ; without a stamp taken (null, or not taken) the save is locked
-// against others but cannot tell a changed file. On success the stamp
+// differ; without a stamp (null) the save is locked against others but
+// cannot tell a changed file. A stamp not taken says the document was not
+// read from currentPath (a document from memory given that name): a save
+// over it then writes the document whole, never its update onto the bytes
+// of whatever the file holds. On success the stamp
 // becomes that of targetPath as written, the document's file from then on;
 // a failed update in place that was cut back stamps the file as it is again.
 int64_t saveDocument(XRef* xref, const std::string& currentPath, const std::string& targetPath,

@@ -20,6 +20,7 @@
 #include "platform/FileStamp.h"
 #include "support/FileSizeLimit.h"
 #include "support/Oracles.h"
+#include "support/TestPdf.h"
 #include "support/TestSupport.h"
 #include "support/XRefDoc.h"
 
@@ -225,6 +226,26 @@ TEST(SaveOverOwnFileTest, SavesWithNothingInTheirWayWorkAsBefore) {
         EXPECT_EQ(saveDocument(d.xref.get(), file, respelled, 1.4, &err, true, &stamp), 0);
         EXPECT_EQ(err, saveErrorChanged);
     }
+}
+
+// A document read from memory and named after a file that holds another
+// document: saving under that name writes the document whole, not its
+// update onto the other document's bytes.
+TEST(SaveOverOwnFileTest, ADocumentNamedAfterAnotherFileReplacesItWhole) {
+    test::TempDir dir;
+    const fs::path other = dir / "other.pdf";
+    test::writeFile(other, test::flatPdf({200, 300}));
+    Doc d(test::readFile(test::samplePdf()));
+    apply(d, kTurn);
+    int err = -1;
+    FileStamp none;
+    ASSERT_GT(saveDocument(d.xref.get(), other, other, 1.4, &err, true, &none), 0) << err;
+    EXPECT_TRUE(test::qpdfChecksClean(other));
+    EXPECT_TRUE(shows(other, kTurn));
+    const std::string written = test::readFile(other);
+    const std::string sample = test::readFile(test::samplePdf());
+    EXPECT_EQ(written.compare(0, sample.size(), sample), 0);
+    EXPECT_EQ(none, stampOf(other));
 }
 
 TEST(SaveOverOwnFileTest, AnUpdateCutBackAfterAFailedWriteCanBeWrittenAgain) {
