@@ -254,6 +254,9 @@ std::string ContentBalance::closing() const {
     for (auto k = nesting_.rbegin(); k != nesting_.rend(); ++k)
         out += *k == Nest::Array ? " ]" : " >>";
     out += '\n';
+    // An inline image's dictionary without its data: an empty image ends
+    // it (readers report the image and go on after its end).
+    if (inlineDict_) out += "ID \nEI\n";
     if (pathOpen_) out += "n\n";
     if (inText_) out += "ET\n";
     for (int64_t i = 0; i < std::min(marked_, kMaxRestores); ++i) out += "EMC\n";

@@ -47,8 +47,8 @@ class ContentBalance {
     int savesBefore() const;
     // The bytes of a stream to put after the content, given that
     // savesBefore() saves went before it: ends what is open (comment,
-    // string, inline image, arrays and dictionaries, path, text object,
-    // marked content) and restores every save, its own and ours.
+    // string, inline image or its dictionary, arrays and dictionaries, path,
+    // text object, marked content) and restores every save, its own and ours.
     std::string closing() const;
 
   private:

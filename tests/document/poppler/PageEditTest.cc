@@ -117,6 +117,7 @@ TEST(PageEditTest, StampsAfterContentThatLeavesSomethingOpenShowInPlace) {
         {"comment without end of line", square + " % no end of line"},
         {"unclosed array", square + " [1 2"},
         {"unclosed string", square + " (open \\"},
+        {"inline image dictionary without its data", square + " BI /W 2 /H 2"},
         {"restores more than saved", "Q Q " + square},
     };
     for (const Case& k : cases) {
