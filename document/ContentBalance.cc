@@ -128,6 +128,12 @@ void ContentBalance::normalChar(unsigned char c) {
     }
     if (isDelimiter(c)) {
         endToken();
+        // "ID" ended by a delimiter: the delimiter is the image data's first
+        // byte, not the start of a string, a name or a dictionary.
+        if (lex_ == Lex::InlineData) {
+            feedChar(c);
+            return;
+        }
         switch (c) {
             case '%':
                 lex_ = Lex::Comment;

@@ -22,17 +22,18 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # Short, bounded fuzzing runs of the parser, the cross-reference reader, the
-# writer and what a host hands the page commands, in CI, when clang is
-# available, side by side. They build separately in build/fuzz and work on
+# writer, what a host hands the page commands and what a page's content
+# leaves open, in CI, when clang is available, side by side. They build separately in build/fuzz and work on
 # copies of the seed corpora (fuzz/corpus/NAME, with '-' for '_'; the writer
 # starts from the cross-reference corpus as well as its own).
 if [ "${CI:-}" = "true" ] && command -v clang++ >/dev/null 2>&1; then
     CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DQUILLON_FUZZ=ON -DQUILLON_WERROR=ON -DQUILLON_BUILD_TESTS=OFF \
         -DQUILLON_BUILD_BENCH=OFF >/dev/null
-    cmake --build build/fuzz --target parser_fuzz xref_fuzz writer_fuzz host_input_fuzz -j "$JOBS"
+    cmake --build build/fuzz --target parser_fuzz xref_fuzz writer_fuzz host_input_fuzz \
+        content_balance_fuzz -j "$JOBS"
     declare -A fuzzers=()
-    for target in parser xref writer host_input; do
+    for target in parser xref writer host_input content_balance; do
         rm -rf "build/fuzz/corpus-$target" && cp -r "fuzz/corpus/${target//_/-}" "build/fuzz/corpus-$target"
         if [ "$target" = writer ]; then cp fuzz/corpus/xref/* "build/fuzz/corpus-$target/"; fi
         "./build/fuzz/fuzz/${target}_fuzz" -max_total_time=45 -timeout=10 -rss_limit_mb=2048 \
@@ -40,7 +41,7 @@ if [ "${CI:-}" = "true" ] && command -v clang++ >/dev/null 2>&1; then
             "build/fuzz/corpus-$target" 2>"build/fuzz/${target}_fuzz.log" &
         fuzzers[$target]=$!
     done
-    for target in parser xref writer host_input; do
+    for target in parser xref writer host_input content_balance; do
         wait "${fuzzers[$target]}" || { tail -n 60 "build/fuzz/${target}_fuzz.log"; exit 1; }
         tail -n 1 "build/fuzz/${target}_fuzz.log"
     done
