@@ -82,6 +82,26 @@ void watchVisibility(QWidget* watched, std::function<void()> changed) {
     });
 }
 
+// The side pane's splitter: its handle, disabled while the pane is closed,
+// is not drawn then either (the style draws a disabled handle's grip too).
+class SideHandle final : public QSplitterHandle {
+  public:
+    using QSplitterHandle::QSplitterHandle;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (isEnabled()) QSplitterHandle::paintEvent(event);
+    }
+};
+
+class SideSplitter final : public QSplitter {
+  public:
+    explicit SideSplitter(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {}
+
+  protected:
+    QSplitterHandle* createHandle() override { return new SideHandle(orientation(), this); }
+};
+
 }  // namespace
 
 TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
@@ -302,7 +322,7 @@ void TfrmMain::ScrollMouseLeave(QScrollBar* bar) {
 }
 
 void TfrmMain::buildPanes() {
-    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_ = new SideSplitter(this);
     splitter_->setObjectName("splSides");
     splitter_->setChildrenCollapsible(false);
     auto* sides = new QWidget(splitter_);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -173,10 +174,19 @@ TEST_F(TfrmMainTest, TheSideTabsOpenSwitchAndCloseThePane) {
     const Step steps[] = {{0, true, true, false},  {1, true, false, true},
                           {1, false, false, false}, {1, true, false, true},
                           {0, true, true, false},  {0, false, false, false}};
+    // The handle that widens the pane shows its grip only while it can.
+    auto gripShown = [&] {
+        const QImage grab = part<QSplitter>("splSides")->handle(1)->grab().toImage();
+        for (int y = 0; y < grab.height(); ++y)
+            for (int x = 0; x < grab.width(); ++x)
+                if (grab.pixel(x, y) != grab.pixel(0, 0)) return true;
+        return false;
+    };
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "tab " << s.tab << " open " << s.open);
         clickTab(s.tab);
         EXPECT_EQ(sides->isVisibleTo(&window_), s.open);
+        EXPECT_EQ(gripShown(), s.open);
         EXPECT_EQ(act("actShowMarks")->isChecked(), s.marks);
         EXPECT_EQ(act("actShowDigts")->isChecked(), s.digits);
         if (s.open) {
