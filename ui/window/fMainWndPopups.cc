@@ -64,17 +64,12 @@ void TfrmMain::TrackPopup(QWidget* control, QMenu* menu, const QPoint& point) {
     copyItems(menu, &shown, &original);
     const auto found = original.find(shown.exec(point));
     if (found == original.end()) return;
-    QAction* chosen = found->second;
     // Guarded: the control or a menu's own item may go before the post runs.
-    const QPointer<QAction> item(chosen);
+    // The posted item is told from a window action when it runs.
+    const QPointer<QAction> item(found->second);
     const QPointer<QWidget> from(control);
-    if (isWindowAction(*actions_, chosen)) {
-        QMetaObject::invokeMethod(
-            this, [this, item, from] { RunPostedAction(item, from); }, Qt::QueuedConnection);
-    } else {
-        QMetaObject::invokeMethod(
-            this, [this, item, from] { RunPostedMenuItem(item, from); }, Qt::QueuedConnection);
-    }
+    QMetaObject::invokeMethod(
+        this, [this, item, from] { RunPostedMenuItem(item, from); }, Qt::QueuedConnection);
 }
 
 void TfrmMain::PopupAtCursor(QWidget* control, QMenu* menu) {
