@@ -77,12 +77,31 @@ void ungrab(xcb_connection_t* c, const std::vector<xcb_keycode_t>& codes) {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
+// The server serves this connection alone while one lives. An attempt that
+// fails takes back the shortcuts it did get; without this, the others would
+// see those shortcuts held for a moment on every retry, and a press of one of
+// them (a screenshot another program is entitled to) could be swallowed.
+class ServerHeld {
+  public:
+    explicit ServerHeld(xcb_connection_t* c) : c_(c) { xcb_grab_server(c_); }
+    ~ServerHeld() {
+        xcb_ungrab_server(c_);
+        xcb_flush(c_);
+    }
+    ServerHeld(const ServerHeld&) = delete;
+    ServerHeld& operator=(const ServerHeld&) = delete;
+
+  private:
+    xcb_connection_t* c_;
+};
+
 // All grabs or none: a shortcut left to the desktop would make the block a
 // pretence.
 Grab grabPrintKey(xcb_connection_t* c, std::vector<xcb_keycode_t>* codes) {
     *codes = printKeycodes(c);
     if (xcb_connection_has_error(c)) return Grab::Lost;
     if (codes->empty()) return Grab::NoKey;
+    const ServerHeld alone(c);
     std::vector<xcb_void_cookie_t> cookies;
     for (xcb_window_t root : rootWindows(c))
         for (xcb_keycode_t code : *codes)

@@ -126,15 +126,16 @@ class OtherClient {
         std::free(error);
         return code;
     }
-    void ungrab() {
-        xcb_ungrab_key(c_, print_, root_, XCB_MOD_MASK_ANY);
+    void ungrab(uint16_t modifiers = XCB_MOD_MASK_ANY) {
+        xcb_ungrab_key(c_, print_, root_, modifiers);
         xcb_aux_sync();
     }
     // Whether a block holds Print with these modifiers: our grab fails with
-    // BadAccess; one that worked is let go at once.
+    // BadAccess; one that worked is let go at once, and only it (a grab of
+    // ours with other modifiers stays).
     bool heldByOther(uint16_t modifiers) {
         const int code = grab(modifiers);
-        if (code == 0) ungrab();
+        if (code == 0) ungrab(modifiers);
         return code == XCB_ACCESS;
     }
 
@@ -284,12 +285,16 @@ TEST_F(PrintKeyBlockTest, AKeyAnotherProgramHoldsIsReportedOnceAndTakenWhenFree)
     Heard heard;
     auto block = makeBlock(&heard);
     ASSERT_TRUE(reaches(*block, State::TakenElsewhere));
-    // Many retries later: still not in force, and said so once. No grab of
-    // the other shortcuts is left behind by the failed attempts.
-    std::this_thread::sleep_for(500ms);
+    // Many retries later: still not in force, and said so once. The other
+    // shortcuts are never seen held, not even for the moment of a failed
+    // attempt: they are probed all along the retries.
+    int seenHeld = 0;
+    for (const auto end = std::chrono::steady_clock::now() + 500ms;
+         std::chrono::steady_clock::now() < end;)
+        seenHeld += other_->heldByOther(XCB_MOD_MASK_1) ? 1 : 0;
+    EXPECT_EQ(seenHeld, 0);
     EXPECT_EQ(block->state(), State::TakenElsewhere);
     EXPECT_EQ(heard.count(State::TakenElsewhere), 1);
-    EXPECT_FALSE(other_->heldByOther(XCB_MOD_MASK_1));
 
     other_->ungrab();
     ASSERT_TRUE(reaches(*block, State::Holding));

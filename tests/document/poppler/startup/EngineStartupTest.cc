@@ -16,6 +16,10 @@
 #include <memory>
 #include <string>
 
+// clang-format off
+#include <GfxState.h>
+// clang-format on
+
 #include "core/base/GWideString.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/Stream.h"
@@ -152,6 +156,18 @@ TEST(EngineStartup, DisplayFontsWaitForTheFirstFontNotEmbedded) {
         return 0;
     });
     EXPECT_EQ(result, 3);
+}
+
+// The colour profiles the library shares between all drawing states are
+// made by the start-up, before any render thread: made lazily, two first
+// renders on two threads each made them and one freed the other's.
+TEST(EngineStartup, TheSharedColourProfilesAreMadeBeforeAnyRender) {
+    const int result = inChildProcess([] {
+        if (::GfxState::sRGBProfile) return 1;  // not a fresh process
+        PdfDocEngine engine(nullptr, startEngine());
+        return ::GfxState::sRGBProfile ? 0 : 2;
+    });
+    EXPECT_EQ(result, 0);
 }
 
 }  // namespace
