@@ -1,20 +1,23 @@
 // startup_bench FILE: the viewer's start, timed to the moment its first page
 // is on screen. The program starts as quillon-viewer does (settings, engine,
 // the toolkit's boxes, one window that opens FILE) and ends as soon as a
-// paint of the page area leaves no visible page waiting for its bitmap; it
-// prints the seconds since main began. Timed from outside (process_bench.py)
-// the figure also holds the loading of the program and its libraries.
-// The settings store it reads and writes is XDG_CONFIG_HOME's. FILE must open
-// without a password (the password box would wait for a person).
+// paint of the page area that draws the first page's bitmap leaves no visible
+// page waiting for its own; it prints the seconds since main began and leaves
+// at once. Timed from outside (process_bench.py) the figure also holds the
+// loading of the program and its libraries. The settings store it reads is
+// XDG_CONFIG_HOME's. FILE must open without a password (the password box
+// would wait for a person).
 
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/settings/TResManager.h"
 #include "document/DisplayModelSplash.h"
+#include "document/WindowInfo.h"
 #include "document/poppler/EngineStartup.h"
 #include "ui/canvas/uCanvas.h"
 #include "ui/dialogs/QtUiSeam.h"
@@ -40,21 +43,38 @@ int main(int argc, char** argv) {
         window.show();
         quillon::TViewCanvas* canvas = window.FirstCanvas();
         bool shown = false;
-        // Checked once the paint is over: the paint itself says whether a
-        // page still waited for its bitmap.
+        // Only a paint that draws the first page's bitmap counts: a paint
+        // before the document is open, or before its view was first drawn,
+        // has nothing of the page to show. Checked once that paint is over:
+        // the paint itself says whether a page still waited for its bitmap.
         new quillon::EventHook(canvas, [&](QEvent* event) {
             if (event->type() != QEvent::Paint || shown) return false;
-            QTimer::singleShot(0, &window, [&] {
+            quillon::DisplayModelSplash* painted = canvas->sdm();
+            if (!painted || !painted->getWindowInfo()->isPageCached(1, painted->getZoomReal(),
+                                                                    painted->getRotation()))
+                return false;
+            QTimer::singleShot(0, &window, [&, painted] {
                 quillon::DisplayModelSplash* view = canvas->sdm();
-                if (shown || !view || view->isWaitingForBitmap()) return;
+                if (shown || view != painted || view->isWaitingForBitmap()) return;
                 shown = true;
                 const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
                 std::printf("%.3f\n", took.count());
-                QApplication::quit();
+                // Ends here: timed from outside, the run holds the start and
+                // nothing of the program's ending, which a person does not
+                // wait for.
+                std::fflush(stdout);
+                std::_Exit(0);
             });
             return false;
         });
-        if (window.OpenFile(QString::fromLocal8Bit(argv[1]).toStdU16String(), std::u16string())) {
+        // As the viewer opens the file it starts with: without a progress
+        // window (see tools/quillon-viewer/main.cc).
+        const int schedule = window.host().ShowSchedule;
+        window.host().ShowSchedule = 0;
+        const bool opened =
+            window.OpenFile(QString::fromLocal8Bit(argv[1]).toStdU16String(), std::u16string());
+        window.host().ShowSchedule = schedule;
+        if (opened) {
             // A page that never comes ends the run as a failure.
             QTimer::singleShot(60000, &window, [] { QApplication::exit(1); });
             rc = QApplication::exec();

@@ -48,6 +48,18 @@ std::unique_ptr<quillon::TfrmMain> makeWindow() {
     return window;
 }
 
+// Opens the file a window starts with. The window has not painted yet: a
+// progress window would have it paint itself disabled while the file is
+// read, and only then would the first page begin to render. Without one the
+// window paints while the first page renders on its own thread.
+bool openFirst(quillon::TfrmMain* window, const QString& file) {
+    const int schedule = window->host().ShowSchedule;
+    window->host().ShowSchedule = 0;
+    const bool opened = window->OpenFile(file.toStdU16String(), std::u16string());
+    window->host().ShowSchedule = schedule;
+    return opened;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,7 +79,7 @@ int main(int argc, char** argv) {
         for (qsizetype k = 1; k < args.size(); ++k) {
             auto window = makeWindow();
             // A file that cannot be opened has been reported in a box.
-            if (!window->OpenFile(args[k].toStdU16String(), std::u16string())) continue;
+            if (!openFirst(window.get(), args[k])) continue;
             windows.push_back(std::move(window));
         }
         // Nothing named: one empty window to open a file from.

@@ -1,6 +1,7 @@
 #include "ui/actions/ActionIcons.h"
 
 #include <QDir>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -8,6 +9,9 @@
 #include <QStringList>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace quillon {
 
@@ -441,11 +445,58 @@ bool ActionIcons::fromTheme(std::string_view actionName) {
     return false;
 }
 
-QIcon ActionIcons::icon(std::string_view actionName) {
+namespace {
+
+QIcon resolvedIcon(std::string_view actionName) {
     const IconRow* row = rowOf(actionName);
     for (const QString& name : namesOf(row))
         if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
     return drawnIcon(row ? row->drawn : Drawn::kGeneric);
+}
+
+// A command's picture, found in the theme or drawn only when it is first
+// shown. The window makes well over a hundred commands, most of them seen
+// only in a menu that may never open; looking all of them up and drawing
+// them when the window was made took a third of its start.
+class DeferredIcon final : public QIconEngine {
+  public:
+    explicit DeferredIcon(std::string actionName) : name_(std::move(actionName)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        real().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return real().pixmap(size, 1.0, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return real().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return real().availableSizes(mode, state);
+    }
+    QString iconName() override { return real().name(); }
+    // Never null: a command without a picture of its own gets a drawn one.
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("quillon-deferred"); }
+    QIconEngine* clone() const override { return new DeferredIcon(*this); }
+
+  private:
+    DeferredIcon(const DeferredIcon&) = default;
+
+    const QIcon& real() {
+        if (!resolved_) resolved_ = resolvedIcon(name_);
+        return *resolved_;
+    }
+
+    std::string name_;
+    std::optional<QIcon> resolved_;
+};
+
+}  // namespace
+
+QIcon ActionIcons::icon(std::string_view actionName) {
+    return QIcon(new DeferredIcon(std::string(actionName)));
 }
 
 void ActionIcons::chooseTheme() {

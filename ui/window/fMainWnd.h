@@ -19,6 +19,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <string>
@@ -781,6 +782,8 @@ class TfrmMain final : public QWidget, public TPDFViewer {
 
     QPointer<TfrmSchedule> progress_;
     bool progressCursor_ = false;
+    // When the progress window last painted.
+    std::chrono::steady_clock::time_point progressPainted_;
 };
 
 }  // namespace quillon

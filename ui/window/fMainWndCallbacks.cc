@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <chrono>
 #include <cstdarg>
 
 #include "core/settings/TResManager.h"
@@ -39,6 +40,11 @@ void letProgressPaint() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+// A report that only moves the bar paints at most this often: reading a
+// document reports once per page, and painting the window for each report
+// took longer than the reading itself.
+constexpr std::chrono::milliseconds kProgressPaintInterval{50};
+
 }  // namespace
 
 int TfrmMain::ShowProgress(int textId, int pos, int max, int hasArgs, ...) {
@@ -66,12 +72,23 @@ void TfrmMain::showProgressText(int textId, int pos, int max,
     }
     const QString text =
         QString::fromStdU16String(args.empty() ? ResGetText(textId) : ResFormatText(textId, args));
+    const auto now = std::chrono::steady_clock::now();
     if (progress_) {
-        if (!text.isEmpty()) progress_->lblText->setText(text);
-        if (max > 0) progress_->pbSchedule->setMaximum(max);
-        if (pos > 0 && pos <= progress_->pbSchedule->maximum())
-            progress_->pbSchedule->setValue(pos);
+        const bool newText = !text.isEmpty() && text != progress_->lblText->text();
+        const bool paint = newText || now - progressPainted_ >= kProgressPaintInterval;
+        if (newText) progress_->lblText->setText(text);
+        // The bar repaints itself at once on every step it can show; between
+        // our paints it only takes the new values.
+        QProgressBar* bar = progress_->pbSchedule;
+        if (!paint) bar->setUpdatesEnabled(false);
+        if (max > 0) bar->setMaximum(max);
+        if (pos > 0 && pos <= bar->maximum()) bar->setValue(pos);
+        if (!paint) {
+            bar->setUpdatesEnabled(true);
+            return;
+        }
         letProgressPaint();
+        progressPainted_ = now;
         return;
     }
     // A control its host has hidden shows no progress.
@@ -89,6 +106,7 @@ void TfrmMain::showProgressText(int textId, int pos, int max,
         progressCursor_ = true;
     }
     letProgressPaint();
+    progressPainted_ = now;
 }
 
 void TfrmMain::closeProgress() {
@@ -101,10 +119,9 @@ void TfrmMain::closeProgress() {
         QApplication::restoreOverrideCursor();
         progressCursor_ = false;
     }
-    if (shown) {
-        setEnabled(true);
-        letProgressPaint();
-    }
+    // The window paints itself enabled again once its caller is done; the
+    // caller (an open, say) usually changes it further before then.
+    if (shown) setEnabled(true);
 }
 
 void TfrmMain::BeginBusy() {

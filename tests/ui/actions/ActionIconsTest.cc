@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QIcon>
 #include <QImage>
+#include <QPainter>
 #include <map>
 #include <set>
 #include <string>
@@ -88,6 +89,24 @@ TEST_F(ActionIconsTest, TheDrawnPicturesTellTheCommandsApart) {
     }
     // A command without a row of its own still gets a picture.
     EXPECT_FALSE(ActionIcons::icon("actNoSuchCommand").isNull());
+}
+
+TEST_F(ActionIconsTest, APictureLookedUpOnlyWhenShownIsTheThemesOwn) {
+    // The picture is found when first shown, however it is asked for: as a
+    // pixmap, painted, or by its name; it is the theme's picture itself.
+    const QIcon icon = ActionIcons::icon("actZoomIn");
+    const QString name = QString::fromLatin1("zoom-in");
+    ASSERT_TRUE(QIcon::hasThemeIcon(name));
+    EXPECT_EQ(icon.name(), name);
+    const QImage themes = picture(QIcon::fromTheme(name));
+    EXPECT_EQ(picture(icon), themes);
+    QImage painted(ActionIcons::kSize, ActionIcons::kSize, QImage::Format_ARGB32);
+    painted.fill(Qt::transparent);
+    {
+        QPainter p(&painted);
+        icon.paint(&p, painted.rect());
+    }
+    EXPECT_EQ(painted, themes);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ui/UiTestSupport.h"
 #include "ui/dialogs/fScheduleWnd.h"
 #include "ui/seam/ScriptedUiSeam.h"
+#include "ui/window/EventHook.h"
 #include "ui/window/fMainWnd.h"
 
 namespace quillon {
@@ -132,6 +133,35 @@ TEST_F(TfrmMainCallbacksTest, ProgressShowsUpdatesAndClosesItsWindow) {
     EXPECT_TRUE(window_.isEnabled());
     window_.ShowProgress(408, 0, 0, 0);
     EXPECT_EQ(progress(), nullptr);
+}
+
+TEST_F(TfrmMainCallbacksTest, ABurstOfStepsPaintsTheBarNowAndThenAndEndsOnTheLastStep) {
+    // A document read reports once per page; painting the bar for each took
+    // longer than the reading. The steps still all reach the bar, and a new
+    // text shows at once.
+    constexpr int kSteps = 400;
+    window_.ShowProgress(408, 0, kSteps, 0);
+    ASSERT_NE(progress(), nullptr);
+    int paints = 0;
+    new EventHook(progress()->pbSchedule, [&](QEvent* event) {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    });
+    for (int step = 1; step <= kSteps; ++step) window_.ShowProgress(409, step, 0, 0);
+    EXPECT_EQ(progress()->pbSchedule->value(), kSteps);
+    EXPECT_EQ(progress()->lblText->text().toStdString(), text(409));
+    // Every step moves the bar by a pixel: one paint each without the
+    // pacing, a handful with it.
+    EXPECT_LT(paints, kSteps / 10);
+    int labelPaints = 0;
+    new EventHook(progress()->lblText, [&](QEvent* event) {
+        labelPaints += event->type() == QEvent::Paint;
+        return false;
+    });
+    window_.ShowProgress(411, 0, 1, 0);
+    EXPECT_EQ(progress()->lblText->text().toStdString(), text(411));
+    EXPECT_EQ(labelPaints, 1);
+    window_.ShowProgress(-1, -1, -1, 0);
 }
 
 TEST_F(TfrmMainCallbacksTest, ProgressTextsTakeOnlyTheArgumentsTheyAreKnownFor) {
