@@ -457,7 +457,7 @@ QIcon resolvedIcon(std::string_view actionName) {
 // A command's picture, found in the theme or drawn only when it is first
 // shown. The window makes well over a hundred commands, most of them seen
 // only in a menu that may never open; looking all of them up and drawing
-// them when the window was made took a third of its start.
+// them when the window was made took half of its construction.
 class DeferredIcon final : public QIconEngine {
   public:
     explicit DeferredIcon(std::string actionName) : name_(std::move(actionName)) {}
