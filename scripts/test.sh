@@ -3,8 +3,15 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test through
 # CTest. Every build here treats a compiler warning as an error
 # (QUILLON_WERROR). In CI it also fuzzes the parser, the cross-reference reader
-# and the writer for a bounded time first, and runs the rendering-while-editing
-# suite under ThreadSanitizer.
+# and the writer for a bounded time first, runs the suites that share data
+# between threads under ThreadSanitizer, and builds (without running) the
+# Release configuration with its tests and benchmarks, where warnings that
+# only the optimiser finds show.
+#
+# CI has 90 minutes on a machine that may have two cores, so the sanitizer
+# builds keep line tables only (-g1: what a sanitizer's report needs), compile
+# the suites' own code without the optimiser (the code they test keeps -O2),
+# and no target is built twice within a build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,9 +24,30 @@ python3 scripts/check-layers.py
 
 BUILD_DIR=${QUILLON_BUILD_DIR:-build/asan}
 JOBS=$(nproc)
-export CCACHE_DIR=${CCACHE_DIR:-$PWD/.cache/ccache}
+# One compiler cache for every checkout on this machine: the paths below the
+# checkout are hashed relative to it, so a fresh clone reuses what an earlier
+# run compiled.
+export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quillon-ccache}
+export CCACHE_BASEDIR=$PWD
+export CCACHE_NOHASHDIR=true
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# What the sanitizer builds share.
+SANITIZER_BUILD=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON
+                 "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+                 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+                 "-DQUILLON_TEST_COMPILE_OPTIONS=-O0")
+
+# In CI, first the Release configuration with every suite and benchmark, built
+# and not run (its suites' list is read when CTest runs, which it never does
+# here): GCC finds some faults only when it optimises, and reports them as
+# warnings.
+if [ "${CI:-}" = "true" ]; then
+    cmake -S . -B build/release-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_WERROR=ON \
+          -DQUILLON_BUILD_TESTS=ON -DQUILLON_BUILD_BENCH=ON \
+          -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
+    cmake --build build/release-check -j "$JOBS"
+fi
 
 # Short, bounded fuzzing runs of the parser, the cross-reference reader, the
 # writer, what a host hands the page commands and what a page's content
@@ -28,6 +56,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # starts from the cross-reference corpus as well as its own).
 if [ "${CI:-}" = "true" ] && command -v clang++ >/dev/null 2>&1; then
     CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
         -DQUILLON_FUZZ=ON -DQUILLON_WERROR=ON -DQUILLON_BUILD_TESTS=OFF \
         -DQUILLON_BUILD_BENCH=OFF >/dev/null
     cmake --build build/fuzz --target parser_fuzz xref_fuzz writer_fuzz host_input_fuzz \
@@ -57,8 +87,8 @@ fi
 # stop), once more under ThreadSanitizer in CI: only their binaries (and
 # what they link) are built, in build/tsan, and only their tests run.
 if [ "${CI:-}" = "true" ]; then
-    cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_TSAN=ON \
-        -DQUILLON_WERROR=ON -DQUILLON_BUILD_BENCH=OFF >/dev/null
+    cmake -S . -B build/tsan "${SANITIZER_BUILD[@]}" -DQUILLON_TSAN=ON \
+        -DQUILLON_BUILD_BENCH=OFF >/dev/null
     cmake --build build/tsan --target render_concurrency_tests render_thread_tests \
         ui_canvas_tests base_tests sealkit_concurrency_tests control_thread_tests \
         ui_dialogs_tests ui_window_tests platform_tests -j "$JOBS"
@@ -69,8 +99,10 @@ if [ "${CI:-}" = "true" ]; then
         --timeout 600)
 fi
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DQUILLON_SANITIZE=ON -DQUILLON_WERROR=ON -DQUILLON_BUILD_BENCH=ON >/dev/null
+# The benchmarks are built with the Release configuration below (they time
+# optimised code), not here.
+cmake -S . -B "$BUILD_DIR" "${SANITIZER_BUILD[@]}" -DQUILLON_SANITIZE=ON \
+      -DQUILLON_BUILD_BENCH=OFF >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 # Real-world PDF files for RealWorldTest, in CI only; without network the
@@ -79,5 +111,4 @@ if [ "${CI:-}" = "true" ]; then
     bash tests/realworld/fetch.sh || echo "test.sh: fetching the real-world PDF files failed" >&2
 fi
 
-cd "$BUILD_DIR"
-ctest --output-on-failure -j "$JOBS" --timeout 600
+(cd "$BUILD_DIR" && ctest --output-on-failure -j "$JOBS" --timeout 600)

@@ -25,6 +25,9 @@
 
 namespace quillon::test {
 
+// What a host set a result to before a call, to see whether it was written.
+inline constexpr std::int32_t kUntouched = 7;
+
 // One argument of a host's call, in declaration order.
 struct Arg {
     enum class Kind { Long, Double, Text, NullText, Missing, Bool };

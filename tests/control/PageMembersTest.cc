@@ -24,7 +24,7 @@ namespace {
 using test::Arg;
 using test::u8;
 
-constexpr std::int32_t kUntouched = 7;
+using test::kUntouched;
 
 class PageMembersTest : public test::ControlFixture {
   protected:

@@ -33,9 +33,7 @@ using test::Arg;
 using test::EventSink;
 using test::u8;
 
-// What the host set a result to before a call, to see whether it was
-// written.
-constexpr std::int32_t kUntouched = 7;
+using test::kUntouched;
 
 class UiMembersTest : public test::ControlFixture {
   protected:

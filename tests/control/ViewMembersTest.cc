@@ -44,9 +44,7 @@ const std::vector<std::string> kOutline = {
     "<< /Title <FEFF7B2C4E097AE0> /Parent 10 0 R /Prev 12 0 R /Dest [8 0 R /Fit] >>",
 };
 
-// What the host set a result to before a call, to see whether it was
-// written.
-constexpr std::int32_t kUntouched = 7;
+using test::kUntouched;
 
 class ViewMembersTest : public test::ControlFixture {
   protected:

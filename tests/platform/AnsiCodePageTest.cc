@@ -15,14 +15,14 @@
 namespace quillon {
 namespace {
 
-struct Case {
+struct RoundTrip {
     const char* label;
     std::u16string wide;
     std::string ansi;
 };
 
 TEST(AnsiCodePage, RoundTripTable) {
-    const std::vector<Case> cases = {
+    const std::vector<RoundTrip> cases = {
         {"empty", u"", ""},
         {"ASCII", u"OPTION=SAVEFILE\r\n", "OPTION=SAVEFILE\r\n"},
         {"Chinese", u"中文", "\xD6\xD0\xCE\xC4"},

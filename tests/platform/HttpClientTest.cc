@@ -38,15 +38,15 @@ HttpOptions withoutStallCheck() {
     return o;
 }
 
-struct Case {
+struct HostileCase {
     const char* mode;  // of hostileserver.py; nullptr: nothing listens
     HttpOptions options;
     Failure failure;
     const char* text;  // inside the error
 };
 
-const std::vector<Case>& cases() {
-    static const std::vector<Case> all = {
+const std::vector<HostileCase>& cases() {
+    static const std::vector<HostileCase> all = {
         {nullptr, smallLimits(), Failure::Refused, "the server refused the connection"},
         {"full-backlog", smallLimits(), Failure::ConnectTimeout,
          "no connection to the server within 1 second"},
@@ -65,7 +65,7 @@ const std::vector<Case>& cases() {
 // Runs `exchange` against the case's server and checks the failure.
 template <typename Exchange>
 void expectFailures(Exchange exchange) {
-    for (const Case& c : cases()) {
+    for (const HostileCase& c : cases()) {
         SCOPED_TRACE(std::string(c.mode ? c.mode : "closed port") + ", whole limit " +
                      std::to_string(c.options.transferTimeoutSeconds));
         const test::HostileEndpoint endpoint(c.mode);

@@ -240,6 +240,20 @@ void readPpm(const std::filesystem::path& file, PpmImage* image) {
 
 }  // namespace
 
+std::string firstColouredPixel(const PpmImage& img) {
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const size_t at = 3 * (static_cast<size_t>(y) * img.width + x);
+            const auto r = static_cast<unsigned char>(img.pixels[at]);
+            const auto g = static_cast<unsigned char>(img.pixels[at + 1]);
+            const auto b = static_cast<unsigned char>(img.pixels[at + 2]);
+            if (r != g || g != b)
+                return std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(r) +
+                       " " + std::to_string(g) + " " + std::to_string(b);
+        }
+    return {};
+}
+
 PpmImage pdfimagesFirst(const std::filesystem::path& pdf) {
     const TempDir dir;
     PpmImage image;

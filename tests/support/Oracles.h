@@ -133,5 +133,8 @@ PpmImage pdftoppmPage(const std::filesystem::path& pdf, int page, int dpi,
 // The first image of a document as `pdfimages` writes it when it is a colour
 // image (a PPM); empty pixels otherwise.
 PpmImage pdfimagesFirst(const std::filesystem::path& pdf);
+// The first pixel whose red, green and blue differ, as "x,y: r g b"; empty
+// when the image is all gray.
+std::string firstColouredPixel(const PpmImage& img);
 
 }  // namespace quillon::test

@@ -188,6 +188,11 @@ std::string readStreamChars(Stream* s) {
     return out;
 }
 
+std::string streamObject(const std::string& entries, const std::string& data) {
+    return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+           "\nendstream";
+}
+
 std::string storedStreamBytes(Object* streamObj) {
     const std::string text = objectToText(streamObj);
     const size_t begin = text.find("stream\r\n");

@@ -82,4 +82,8 @@ std::string readStreamChars(Stream* s);
 // of a stream object; "<none>" without them.
 std::string storedStreamBytes(Object* streamObj);
 
+// A stream object's text: its dictionary of `entries` and the length of
+// `data`, then the data as stored.
+std::string streamObject(const std::string& entries, const std::string& data);
+
 }  // namespace quillon::test

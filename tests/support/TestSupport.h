@@ -83,6 +83,10 @@ PixelBox differingPixels(const std::string& a, const std::string& b, int width);
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
+// The bytes deflated by zlib itself (a zlib stream, as a Flate filter reads
+// it), at the given level; for data the engine's own compressor must not make.
+std::string zlibDeflated(const std::string& bytes, int level = -1);
+
 // True when `text` is `count` runs of digits joined by `separator`, each run
 // `minDigits` to `maxDigits` long; with `hex` the digits are 0-9 and A-F.
 // ("192.168.0.1" is 4 runs of 1 to 3 digits joined by '.'.)
@@ -92,6 +96,24 @@ bool isDigitGroups(const std::string& text, char separator, int count, int minDi
 // The blank-separated words of a text, in order (text compared with what an
 // outside program extracted, whose line breaks differ from ours).
 std::vector<std::string> wordsOf(const std::string& text);
+
+inline bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Texts in one line, each in brackets: a verdict's reasons in a failed
+// expectation's message.
+inline std::string joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& t : texts) out += "[" + t + "] ";
+    return out;
+}
+
+// Bytes of a literal, NULs included.
+template <std::size_t N>
+std::string B(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
 
 // The bytes of an engine string, NULs included; empty for null.
 std::string bytesOf(const GString* s);

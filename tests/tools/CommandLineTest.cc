@@ -50,13 +50,13 @@ std::string describe(const CommandLine& line, const CommandSyntax& syntax) {
     return text;
 }
 
-struct Case {
+struct CommandLineCase {
     std::vector<std::string> args;
     const char* parsed;  // null: refused
 };
 
-void check(const CommandSyntax& syntax, const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
+void check(const CommandSyntax& syntax, const std::vector<CommandLineCase>& cases) {
+    for (const CommandLineCase& c : cases) {
         std::string args;
         for (const std::string& a : c.args) args += " '" + a + "'";
         SCOPED_TRACE(args);

@@ -51,6 +51,15 @@ inline std::string u8(const std::u16string& text) {
     return ResWideToUtf8(text);
 }
 
+// A language text by its number, in UTF-8, as a widget shows it.
+inline std::string text(int number) {
+    return u8(ResGetText(number));
+}
+
+inline std::string qtext(const QString& s) {
+    return s.toStdString();
+}
+
 // Runs act on the next modal dialog once it is shown.
 inline void whenModal(std::function<void(QWidget*)> act) {
     auto* timer = new QTimer(QApplication::instance());

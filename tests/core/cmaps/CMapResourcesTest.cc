@@ -19,11 +19,7 @@ namespace {
 
 using Type = CMapRecord::Type;
 
-// Bytes of a literal, NULs included.
-template <std::size_t N>
-std::string B(const char (&literal)[N]) {
-    return std::string(literal, N - 1);
-}
+using test::B;
 
 // The collection's CMaps that the module must carry, by their published names.
 const std::vector<std::string> kCarried = {
@@ -34,16 +30,6 @@ const std::vector<std::string> kCarried = {
     "GBT-EUC-V",      "GBT-H",          "GBT-V",        "GB-EUC-H",     "GB-EUC-V",
     "GB-H",           "GB-V",           "UniGB-UCS2-H", "UniGB-UCS2-V", "UniGB-UTF16-H",
     "UniGB-UTF16-V",  "UniGB-UTF8-H",   "UniGB-UTF8-V"};
-
-std::string zlibCompress(const std::string& bytes) {
-    uLongf size = compressBound(bytes.size());
-    std::string out(size, '\0');
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                        reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), 9),
-              Z_OK);
-    out.resize(size);
-    return out;
-}
 
 bool inflateText(const std::string& packed, std::string* out) {
     return inflateCMapResource(reinterpret_cast<const unsigned char*>(packed.data()), packed.size(),
@@ -261,7 +247,7 @@ TEST(CMapResources, DecodesEveryFieldInOrder) {
 
 TEST(CMapResources, InflatesOnlyWholeStreamsOfBoundedSize) {
     const std::string plain = "\x02\x00\x00\x00\x00 some record bytes";
-    const std::string packed = zlibCompress(plain);
+    const std::string packed = test::zlibDeflated(plain, 9);
     std::string out = "stale";
     EXPECT_TRUE(inflateText(packed, &out));
     EXPECT_EQ(out, plain);
@@ -273,9 +259,10 @@ TEST(CMapResources, InflatesOnlyWholeStreamsOfBoundedSize) {
     EXPECT_FALSE(inflateCMapResource(nullptr, 0, &out));
 
     // A small stream that would inflate past the limit is refused.
-    EXPECT_FALSE(inflateText(zlibCompress(std::string(kMaxInflatedCMapSize + 1, '\0')), &out));
+    EXPECT_FALSE(
+        inflateText(test::zlibDeflated(std::string(kMaxInflatedCMapSize + 1, '\0'), 9), &out));
     EXPECT_TRUE(out.empty());
-    EXPECT_TRUE(inflateText(zlibCompress(std::string(kMaxInflatedCMapSize, '\0')), &out));
+    EXPECT_TRUE(inflateText(test::zlibDeflated(std::string(kMaxInflatedCMapSize, '\0'), 9), &out));
     EXPECT_EQ(out.size(), kMaxInflatedCMapSize);
 }
 

@@ -36,13 +36,13 @@ std::vector<std::string> tokenize(const std::string& text, int size = 256) {
     return tokens;
 }
 
-struct Case {
+struct TokenCase {
     const char* name;
     std::string input;
     std::vector<std::string> tokens;
 };
 
-class PSTokenizerCases : public testing::TestWithParam<Case> {};
+class PSTokenizerCases : public testing::TestWithParam<TokenCase> {};
 
 TEST_P(PSTokenizerCases, CutsTokens) {
     EXPECT_EQ(tokenize(GetParam().input), GetParam().tokens);
@@ -51,35 +51,36 @@ TEST_P(PSTokenizerCases, CutsTokens) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, PSTokenizerCases,
     testing::Values(
-        Case{"Empty", "", {}}, Case{"OnlyWhiteSpace", std::string(" \t\r\n\f\0 ", 7), {}},
-        Case{"WhiteSpaceSeparates",
-             std::string("a\0b\tc\fd\re\nf g", 13),
-             {"a", "b", "c", "d", "e", "f", "g"}},
-        Case{"CommentToLineFeed", "1 % note ( [ <\n2", {"1", "2"}},
-        Case{"CommentToCarriageReturn", "%x\r3", {"3"}}, Case{"CommentAtEnd", "4 %no end", {"4"}},
-        Case{"CommentEndsToken", "ab%c\nd", {"ab", "d"}},
-        Case{"StringKeptAsIs", "(a b\\n%c) x", {"(a b\\n%c)", "x"}},
-        Case{"EscapedParenthesis", "(a\\)b) c", {"(a\\)b)", "c"}},
-        Case{"BackslashBeforeParenthesisAlwaysEscapes", "(a\\\\) b) c", {"(a\\\\) b)", "c"}},
-        Case{"NestedOpenDoesNotCount", "(a(b)c)", {"(a(b)", "c", ")"}},
-        Case{"UnterminatedString", "(abc", {"(abc"}},
-        Case{"HexDropsWhiteSpace", "<a1 a2\n\tb3> 5", {"<a1a2b3>", "5"}},
-        Case{"HexUnterminated", "<a1", {"<a1"}},
-        Case{"DictionaryOpen", "<</A 1>>", {"<</A1>", ">"}},
-        Case{"Brackets", "[1 2][/a]", {"[", "1", "2", "]", "[", "/a", "]"}},
-        Case{"Names",
-             "/GBK-EUC-H usecmap/WMode 1 def",
-             {"/GBK-EUC-H", "usecmap", "/WMode", "1", "def"}},
-        Case{"BracesAreDelimiters", "{dup}", {"{dup", "}"}},
-        Case{"DelimitersEndWords",
-             "a(b)c<d>e[f]g{h}i/j",
-             {"a", "(b)", "c", "<d>", "e", "[", "f", "]", "g", "{h", "}i", "/j"}},
-        Case{"ClosingDelimiterStartsAWord", ")x >y", {")x", ">y"}},
-        Case{"HighBytesAreOrdinary", "\xa1\xa2 \xff", {"\xa1\xa2", "\xff"}},
-        Case{"CMapLine",
-             "20 begincidrange\n<a1a2> <a1a2>  575\nendcidrange",
-             {"20", "begincidrange", "<a1a2>", "<a1a2>", "575", "endcidrange"}}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+        TokenCase{"Empty", "", {}}, TokenCase{"OnlyWhiteSpace", std::string(" \t\r\n\f\0 ", 7), {}},
+        TokenCase{"WhiteSpaceSeparates",
+                  std::string("a\0b\tc\fd\re\nf g", 13),
+                  {"a", "b", "c", "d", "e", "f", "g"}},
+        TokenCase{"CommentToLineFeed", "1 % note ( [ <\n2", {"1", "2"}},
+        TokenCase{"CommentToCarriageReturn", "%x\r3", {"3"}},
+        TokenCase{"CommentAtEnd", "4 %no end", {"4"}},
+        TokenCase{"CommentEndsToken", "ab%c\nd", {"ab", "d"}},
+        TokenCase{"StringKeptAsIs", "(a b\\n%c) x", {"(a b\\n%c)", "x"}},
+        TokenCase{"EscapedParenthesis", "(a\\)b) c", {"(a\\)b)", "c"}},
+        TokenCase{"BackslashBeforeParenthesisAlwaysEscapes", "(a\\\\) b) c", {"(a\\\\) b)", "c"}},
+        TokenCase{"NestedOpenDoesNotCount", "(a(b)c)", {"(a(b)", "c", ")"}},
+        TokenCase{"UnterminatedString", "(abc", {"(abc"}},
+        TokenCase{"HexDropsWhiteSpace", "<a1 a2\n\tb3> 5", {"<a1a2b3>", "5"}},
+        TokenCase{"HexUnterminated", "<a1", {"<a1"}},
+        TokenCase{"DictionaryOpen", "<</A 1>>", {"<</A1>", ">"}},
+        TokenCase{"Brackets", "[1 2][/a]", {"[", "1", "2", "]", "[", "/a", "]"}},
+        TokenCase{"Names",
+                  "/GBK-EUC-H usecmap/WMode 1 def",
+                  {"/GBK-EUC-H", "usecmap", "/WMode", "1", "def"}},
+        TokenCase{"BracesAreDelimiters", "{dup}", {"{dup", "}"}},
+        TokenCase{"DelimitersEndWords",
+                  "a(b)c<d>e[f]g{h}i/j",
+                  {"a", "(b)", "c", "<d>", "e", "[", "f", "]", "g", "{h", "}i", "/j"}},
+        TokenCase{"ClosingDelimiterStartsAWord", ")x >y", {")x", ">y"}},
+        TokenCase{"HighBytesAreOrdinary", "\xa1\xa2 \xff", {"\xa1\xa2", "\xff"}},
+        TokenCase{"CMapLine",
+                  "20 begincidrange\n<a1a2> <a1a2>  575\nendcidrange",
+                  {"20", "begincidrange", "<a1a2>", "<a1a2>", "575", "endcidrange"}}),
+    [](const testing::TestParamInfo<TokenCase>& info) { return std::string(info.param.name); });
 
 TEST(PSTokenizer, LongTokenIsCutAndTheRestDropped) {
     // size 4 keeps 3 bytes; the next token starts after the long one.

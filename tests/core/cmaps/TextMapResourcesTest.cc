@@ -13,11 +13,7 @@
 namespace quillon {
 namespace {
 
-// Bytes of a literal, NULs included.
-template <std::size_t N>
-std::string B(const char (&literal)[N]) {
-    return std::string(literal, N - 1);
-}
+using test::B;
 
 TEST(TextMapResources, CidTableIsThePublishedOne) {
     const std::vector<uint32_t> published =

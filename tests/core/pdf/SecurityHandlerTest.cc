@@ -313,7 +313,7 @@ void expectPlainContent(XRef* xref, bool metadataInClear) {
     (void)metadataInClear;
 }
 
-struct Fixture {
+struct Encryption {
     const char* name;
     std::vector<std::string> qpdfArgs;
     int version;  // as held: V4 with a known crypt filter is held as V2
@@ -322,8 +322,8 @@ struct Fixture {
     bool encryptMetadata;
 };
 
-const std::vector<Fixture>& fixtures() {
-    static const std::vector<Fixture> f = {
+const std::vector<Encryption>& encryptions() {
+    static const std::vector<Encryption> f = {
         {"R2 40-bit RC4", {"user", "owner", "40"}, 1, cryptRC4, 5, true},
         {"R3 128-bit RC4", {"user", "owner", "128", "--use-aes=n"}, 2, cryptRC4, 16, true},
         {"R4 RC4 crypt filter",
@@ -344,7 +344,7 @@ const std::vector<Fixture>& fixtures() {
 }
 
 TEST(StandardSecurityHandler, OpensQpdfFilesWithEitherPassword) {
-    for (const Fixture& f : fixtures()) {
+    for (const Encryption& f : encryptions()) {
         const std::string bytes = encryptWithQpdf(f.qpdfArgs);
         for (const char* password : {"user", "owner"}) {
             SCOPED_TRACE(std::string(f.name) + " / " + password);

@@ -22,9 +22,7 @@ namespace {
 
 using test::FormObjects;
 
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using test::has;
 
 class AnnotAppearanceTest : public ::testing::Test {
   protected:

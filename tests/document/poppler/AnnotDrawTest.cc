@@ -30,7 +30,7 @@ using test::toRgb;
 
 using test::formXObject;
 
-const std::string kGreen = "0 1 0 rg 0 0 100 100 re f";
+const std::string kGreenSquare = "0 1 0 rg 0 0 100 100 re f";
 const std::string kBlueLeft = "0 0 1 rg 0 0 50 100 re f";
 const std::string kRedStripe = "1 0 0 rg 0 40 100 20 re f";
 
@@ -72,7 +72,7 @@ TEST_F(AnnotDrawTest, AnnotationsWithAppearancesDrawAsTheOracleDoes) {
                   "<< /Type /Annot /Subtype /Link /Rect [250 50 350 150] /AP << /N 7 0 R >> >>",
                   "<< /Type /Annot /Subtype /Link /Rect [50 250 150 350] /Border [0 0 2 [3 2]] "
                   "/C [0 0 1] >>",
-                  formXObject(kGreen)})},
+                  formXObject(kGreenSquare)})},
         {"stamps and states",
          onePage("4 0 R 5 0 R 6 0 R",
                  {"<< /Type /Annot /Subtype /Stamp /Rect [20 20 220 120] /F 4 /AP << /N 7 0 R >> "
@@ -81,7 +81,7 @@ TEST_F(AnnotDrawTest, AnnotationsWithAppearancesDrawAsTheOracleDoes) {
                   "/AP << /N << /On 8 0 R /Off 7 0 R >> >> >>",
                   "<< /Type /Annot /Subtype /Square /Rect [100 200 200 300] "
                   "/AP << /N 9 0 R >> >>",
-                  formXObject(kGreen), formXObject(kBlueLeft),
+                  formXObject(kGreenSquare), formXObject(kBlueLeft),
                   formXObject(kRedStripe, " /Matrix [1 0 0 1 10 10]")})},
     };
     for (const Case& c : cases) {
@@ -143,7 +143,7 @@ TEST_F(AnnotDrawTest, AnnotationsWithoutAppearanceDrawAndGrayAsTheOracleDoes) {
 TEST_F(AnnotDrawTest, PrivateAndWatermarkAppearancesDrawAsTheirStreamsUnderAp) {
     const std::string red = formXObject(kRedStripe);
     const std::string blue = formXObject(kBlueLeft);
-    const std::string green = formXObject(kGreen);
+    const std::string green = formXObject(kGreenSquare);
     auto annot = [](const std::string& entries) {
         return "<< /Type /Annot /Subtype /Tarnwell:AddSeal /Rect [100 100 200 200] /F 4 " +
                entries + " >>";

@@ -64,9 +64,7 @@ class FieldTextTest : public ::testing::Test {
     std::unique_ptr<GfxResources> formLevel_;
 };
 
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using test::has;
 
 TEST_F(FieldTextTest, SingleLinePlacesAndSizesTheText) {
     // Helvetica's widths of "Hello": 722 + 556 + 222 + 222 + 556.

@@ -31,15 +31,6 @@ std::string imageObject(const std::string& dict, const std::string& data) {
            "\nendstream";
 }
 
-std::string deflated(const std::string& data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size,
-             reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()));
-    out.resize(size);
-    return out;
-}
-
 // Every row as RGB bytes; the rows stop where the image stream stops.
 std::vector<std::string> rgbRows(ImageStream* image) {
     std::vector<std::string> rows;
@@ -71,7 +62,7 @@ TEST(ImageStreamTest, ImagesReadRowByRowInRgb) {
         {"deflated",
          imageObject("/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
                      "/Filter /FlateDecode",
-                     deflated(rgb)),
+                     test::zlibDeflated(rgb)),
          {kRed + kGreen, kBlue + kWhite}},
         {"gray, one bit by default",
          imageObject("/Width 8 /Height 1 /ColorSpace /DeviceGray", "\xf0"),

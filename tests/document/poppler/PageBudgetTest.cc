@@ -22,8 +22,10 @@
 namespace quillon {
 namespace {
 
+using test::streamObject;
+
 // The data as the engine's own compressor stores it.
-std::string deflated(const std::string& data) {
+std::string engineDeflated(const std::string& data) {
     TZipCompress zip;
     zip.writeBytes(data.data(), static_cast<int>(data.size()));
     Object* dict = nullptr;
@@ -39,11 +41,6 @@ std::string noise(size_t n, uint32_t seed) {
         c = static_cast<char>(seed >> 24);
     }
     return s;
-}
-
-std::string streamObject(const std::string& filter, const std::string& stored) {
-    return "<< /Length " + std::to_string(stored.size()) + filter + " >>stream\n" + stored +
-           "\nendstream";
 }
 
 // The settings store of a private configuration folder, with a page budget
@@ -74,22 +71,23 @@ TEST_F(PageBudgetTest, APageIsRefusedOnlyForWhatItsStreamsReallyDecodeTo) {
     } cases[] = {
         // Charged unread, the two would pass 1 MB; read, they are 1.4 kB.
         {"noise that could expand past the budget",
-         {streamObject(" /Filter /FlateDecode", deflated(noise(700, 1))),
-          streamObject(" /Filter /FlateDecode", deflated(noise(700, 2)))},
+         {streamObject(" /Filter /FlateDecode", engineDeflated(noise(700, 1))),
+          streamObject(" /Filter /FlateDecode", engineDeflated(noise(700, 2)))},
          ""},
         {"two streams of 600 kB each",
-         {streamObject(" /Filter /FlateDecode", deflated(zeros)),
-          streamObject(" /Filter /FlateDecode", deflated(zeros))},
+         {streamObject(" /Filter /FlateDecode", engineDeflated(zeros)),
+          streamObject(" /Filter /FlateDecode", engineDeflated(zeros))},
          "the streams of the page decode to more than 1 MB"},
         {"stored as they are", {streamObject("", noise(4000, 3))}, ""},
         {"a hex stage after Flate",
-         {streamObject(" /Filter [/FlateDecode /ASCIIHexDecode]", deflated(std::string(900, 'a')))},
+         {streamObject(" /Filter [/FlateDecode /ASCIIHexDecode]",
+                       engineDeflated(std::string(900, 'a')))},
          ""},
         // Flate twice can expand past what one stream may decode to: it is
         // measured, and 2 MB from a few hundred bytes is past its bound.
         {"Flate twice",
          {streamObject(" /Filter [/FlateDecode /FlateDecode]",
-                       deflated(deflated(std::string(2 << 20, ' '))))},
+                       engineDeflated(engineDeflated(std::string(2 << 20, ' '))))},
          "a stream (object 3) decodes to more than 1 MB"},
         {"a filter measured as it is read",
          {streamObject(" /Filter /LZWDecode",
@@ -119,9 +117,10 @@ TEST_F(PageBudgetTest, APageIsRefusedOnlyForWhatItsStreamsReallyDecodeTo) {
 TEST_F(PageBudgetTest, EarlierStreamsChargedUnreadAreSettledLater) {
     std::vector<std::string> objects = {"<< /Type /Catalog >>"};
     for (int i = 0; i < 3; ++i)
-        objects.push_back(streamObject(" /Filter /FlateDecode", deflated(noise(500, 10 + i))));
+        objects.push_back(
+            streamObject(" /Filter /FlateDecode", engineDeflated(noise(500, 10 + i))));
     objects.push_back(
-        streamObject(" /Filter /FlateDecode", deflated(std::string(1000 * 1024, '\0'))));
+        streamObject(" /Filter /FlateDecode", engineDeflated(std::string(1000 * 1024, '\0'))));
     auto xref = test::openXRef(test::makePdf(objects));
     ASSERT_TRUE(xref);
     PageBudget budget(nullptr, nullptr);
@@ -150,11 +149,11 @@ TEST_F(PageBudgetTest, PagesSharingAHeavyResourceAreEachChargedForIt) {
         "<< /Type /Catalog >>",
         "<< /Type /Font /Subtype /TrueType /FontDescriptor 3 0 R /Widths [1 2 3] >>",
         "<< /Type /FontDescriptor /FontFile2 4 0 R >>",
-        streamObject(" /Filter /FlateDecode", deflated(std::string(400 * 1024, '\0'))),
-        streamObject(" /Filter /FlateDecode", deflated(std::string(700 * 1024, '\0'))),
+        streamObject(" /Filter /FlateDecode", engineDeflated(std::string(400 * 1024, '\0'))),
+        streamObject(" /Filter /FlateDecode", engineDeflated(std::string(700 * 1024, '\0'))),
         streamObject(" /Subtype /Form /Resources " + std::to_string(kFirstPage) +
                          " 0 R /Filter /FlateDecode",
-                     deflated("BT /F1 9 Tf (a) Tj ET"))};
+                     engineDeflated("BT /F1 9 Tf (a) Tj ET"))};
     for (int i = 0; i < kPages; ++i)
         objects.push_back(
             "<< /Font << /F1 2 0 R >> /XObject << /X1 6 0 R >> /Shared [2 0 R 6 0 R] >>");

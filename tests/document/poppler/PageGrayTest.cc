@@ -27,12 +27,10 @@
 namespace quillon {
 namespace {
 
-namespace fs = std::filesystem;
+using test::firstColouredPixel;
+using test::streamObject;
 
-std::string streamObject(const std::string& dictEntries, const std::string& data) {
-    return "<< " + dictEntries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" +
-           data + "\nendstream";
-}
+namespace fs = std::filesystem;
 
 // Objects 1 to 4 of a one-page document (catalog, pages, page, content),
 // then `more` from 5 on.
@@ -60,16 +58,6 @@ std::string hex(const std::string& bytes) {
     return out + ">";
 }
 
-std::string deflated(const std::string& bytes) {
-    uLongf size = compressBound(bytes.size());
-    std::string out(size, '\0');
-    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(out.data()), &size,
-                       reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()),
-              Z_OK);
-    out.resize(size);
-    return out;
-}
-
 // A 4 x 2 RGB picture: red, green, blue, yellow over four other colours.
 std::string rgbPixels() {
     const unsigned char px[] = {255, 0,   0,   0,   255, 0,   0,  0,  255, 255, 255, 0,
@@ -83,21 +71,6 @@ std::string predicted(const std::string& pixels, int rowBytes) {
     for (size_t i = 0; i < pixels.size(); i += static_cast<size_t>(rowBytes))
         out += '\0' + pixels.substr(i, static_cast<size_t>(rowBytes));
     return out;
-}
-
-// The first pixel whose red, green and blue differ, as text; empty when none.
-std::string firstColouredPixel(const test::PpmImage& img) {
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) {
-            const size_t at = 3 * (static_cast<size_t>(y) * img.width + x);
-            const auto r = static_cast<unsigned char>(img.pixels[at]);
-            const auto g = static_cast<unsigned char>(img.pixels[at + 1]);
-            const auto b = static_cast<unsigned char>(img.pixels[at + 2]);
-            if (r != g || g != b)
-                return std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(r) +
-                       " " + std::to_string(g) + " " + std::to_string(b);
-        }
-    return {};
 }
 
 bool isGray(const test::PpmImage& img) {
@@ -135,7 +108,7 @@ TEST(PageGrayTest, EveryKindOfColourComesOutGray) {
              {streamObject(kRgbImage + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter "
                                        "[/ASCIIHexDecode /FlateDecode] /DecodeParms [null << "
                                        "/Predictor 15 /Colors 3 /Columns 4 >>]",
-                           hex(deflated(predicted(rgbPixels(), 12))))}),
+                           hex(test::zlibDeflated(predicted(rgbPixels(), 12))))}),
          {3},
          2},
         {"indexed image with a soft mask",
@@ -204,7 +177,7 @@ TEST(PageGrayTest, ReEncodedImageDescribesTheBytesItHolds) {
                           "/CS /RGB /BPC 8 /Decode [1 0 1 0 1 0] /Filter [/ASCIIHexDecode "
                           "/FlateDecode] /DecodeParms [null << /Predictor 15 /Colors 3 /Columns 4 "
                           ">>] /Interpolate true",
-                      hex(deflated(predicted(rgbPixels(), 12))))}));
+                      hex(test::zlibDeflated(predicted(rgbPixels(), 12))))}));
     Page* p = d->doc->getPage(1);
     ASSERT_TRUE(p->convertToGray());
     Object* image = p->getResourceDict()->dictGet("XObject")->dictGet("Im0");
@@ -268,7 +241,7 @@ TEST(PageGrayTest, WhatCannotBeGrayedStaysAsItWas) {
                      {streamObject("/Type /XObject /Subtype /Image /Width 1000000 /Height 1000000 "
                                    "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter "
                                    "/FlateDecode",
-                                   deflated(std::string(1000, '\x7f')))}),
+                                   test::zlibDeflated(std::string(1000, '\x7f')))}),
          false},
         {"image already gray",
          grayFixture("q 200 0 0 100 0 0 cm /Im0 Do Q", "<< /XObject << /Im0 5 0 R >> >>",

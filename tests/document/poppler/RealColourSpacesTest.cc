@@ -40,6 +40,8 @@
 namespace quillon {
 namespace {
 
+using test::firstColouredPixel;
+
 namespace fs = std::filesystem;
 
 // The folder with the colour fixtures, made once; empty when the script
@@ -58,14 +60,6 @@ const fs::path& colourFixtures() {
 
 unsigned char at(const test::PpmImage& img, size_t i) {
     return static_cast<unsigned char>(img.pixels[i]);
-}
-
-// The first pixel whose red, green and blue differ, as text; empty when none.
-std::string firstColouredPixel(const test::PpmImage& img) {
-    for (size_t i = 0; i + 2 < img.pixels.size(); i += 3)
-        if (at(img, i) != at(img, i + 1) || at(img, i + 1) != at(img, i + 2))
-            return std::to_string(i / 3 % img.width) + "," + std::to_string(i / 3 / img.width);
-    return {};
 }
 
 // The first pixel of gray whose level is further than tolerance from the

@@ -202,11 +202,7 @@ std::string insertEntry(std::string dict, const std::string& entry) {
     return at == std::string::npos ? dict : dict.insert(at + 2, " " + entry + " ");
 }
 
-std::string joined(const std::vector<std::string>& reasons) {
-    std::string out;
-    for (const std::string& r : reasons) out += "[" + r + "] ";
-    return out;
-}
+using test::joined;
 
 // ---- Tampering --------------------------------------------------------------
 

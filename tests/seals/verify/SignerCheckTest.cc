@@ -40,11 +40,7 @@ bool hasReason(const std::vector<std::string>& reasons, const std::string& part)
     return false;
 }
 
-std::string joined(const std::vector<std::string>& reasons) {
-    std::string text;
-    for (const std::string& r : reasons) text += r + "; ";
-    return text;
-}
+using test::joined;
 
 class SignerCheckTest : public test::SealedDocTest {
   protected:

@@ -23,11 +23,8 @@
 namespace quillon {
 namespace {
 
+using test::text;
 using test::u8;
-
-std::string text(int number) {
-    return u8(ResGetText(number));
-}
 
 std::string pageId(PDFDoc* doc, int page) {
     const GString* id = doc->getPage(page)->getPageID();

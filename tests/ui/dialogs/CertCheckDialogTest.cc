@@ -26,16 +26,10 @@
 namespace quillon {
 namespace {
 
+using test::qtext;
+using test::text;
 using test::u8;
 using test::whenModal;
-
-std::string text(int number) {
-    return u8(ResGetText(number));
-}
-
-std::string qtext(const QString& s) {
-    return s.toStdString();
-}
 
 class CertCheckDialogTest : public ::testing::Test {
   protected:

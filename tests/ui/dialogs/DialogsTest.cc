@@ -24,16 +24,10 @@
 namespace quillon {
 namespace {
 
+using test::qtext;
+using test::text;
 using test::u8;
 using test::whenModal;
-
-std::string text(int number) {
-    return u8(ResGetText(number));
-}
-
-std::string qtext(const QString& s) {
-    return s.toStdString();
-}
 
 class DialogsTest : public ::testing::Test {
   protected:

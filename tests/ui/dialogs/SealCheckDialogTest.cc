@@ -38,6 +38,7 @@ namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
+using test::text;
 using test::u8;
 
 // The document: catalog 1, pages node 2, pages 3 to 5 drawing contents 6 to
@@ -61,10 +62,6 @@ std::string threePagePdf() {
             streamBody("BT /F1 14 Tf 40 340 Td (Page " + std::to_string(p) + ") Tj ET\n"));
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     return test::makePdf(objects);
-}
-
-std::string text(int number) {
-    return u8(ResGetText(number));
 }
 
 std::string forged() {

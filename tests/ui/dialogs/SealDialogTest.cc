@@ -28,11 +28,8 @@
 namespace quillon {
 namespace {
 
+using test::text;
 using test::u8;
-
-std::string text(int number) {
-    return u8(ResGetText(number));
-}
 
 std::string failText(int count) {
     return u8(WideFormat(ResGetText(315), {count}));

@@ -26,7 +26,7 @@
 namespace quillon {
 namespace {
 
-constexpr int kPages = 3;
+constexpr int kEditedPages = 3;
 constexpr int kEdits = 40;
 
 std::string stream(const std::string& data) {
@@ -35,14 +35,14 @@ std::string stream(const std::string& data) {
 
 // Three pages sharing one font and one resource dictionary, each a square
 // and a line of text.
-std::string document() {
+std::string sharedFontDocument() {
     std::vector<std::string> objs = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R] /Count 3 /MediaBox [0 0 200 200] "
         "/Resources 3 0 R >>",
         "<< /Font << /F1 10 0 R >> >>",
     };
-    for (int p = 0; p < kPages; ++p) {
+    for (int p = 0; p < kEditedPages; ++p) {
         objs.push_back("<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(5 + 2 * p) +
                        " 0 R >>");
         objs.push_back(stream("0 0 0 rg 20 20 60 60 re f BT /F1 12 Tf 20 150 Td (Page " +
@@ -59,18 +59,18 @@ std::string colourOf(int round) {
 
 TEST(RenderWhileEditing, RendersStayWholeAndTheLastEditShows) {
     test::TempDir dir;
-    test::writeFile(dir / "doc.pdf", document());
+    test::writeFile(dir / "doc.pdf", sharedFontDocument());
     std::unique_ptr<PdfDocEngine> engine = test::loadEngine(dir / "doc.pdf");
     ASSERT_TRUE(engine);
     PDFDoc* doc = engine->getDoc();
     XRef* xref = doc->getXRef();
-    ASSERT_EQ(doc->getNumPages(), kPages);
+    ASSERT_EQ(doc->getNumPages(), kEditedPages);
 
     std::atomic<bool> editing{true};
     std::atomic<int> renders{0}, images{0}, failures{0};
     std::thread renderer([&] {
-        while (editing.load() || renders.load() < kPages) {
-            for (int p = 1; p <= kPages; ++p) {
+        while (editing.load() || renders.load() < kEditedPages) {
+            for (int p = 1; p <= kEditedPages; ++p) {
                 std::unique_ptr<RenderedBitmap> bmp(
                     engine->renderBitmap(p, 50, 0, nullptr, nullptr, nullptr));
                 if (!bmp || bmp->getWidth() != 100) ++failures;
@@ -89,7 +89,7 @@ TEST(RenderWhileEditing, RendersStayWholeAndTheLastEditShows) {
     });
 
     for (int round = 0; round < kEdits; ++round) {
-        Page* page = doc->getPage(round % kPages + 1);
+        Page* page = doc->getPage(round % kEditedPages + 1);
         // New contents: a stream registered as a new object, then the page
         // pointed at it, under the page's lock as every page edit is.
         const std::string content = colourOf(round) + " rg 20 20 60 60 re f";
@@ -120,11 +120,11 @@ TEST(RenderWhileEditing, RendersStayWholeAndTheLastEditShows) {
     EXPECT_GT(images.load(), 0);
 
     // Each page shows the colour of its last edit.
-    for (int p = 1; p <= kPages; ++p) {
+    for (int p = 1; p <= kEditedPages; ++p) {
         SCOPED_TRACE(p);
         int last = -1;
         for (int round = 0; round < kEdits; ++round)
-            if (round % kPages + 1 == p) last = round;
+            if (round % kEditedPages + 1 == p) last = round;
         std::unique_ptr<RenderedBitmap> bmp(
             engine->renderBitmap(p, 100, 0, nullptr, nullptr, nullptr));
         ASSERT_TRUE(bmp);
