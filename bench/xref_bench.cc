@@ -31,7 +31,6 @@
 #include "core/pdf/Parser.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/CFileWriter.h"
-#include "document/poppler/EngineStartup.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
@@ -161,7 +160,6 @@ void compareWithQpdf(benchmark::State& state, double oursMsTotal,
 }
 
 bool prepare(benchmark::State& state) {
-    startEngine();
     if (!files().ok) {
         state.SkipWithError("could not make the documents (python3, qpdf)");
         return false;

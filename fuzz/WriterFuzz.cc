@@ -2,8 +2,8 @@
 // cross-reference data was read, an incremental update and a full rewrite
 // must be written without a crash and within bounded work, and what a full
 // rewrite writes must read back as a sound table with the same number of
-// objects. The PDF library's decoders are stacked on the streams, as in the
-// product.
+// objects. The file layer decodes the object and cross-reference streams
+// itself; the rendering engine has no part in it.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,10 +15,8 @@
 #include "core/pdf/VirtualMemStream.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/CMemWriter.h"
-#include "document/poppler/EngineStartup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    quillon::startEngine();
     if (size == 0 || size > (1u << 20)) return 0;
     quillon::XRef xref(new quillon::VirtualMemStream(data, static_cast<int64_t>(size), nullptr),
                        nullptr, nullptr);

@@ -97,9 +97,9 @@ bool plainFlate(Object* dict) {
 }
 
 // An image's bytes into the digest: unfiltered ones as they are, plain
-// Flate ones inflated here (so that the answer does not hang on which
-// decoders the process has), any others as stored. False beyond the budget
-// or for Flate data that does not inflate.
+// Flate ones inflated here, whole or not at all (so that the binding never
+// rests on how a reader takes damaged data), any others as stored. False
+// beyond the budget or for Flate data that does not inflate.
 bool digestImage(Object* image, Sha256Digest* digest, size_t* budget) {
     std::string stored;
     if (!storedBytes(image, *budget, &stored)) return false;

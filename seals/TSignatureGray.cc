@@ -9,8 +9,10 @@
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/StreamDict.h"
 #include "document/Annot.h"
+#include "document/Catalog.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
+#include "document/RenderingEngine.h"
 #include "platform/sealkit/GifProbe.h"
 #include "seals/SealPicture.h"
 #include "seals/TSignature.h"
@@ -24,8 +26,9 @@ namespace {
 constexpr int kMaxFormDepth = 16;
 
 // The pixel bytes of an 8-bit RGB image no larger than a seal picture may
-// be; false for any other image.
-bool readRgbImage(Object* image, std::string* out) {
+// be; false for any other image. Data in an image filter (a JPEG picture) is
+// decoded by the document's rendering engine, where it has one.
+bool readRgbImage(Object* image, RenderingEngine* engine, std::string* out) {
     Object* dict = image->streamGetDict();
     Object* w = dict->dictGet("Width");
     Object* h = dict->dictGet("Height");
@@ -36,6 +39,14 @@ bool readRgbImage(Object* image, std::string* out) {
         return false;
     const size_t size = static_cast<size_t>(w->getInt()) * static_cast<size_t>(h->getInt()) * 3;
     out->clear();
+    if (!Stream::canDecode(dict)) {
+        RgbPixels pixels;
+        if (!engine || !engine->readImage(image, int64_t{w->getInt()} * h->getInt(), &pixels) ||
+            pixels.width != w->getInt() || pixels.height != h->getInt())
+            return false;
+        out->assign(pixels.rgb.begin(), pixels.rgb.end());
+        return !out->empty();
+    }
     out->reserve(size);
     image->streamReset();
     for (int c; out->size() < size && (c = image->streamGetChar()) != -1;)
@@ -70,7 +81,9 @@ int TSignature::GraySealImage(PDFDoc* document, Annot* annotation) {
         if (!dict || !dict->isDict()) break;
         if (dict->dictGet("Subtype")->isNameNamed("Image")) {
             std::string rgb;
-            if (!holder || !readRgbImage(stream, &rgb)) break;
+            Catalog* catalog = document->getCatalog();
+            if (!holder || !readRgbImage(stream, catalog ? catalog->getEngine() : nullptr, &rgb))
+                break;
             GraySealRgb(&rgb);
             Object* gray = grayImage(xref, stream, rgb);
             grayed = gray && holder->dictSet(name.c_str(), gray);

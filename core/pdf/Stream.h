@@ -6,8 +6,12 @@
 // who brings the count below 1 deletes the stream; inside our code that is a
 // Retained<> handle. Callers serialise access through the document's locks.
 //
-// The decoders live outside this library: the PDF library binding registers a
-// FilterFactory that stacks them on our streams (see addFilters).
+// The general-purpose decoders are ours (DecodeStream.h and the stages made
+// on it): every document reads its compressed streams, object streams and
+// cross-reference streams included, whoever opened it. The image filters
+// (DCT, JPX, JBIG2, CCITTFax) are the rendering engine's to decode: here a
+// stream that names one reads as empty, unless whoever stacks the filters
+// hands in a maker of those stages (see addFilters).
 
 #include <cstddef>
 #include <cstdint>
@@ -44,13 +48,12 @@ enum StreamKind {
     streamMemory = 12,
 };
 
-// Stacks the decoders named by a stream dictionary's "Filter" and
-// "DecodeParms" on str and returns the top stream (str itself when there is
-// no filter). Takes str over: on failure it must still leave str owned by
-// what it returns (an EOFStream over it, for instance). Never null.
-using FilterFactory = Stream* (*)(Stream* str, Object* dict);
-void setFilterFactory(FilterFactory factory);
-FilterFactory getFilterFactory();
+// The stage of one image filter (DCTDecode, JPXDecode, JBIG2Decode,
+// CCITTFaxDecode or their abbreviations) over str, which it takes over: name
+// is the filter's name as written, params its DecodeParms (may be null),
+// dict the stream's dictionary. Never null: a stage that cannot be made is
+// an EOFStream over str.
+using ImageFilterMaker = Stream* (*)(Stream* str, const char* name, Object* params, Object* dict);
 
 // Where Stream::decodeAll puts the decoded bytes: a buffer of at least
 // `bytes` bytes (what it held need not be kept) and its whole size in
@@ -106,11 +109,21 @@ class Stream {
     // instead, and then it gives the same bytes (data beyond limit included).
     // Either way the stream is reset before it is read again.
     virtual int64_t decodeAll(const DecodeRoom& /*room*/, int64_t /*limit*/) { return -1; }
+    // True once this stage stopped at the bound on what one stream may decode
+    // to (DecodeLimits.h) with more data to come; it then reads as ended.
+    virtual bool overBound() const { return false; }
 
-    // The filters of dict stacked on str through the registered factory. With
-    // a "Filter" but no factory the data cannot be decoded and an EOFStream is
-    // answered. Takes str over.
-    static Stream* addFilters(Stream* str, Object* dict);
+    // The decoders of dict's "Filter" (or "F"), with their "DecodeParms" (or
+    // "DP"), stacked on str in order; the top stream, str itself when there
+    // is no filter. Takes str over; never null for a str. The stages of the
+    // image filters come from imageFilters; without it, as for a filter of a
+    // name no decoder has, a filter entry of the wrong type or a chain longer
+    // than any real one, the chain ends in an EOFStream (the data reads as
+    // empty). "Crypt" is the security handler's and is passed over.
+    static Stream* addFilters(Stream* str, Object* dict, ImageFilterMaker imageFilters = nullptr);
+    // Whether addFilters, given no maker, decodes every filter dict names
+    // (true for a dictionary that names none).
+    static bool canDecode(Object* dict);
 
     // Resets the undecoded stream of str and feeds every byte of it to the
     // writer, one at a time, until the end.

@@ -8,11 +8,9 @@
 
 #include <mutex>
 
-#include "core/pdf/Stream.h"
 #include "document/poppler/GlobalParams.h"
 #include "document/poppler/PageBudget.h"
 #include "document/poppler/PopplerEngine.h"
-#include "document/poppler/PopplerStreams.h"
 
 namespace quillon {
 
@@ -36,7 +34,6 @@ RenderingEngine* startEngine() {
     static std::once_flag started;
     std::call_once(started, [] {
         setErrorCallback(&ignorePopplerError);
-        setFilterFactory(&makePopplerFilters);
         loadDecodeLimits();
         makeSharedColourProfiles();
     });

@@ -1,8 +1,9 @@
 #pragma once
-// The one call that makes the engine ready for documents: our streams get the
-// PDF library's decoders stacked on them, and the library's own messages are
-// silenced (we report through return values and error codes). Without it
-// every compressed stream, cross-reference streams included, reads as empty.
+// The one call that makes the engine ready for documents: the library's own
+// messages are silenced (we report through return values and error codes),
+// the bounds on decoding and drawing are read from the settings, and the
+// colour profiles the library shares are made. Documents read their streams
+// without it; drawing, text and image pixels need the engine it answers.
 //
 // A host calls it first, before it opens any document, and hands the engine
 // it answers to whatever opens documents (a WindowInfo, a PDFDoc). Any number

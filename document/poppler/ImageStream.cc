@@ -111,8 +111,9 @@ ImageStream* makeImageStream(Stream* str, GfxResources* resources) {
         return nullptr;
 
     // The pixels are read through a copy, so whoever else reads the stream
-    // is not moved along.
-    Retained<Stream> source(str->copy(nullptr));
+    // is not moved along, decoded with the library's image decoders where
+    // the data needs them.
+    Retained<Stream> source(decodeWithImageFilters(str));
     if (!source) source = Retained<Stream>(str);
     ::Stream* data = toLibraryStream(source.get());
     if (!data) return nullptr;

@@ -63,10 +63,11 @@ class ImageStream {
 };
 
 // The pixels of an image XObject, ready to be read row by row: str is the
-// image's (decoded) stream, whose dictionary gives the size, the bits per
-// component, the colour space (a name is looked up in resources, which may
-// be null) and the decode array, each by its full name or its abbreviation.
-// Null when they do not describe an image the colour map can read.
+// image's stream (its data is decoded here, image filters included), whose
+// dictionary gives the size, the bits per component, the colour space (a
+// name is looked up in resources, which may be null) and the decode array,
+// each by its full name or its abbreviation. Null when they do not describe
+// an image the colour map can read.
 ImageStream* makeImageStream(Stream* str, GfxResources* resources);
 
 }  // namespace quillon

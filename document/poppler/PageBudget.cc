@@ -73,7 +73,7 @@ int64_t unreadDecodedBound(Object* streamObj) {
     Stream* s = streamObj->getStream();
     Object* dict = streamObj->streamGetDict();
     if (!s || !dict->isDict()) return -1;
-    // The chain as the filter factory builds it.
+    // The chain as Stream::addFilters builds it.
     Object* filter = dict->dictGet("Filter");
     if (filter->isNull()) filter = dict->dictGet("F");
     constexpr int kMaxStages = 4;
@@ -183,7 +183,9 @@ bool PageBudget::abortCheck(void* data) {
 int64_t PageBudget::decodedSize(Object* streamObj) {
     Stream* stored = streamObj->getStream();
     if (!stored) return 0;
-    Retained<Stream> s(stored->copy(nullptr));
+    // As the library will read it: a stream that is not an image may still
+    // name an image filter.
+    Retained<Stream> s(decodeWithImageFilters(stored));
     if (!s) return 0;
     s->reset();
     // One buffer for every stream of the page: a page may reach thousands.
@@ -198,7 +200,7 @@ int64_t PageBudget::decodedSize(Object* streamObj) {
     }
     // Any stage of the chain may have stopped at the bound.
     for (Stream* stage = s.get(); stage; stage = stage->getNextStream())
-        if (auto* f = dynamic_cast<PopplerFilterStream*>(stage); f && f->overBound()) return -1;
+        if (stage->overBound()) return -1;
     return total;
 }
 

@@ -101,11 +101,11 @@ Object* newStreamObject(XRef* xref, const std::string& bytes, Object* dict) {
     return Object::makeStream(nullptr, s, true, xref);
 }
 
-// True when the stream decodes to at least `want` bytes. An image whose
-// data ends early (or whose filter cannot be applied) would be read as
-// white: graying it would lose the picture.
+// True when the stream decodes to at least `want` bytes (image filters
+// included). An image whose data ends early (or whose filter cannot be
+// applied) would be read as white: graying it would lose the picture.
 bool decodesAtLeast(Stream* data, int64_t want) {
-    Retained<Stream> copy(data->copy(nullptr));
+    Retained<Stream> copy(decodeWithImageFilters(data));
     if (!copy) return false;
     copy->reset();
     char buf[16384];
@@ -119,9 +119,9 @@ bool decodesAtLeast(Stream* data, int64_t want) {
     return got >= want;
 }
 
-// The pixels of an image as 8-bit gray, one byte a pixel, through the
-// library's colour map; false when the image cannot be read or is larger
-// than a stream may decode to.
+// The pixels of an image (its stream, whose stored bytes are decoded here)
+// as 8-bit gray, one byte a pixel, through the library's colour map; false
+// when the image cannot be read or is larger than a stream may decode to.
 bool grayPixels(Stream* data, GfxResources* chain, int width, int height, std::string* out) {
     int64_t pixels = 0;
     if (width < 1 || height < 1 || !checkedMul(int64_t{width}, int64_t{height}, &pixels) ||
@@ -502,11 +502,10 @@ bool GrayRewriter::inlineImage(Parser* parser, GfxResources* chain, std::string&
         if (!dict->dictSet("Filter", f)) Object::dispose(&f);
         Object* p = params->copyTo(xref_, dict.get(), 0);
         if (!dict->dictSet("DecodeParms", p)) Object::dispose(&p);
-        auto* raw =
-            new VirtualMemStream(data.data(), static_cast<int64_t>(data.size()), dict.get());
-        Retained<Stream> stored(raw);
-        Retained<Stream> decoded(Stream::addFilters(raw, dict.get()));
-        if (decoded && grayPixels(decoded.get(), chain, w->getInt(), h->getInt(), &pixels)) {
+        // grayPixels decodes the stored bytes itself.
+        Retained<Stream> stored(
+            new VirtualMemStream(data.data(), static_cast<int64_t>(data.size()), dict.get()));
+        if (grayPixels(stored.get(), chain, w->getInt(), h->getInt(), &pixels)) {
             char size[64];
             std::snprintf(size, sizeof size, "BI\r\n/W %d /H %d /BPC 8 /CS /G /F /AHx\r\nID ",
                           w->getInt(), h->getInt());

@@ -14,25 +14,17 @@
 #include <utility>
 
 #include "core/base/GString.h"
-#include "core/base/ScratchBuffer.h"
 #include "core/pdf/DecodeLimits.h"
 #include "core/pdf/EOFStream.h"
-#include "document/poppler/ZlibFlateStream.h"
 
 namespace quillon {
 
 namespace {
 
-// More stages than any real stream uses; a longer chain is hostile.
-constexpr int kMaxFilters = 32;
 // Parameters nest a level or two; this bounds hostile nesting.
 constexpr int kMaxConvertDepth = 32;
 constexpr int kMaxConvertValues = 4096;
 constexpr int kMaxNestedStreams = 4;
-
-// The encoded bytes PopplerFilterStream::decodeAll reads whole where they do
-// not lie in memory.
-struct EncodedScratch;
 
 // Reads one of our streams for Poppler's decoders.
 class QuillonInput final : public ::BaseStream {
@@ -128,7 +120,7 @@ bool isStorageKey(const char* key) {
                 Nest() { ++nesting; }
                 ~Nest() { --nesting; }
             } nest;
-            quillon::Stream* c = o->getStream() ? o->getStream()->copy(nullptr) : nullptr;
+            quillon::Stream* c = o->getStream() ? decodeWithImageFilters(o->getStream()) : nullptr;
             if (!c) return ::Object(::objNull);
             // The library's parsers of colour spaces, functions and shadings
             // read the stream's dictionary (an ICC profile's component count,
@@ -207,45 +199,26 @@ bool isDecoderKind(::StreamKind k) {
     return ourKind(k) != streamMemory;
 }
 
+// The stage of an image filter: the library's decoder.
+quillon::Stream* popplerImageStage(quillon::Stream* str, const char* name, Object* params,
+                                   Object* dict) {
+    auto* stage = new PopplerFilterStream(str, name, params, dict);
+    // A decoder the library does not have reads as the end of data.
+    if (kindOfFilterName(name) == streamMemory) return new EOFStream(stage);
+    return stage;
+}
+
 }  // namespace
 
-quillon::Stream* makePopplerFilters(quillon::Stream* str, Object* dict) {
-    if (!str) return nullptr;
-    if (!dict || !dict->isDict()) return str;
-    Object* filter = dict->dictGet("Filter");
-    Object* parms = dict->dictGet("DecodeParms");
-    if (parms->isNull()) parms = dict->dictGet("DP");
-    if (filter->isNull()) filter = dict->dictGet("F");
-    quillon::Stream* cur = str;
-    auto stage = [&](Object* nameObj, Object* p) {
-        if (!nameObj->isName()) {
-            cur = new EOFStream(cur);
-            return false;
-        }
-        // Decryption is the security handler's stage, not a decoder.
-        if (nameObj->isNameNamed("Crypt")) return true;
-        cur = new PopplerFilterStream(cur, nameObj->getName(), p, dict);
-        // A decoder that cannot be set up later reads as the end of data.
-        if (kindOfFilterName(nameObj->getName()) == streamMemory) {
-            cur = new EOFStream(cur);
-            return false;
-        }
-        return true;
-    };
-    if (filter->isName()) {
-        stage(filter, parms->isDict() ? parms : nullptr);
-    } else if (filter->isArray()) {
-        const int n = filter->arrayLength();
-        if (n > kMaxFilters) return new EOFStream(cur);
-        for (int i = 0; i < n; ++i) {
-            Object* p = parms->isArray() ? parms->arrayGet(i) : nullptr;
-            if (p && !p->isDict()) p = nullptr;
-            if (!stage(filter->arrayGet(i), p)) break;
-        }
-    } else if (!filter->isNull()) {
-        cur = new EOFStream(cur);
-    }
-    return cur;
+quillon::Stream* addEngineFilters(quillon::Stream* str, Object* dict) {
+    return quillon::Stream::addFilters(str, dict, &popplerImageStage);
+}
+
+quillon::Stream* decodeWithImageFilters(quillon::Stream* str) {
+    quillon::Stream* stored = str ? str->getUndecodedStream() : nullptr;
+    quillon::Stream* copy = stored ? stored->copy(nullptr) : nullptr;
+    if (!copy) return nullptr;
+    return addEngineFilters(copy, str->getDict());
 }
 
 // ---- PopplerFilterStream -----------------------------------------------------
@@ -299,7 +272,7 @@ void PopplerFilterStream::build() {
     d->add("Filter", ::Object(::objName, name_.c_str()));
     if (params && params->isDict()) d->add("DecodeParms", convert(params, 1, budget));
     auto* input = new QuillonInput(str_.get(), dictObj.copy());
-    ::Stream* top = kind_ == streamFlate ? ZlibFlateStream::make(input, d) : input->addFilters(d);
+    ::Stream* top = input->addFilters(d);
     chain_.reset(top);
     if (!top || top == input || !isDecoderKind(top->getKind())) {
         // Nothing decodes: the stream reads as the end of data rather than
@@ -358,35 +331,6 @@ int PopplerFilterStream::readBlock(char* buf, int count, int* outCount) {
     left_ -= n;
     if (outCount) *outCount = n;
     return n;
-}
-
-int64_t PopplerFilterStream::decodeAll(const DecodeRoom& room, int64_t limit) {
-    if (kindOfFilterName(name_) != streamFlate) return -1;
-    // The predictor as the stage reads it: an integer, else the default.
-    int predictor = 1;
-    if (params_ && params_->isDict()) {
-        Object* p = params_->dictGet("Predictor");
-        if (p->isInt()) predictor = p->getInt();
-    }
-    if (!ZlibFlateStream::inflatesOnly(predictor)) return -1;
-    const int64_t bound = std::min(limit, streamDecodeBound(str_->getLength()));
-
-    // The bytes below the stage: where they lie in memory, read in place;
-    // else (decrypted, or decoded by another stage) read whole into a buffer
-    // the thread keeps for the next stream.
-    str_->reset();
-    if (str_->isBaseStream()) {
-        if (const unsigned char* data = static_cast<BaseStream*>(str_.get())->getStartPointer())
-            return ZlibFlateStream::inflateWhole(data, static_cast<size_t>(str_->getLength()), room,
-                                                 bound);
-    }
-    ScratchLease<EncodedScratch> lease;
-    ScratchBuffer& encoded = *lease;
-    // Encoded data longer than the decoded data may be is not worth the try.
-    const int64_t length =
-        encoded.fill([this](char* into, int count) { return str_->readBlock(into, count); }, bound);
-    if (length < 0) return -1;
-    return ZlibFlateStream::inflateWhole(encoded.bytes, static_cast<size_t>(length), room, bound);
 }
 
 quillon::Stream* PopplerFilterStream::copy(XRef* target) {

@@ -1,8 +1,12 @@
 #pragma once
-// Poppler's stream decoders stacked on our streams. Each filter named by a
-// stream dictionary becomes one PopplerFilterStream: Poppler's decoder reads
-// the stream below it through an adapter, and the stage can be copied with its
-// parameters over a copy of its input.
+// The library's image decoders on our streams. The core decodes the
+// general-purpose filters itself (Stream::addFilters); the image filters
+// (DCT, JPX, JBIG2, CCITTFax) are decoded only here, for the code of the
+// engine that reads image data: graying, image pixels, the bytes a page's
+// streams decode to. Each image filter becomes one PopplerFilterStream: the
+// library's decoder reads the stream below it through an adapter, bounded as
+// the core's decoders are, and the stage can be copied with its parameters
+// over a copy of its input.
 
 #include <memory>
 #include <string>
@@ -25,14 +29,19 @@ namespace quillon {
 // empty dictionary: a new library stream that holds one reference on str.
 ::Stream* toLibraryStream(quillon::Stream* str);
 
-// The FilterFactory that startEngine (EngineStartup.h) registers: every
-// filter of dict's "Filter" with its "DecodeParms", in order, on str. A filter
-// that cannot be applied ends the chain with an EOFStream.
-quillon::Stream* makePopplerFilters(quillon::Stream* str, Object* dict);
+// Every filter of dict on str (taken over), as Stream::addFilters stacks
+// them, with the library's decoders for the image filters.
+quillon::Stream* addEngineFilters(quillon::Stream* str, Object* dict);
+
+// A new stream that reads all that str's data decodes to, image filters
+// included: a copy of its stored bytes (after decryption, before any
+// filter) under addEngineFilters, so the reading leaves str where it is.
+// Null when no copy can be made.
+quillon::Stream* decodeWithImageFilters(quillon::Stream* str);
 
 class PopplerFilterStream : public FilterStream {
   public:
-    // One decoder named filterName over str (taken over), with its
+    // The library's decoder named filterName over str (taken over), with its
     // parameters (may be null) and the stream dictionary (may be null).
     PopplerFilterStream(quillon::Stream* str, const std::string& filterName, Object* params,
                         Object* streamDict);
@@ -47,14 +56,7 @@ class PopplerFilterStream : public FilterStream {
     int lookChar() override;
     int readBlock(char* buf, int count, int* outCount = nullptr) override;
     quillon::Stream* copy(XRef* target) override;
-    // A plain Flate stage (no predictor) is inflated whole where its data
-    // and checksum are whole (ZlibFlateStream::inflateWhole).
-    int64_t decodeAll(const DecodeRoom& room, int64_t limit) override;
-
-    // True once the decoder stopped at the bound on what one stream may
-    // decode to (DecodeLimits.h) with more data to come; the stream then
-    // reads as ended.
-    bool overBound() const { return overBound_; }
+    bool overBound() const override { return overBound_; }
 
   private:
     // Poppler's decoders keep predictor state across their own reset, so a

@@ -2,7 +2,7 @@
 // SHA-256 over bytes handed over in pieces, for code above the seal kit that
 // must not see the digest library: the seal code digests a seal's picture
 // with it. Deflated (zlib) bytes can be digested as what they inflate to,
-// whichever decoders the process has.
+// when they inflate whole.
 
 #include <cstddef>
 #include <memory>

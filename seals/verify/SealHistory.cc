@@ -626,10 +626,11 @@ std::string SealHistory::dataDigest(int k, Object* stream) {
     }
     Digest d;
     Stream* s = stream->getStream();
-    // Without the decoders the data is compared as stored: the same stored
-    // bytes are the same drawing, whatever they decode to.
-    const bool decodable =
-        getFilterFactory() || stream->streamGetDict()->dictGetNF("Filter")->isNull();
+    // Data the file layer decodes is compared decoded, so a stream written
+    // anew with other filters or another compression is the same drawing.
+    // Data in an image filter (which only the rendering engine decodes) is
+    // compared as stored: the same stored bytes are the same picture.
+    const bool decodable = Stream::canDecode(stream->streamGetDict());
     Stream* from = s ? (decodable ? s : s->getUndecodedStream()) : nullptr;
     d.add(decodable ? "decoded" : "stored");
     if (from) {

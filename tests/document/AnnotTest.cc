@@ -23,7 +23,6 @@
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "document/PrintOptions.h"
-#include "document/poppler/EngineStartup.h"
 #include "support/EditedDoc.h"
 #include "support/Oracles.h"
 #include "support/PdfDocFile.h"
@@ -410,9 +409,6 @@ std::string ourAnnotations(const fs::path& file) {
 }
 
 TEST(Annots, RealFilesAgreeWithQpdf) {
-    // Real files keep their cross-reference tables and pages in compressed
-    // streams, which read as empty until the engine's decoders are in place.
-    startEngine();
     std::vector<fs::path> files;
     if (!test::renderFixtures().empty())
         for (const auto& e : fs::directory_iterator(test::renderFixtures()))

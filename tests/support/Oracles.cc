@@ -216,6 +216,25 @@ std::string qpdfObjectSummary(const std::filesystem::path& file) {
     return objectSummaryLines(r.out);
 }
 
+std::map<int, std::string> qpdfDecodedStreams(const std::filesystem::path& file) {
+    const CommandResult r =
+        runCommand({"python3", (sourceDir() / "tests/fixtures/make_fixtures.py").string(),
+                    "--decoded", file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::map<int, std::string> streams;
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t blank = line.find(' ');
+        if (blank == std::string::npos) continue;
+        std::string bytes;
+        for (size_t i = blank + 1; i + 1 < line.size(); i += 2)
+            bytes.push_back(static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16)));
+        streams[std::stoi(line.substr(0, blank))] = std::move(bytes);
+    }
+    return streams;
+}
+
 CommandResult pdftotext(const std::filesystem::path& file,
                         const std::vector<std::string>& options) {
     std::vector<std::string> argv = {"pdftotext"};

@@ -98,6 +98,11 @@ std::string objectSummaryLines(const std::string& lines);
 // --summary).
 std::string qpdfObjectSummary(const std::filesystem::path& file);
 
+// Every stream of a file that qpdf decodes whole (each of its filters a
+// general-purpose one), by object number: the decoded bytes. Streams qpdf
+// leaves encoded are not listed.
+std::map<int, std::string> qpdfDecodedStreams(const std::filesystem::path& file);
+
 // The text pdftotext finds (`options` go before the file, such as "-f 2" or
 // "-upw PASSWORD"), written to standard output.
 CommandResult pdftotext(const std::filesystem::path& file,

@@ -236,13 +236,16 @@ std::string plainPdf() {
                             "<0123456789ABCDEF0123456789ABCDEF>]");
 }
 
-// qpdf's encryption of the plain document, uncompressed and without object
-// streams (this suite has no decoders).
-std::string encryptWithQpdf(const std::vector<std::string>& encryptArgs) {
+// qpdf's encryption of the plain document: uncompressed and without object
+// streams, so that only the cipher stands between the stored bytes and the
+// plain ones; or compressed, with the objects in object streams.
+std::string encryptWithQpdf(const std::vector<std::string>& encryptArgs, bool compressed = false) {
     test::TempDir dir;
     test::writeFile(dir / "plain.pdf", plainPdf());
-    const auto r = test::qpdfEncrypt(dir / "plain.pdf", dir / "enc.pdf", encryptArgs,
-                                     {"--compress-streams=n", "--object-streams=disable"});
+    const auto r = test::qpdfEncrypt(
+        dir / "plain.pdf", dir / "enc.pdf", encryptArgs,
+        compressed ? std::vector<std::string>{"--object-streams=generate"}
+                   : std::vector<std::string>{"--compress-streams=n", "--object-streams=disable"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return test::readFile(dir / "enc.pdf");
 }
@@ -366,6 +369,20 @@ TEST(StandardSecurityHandler, OpensQpdfFilesWithEitherPassword) {
             Object* enc = xref->fetch(layoutOf(xref.get()).encrypt);
             EXPECT_EQ(enc->dictGet("O")->getString()->getLength(), 32);
         }
+    }
+}
+
+TEST(StandardSecurityHandler, CompressedObjectStreamsAreDecryptedThenDecoded) {
+    // The object streams, the cross-reference stream (stored in clear) and
+    // the content, each deflated: read by the file layer alone.
+    for (const Encryption& f : encryptions()) {
+        SCOPED_TRACE(f.name);
+        const std::string bytes = encryptWithQpdf(f.qpdfArgs, true);
+        ASSERT_NE(bytes.find("/ObjStm"), std::string::npos);
+        auto xref = test::openXRef(bytes, "user");
+        ASSERT_TRUE(xref->isOk()) << xref->getErrorCode();
+        EXPECT_TRUE(xref->hadXRefStream());
+        expectPlainContent(xref.get(), !f.encryptMetadata);
     }
 }
 

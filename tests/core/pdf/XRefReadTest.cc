@@ -86,6 +86,10 @@ TEST(XRefReadTest, EveryObjectReadsAsQpdfReadsIt) {
     const std::vector<Case> cases = {
         {"sample", false, 0},
         {"xref-objstm.pdf", true, 0},
+        // Compressed object streams and cross-reference streams (with the PNG
+        // predictor qpdf writes them with), decoded by the file layer alone.
+        {"xref-objstm-flate.pdf", true, 0},
+        {"xref-linearized-objstm.pdf", true, 1},
         {"xref-linearized.pdf", false, 1},
         {"xref-qdf.pdf", false, 0},
         {"xref-hybrid.pdf", true, 0},

@@ -1,5 +1,6 @@
-// Stream objects made from bytes read back decoded through the PDF library's
-// decoders, while writing them gives the stored bytes.
+// Stream objects made from bytes read back decoded (the image filters
+// through the PDF library's decoders), while writing them gives the stored
+// bytes.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/ObjectText.h"
+#include "document/poppler/PopplerStreams.h"
 #include "support/Oracles.h"
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
@@ -107,7 +109,11 @@ TEST(MakeStreamDecodeTest, DctKindDecodesAJpeg) {
     EXPECT_TRUE(dict->dictGet("Filter")->isNameNamed("DCTDecode"));
     EXPECT_EQ(dict->dictGet("Length")->getInt(), static_cast<int>(bytes.size()));
     EXPECT_EQ(test::storedStreamBytes(obj.get()), bytes);
-    const std::string decoded = test::readStream(obj->getStream());
+    // The file layer leaves the JPEG to the library's decoder.
+    EXPECT_EQ(test::readStream(obj->getStream()), "");
+    Retained<Stream> image(decodeWithImageFilters(obj->getStream()));
+    ASSERT_TRUE(image);
+    const std::string decoded = test::readStream(image.get());
     ASSERT_EQ(decoded.size(), pixels.size());
     long long diff = 0;
     for (size_t i = 0; i < pixels.size(); ++i)

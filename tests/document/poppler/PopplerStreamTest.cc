@@ -1,15 +1,17 @@
-// Poppler's decoders on our streams: decoded bytes agree with qpdf (or with
-// the bitmap a CCITT image was made from), kinds map to our numbers, and
-// copies of a decoding stream read independently.
+// The library's image decoders on our streams: the image filters, which the
+// file layer leaves undecoded (their streams read as empty there), decode
+// through decodeWithImageFilters to what qpdf gives (or to the bitmap a CCITT
+// image was made from), their kinds map to our numbers, the data leaves the
+// document's own stream where it was, and the stages are bounded as ours.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/pdf/DecodeLimits.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
@@ -45,25 +47,6 @@ std::string qpdfFiltered(const fs::path& file, int num, bool all) {
     return r.out;
 }
 
-TEST(PopplerStreamTest, EveryFilterAgreesWithQpdf) {
-    const fs::path file = fixtures() / "filters.pdf";
-    ScannedDoc doc(file);
-    // Object number -> our kind of the outermost decoder.
-    const std::map<int, int> kinds = {
-        {4, streamFlate},      {5, streamFlate},  {6, streamFlate},     {7, streamFlate},
-        {8, streamLZW},        {9, streamLZW},    {10, streamASCIIHex}, {11, streamASCII85},
-        {12, streamRunLength}, {13, streamFlate}, {14, streamMemory}};
-    for (const auto& [num, kind] : kinds) {
-        SCOPED_TRACE("object " + std::to_string(num));
-        Object* obj = doc.xref->fetch(num);
-        ASSERT_TRUE(obj->isStream());
-        EXPECT_EQ(obj->getStream()->getKind(), kind);
-        const std::string ours = decode(obj->getStream());
-        EXPECT_FALSE(ours.empty());
-        EXPECT_EQ(ours, qpdfFiltered(file, num, false));
-    }
-}
-
 TEST(PopplerStreamTest, DctAgreesWithQpdf) {
     const fs::path file = fixtures() / "dct.pdf";
     if (!fs::exists(file)) GTEST_SKIP() << "img2pdf or pdftoppm missing";
@@ -74,8 +57,12 @@ TEST(PopplerStreamTest, DctAgreesWithQpdf) {
         if (!obj->isStream() || !obj->streamGetDict()->dictGet("Filter")->isNameNamed("DCTDecode"))
             continue;
         ++found;
-        EXPECT_EQ(obj->getStream()->getKind(), streamDCT);
-        const std::string ours = decode(obj->getStream());
+        EXPECT_FALSE(Stream::canDecode(obj->streamGetDict()));
+        EXPECT_EQ(decode(obj->getStream()), "");
+        Retained<Stream> image(decodeWithImageFilters(obj->getStream()));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->getKind(), streamDCT);
+        const std::string ours = decode(image.get());
         EXPECT_EQ(ours.size(), 170u * 220u * 3u);
         EXPECT_EQ(ours, qpdfFiltered(file, num, true));
     }
@@ -103,8 +90,11 @@ TEST(PopplerStreamTest, CcittAgreesWithTheSourceBitmap) {
             !obj->streamGetDict()->dictGet("Filter")->isNameNamed("CCITTFaxDecode"))
             continue;
         ++found;
-        EXPECT_EQ(obj->getStream()->getKind(), streamCCITTFax);
-        std::string ours = decode(obj->getStream());
+        EXPECT_EQ(decode(obj->getStream()), "");
+        Retained<Stream> image(decodeWithImageFilters(obj->getStream()));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->getKind(), streamCCITTFax);
+        std::string ours = decode(image.get());
         // Without BlackIs1 the decoder gives 0 for black.
         Object* parms = obj->streamGetDict()->dictGet("DecodeParms");
         if (!parms->dictGet("BlackIs1")->getBool())
@@ -122,82 +112,54 @@ TEST(PopplerStreamTest, CcittAgreesWithTheSourceBitmap) {
     EXPECT_EQ(found, 1);
 }
 
-TEST(PopplerStreamTest, CopiesOfADecoderReadIndependently) {
-    ScannedDoc doc(fixtures() / "filters.pdf");
-    Object* obj = doc.xref->fetch(6);  // Flate with the PNG predictor
-    ASSERT_TRUE(obj->isStream());
-    const std::string whole = decode(obj->getStream());
-    Retained<Stream> a(obj->getStream()->copy(nullptr));
-    Retained<Stream> b(obj->getStream()->copy(doc.xref.get()));
-    ASSERT_TRUE(a && b);
-    EXPECT_EQ(a->getKind(), streamFlate);
-    a->reset();
-    b->reset();
-    std::string ra, rb;
-    for (int i = 0; i < 100; ++i) ra += static_cast<char>(a->getChar());
-    for (int i = 0; i < 50; ++i) rb += static_cast<char>(b->getChar());
-    EXPECT_TRUE(ra == whole.substr(0, 100));
-    EXPECT_TRUE(rb == whole.substr(0, 50));
-    const std::string wb = decode(b.get()), wa = decode(a.get());
-    EXPECT_EQ(wb.size(), whole.size());
-    EXPECT_TRUE(wb == whole);
-    EXPECT_TRUE(wa == whole);
-    // The undecoded data is still the file's window.
-    EXPECT_TRUE(obj->getStream()->getUndecodedStream()->isBaseStream());
-}
-
-TEST(PopplerStreamTest, PlainFlateStreamsAreDecodedWholeAsQpdfDecodesThem) {
-    const fs::path file = fixtures() / "filters.pdf";
-    ScannedDoc doc(file);
-    // Object number -> whether it is decoded at once: plain Flate, over the
-    // file's bytes or over another decoder's; not with a predictor, not
-    // another filter, not stored bytes.
-    const std::map<int, bool> taken = {{4, true},   {5, true},  {6, false},  {7, false},
-                                       {8, false},  {9, false}, {10, false}, {11, false},
-                                       {12, false}, {13, true}, {14, false}};
-    for (const auto& [num, whole] : taken) {
-        SCOPED_TRACE("object " + std::to_string(num));
-        Object* obj = doc.xref->fetch(num);
-        ASSERT_TRUE(obj->isStream());
-        const std::string expected = qpdfFiltered(file, num, false);
-        std::vector<unsigned char> room;
-        const auto into = [&](size_t bytes, size_t* capacity) {
-            room.resize(bytes);
-            *capacity = room.size();
-            return room.data();
-        };
-        const int64_t n = obj->getStream()->decodeAll(into, int64_t{1} << 20);
-        EXPECT_EQ(n >= 0, whole);
-        if (n >= 0) {
-            EXPECT_TRUE(std::string(room.begin(), room.begin() + n) == expected);
-        }
-        // Not within the limit: left to be read as usual.
-        if (whole) {
-            EXPECT_EQ(obj->getStream()->decodeAll(into, static_cast<int64_t>(expected.size()) - 1),
-                      -1);
-        }
-        // Read as usual afterwards, the stream gives the same bytes.
-        EXPECT_TRUE(decode(obj->getStream()) == expected);
+TEST(PopplerStreamTest, ImageStagesStackOnOursAndAreBounded) {
+    // A JPEG stored in hexadecimal: our stage reads the hex, the library's
+    // the JPEG; a copy reads the same pixels while the first is half read.
+    const fs::path file = fixtures() / "dct.pdf";
+    if (!fs::exists(file)) GTEST_SKIP() << "img2pdf or pdftoppm missing";
+    const std::string jpeg = test::readFile(fixtures() / "page.jpg");
+    std::string hex;
+    static const char kHex[] = "0123456789abcdef";
+    for (unsigned char c : jpeg) {
+        hex += kHex[c >> 4];
+        hex += kHex[c & 15];
     }
-}
-
-TEST(PopplerStreamTest, UnknownAndBrokenFiltersReadEmpty) {
+    hex += '>';
     test::TempDir dir;
-    test::writeFile(
-        dir / "x.pdf",
-        "1 0 obj <</Filter /NoSuchDecode /Length 3>>stream\nabc\nendstream endobj\n"
-        "2 0 obj <</Filter [/ASCIIHexDecode 5] /Length 3>>stream\n414\nendstream endobj\n"
-        "3 0 obj <</Filter /FlateDecode /Length 3>>stream\nabc\nendstream endobj\n");
+    test::writeFile(dir / "x.pdf",
+                    "1 0 obj " +
+                        test::streamObject("/Type /XObject /Subtype /Image /Width 170 "
+                                           "/Height 220 /ColorSpace /DeviceRGB "
+                                           "/BitsPerComponent 8 /Filter [/AHx /DCT]",
+                                           hex) +
+                        " endobj\n");
     ScannedDoc doc(dir / "x.pdf");
-    for (int num : {1, 2, 3}) {
-        SCOPED_TRACE(num);
-        Object* obj = doc.xref->fetch(num);
-        ASSERT_TRUE(obj->isStream());
-        // Whatever a broken filter gives, reading ends and nothing crashes.
-        EXPECT_LE(decode(obj->getStream()).size(), 3u);
-    }
-    EXPECT_EQ(doc.xref->fetch(1)->getStream()->getKind(), streamMemory);
-    EXPECT_EQ(decode(doc.xref->fetch(1)->getStream()), "");
+    Object* obj = doc.xref->fetch(1);
+    ASSERT_TRUE(obj->isStream());
+    Retained<Stream> image(decodeWithImageFilters(obj->getStream()));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getKind(), streamDCT);
+    EXPECT_EQ(image->getNextStream()->getKind(), streamASCIIHex);
+    const std::string pixels = decode(image.get());
+    EXPECT_EQ(pixels.size(), 170u * 220u * 3u);
+    image->reset();
+    for (int i = 0; i < 1000; ++i) image->getChar();
+    Retained<Stream> copy(image->copy(nullptr));
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(decode(copy.get()) == pixels);
+    EXPECT_FALSE(image->overBound());
+
+    // The same pixels under a bound lower than they are: cut there, and said.
+    const DecodeLimits saved = decodeLimits();
+    DecodeLimits low;
+    low.maxStreamBytes = 100000;
+    setDecodeLimits(low);
+    const std::string cut = decode(image.get());
+    const bool over = image->overBound();
+    setDecodeLimits(saved);
+    EXPECT_EQ(cut.size(), 100000u);
+    EXPECT_TRUE(cut == pixels.substr(0, 100000));
+    EXPECT_TRUE(over);
 }
 
 }  // namespace

@@ -54,15 +54,31 @@ std::string streamBody(const std::string& bytes, const std::string& extra = {}) 
            "\nendstream";
 }
 
-std::string manualPdf() {
+// A picture in JPEG data (object 11), which page 1 of the manual may draw:
+// its dictionary, and bytes of the data (no reader in this suite decodes
+// them).
+constexpr int kPicture = 11;
+constexpr const char* kPictureEntries =
+    " /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+    "/BitsPerComponent 8 /Filter /DCTDecode";
+std::string pictureData(char fill) {
+    return "\xff\xd8\xff\xe0" + std::string(40, fill) + "\xff\xd9";
+}
+
+std::string manualPdf(bool withPicture = false) {
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
                                         std::string(kPagesNode) + "/MediaBox [0 0 300 400] >>"};
     for (int p = 1; p <= 3; ++p)
         objects.push_back("<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(5 + p) +
-                          " 0 R /Resources << /Font << /F1 9 0 R /F2 10 0 R >> >> >>");
-    for (int p = 1; p <= 3; ++p) objects.push_back(streamBody(content(p)));
+                          " 0 R /Resources << /Font << /F1 9 0 R /F2 10 0 R >>" +
+                          (p == 1 && withPicture ? " /XObject << /Im1 11 0 R >>" : "") + " >> >>");
+    for (int p = 1; p <= 3; ++p)
+        objects.push_back(streamBody(content(p) + (p == 1 && withPicture
+                                                       ? "q 40 0 0 40 200 300 cm /Im1 Do Q\n"
+                                                       : "")));
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    if (withPicture) objects.push_back(streamBody(pictureData('a'), kPictureEntries));
     return test::makePdf(objects);
 }
 
@@ -72,6 +88,7 @@ enum class Base {
     kSigned,      // the same, and signed
     kPageOne,     // page 1 alone protected
     kWithoutMd6,  // whole document, its record without the second digest
+    kWithPicture,  // whole document, page 1 drawing the JPEG picture too
 };
 
 class SealIntegrityTest : public test::SealKeyTest {
@@ -83,7 +100,7 @@ class SealIntegrityTest : public test::SealKeyTest {
     // The manual with a seal of the key on page 1, saved incrementally.
     void makeBase(Base base) {
         const fs::path plain = temp_ / "plain.pdf";
-        test::writeFile(plain, manualPdf());
+        test::writeFile(plain, manualPdf(base == Base::kWithPicture));
         auto doc = test::openPdfDoc(plain);
         ASSERT_TRUE(doc->isOk());
         std::string ids;
@@ -502,6 +519,33 @@ INSTANTIATE_TEST_SUITE_P(Allowed, AllowedTest, ::testing::ValuesIn(allowed()),
                          });
 
 // ---- No history -------------------------------------------------------------
+
+TEST_F(SealIntegrityTest, PictureDataNoDecoderHereReadsIsComparedAsStored) {
+    // The file layer leaves JPEG data to the rendering engine, which this
+    // suite does not start: the picture's stored bytes are compared. Other
+    // bytes under the same dictionary are a change; the same bytes written
+    // again are none.
+    const struct {
+        const char* name;
+        char fill;
+        SealIntegrity state;
+    } cases[] = {
+        {"the same bytes again", 'a', SealIntegrity::kIntact},
+        {"other bytes", 'b', SealIntegrity::kChanged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeBase(Base::kWithPicture);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(verdicts().front().state, SealIntegrity::kIntact) << "before the update";
+        update({{kPicture, streamBody(pictureData(c.fill), kPictureEntries)}});
+        const IntegrityVerdict genuine = verdicts().front();
+        EXPECT_EQ(genuine.state, c.state) << joined(genuine.reasons);
+        if (c.state == SealIntegrity::kChanged) {
+            EXPECT_EQ(genuine.reasons, std::vector<std::string>{"page 1: XObject Im1 changed"});
+        }
+    }
+}
 
 TEST_F(SealIntegrityTest, FileWrittenWholeAfterSealingKeepsNoHistory) {
     makeBase(Base::kSealed);

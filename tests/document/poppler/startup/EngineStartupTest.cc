@@ -1,10 +1,11 @@
 // A host whose first call is the engine's start-up, and which then loads a
 // file with the engine it got, does nothing else before and gets a working
-// engine: the one call readies the decoders. Cross-reference streams are
-// compressed, so without the decoders such a file does not open at all. This
-// binary holds nothing but these cases (the engine's suites start the engine
-// for the whole binary), and each case runs in a child process of its own,
-// so no earlier case can hide a start-up that did not happen.
+// engine; a host that never starts the engine still reads every file, its
+// compressed cross-reference and object streams included, since the file
+// layer decodes them itself. This binary holds nothing but these cases (the
+// engine's suites start the engine for the whole binary), and each case runs
+// in a child process of its own, so no earlier case can hide a start-up that
+// did or did not happen.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -22,7 +23,6 @@
 
 #include "core/base/GWideString.h"
 #include "core/pdf/Object.h"
-#include "core/pdf/Stream.h"
 #include "core/pdf/VirtualMemStream.h"
 #include "document/PDFDoc.h"
 #include "document/PdfDocEngine.h"
@@ -66,9 +66,16 @@ int pageCountByQpdf(const fs::path& file) {
     return r.exitCode == 0 ? std::stoi(r.out) : -1;
 }
 
-int loadAlone(const fs::path& file, bool fromMemory, int pages) {
-    if (getFilterFactory() != nullptr) return kNotFresh;
-    PdfDocEngine engine(nullptr, startEngine());
+// The start-up makes the library's shared colour profiles: none yet means
+// nothing started the engine in this process.
+bool engineStarted() {
+    return ::GfxState::sRGBProfile != nullptr;
+}
+
+int loadAlone(const fs::path& file, bool fromMemory, bool withEngine, int pages) {
+    if (engineStarted()) return kNotFresh;
+    PdfDocEngine engine(nullptr, withEngine ? startEngine() : nullptr);
+    if (engineStarted() != withEngine) return kNotFresh;
     bool loaded;
     std::string bytes;
     if (fromMemory) {
@@ -87,29 +94,32 @@ int loadAlone(const fs::path& file, bool fromMemory, int pages) {
     return engine.getPageCount() == pages ? kLoaded : kWrongPageCount;
 }
 
-TEST(EngineStartup, TheEngineTheHostGetsReadsCompressedFiles) {
+TEST(EngineStartup, CompressedFilesLoadWithAndWithoutTheEngine) {
     struct Case {
         const char* fixture;
         bool fromMemory;
+        bool withEngine;
     };
     const Case cases[] = {
-        {"xref-objstm-flate.pdf", false},
-        {"xref-objstm-flate.pdf", true},
-        {"xref-linearized-objstm.pdf", false},
+        {"xref-objstm-flate.pdf", false, true},      {"xref-objstm-flate.pdf", true, true},
+        {"xref-linearized-objstm.pdf", false, true}, {"xref-objstm-flate.pdf", false, false},
+        {"xref-objstm-flate.pdf", true, false},      {"xref-linearized-objstm.pdf", false, false},
     };
     for (const Case& c : cases) {
         const fs::path file = test::fixtures() / c.fixture;
-        SCOPED_TRACE(std::string(c.fixture) + (c.fromMemory ? " from memory" : " from its file"));
+        SCOPED_TRACE(std::string(c.fixture) + (c.fromMemory ? " from memory" : " from its file") +
+                     (c.withEngine ? " with the engine" : " without the engine"));
         const int pages = pageCountByQpdf(file);
         ASSERT_GT(pages, 0);
-        const int result = inChildProcess([&] { return loadAlone(file, c.fromMemory, pages); });
+        const int result =
+            inChildProcess([&] { return loadAlone(file, c.fromMemory, c.withEngine, pages); });
         EXPECT_EQ(result, kLoaded) << (result == kNotFresh         ? "the process was not fresh"
                                        : result == kLoadFailed     ? "the load failed"
                                        : result == kWrongPageCount ? "wrong page count"
                                                                    : "the child did not finish");
     }
     // The test program itself never started the engine.
-    EXPECT_EQ(getFilterFactory(), nullptr);
+    EXPECT_FALSE(engineStarted());
 }
 
 std::string stream(const std::string& data) {
@@ -163,9 +173,9 @@ TEST(EngineStartup, DisplayFontsWaitForTheFirstFontNotEmbedded) {
 // renders on two threads each made them and one freed the other's.
 TEST(EngineStartup, TheSharedColourProfilesAreMadeBeforeAnyRender) {
     const int result = inChildProcess([] {
-        if (::GfxState::sRGBProfile) return 1;  // not a fresh process
+        if (engineStarted()) return 1;  // not a fresh process
         PdfDocEngine engine(nullptr, startEngine());
-        return ::GfxState::sRGBProfile ? 0 : 2;
+        return engineStarted() ? 0 : 2;
     });
     EXPECT_EQ(result, 0);
 }

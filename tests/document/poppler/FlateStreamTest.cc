@@ -1,12 +1,13 @@
-// The zlib Flate stage against the library's own Flate decoder, which it
-// replaces: for sound, damaged and cut-short data, with and without a PNG
-// predictor, both give the same bytes, read in blocks and a byte at a time.
-// Where the whole-buffer inflater takes data, it gives those bytes too.
+// The file layer's Flate stage against the rendering library's own Flate
+// decoder: for sound and cut-short data, with and without a predictor, both
+// give the same bytes, read in blocks and a byte at a time, and so does the
+// whole-buffer inflater where it takes the data. Damaged data reads up to the
+// damage: the bytes zlib inflates before it, which the library gives first
+// too, then the end (where the library reads on past the damage); with a
+// predictor, the rows of those bytes as the library reads them.
 
 #include <gtest/gtest.h>
 #include <zlib.h>
-
-#include "document/poppler/ZlibFlateStream.h"
 
 // clang-format off
 #include <Object.h>
@@ -23,19 +24,27 @@
 #include <string>
 #include <vector>
 
+#include "core/pdf/FlateStream.h"
 #include "core/pdf/MemStream.h"
+#include "core/pdf/StreamPredictor.h"
 #include "document/poppler/PopplerStreams.h"
+#include "support/TestPdf.h"
 
 namespace quillon {
 namespace {
 
-// Our memory stream over a copy of the bytes, read by the library as the
-// decoders read every stream of ours.
-::Stream* memory(const std::string& bytes) {
+// A malloc'd copy of bytes for a memory stream that frees it.
+unsigned char* copiedBytes(const std::string& bytes) {
     auto* buf = static_cast<unsigned char*>(std::malloc(bytes.size() + 1));
     std::memcpy(buf, bytes.data(), bytes.size());
+    return buf;
+}
+
+// Our memory stream over a copy of the bytes, read by the library through
+// the adapter its image decoders read our streams with.
+::Stream* memory(const std::string& bytes) {
     return toLibraryStream(
-        new MemStream(buf, 0, static_cast<int64_t>(bytes.size()), nullptr, true));
+        new MemStream(copiedBytes(bytes), 0, static_cast<int64_t>(bytes.size()), nullptr, true));
 }
 
 // A DecodeParms entry: an integer, or the same number written as a real,
@@ -67,10 +76,22 @@ std::unique_ptr<::Stream> libraryFlate(const std::string& bytes, const Params& p
     return std::unique_ptr<::Stream>(memory(bytes)->addFilters(dict.getDict()));
 }
 
-// The stage the filter chain makes for the same dictionary.
-std::unique_ptr<::Stream> zlibFlate(const std::string& bytes, const Params& params = {}) {
-    ::Object dict = flateDict(params);
-    return std::unique_ptr<::Stream>(ZlibFlateStream::make(memory(bytes), dict.getDict()));
+// Our DecodeParms dictionary of params into slot (none for no params).
+void ourParams(const Params& params, ObjSlot& slot) {
+    if (params.empty()) return;
+    Object::makeDict(slot.out());
+    for (const auto& p : params)
+        slot->dictSet(
+            p.key, p.real ? Object::makeReal(nullptr, p.value) : Object::makeInt(nullptr, p.value));
+}
+
+// Our stage over a memory stream of the bytes, with the same DecodeParms.
+Retained<Stream> ourFlate(const std::string& bytes, const Params& params = {}) {
+    ObjSlot parms;
+    ourParams(params, parms);
+    auto* mem =
+        new MemStream(copiedBytes(bytes), 0, static_cast<int64_t>(bytes.size()), nullptr, true);
+    return Retained<Stream>(new FlateStream(mem, params.empty() ? nullptr : parms.get()));
 }
 
 std::string readBlocks(::Stream* s, int block) {
@@ -79,19 +100,6 @@ std::string readBlocks(::Stream* s, int block) {
     std::vector<unsigned char> buf(static_cast<size_t>(block));
     for (int n; (n = s->doGetChars(block, buf.data())) > 0;)
         out.append(reinterpret_cast<const char*>(buf.data()), static_cast<size_t>(n));
-    return out;
-}
-
-std::string readChars(::Stream* s) {
-    s->reset();
-    std::string out;
-    for (;;) {
-        const int look = s->lookChar();
-        const int c = s->getChar();
-        EXPECT_EQ(look, c);
-        if (c == EOF) break;
-        out.push_back(static_cast<char>(c));
-    }
     return out;
 }
 
@@ -119,8 +127,42 @@ std::string sampleText(size_t n) {
     return s;
 }
 
-bool isOurs(::Stream* s) {
-    return dynamic_cast<ZlibFlateStream*>(s) != nullptr;
+// Our stage read a byte at a time, each byte looked at first.
+std::string ourChars(Stream* s) {
+    s->reset();
+    std::string out;
+    size_t lookedAmiss = 0;
+    for (;;) {
+        const int look = s->lookChar();
+        const int c = s->getChar();
+        if (look != c) ++lookedAmiss;
+        if (c < 0) break;
+        out.push_back(static_cast<char>(c));
+    }
+    EXPECT_EQ(lookedAmiss, 0u) << "bytes whose look differed from their reading";
+    return out;
+}
+
+// What zlib inflates of the data before it finds it damaged or cut short
+// (the checksum unchecked): the bytes our stage gives.
+std::string inflatedBeforeDamage(const std::string& bytes) {
+    if (bytes.size() < 2) return {};
+    z_stream z{};
+    EXPECT_EQ(inflateInit2(&z, -MAX_WBITS), Z_OK);
+    const std::string body = bytes.substr(2);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+    z.avail_in = static_cast<uInt>(body.size());
+    std::string out;
+    char block[4096];
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(block);
+        z.avail_out = sizeof block;
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        out.append(block, sizeof block - z.avail_out);
+        if (rc != Z_OK || (z.avail_out == sizeof block)) break;
+    }
+    inflateEnd(&z);
+    return out;
 }
 
 // Equal bytes, or where and how they part (decoded rows can be megabytes).
@@ -136,7 +178,7 @@ void expectBytes(const std::string& actual, const std::string& expected) {
 int64_t inflateWhole(const std::string& bytes, std::string* out, int64_t bound = int64_t{256} << 20,
                      int* tries = nullptr) {
     std::vector<unsigned char> room;
-    const int64_t n = ZlibFlateStream::inflateWhole(
+    const int64_t n = FlateStream::inflateWhole(
         reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
         [&](size_t want, size_t* capacity) {
             if (tries) ++*tries;
@@ -149,28 +191,39 @@ int64_t inflateWhole(const std::string& bytes, std::string* out, int64_t bound =
     return n;
 }
 
-// What the library's decoder gives; ours gives the same read in any way.
+// What the library's decoder gives; ours gives the same read in any way, and
+// again after a reset.
 std::string expectSame(const std::string& bytes, const Params& params = {}) {
     auto lib = libraryFlate(bytes, params);
-    auto ours = zlibFlate(bytes, params);
-    EXPECT_TRUE(lib && ours);
-    if (!lib || !ours) return {};
-    EXPECT_EQ(ours->getKind(), lib->getKind());
+    Retained<Stream> ours = ourFlate(bytes, params);
+    EXPECT_TRUE(lib);
+    if (!lib) return {};
     const std::string expected = readBlocks(lib.get(), 4096);
-    // Read again after a reset. The library's decoder carries its predictor
-    // row across a reset, so where the stage is the library's it is made anew.
-    const auto again = [&] {
-        if (!isOurs(ours.get())) ours = zlibFlate(bytes, params);
-        return ours.get();
-    };
-    expectBytes(readBlocks(ours.get(), 4096), expected);
-    expectBytes(readBlocks(again(), 7), expected);
-    expectBytes(readChars(again()), expected);
+    expectBytes(test::readStream(ours.get(), 4096), expected);
+    expectBytes(test::readStream(ours.get(), 7), expected);
+    expectBytes(ourChars(ours.get()), expected);
+    EXPECT_FALSE(ours->overBound());
     if (params.empty()) {
         std::string whole;
         if (inflateWhole(bytes, &whole) >= 0) expectBytes(whole, expected);
     }
     return expected;
+}
+
+// Damaged data: ours reads what zlib inflates before the damage, which the
+// library gives first as well, and reads it as the same bytes sound would.
+void expectReadUpToTheDamage(const std::string& damaged, const Params& params = {}) {
+    const std::string before = inflatedBeforeDamage(damaged);
+    auto lib = libraryFlate(damaged, params);
+    const std::string library = readBlocks(lib.get(), 4096);
+    const std::string ours = test::readStream(ourFlate(damaged, params).get(), 4096);
+    if (params.empty()) {
+        expectBytes(ours, before);
+        EXPECT_TRUE(library.compare(0, before.size(), before) == 0);
+    } else {
+        // The rows of those bytes, as both decoders read them once sound.
+        expectBytes(ours, expectSame(deflate(before), params));
+    }
 }
 
 // Predicted rows of pseudo-random bytes, each after its row type byte; the
@@ -201,7 +254,7 @@ size_t rowLength(int columns, int colors, int bits) {
     return (static_cast<size_t>(columns) * static_cast<size_t>(colors * bits) + 7) / 8;
 }
 
-TEST(ZlibFlateStreamTest, SoundDataAndHeadersDecodeAsTheLibraryDoes) {
+TEST(FlateStreamTest, SoundDataAndHeadersDecodeAsTheLibraryDoes) {
     const std::string big = deflate(sampleText(200000));
     std::string badChecksum = big;
     badChecksum.back() ^= 0x55;
@@ -231,21 +284,25 @@ TEST(ZlibFlateStreamTest, SoundDataAndHeadersDecodeAsTheLibraryDoes) {
     }
 }
 
-TEST(ZlibFlateStreamTest, CutShortAndDamagedDataEndWhereTheLibraryEnds) {
+TEST(FlateStreamTest, CutShortDataEndsWhereTheLibraryEndsDamagedDataAtTheDamage) {
     const std::string sound = deflate(sampleText(20000));
     for (size_t cut = 0; cut < sound.size(); cut += 97) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
         expectSame(sound.substr(0, cut));
     }
-    for (size_t at = 2; at < sound.size(); at += 151) {
+    int shorter = 0, damages = 0;
+    for (size_t at = 2; at < sound.size(); at += 151, ++damages) {
         SCOPED_TRACE("byte flipped at " + std::to_string(at));
         std::string damaged = sound;
         damaged[at] = static_cast<char>(damaged[at] ^ 0xa5);
-        expectSame(damaged);
+        expectReadUpToTheDamage(damaged);
+        if (inflatedBeforeDamage(damaged).size() < 20000) ++shorter;
     }
+    // A fair part of the damage is found before the end.
+    EXPECT_GT(shorter, damages / 5);
 }
 
-TEST(ZlibFlateStreamTest, PngPredictedRowsDecodeAsTheLibraryDoes) {
+TEST(FlateStreamTest, PngPredictedRowsDecodeAsTheLibraryDoes) {
     const std::vector<int> types = everyTypeThenMixed();
     for (int colors = 1; colors <= 4; ++colors) {
         for (int bits : {1, 2, 4, 8, 16}) {
@@ -258,7 +315,6 @@ TEST(ZlibFlateStreamTest, PngPredictedRowsDecodeAsTheLibraryDoes) {
                                        {"Columns", columns}};
                 const std::string rows =
                     pngRows(types, rowLength(columns, colors, bits), static_cast<unsigned>(colors));
-                EXPECT_TRUE(isOurs(zlibFlate(deflate(rows), params).get()));
                 EXPECT_EQ(expectSame(deflate(rows), params).size(),
                           types.size() * rowLength(columns, colors, bits));
             }
@@ -266,7 +322,7 @@ TEST(ZlibFlateStreamTest, PngPredictedRowsDecodeAsTheLibraryDoes) {
     }
 }
 
-TEST(ZlibFlateStreamTest, PngRowsCutShortOrOfUnknownTypeDecodeAsTheLibraryDoes) {
+TEST(FlateStreamTest, PngRowsCutShortOrOfUnknownTypeDecodeAsTheLibraryDoes) {
     const Params xref = {{"Predictor", 12}, {"Columns", 5}};
     const Params rgb = {{"Predictor", 15}, {"Colors", 3}, {"Columns", 7}};
     const std::string upRows = pngRows({2, 2, 2, 2}, 5, 7);
@@ -289,33 +345,35 @@ TEST(ZlibFlateStreamTest, PngRowsCutShortOrOfUnknownTypeDecodeAsTheLibraryDoes) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(isOurs(zlibFlate(deflate(c.rows), c.params).get()));
         expectSame(deflate(c.rows), c.params);
     }
 }
 
-TEST(ZlibFlateStreamTest, PredictorParametersAreTakenOrRefusedAsTheLibraryDoes) {
+TEST(FlateStreamTest, PredictorParametersAreTakenOrRefusedAsTheLibraryDoes) {
+    // pastTheBound: a row longer than the stream may decode to (a few dozen
+    // stored bytes may decode to 1 MB), which our stage does not make: it
+    // reads as ended at the bound.
     const struct {
         const char* name;
         Params params;
-        bool ours;
         bool libraryPredicts;
+        bool pastTheBound;
     } cases[] = {
-        {"no parameters", {}, true, false},
-        {"predictor 1", {{"Predictor", 1}, {"Columns", 4}}, true, false},
-        {"defaults: one column of one 8-bit value", {{"Predictor", 10}}, true, true},
-        {"predictor written as a real", {{"Predictor", 12, true}, {"Columns", 4}}, true, false},
-        {"columns written as a real", {{"Predictor", 12}, {"Columns", 4, true}}, true, true},
-        {"predictor 16 reads row types", {{"Predictor", 16}, {"Columns", 4}}, true, true},
-        {"predictor 1000", {{"Predictor", 1000}, {"Columns", 4}}, true, true},
-        {"32 colors", {{"Predictor", 12}, {"Colors", 32}, {"Columns", 2}}, true, true},
-        {"3 bits", {{"Predictor", 14}, {"BitsPerComponent", 3}, {"Columns", 9}}, true, true},
-        {"a row of 300000 bytes", {{"Predictor", 12}, {"Columns", 300000}}, true, true},
-        {"a row too long to hold", {{"Predictor", 12}, {"Columns", 1100000}}, false, true},
-        {"TIFF predictor", {{"Predictor", 2}, {"Colors", 3}, {"Columns", 4}}, false, true},
-        {"predictor 3", {{"Predictor", 3}, {"Columns", 4}}, false, true},
-        {"predictor 0", {{"Predictor", 0}, {"Columns", 4}}, false, true},
-        {"negative predictor", {{"Predictor", -12}, {"Columns", 4}}, false, true},
+        {"no parameters", {}, false, false},
+        {"predictor 1", {{"Predictor", 1}, {"Columns", 4}}, false, false},
+        {"defaults: one column of one 8-bit value", {{"Predictor", 10}}, true, false},
+        {"predictor written as a real", {{"Predictor", 12, true}, {"Columns", 4}}, false, false},
+        {"columns written as a real", {{"Predictor", 12}, {"Columns", 4, true}}, true, false},
+        {"predictor 16 reads row types", {{"Predictor", 16}, {"Columns", 4}}, true, false},
+        {"predictor 1000", {{"Predictor", 1000}, {"Columns", 4}}, true, false},
+        {"32 colors", {{"Predictor", 12}, {"Colors", 32}, {"Columns", 2}}, true, false},
+        {"3 bits", {{"Predictor", 14}, {"BitsPerComponent", 3}, {"Columns", 9}}, true, false},
+        {"a row of 300000 bytes", {{"Predictor", 12}, {"Columns", 300000}}, true, false},
+        {"a row past the bound", {{"Predictor", 12}, {"Columns", 1100000}}, true, true},
+        {"TIFF predictor", {{"Predictor", 2}, {"Colors", 3}, {"Columns", 4}}, true, false},
+        {"predictor 3", {{"Predictor", 3}, {"Columns", 4}}, true, false},
+        {"predictor 0", {{"Predictor", 0}, {"Columns", 4}}, true, false},
+        {"negative predictor", {{"Predictor", -12}, {"Columns", 4}}, true, false},
         {"zero columns", {{"Predictor", 12}, {"Columns", 0}}, false, false},
         {"negative columns", {{"Predictor", 12}, {"Columns", -5}}, false, false},
         {"zero colors", {{"Predictor", 12}, {"Colors", 0}}, false, false},
@@ -336,13 +394,23 @@ TEST(ZlibFlateStreamTest, PredictorParametersAreTakenOrRefusedAsTheLibraryDoes) 
     const std::string inflated = readBlocks(plain.get(), 4096);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(isOurs(zlibFlate(rows, c.params).get()), c.ours);
+        ObjSlot parms;
+        ourParams(c.params, parms);
+        EXPECT_EQ(StreamPredictor::predicts(StreamPredictor::readParams(parms.get())),
+                  c.libraryPredicts);
+        if (c.pastTheBound) {
+            Retained<Stream> ours = ourFlate(rows, c.params);
+            EXPECT_EQ(test::readStream(ours.get()), "");
+            EXPECT_TRUE(ours->overBound());
+            EXPECT_NE(readBlocks(libraryFlate(rows, c.params).get(), 4096), inflated);
+            continue;
+        }
         // Where the library refuses the parameters it inflates only.
         EXPECT_EQ(expectSame(rows, c.params) != inflated, c.libraryPredicts);
     }
 }
 
-TEST(ZlibFlateStreamTest, CutShortAndDamagedPredictedDataEndWhereTheLibraryEnds) {
+TEST(FlateStreamTest, CutShortPredictedDataEndsWhereTheLibraryEndsDamagedDataAtTheDamage) {
     const struct {
         const char* name;
         Params params;
@@ -369,12 +437,12 @@ TEST(ZlibFlateStreamTest, CutShortAndDamagedPredictedDataEndWhereTheLibraryEnds)
             SCOPED_TRACE("byte flipped at " + std::to_string(at));
             std::string damaged = sound;
             damaged[at] = static_cast<char>(damaged[at] ^ 0xa5);
-            expectSame(damaged, layout.params);
+            expectReadUpToTheDamage(damaged, layout.params);
         }
     }
 }
 
-TEST(ZlibFlateStreamTest, WholeDataIsInflatedAtOnceOnlyWhereItIsSoundAndWithinTheBound) {
+TEST(FlateStreamTest, WholeDataIsInflatedAtOnceOnlyWhereItIsSoundAndWithinTheBound) {
     const std::string text = sampleText(100000);
     const std::string zeros(3000000, '\0');
     std::string badChecksum = deflate(text);
@@ -415,10 +483,10 @@ TEST(ZlibFlateStreamTest, WholeDataIsInflatedAtOnceOnlyWhereItIsSoundAndWithinTh
     EXPECT_TRUE(whole == zeros);
 }
 
-TEST(ZlibFlateStreamTest, DamagedDataInflatedWholeNeverPartsFromTheLibrary) {
+TEST(FlateStreamTest, DamagedDataInflatedWholeNeverPartsFromTheLibrary) {
     // Random damage, a few bits at a time, mostly in the block headers (where
     // the decoders' checks differ): where the whole-buffer inflater still
-    // takes the data, its bytes are the library's.
+    // takes the data, its bytes are the library's and our stage's.
     const std::string sound = deflate(sampleText(6000));
     std::mt19937 random(7);
     int taken = 0;
@@ -435,6 +503,7 @@ TEST(ZlibFlateStreamTest, DamagedDataInflatedWholeNeverPartsFromTheLibrary) {
         SCOPED_TRACE("round " + std::to_string(round));
         auto lib = libraryFlate(damaged);
         expectBytes(whole, readBlocks(lib.get(), 4096));
+        expectBytes(whole, test::readStream(ourFlate(damaged).get()));
     }
     // Damage the checksum catches is left to the stage.
     EXPECT_LT(taken, 30);
