@@ -15,8 +15,9 @@
 #include "core/base/CheckedInt.h"
 #include "core/net/CDBpacket.h"
 #include "platform/AnsiCodePage.h"
+#include "session/DocumentSession.h"
 #include "ui/seam/UiSeam.h"
-#include "ui/window/fMainWnd.h"
+#include "ui/window/HostView.h"
 
 namespace quillon {
 
@@ -37,14 +38,10 @@ std::u16string throughCodePage(std::u16string_view text) {
 }
 
 // The file dialogs' filter, as the window's own.
-constexpr const char16_t* kPdfFilter = TfrmMain::kPdfFilter;
-
-TfrmMain& win(MemberCall& c) {
-    return *c.window();
-}
+constexpr const char16_t* kPdfFilter = HostView::kPdfFilter;
 
 CDBpacket& packet(MemberCall& c) {
-    return c.window()->GetPacket();
+    return c.session().packet();
 }
 
 // ---- Control -------------------------------------------------------------
@@ -78,7 +75,7 @@ HRESULT putEnabled(MemberCall& c) {
 }
 
 HRESULT aboutBox(MemberCall& c) {
-    win(c).ShowAbout();
+    c.view().ShowAbout();
     return S_OK;
 }
 
@@ -87,61 +84,61 @@ HRESULT aboutBox(MemberCall& c) {
 // A wide text of the host's record in the window, read and written as it is.
 template <std::u16string HostFields::*Field>
 HRESULT getHostText(MemberCall& c) {
-    c.answerText(win(c).host().*Field);
+    c.answerText(c.session().host().*Field);
     return S_OK;
 }
 
 template <std::u16string HostFields::*Field>
 HRESULT putHostText(MemberCall& c) {
-    win(c).host().*Field = c.text(0);
+    c.session().host().*Field = c.text(0);
     return S_OK;
 }
 
 HRESULT getLocalFileName(MemberCall& c) {
-    c.answerText(win(c).GetLocalFileName());
+    c.answerText(c.session().fileName());
     return S_OK;
 }
 
 HRESULT getMaxFileSize(MemberCall& c) {
-    c.answer(win(c).host().MaxFileSize);
+    c.answer(c.session().host().MaxFileSize);
     return S_OK;
 }
 
 HRESULT putMaxFileSize(MemberCall& c) {
-    win(c).host().MaxFileSize = c.number(0);
+    c.session().host().MaxFileSize = c.number(0);
     return S_OK;
 }
 
 HRESULT webOpenUrlFile(MemberCall& c) {
     // Downloaded into a temporary file, opened, the copy removed; 0 when
     // the download failed.
-    c.answerYes(win(c).OpenUrl(ansi(c.text(0))));
+    c.answerYes(c.session().openUrl(ansi(c.text(0))));
     return S_OK;
 }
 
 HRESULT webDownLoadFile(MemberCall& c) {
     std::string local = WideToUtf8(throughCodePage(c.text(1)));
-    c.answerYes(win(c).DownloadFile(ansi(c.text(0)), &local));
+    c.answerYes(c.session().download(ansi(c.text(0)), &local));
     return S_OK;
 }
 
 HRESULT webClose(MemberCall& c) {
-    c.answerYes(win(c).CloseDocument());
+    c.answerYes(c.session().close());
     return S_OK;
 }
 
 HRESULT webSaveLocal(MemberCall& c) {
-    c.answerYes(win(c).SaveAsDialog());
+    c.answerYes(c.view().SaveAsDialog());
     return S_OK;
 }
 
 HRESULT webOpenLocal(MemberCall& c) {
-    c.answerYes(win(c).OpenLocalDialog());
+    c.answerYes(c.view().OpenLocalDialog());
     return S_OK;
 }
 
-std::u16string actionCaption(MemberCall& c, const char* action) {
-    return win(c).actions().action(action)->text().toStdU16String();
+std::u16string actionCaption(MemberCall& c, CommandId command) {
+    return c.view().CommandCaption(command);
 }
 
 // The dialog alone: nothing is saved or opened, and a cancel answers
@@ -149,7 +146,7 @@ std::u16string actionCaption(MemberCall& c, const char* action) {
 HRESULT webSaveLocalDialog(MemberCall& c) {
     UiSeam* seam = currentUiSeam();
     std::u16string name;
-    if (seam && seam->saveFileName(actionCaption(c, "actSaveAs"), kPdfFilter, u"", &name))
+    if (seam && seam->saveFileName(actionCaption(c, CommandId::SaveAs), kPdfFilter, u"", &name))
         c.answerText(name);
     return S_OK;
 }
@@ -157,24 +154,24 @@ HRESULT webSaveLocalDialog(MemberCall& c) {
 HRESULT webOpenLocalDialog(MemberCall& c) {
     UiSeam* seam = currentUiSeam();
     std::u16string name;
-    if (seam && seam->openFileName(actionCaption(c, "actOpenLocal"), kPdfFilter, &name))
+    if (seam && seam->openFileName(actionCaption(c, CommandId::OpenLocal), kPdfFilter, &name))
         c.answerText(name);
     return S_OK;
 }
 
 HRESULT webSaveLocalFile(MemberCall& c) {
-    c.answerYes(win(c).SaveFile(throughCodePage(c.text(0)), u""));
+    c.answerYes(c.session().saveFile(throughCodePage(c.text(0)), u""));
     return S_OK;
 }
 
 HRESULT webOpenLocalFile(MemberCall& c) {
     // The open's own result: 1 only when the file opened.
-    c.answerYes(win(c).OpenFile(throughCodePage(c.text(0)), u""));
+    c.answerYes(c.session().openFile(throughCodePage(c.text(0)), u""));
     return S_OK;
 }
 
 HRESULT getIsOpen(MemberCall& c) {
-    c.answerYes(win(c).IsOpen());
+    c.answerYes(c.session().isOpen());
     return S_OK;
 }
 
@@ -194,12 +191,12 @@ std::u16string pathAndName(MemberCall& c) {
 // texts are not used. Without a main window there is nothing to save or
 // open with.
 HRESULT webSaveLocalFileEx(MemberCall& c) {
-    c.answerYes(c.window() && win(c).SaveFile(pathAndName(c), std::u16string(c.text(1))));
+    c.answerYes(c.hasWindow() && c.session().saveFile(pathAndName(c), std::u16string(c.text(1))));
     return S_OK;
 }
 
 HRESULT webOpenLocalFileEx(MemberCall& c) {
-    c.answerYes(c.window() && win(c).OpenFile(pathAndName(c), std::u16string(c.text(1))));
+    c.answerYes(c.hasWindow() && c.session().openFile(pathAndName(c), std::u16string(c.text(1))));
     return S_OK;
 }
 
@@ -224,12 +221,12 @@ HRESULT putExtParam(MemberCall& c) {
 }
 
 HRESULT webOpen(MemberCall& c) {
-    c.answerYes(win(c).WebOpen());
+    c.answerYes(c.session().webOpen());
     return S_OK;
 }
 
 HRESULT webSave(MemberCall& c) {
-    c.answerYes(win(c).WebSave());
+    c.answerYes(c.session().webSave());
     return S_OK;
 }
 
@@ -252,7 +249,7 @@ HRESULT webClearMessage(MemberCall& c) {
 }
 
 HRESULT webSendMessage(MemberCall& c) {
-    const HostFields& host = win(c).host();
+    const HostFields& host = c.session().host();
     CDBpacket& p = packet(c);
     p.SetMsgByName("VORDEX", "VORDEX");
     p.SetMsgByName("OPTION", "SENDMESSAGE");
@@ -260,17 +257,17 @@ HRESULT webSendMessage(MemberCall& c) {
     p.SetMsgByName("USERNAME", ansi(host.UserName));
     p.SetMsgByName("RECORDID", ansi(host.RecordID));
     // The reply stays in the packet for WebGetMsgByName.
-    c.answerYes(win(c).SendPacket());
+    c.answerYes(c.session().sendPacket());
     return S_OK;
 }
 
 HRESULT getFileType(MemberCall& c) {
-    c.answerText(AnsiToWide(win(c).host().FileType));
+    c.answerText(AnsiToWide(c.session().host().FileType));
     return S_OK;
 }
 
 HRESULT putFileType(MemberCall& c) {
-    win(c).host().FileType = ansi(c.text(0));
+    c.session().host().FileType = ansi(c.text(0));
     return S_OK;
 }
 
@@ -295,30 +292,30 @@ HRESULT putExtParam2(MemberCall& c) {
 }
 
 HRESULT webSaveAccessory(MemberCall& c) {
-    c.answerYes(win(c).WebSaveAccessory());
+    c.answerYes(c.session().webSaveAccessory());
     return S_OK;
 }
 
 // ---- Printing and the page -----------------------------------------------
 
 HRESULT webPrint(MemberCall& c) {
-    c.answerYes(win(c).PrintDocument(c.number(0), throughCodePage(c.text(1)), c.number(2),
-                                     c.number(3), c.yes(4)));
+    c.answerYes(c.view().PrintDocument(c.number(0), throughCodePage(c.text(1)), c.number(2),
+                                       c.number(3), c.yes(4)));
     return S_OK;
 }
 
 HRESULT getPageCount(MemberCall& c) {
-    c.answer(win(c).GetPageCount());
+    c.answer(c.view().GetPageCount());
     return S_OK;
 }
 
 HRESULT getCurPage(MemberCall& c) {
-    c.answer(win(c).GetCurPage());
+    c.answer(c.view().GetCurPage());
     return S_OK;
 }
 
 HRESULT putCurPage(MemberCall& c) {
-    win(c).GotoPage(c.number(0));
+    c.view().GotoPage(c.number(0));
     return S_OK;
 }
 
@@ -327,20 +324,20 @@ HRESULT putCurPage(MemberCall& c) {
 // as soon as it can open and save.
 
 HRESULT getStatus(MemberCall& c) {
-    c.answerText(win(c).Status());
+    c.answerText(c.view().Status());
     return S_OK;
 }
 
 // A yes/no field of the window, read as 1 or 0; any value but 0 sets it.
-template <bool (TfrmMain::*Read)() const>
+template <bool (HostView::*Read)() const>
 HRESULT getFlag(MemberCall& c) {
-    c.answerYes((win(c).*Read)());
+    c.answerYes((c.view().*Read)());
     return S_OK;
 }
 
-template <void (TfrmMain::*Write)(bool)>
+template <void (HostView::*Write)(bool)>
 HRESULT putFlag(MemberCall& c) {
-    (win(c).*Write)(c.number(0) != 0);
+    (c.view().*Write)(c.number(0) != 0);
     return S_OK;
 }
 
@@ -427,14 +424,14 @@ constexpr Member kMembers[] = {
     put(206, u"FileName", T, putHostText<&HostFields::FileName>),
     get(207, u"UserName", Text, getHostText<&HostFields::UserName>),
     put(207, u"UserName", T, putHostText<&HostFields::UserName>),
-    get(208, u"ShowTools", Long, getFlag<&TfrmMain::ShowTools>),
-    put(208, u"ShowTools", L, putFlag<&TfrmMain::SetShowTools>),
+    get(208, u"ShowTools", Long, getFlag<&HostView::ShowTools>),
+    put(208, u"ShowTools", L, putFlag<&HostView::SetShowTools>),
     get(209, u"Status", Text, getStatus),
     put(210, u"ExtParam", T, putExtParam),
-    get(211, u"SaveRight", Long, getFlag<&TfrmMain::SaveRight>),
-    put(211, u"SaveRight", L, putFlag<&TfrmMain::SetSaveRight>),
-    get(212, u"PrintRight", Long, getFlag<&TfrmMain::PrintRight>),
-    put(212, u"PrintRight", L, putFlag<&TfrmMain::SetPrintRight>),
+    get(211, u"SaveRight", Long, getFlag<&HostView::SaveRight>),
+    put(211, u"SaveRight", L, putFlag<&HostView::SetSaveRight>),
+    get(212, u"PrintRight", Long, getFlag<&HostView::PrintRight>),
+    put(212, u"PrintRight", L, putFlag<&HostView::SetPrintRight>),
     get(213, u"DisplayMode", Long, PDFReaderViewMembers::getDisplayMode),
     put(213, u"DisplayMode", L, PDFReaderViewMembers::putDisplayMode),
     get(214, u"Zoom", Long, PDFReaderViewMembers::getZoom),
@@ -444,8 +441,8 @@ constexpr Member kMembers[] = {
     get(216, u"PageCount", Long, getPageCount),
     get(217, u"CurPage", Long, getCurPage),
     put(217, u"CurPage", L, putCurPage),
-    get(218, u"AlterUser", Long, getFlag<&TfrmMain::AlterUser>),
-    put(218, u"AlterUser", L, putFlag<&TfrmMain::SetAlterUser>),
+    get(218, u"AlterUser", Long, getFlag<&HostView::AlterUser>),
+    put(218, u"AlterUser", L, putFlag<&HostView::SetAlterUser>),
     get(219, u"LocalFileName", Text, getLocalFileName),
     get(220, u"MaxFileSize", Long, getMaxFileSize),
     put(220, u"MaxFileSize", L, putMaxFileSize),
@@ -470,14 +467,14 @@ constexpr Member kMembers[] = {
     method(239, u"WebSendMessage", {}, Long, webSendMessage),
     method(240, u"WebPrint", {L, T, optLong(0), optLong(0), optBool(true)}, Long, webPrint),
     method(241, u"EnableTools", {T, L}, Long, PDFReaderUiMembers::enableTools),
-    get(242, u"ShowMarks", Long, getFlag<&TfrmMain::ShowMarks>),
-    put(242, u"ShowMarks", L, putFlag<&TfrmMain::SetShowMarks>),
-    get(243, u"ShowMenus", Long, getFlag<&TfrmMain::ShowMenus>),
-    put(243, u"ShowMenus", L, putFlag<&TfrmMain::SetShowMenus>),
-    get(244, u"ShowState", Long, getFlag<&TfrmMain::ShowState>),
-    put(244, u"ShowState", L, putFlag<&TfrmMain::SetShowState>),
-    get(245, u"ShowSides", Long, getFlag<&TfrmMain::ShowSides>),
-    put(245, u"ShowSides", L, putFlag<&TfrmMain::SetShowSides>),
+    get(242, u"ShowMarks", Long, getFlag<&HostView::ShowMarks>),
+    put(242, u"ShowMarks", L, putFlag<&HostView::SetShowMarks>),
+    get(243, u"ShowMenus", Long, getFlag<&HostView::ShowMenus>),
+    put(243, u"ShowMenus", L, putFlag<&HostView::SetShowMenus>),
+    get(244, u"ShowState", Long, getFlag<&HostView::ShowState>),
+    put(244, u"ShowState", L, putFlag<&HostView::SetShowState>),
+    get(245, u"ShowSides", Long, getFlag<&HostView::ShowSides>),
+    put(245, u"ShowSides", L, putFlag<&HostView::SetShowSides>),
     method(246, u"CreateSignature", {L, T, L, L, T, T}, Long,
            PDFReaderSealMembers::createSignature),
     method(247, u"ShowSignDlg", {optLong(0)}, Long, PDFReaderSealMembers::showSignDlg),
@@ -497,8 +494,8 @@ constexpr Member kMembers[] = {
            PDFReaderPageMembers::wateMark),
     get(260, u"PrintStatus", Bool, PDFReaderSealMembers::getPrintStatus),
     get(261, u"SaveStatus", Bool, PDFReaderSealMembers::getSaveStatus),
-    get(262, u"ShowSigns", Long, getFlag<&TfrmMain::ShowSigns>),
-    put(262, u"ShowSigns", L, putFlag<&TfrmMain::SetShowSigns>),
+    get(262, u"ShowSigns", Long, getFlag<&HostView::ShowSigns>),
+    put(262, u"ShowSigns", L, putFlag<&HostView::SetShowSigns>),
     get(263, u"EditStatus", Bool, PDFReaderSealMembers::getEditStatus),
     get(264, u"CopyStatus", Bool, PDFReaderSealMembers::getCopyStatus),
     get(265, u"SideWidth", Long, PDFReaderUiMembers::getSideWidth),
