@@ -68,12 +68,6 @@ HRESULT PDFReaderPageMembers::deletePages(MemberCall& c) {
     return S_OK;
 }
 
-// The extra text is not used.
-HRESULT PDFReaderPageMembers::grayDocument(MemberCall& c) {
-    c.answer(c.session().grayDocument());
-    return S_OK;
-}
-
 HRESULT PDFReaderPageMembers::importFieldValue(MemberCall& c) {
     c.answer(c.session().importFieldValue(std::u16string(c.text(0)), std::u16string(c.text(1))));
     return S_OK;

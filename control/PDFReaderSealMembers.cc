@@ -244,19 +244,4 @@ HRESULT PDFReaderSealMembers::putEnableHandWriter(MemberCall& c) {
     return S_OK;
 }
 
-HRESULT PDFReaderSealMembers::cancelSignature(MemberCall& c) {
-    c.view().CancelSignature();
-    return S_OK;
-}
-
-HRESULT PDFReaderSealMembers::saveSignData(MemberCall& c) {
-    c.answerYes(c.view().SaveSignData());
-    return S_OK;
-}
-
-HRESULT PDFReaderSealMembers::loadSignData(MemberCall& c) {
-    c.answerYes(c.view().LoadSignData());
-    return S_OK;
-}
-
 }  // namespace quillon

@@ -69,11 +69,6 @@ std::optional<std::u16string> PDFReaderUiMembers::versionEdition(std::u16string_
 
 // ---- The window's layout -------------------------------------------------------
 
-HRESULT PDFReaderUiMembers::getSideWidth(MemberCall& c) {
-    c.answer(c.view().SideWidth());
-    return S_OK;
-}
-
 HRESULT PDFReaderUiMembers::putSideWidth(MemberCall& c) {
     c.view().SetSideWidth(c.number(0));
     return S_OK;
@@ -128,26 +123,6 @@ HRESULT PDFReaderUiMembers::enableUserTools(MemberCall& c) {
 
 HRESULT PDFReaderUiMembers::enableUserMenus(MemberCall& c) {
     c.view().EnableUserMenus(c.text(0), c.number(1) != 0);
-    return S_OK;
-}
-
-HRESULT PDFReaderUiMembers::getShowSchedule(MemberCall& c) {
-    c.answer(c.session().host().ShowSchedule);
-    return S_OK;
-}
-
-HRESULT PDFReaderUiMembers::putShowSchedule(MemberCall& c) {
-    c.session().host().ShowSchedule = c.number(0);
-    return S_OK;
-}
-
-HRESULT PDFReaderUiMembers::getEvevtTeam(MemberCall& c) {
-    c.answer(c.session().host().EvevtTeam);
-    return S_OK;
-}
-
-HRESULT PDFReaderUiMembers::putEvevtTeam(MemberCall& c) {
-    c.session().host().EvevtTeam = c.number(0);
     return S_OK;
 }
 

@@ -25,11 +25,6 @@ constexpr std::int32_t kLeastPercent = 10;
 
 // ---- The view ----------------------------------------------------------------
 
-HRESULT PDFReaderViewMembers::getDisplayMode(MemberCall& c) {
-    c.answer(c.view().GetDisplayMode());
-    return S_OK;
-}
-
 HRESULT PDFReaderViewMembers::putDisplayMode(MemberCall& c) {
     c.view().SetDisplayMode(c.number(0));
     return S_OK;
@@ -50,11 +45,6 @@ HRESULT PDFReaderViewMembers::putZoom(MemberCall& c) {
     return S_OK;
 }
 
-HRESULT PDFReaderViewMembers::getRotate(MemberCall& c) {
-    c.answer(c.view().GetRotation());
-    return S_OK;
-}
-
 HRESULT PDFReaderViewMembers::putRotate(MemberCall& c) {
     c.view().SetRotation(c.number(0));
     return S_OK;
@@ -71,25 +61,10 @@ HRESULT PDFReaderViewMembers::putCursorState(MemberCall& c) {
     return S_OK;
 }
 
-HRESULT PDFReaderViewMembers::getFullScreen(MemberCall& c) {
-    c.answerYes(c.view().GetFullScreen());
-    return S_OK;
-}
-
 HRESULT PDFReaderViewMembers::putFullScreen(MemberCall& c) {
     // The action toggles; it runs only when the host asks for the other
     // state.
     if (c.yes(0) != c.view().GetFullScreen()) c.runCommand(CommandId::FullScreen);
-    return S_OK;
-}
-
-HRESULT PDFReaderViewMembers::lockScreen(MemberCall& c) {
-    c.answerYes(c.view().LockScreen());
-    return S_OK;
-}
-
-HRESULT PDFReaderViewMembers::unlockScreen(MemberCall& c) {
-    c.answerYes(c.view().UnlockScreen());
     return S_OK;
 }
 
@@ -124,16 +99,6 @@ HRESULT PDFReaderViewMembers::gotoPreviousPage(MemberCall& c) {
 
 HRESULT PDFReaderViewMembers::gotoNextPage(MemberCall& c) {
     c.view().GotoPage(c.view().GetCurPage() + 1);
-    return S_OK;
-}
-
-HRESULT PDFReaderViewMembers::gotoPreviousScreen(MemberCall& c) {
-    c.answerYes(c.view().PreviousScreen());
-    return S_OK;
-}
-
-HRESULT PDFReaderViewMembers::gotoNextScreen(MemberCall& c) {
-    c.answerYes(c.view().NextScreen());
     return S_OK;
 }
 
