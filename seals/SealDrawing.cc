@@ -707,7 +707,8 @@ struct SealDrawing::State {
         Object* page = xref->fetch(entry.num);
         Digest d;
         d.add("page");
-        auto addInherited = [&](Object* const values[4], const int holders[4]) {
+        auto inheritedDigest = [&](Object* const values[4], const int holders[4]) {
+            Digest part;
             for (size_t k = 0; k < 4; ++k) {
                 Object* v = values[k];
                 int holder = holders[k];
@@ -717,17 +718,19 @@ struct SealDrawing::State {
                     v = values[0];
                     holder = holders[0];
                 }
-                d.addSized(kInheritedPageKeys[k]);
+                part.addSized(kInheritedPageKeys[k]);
                 if ((!v || v->isNull()) && k == 2)
-                    d.add(zeroDigest());
+                    part.add(zeroDigest());
                 else
-                    d.add(valueDigest(v ? v : null(), holder, 0, 1, &tainted));
+                    part.add(valueDigest(v ? v : null(), holder, 0, 1, &tainted));
             }
+            return part.finish();
         };
-        addInherited(entry.inherited, entry.inheritedHolder);
+        const std::string byTree = inheritedDigest(entry.inherited, entry.inheritedHolder);
+        d.add(byTree);
         if (entry.strayParent) {
             // Readers that go up the page's Parent instead of down the tree
-            // find what that chain gives: both count.
+            // find what that chain gives: where it differs, both count.
             Object* values[4] = {};
             int holders[4] = {};
             std::unordered_set<int> seen;
@@ -743,11 +746,14 @@ struct SealDrawing::State {
                 }
                 Object* parent = node->dictGetNF("Parent");
                 if (!parent->isRef() || !seen.insert(parent->getRefNum()).second) break;
-                holder = parent->getRefNum();
                 node = resolve(parent, holder);
+                holder = parent->getRefNum();
             }
-            d.add("by-parent");
-            addInherited(values, holders);
+            const std::string byParent = inheritedDigest(values, holders);
+            if (byParent != byTree) {
+                d.add("by-parent");
+                d.add(byParent);
+            }
         }
         std::vector<std::pair<const char*, Object*>> entries;
         for (int i = 0; page->isDict() && i < page->dictLength(); ++i) {

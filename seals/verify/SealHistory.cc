@@ -107,6 +107,7 @@ struct SealHistory::Revision {
     // The node the walk came down from, for every page and node met.
     std::unordered_map<int, int> walkParent;
     bool ambiguous = false;
+    int needAppearances = -1;
     // How its own bytes read (SealHistoryBytes.cc).
     bool judged = false;
     std::vector<std::string> problems;
@@ -577,10 +578,14 @@ std::string SealHistory::valueDigest(int k, Object* value, bool pictureForms, in
             // A picture form rewritten with strike lines loses its filter.
             const bool picture =
                 stream && pictureForms && dict->dictGetNF("Subtype")->isNameNamed("Form");
+            // Widgets of a form that asks for appearances are drawn from
+            // their fields, whatever appearance streams they carry.
+            const bool made = role == DrawnRole::kWidget && needAppearances(k);
             std::vector<std::pair<std::string, Object*>> entries;
             for (int i = 0; dict->isDict() && i < dict->dictLength(); ++i) {
                 const char* key = dict->dictGetKey(i);
                 if (!key || !IsDrawnKey(role, key)) continue;
+                if (made && (std::strcmp(key, "AP") == 0 || std::strcmp(key, "AS") == 0)) continue;
                 if (stream && std::strcmp(key, "Length") == 0) continue;
                 if (picture &&
                     (std::strcmp(key, "Filter") == 0 || std::strcmp(key, "DecodeParms") == 0))
@@ -804,6 +809,22 @@ bool SealHistory::strayParent(int k, int num) {
     Object* page = fetch(k, num);
     Object* parent = page->isDict() ? page->dictGetNF("Parent") : Object::setNull(nullptr);
     return !(parent->isRef() && parent->getRefNum() == at->second && refResolves(k, parent));
+}
+
+bool SealHistory::needAppearances(int k) {
+    Revision* r = revision(k);
+    if (!r) return false;
+    if (r->needAppearances < 0) {
+        XRef* xref = revisionXRef(k);
+        Object* trailer = xref ? xref->getTrailerDict() : nullptr;
+        Object* root = trailer && trailer->isDict() ? resolve(k, trailer->dictGetNF("Root"))
+                                                    : Object::setNull(nullptr);
+        Object* form =
+            root->isDict() ? resolve(k, root->dictGetNF("AcroForm")) : Object::setNull(nullptr);
+        r->needAppearances =
+            form->isDict() && resolve(k, form->dictGetNF("NeedAppearances"))->getBool() ? 1 : 0;
+    }
+    return r->needAppearances == 1;
 }
 
 bool SealHistory::ambiguousTree(int k) {

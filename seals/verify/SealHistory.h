@@ -168,6 +168,10 @@ class SealHistory {
     // Whether some node of revision k's tree is read as a page by some
     // readers and as a node by others.
     bool ambiguousTree(int k);
+    // Whether revision k's form asks readers to make its widgets'
+    // appearances (NeedAppearances): they then draw the fields' values, not
+    // the appearance streams the file holds, which every save may make anew.
+    bool needAppearances(int k);
 
     // Verdicts of seals already checked on this history, by the seal
     // annotation's object number, and the seals being checked (a later

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -46,6 +47,7 @@
 #include "seals/SealInfo.h"
 #include "seals/TSignature.h"
 #include "seals/verify/ActionWeight.h"
+#include "seals/verify/PageInk.h"
 
 namespace quillon {
 
@@ -142,10 +144,6 @@ bool sameRect(const double* a, const double* b) {
     return true;
 }
 
-bool overlaps(const double* a, const double* b) {
-    return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
-}
-
 std::string streamText(Object* stream, size_t limit, bool* tooLong) {
     std::string text;
     *tooLong = false;
@@ -215,8 +213,6 @@ class Checker {
     // The leaves of a name tree: name and value.
     void nameTree(int k, Object* node, int depth, std::vector<std::pair<std::string, Object*>>* out,
                   std::unordered_set<int>* seen);
-    // The page's crop box as a reader takes it, for what lies over it.
-    bool cropBox(int num, double* box);
 
     SealHistory& h_;
     const int top_;
@@ -588,11 +584,6 @@ void Checker::compareResources(int k, int num, int pageNumber) {
     }
 }
 
-bool Checker::cropBox(int num, double* box) {
-    const PageAttribute crop{"CropBox", "crop box", true};
-    return readRect(resolve(top_, effective(top_, num, crop, false)), box);
-}
-
 void Checker::compareAnnots(int k, Object* pageK, Object* pageTop, int self, int num,
                             int pageNumber) {
     const std::string prefix = "page " + std::to_string(pageNumber) + ": ";
@@ -635,8 +626,8 @@ void Checker::compareAnnots(int k, Object* pageK, Object* pageTop, int self, int
     for (int n : numsK)
         if (!numsTop.count(n) && n != self)
             add(Weight::kChange, prefix + "annotation removed", pageNumber, n);
-    double crop[4] = {};
-    const bool haveCrop = cropBox(num, crop);
+    // Where the page shows something, read once a later seal lies on it.
+    std::unique_ptr<PageInk> ink;
     for (int n : numsTop) {
         if (n == self) continue;
         Object* dict = h_.fetch(top_, n);
@@ -655,8 +646,8 @@ void Checker::compareAnnots(int k, Object* pageK, Object* pageTop, int self, int
                 continue;
             }
             double rect[4] = {};
-            if (!haveCrop || !readRect(resolve(top_, dict->dictGetNF("Rect")), rect) ||
-                overlaps(rect, crop))
+            if (!ink) ink = std::make_unique<PageInk>(h_, top_, num);
+            if (!readRect(resolve(top_, dict->dictGetNF("Rect")), rect) || ink->covers(rect))
                 coveredBy_.emplace_back(pageNumber, sealNum);
             continue;
         }

@@ -487,9 +487,11 @@ std::string describeIntegrity(const IntegrityVerdict& verdict) {
         std::vector<std::string> checks;
         for (const std::string& c : verdict.checks)
             if (c.rfind("no ", 0) != 0) checks.push_back(c);
-        text += ": checked by " +
-                (checks.empty() ? std::string("the stored fingerprints") : joined(checks)) +
-                " only";
+        std::string by;
+        for (size_t i = 0; i < checks.size(); ++i)
+            by += (i == 0 ? "" : i + 1 == checks.size() ? " and " : ", ") + checks[i];
+        text +=
+            ": checked by " + (by.empty() ? std::string("the stored fingerprints") : by) + " only";
     } else if (verdict.state != SealIntegrity::kIntact && !verdict.reasons.empty()) {
         text += ": " + joined(verdict.reasons);
     }
