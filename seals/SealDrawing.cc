@@ -17,6 +17,7 @@
 #include "core/pdf/XRef.h"
 #include "document/Annot.h"
 #include "platform/sealkit/Sha256Digest.h"
+#include "seals/RevisionBytes.h"
 #include "seals/StrictObject.h"
 #include "seals/record/SealInfo.h"
 
@@ -257,6 +258,29 @@ struct SealDrawing::State {
     // named object does not have (read once; most have none).
     std::unordered_set<int> gensRead;
     std::unordered_map<int, std::vector<int>> strayGens;
+    // Objects whose bytes read only by repair (a key given twice, a Length
+    // that does not end at endstream, ...): what they draw depends on the
+    // reader, so they count as such.
+    std::unordered_set<int> unclean;
+    // The file's cross-reference data read again, untouched by any reading
+    // of objects: where each entry says its object is (a reader that finds
+    // it elsewhere has repaired the file).
+    bool writtenTried = false;
+    std::unique_ptr<XRef> written;
+    int64_t writtenOffset(int num) {
+        if (!writtenTried) {
+            writtenTried = true;
+            if (!bytes.empty()) {
+                auto* window = new RevisionBytes(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                 0, static_cast<int64_t>(bytes.size()));
+                written = std::make_unique<XRef>(window, nullptr, nullptr, AuthPrompt(refuse));
+            }
+        }
+        const XRefEntry* e = written ? written->findEntry(num) : nullptr;
+        return e && e->type == 1 ? e->offset : -1;
+    }
+    static StandardAuthData* refuse(const char*) { return nullptr; }
+
     // Decoded object streams, for their members' references.
     std::unordered_map<int, std::string> objStms;
     // Seal records' numbers by the seal annotation's object number (-1:
@@ -344,16 +368,41 @@ struct SealDrawing::State {
             // Objects edited in memory have no bytes: their references are
             // ours, made with the generations of the objects they name.
             std::vector<std::pair<int, int>> refs;
+            StrictObject object;
+            bool read = false;
             if (e && e->changeSerial == 0 && e->offset >= 0 && e->type == 1 && !bytes.empty()) {
-                refs = StrictObject::read(bytes, e->offset, holder, e->gen, nullptr).references();
+                object = StrictObject::read(bytes, e->offset, holder, e->gen,
+                                            [this](int n, int g) -> int64_t {
+                                                XRefEntry* l = usedEntry(n);
+                                                if (!l || (l->type == 2 ? 0 : l->gen) != g) return -1;
+                                                Object* length = xref->fetch(n);
+                                                return length->isInt() ? length->getInt() : -1;
+                                            });
+                // An entry the object is not found at is one the reader
+                // moved to where it found it: nothing to read there.
+                read = object.start() >= 0 && object.problem().rfind("no header", 0) != 0;
+                // Found elsewhere than its entry says, past more than white
+                // space: read by repair.
+                const int64_t original = writtenOffset(holder);
+                if (read && original >= 0 && original != e->offset) {
+                    bool blank = original < e->offset;
+                    for (int64_t p = original; blank && p < e->offset; ++p) {
+                        const char c = bytes[static_cast<size_t>(p)];
+                        blank = c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == '\0';
+                    }
+                    if (!blank) unclean.insert(holder);
+                }
             } else if (e && e->changeSerial == 0 && e->type == 2 && e->offset > 0 &&
                        e->offset <= INT32_MAX) {
                 const std::string_view member =
                     objStmMember(static_cast<int>(e->offset), e->gen, holder);
-                if (!member.empty())
-                    refs = StrictObject::readValue(member, 0, static_cast<int64_t>(member.size()))
-                               .references();
+                if (!member.empty()) {
+                    object = StrictObject::readValue(member, 0, static_cast<int64_t>(member.size()));
+                    read = true;
+                }
             }
+            refs = object.references();
+            if (read && !object.ok()) unclean.insert(holder);
             std::vector<int> stray;
             for (const auto& [num, gen] : refs) {
                 XRefEntry* target = usedEntry(num);
@@ -460,6 +509,13 @@ struct SealDrawing::State {
         }
         bool inner = false;
         std::string value = valueDigest(xref->fetch(num), num, mode, depth + 1, &inner);
+        strayGenerations(num);
+        if (unclean.count(num)) {
+            Digest d;
+            d.add("read by repair");
+            d.add(value);
+            value = d.finish();
+        }
         digesting[mode].erase(num);
         if (inner)
             *tainted = true;

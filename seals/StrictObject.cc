@@ -1,6 +1,8 @@
 #include "seals/StrictObject.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace quillon {
 
@@ -222,6 +224,8 @@ class StrictReader {
 
     bool dictionary(int depth, bool top, int64_t* lengthValue, std::pair<int, int>* lengthRef) {
         pos += 2;  // "<<"
+        // Readers differ on which of a repeated key's values counts.
+        std::vector<std::string> keys;
         for (;;) {
             skipWhite();
             if (atEnd()) return fail("a dictionary that never ends");
@@ -231,7 +235,13 @@ class StrictReader {
             }
             if (b_[pos] != '/') return fail("a dictionary key that is no name");
             std::string key;
+            const int64_t keyAt = pos;
             if (!name(&key)) return false;
+            if (std::find(keys.begin(), keys.end(), key) != keys.end()) {
+                pos = keyAt;
+                return fail("a dictionary key given twice (/" + key.substr(0, 32) + ")");
+            }
+            keys.push_back(key);
             skipWhite();
             if (atEnd()) return fail("a dictionary that never ends");
             if (b_[pos] == '>' && at(pos + 1) == '>')

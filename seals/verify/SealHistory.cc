@@ -17,7 +17,7 @@
 #include "seals/StrictObject.h"
 #include "seals/TSignature.h"
 #include "seals/verify/FileRevisions.h"
-#include "seals/verify/RevisionBytes.h"
+#include "seals/RevisionBytes.h"
 
 namespace quillon {
 

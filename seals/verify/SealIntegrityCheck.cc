@@ -210,6 +210,9 @@ class Checker {
     void collectImages(int k, Object* value, int depth, std::vector<std::string>* out);
     // Objects of the seal that read only by repair.
     void checkSealBytes(int k, int num);
+    // Whether a page of the newest revision's tree lists the seal (or a part
+    // of it) by a reference that names it for a reader.
+    bool listedOnAPage(int num);
     // The leaves of a name tree: name and value.
     void nameTree(int k, Object* node, int depth, std::vector<std::pair<std::string, Object*>>* out,
                   std::unordered_set<int>* seen);
@@ -914,6 +917,24 @@ void Checker::checkSealBytes(int k, int num) {
     }
 }
 
+bool Checker::listedOnAPage(int num) {
+    for (int page : h_.pageList(top_)) {
+        Object* dict = h_.fetch(top_, page);
+        Object* annots = dict->isDict() ? resolve(top_, dict->dictGetNF("Annots"))
+                                        : Object::setNull(nullptr);
+        for (int i = 0; annots->isArray() && i < annots->arrayLength(); ++i) {
+            Object* a = annots->arrayGetNF(i);
+            if (!a->isRef() || !h_.refResolves(top_, a)) continue;
+            if (a->getRefNum() == num) return true;
+            Object* annot = h_.fetch(top_, a->getRefNum());
+            Object* parent = annot->isDict() ? annot->dictGetNF("Parent") : Object::setNull(nullptr);
+            if (parent->isRef() && parent->getRefNum() == num && h_.refResolves(top_, parent))
+                return true;
+        }
+    }
+    return false;
+}
+
 IntegrityVerdict Checker::computeVerdict(int num) {
     self_ = num;
     if (!h_.hasBytes())
@@ -926,6 +947,7 @@ IntegrityVerdict Checker::computeVerdict(int num) {
         return verdict(SealIntegrity::kHistoryUnavailable,
                        {"the seal is not in the file's cross-reference data"});
     checkSealBytes(k, num);
+    if (!listedOnAPage(num)) add(Weight::kChange, "seal is on no page a reader shows", 0, num);
     for (const std::string& problem : h_.revisionProblems(k))
         add(Weight::kDamage,
             "the revision that placed the seal can only be read by repair: " + problem);

@@ -55,6 +55,10 @@ TEST(StrictObjectTest, ReadsCleanObjectsAndTellsDamagedOnes) {
          "without a usable Length"},
         {"no endobj", "1 0 obj << /A 1 >> 2 0 obj", 0, false, "no \"endobj\""},
         {"braces outside a stream", "1 0 obj { 1 } endobj", 0, false, "unexpected '{'"},
+        {"a key given twice", "1 0 obj << /Contents 2 0 R /A 1 /Contents 3 0 R >> endobj", 0, false,
+         "key given twice (/Contents)"},
+        {"the same key in two dictionaries", "1 0 obj << /A << /K 1 >> /B << /K 2 >> >> endobj", 0,
+         true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

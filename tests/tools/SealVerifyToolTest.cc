@@ -271,6 +271,10 @@ TEST_F(SealForgeryTest, EveryKindOfTheGeneratorIsFoundAndNamed) {
         {"ref-generation", "changed", 1, 1, "page 1: content"},
         {"stray-parent", "changed", 1, 1, "page 1: media box read up its Parent"},
         {"new-root", "changed", 1, 1, "page 1: rotation"},
+        {"seal-generation", "changed", 1, 1, "seal is on no page a reader shows"},
+        {"seal-ref-generation", "changed", 1, 1, "seal is on no page a reader shows"},
+        // A key given twice: readers differ on which value they draw.
+        {"duplicate-key", "changed", 1, 1, "a dictionary key given twice (/Contents)"},
         // What the reader does on opening.
         {"open-action-ocg", "changed", 1, 1, "open action changed after seal #0"},
         {"document-script", "changed", 1, 1, "document script \"init\" added after seal #0"},
@@ -288,7 +292,10 @@ TEST_F(SealForgeryTest, EveryKindOfTheGeneratorIsFoundAndNamed) {
         {"inplace-ocg", "changed", 1, 1,
          "document: optional content or form defaults are not those"},
         {"inplace-open-action", "changed", 1, 1, "document: actions on opening are not those"},
-        // Damage only a repairing reader reads through.
+        // Damage only a repairing reader reads through, a key given twice
+        // among it.
+        {"inplace-duplicate-key", "cannot be checked", 1, 1,
+         "a dictionary key given twice (/Rotate)"},
         {"damage-rect", "cannot be checked", 1, 1, "can only be read by repair"},
         {"damage-length", "cannot be checked", 1, 1, "can only be read by repair"},
         {"damage-offset", "cannot be checked", 1, 1, "can only be read by repair"},

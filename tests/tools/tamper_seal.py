@@ -379,6 +379,56 @@ def ref_generation(path_in, path_out):
     append_update(path_in, path_out, {num: body.encode("latin-1")})
 
 
+def seal_generation(path_in, path_out):
+    """The seal annotation defined anew, unchanged, under generation 1: the
+    page's reference, written with generation 0, names nothing for a
+    reader, which shows no seal."""
+    annot, _ = first_seal(path_in)
+    append_with_generation(path_in, path_out, annot, 1, text(path_in, annot).encode("latin-1"))
+
+
+def seal_ref_generation(path_in, path_out):
+    """Page 1's reference to the seal written with a generation the seal does not have."""
+    annot, _ = first_seal(path_in)
+    num = page_ref(path_in, 0)
+    body = text(path_in, num)
+    if " %d 0 R" % annot not in body:
+        raise SystemExit("page 1 does not list the seal itself")
+    append_update(path_in, path_out,
+                  {num: body.replace(" %d 0 R" % annot, " %d 1 R" % annot).encode("latin-1")})
+
+
+def duplicate_key(path_in, path_out):
+    """Page 1 naming its content twice: the old content first, a forged one
+    after it; readers differ on which of the two they draw."""
+    num, body = new_content(path_in)
+    forged = int(re.search(r"/Size (\d+)", trailer(path_in)).group(1))
+    page_num = page_ref(path_in, 0)
+    append_update(path_in, path_out, {
+        page_num: add_entry(text(path_in, page_num), "/Contents %d 0 R" % forged).encode("latin-1"),
+        forged: body})
+
+
+def inplace_duplicate_key(path_in, path_out):
+    """Page 3 given a second rotation where it stands: its identifier
+    written as a literal string instead of in hexadecimal (the same value)
+    leaves room for it."""
+    num = page_ref(path_in, 2)
+    data = open(path_in, "rb").read()
+    start = offsets(path_in)[num]
+    body = data[start:data.index(b"endobj", start)]
+    m = re.search(rb"/ID\s*<([0-9A-Fa-f]+)>", body)
+    if not m:
+        raise SystemExit("page 3's identifier is not written in hexadecimal")
+    value = bytes.fromhex(m.group(1).decode())
+    if re.search(rb"[()\\\r\n]", value):
+        raise SystemExit("page 3's identifier needs escapes")
+    new = b"/ID(" + value + b")/Rotate 90"
+    if len(new) > len(m.group(0)):
+        raise SystemExit("no room for a second rotation")
+    edit_in_place(path_in, path_out, num, m.group(0), new.ljust(len(m.group(0))))
+
+
 def stray_parent(path_in, path_out):
     """Page 1's Parent names a node the tree does not reach, which gives it
     another media box and a rotation."""
@@ -709,6 +759,11 @@ KINDS = {
                     "section"),
     "new-generation": (new_generation, "page 1's font defined anew under generation 1"),
     "ref-generation": (ref_generation, "page 1's content reference written with generation 1"),
+    "seal-generation": (seal_generation, "the seal annotation defined anew, unchanged, under "
+                        "generation 1"),
+    "seal-ref-generation": (seal_ref_generation, "page 1's reference to the seal written with "
+                            "generation 1"),
+    "duplicate-key": (duplicate_key, "page 1 names its content twice, a forged one last"),
     "stray-parent": (stray_parent, "page 1's Parent names a node off the tree, with another "
                      "media box and a rotation"),
     "new-root": (new_root, "the catalog's Pages names a new root that turns every page"),
@@ -739,6 +794,8 @@ KINDS = {
                             "in place: the check box's field value Off"),
     "inplace-ocg": (inplace_ocg, "in place: the optional content group off by default"),
     "inplace-open-action": (inplace_open_action, "in place: the open action sets a field"),
+    "inplace-duplicate-key": (inplace_duplicate_key,
+                              "in place: page 3 given a second rotation"),
     "damage-rect": (damage_rect, "in place: a digit of the seal's rectangle made a letter"),
     "damage-length": (damage_length, "in place: the seal appearance's Length one byte off"),
     "damage-offset": (damage_offset, "in place: the seal annotation's entry two bytes off"),

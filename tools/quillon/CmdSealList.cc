@@ -13,6 +13,7 @@
 // Both only read: the document is opened without the right to change it,
 // and nothing is written.
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -85,9 +86,10 @@ constexpr Option kVerifyOptions[] = {
 };
 constexpr CommandSyntax kVerify{
     "seal verify", "FILE", kVerifyOptions,
-    "each seal's verdict: integrity, signature, signer; exit status 0 when every seal is intact "
-    "and signed by a trusted signer its record names, 1 when one changed or its signature does "
-    "not hold, 2 otherwise"};
+    "each seal's verdict: integrity (with what was found, by page and object, and the checks "
+    "made), signature, signer; exit status 0 when every seal is intact and signed by a trusted "
+    "signer its record names, 1 when one changed, cannot be read or checked or its signature "
+    "does not hold, 2 otherwise (a warning among them)"};
 
 // The document opened to be read: changes need not be permitted, and
 // nothing is ever saved.
@@ -157,11 +159,20 @@ int runSealVerify(const std::vector<std::string>& args) {
                         v.page, describeIntegrity(v.integrity).c_str(),
                         describeSignature(v.signature).c_str());
     }
+    const bool warned = std::any_of(verdicts.begin(), verdicts.end(), [](const SealVerdict& v) {
+        return std::any_of(v.integrity.findings.begin(), v.integrity.findings.end(),
+                           [](const SealFinding& f) {
+                               return f.weight == SealFinding::Weight::kWarning;
+                           });
+    });
     std::printf("%s\n", verdicts.empty() ? "no seals"
                         : status == 0    ? "every seal is intact and signed by a trusted signer"
-                        : status == 1    ? "a seal changed or its signature does not hold"
-                                         : "every seal is intact, but not every one is signed by a "
-                                           "trusted signer its record names");
+                        : status == 1 ? "a seal changed, cannot be checked or its signature does not "
+                                        "hold"
+                        : warned ? "no seal changed, but the document does what its seals do not "
+                                   "vouch for (see the warnings)"
+                                 : "every seal is intact, but not every one is signed by a "
+                                   "trusted signer its record names");
     return std::fflush(stdout) == 0 ? status : 1;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// A revision's bytes: a window on the document's own buffer (which the
-// history holds) that, like the document's stream, reads a window of its own
-// made without a length up to its end.
+// A window on a document's own bytes (its first bytes up to a revision's
+// end, or all of them) for reading its cross-reference data again: like the
+// document's stream, it reads a window of its own made without a length up
+// to its end. The buffer is the document's, which outlives the window.
 
 #include <cstdint>
 
