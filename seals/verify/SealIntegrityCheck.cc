@@ -213,6 +213,11 @@ class Checker {
     // Whether a page of the newest revision's tree lists the seal (or a part
     // of it) by a reference that names it for a reader.
     bool listedOnAPage(int num);
+    // The actions of a page the seal does not protect and of its
+    // annotations, each handed to put with a name for people ("page 3:
+    // additional action (O)", "page 3: annotation 2 action").
+    template <typename Put>
+    void outsidePage(int r, int page, int number, const Put& put);
     // The leaves of a name tree: name and value.
     void nameTree(int k, Object* node, int depth, std::vector<std::pair<std::string, Object*>>* out,
                   std::unordered_set<int>* seen);
@@ -383,6 +388,32 @@ void Checker::nameTree(int k, Object* node, int depth,
         nameTree(k, kids->arrayGetNF(i), depth + 1, out, seen);
 }
 
+template <typename Put>
+void Checker::outsidePage(int r, int page, int number, const Put& put) {
+    Object* dict = h_.fetch(r, page);
+    if (!dict->isDict()) return;
+    const std::string prefix = "page " + std::to_string(number) + ": ";
+    auto actionsOf = [&](const std::string& name, Object* holder, int object) {
+        put(name + "action", holder->dictGetNF("A"), number, object);
+        Object* aa = resolve(r, holder->dictGetNF("AA"));
+        for (int i = 0; aa->isDict() && i < aa->dictLength(); ++i)
+            put(name + "additional action (" + aa->dictGetKey(i) + ")", aa->dictGetValNF(i),
+                number, object);
+    };
+    Object* aa = resolve(r, dict->dictGetNF("AA"));
+    for (int i = 0; aa->isDict() && i < aa->dictLength(); ++i)
+        put(prefix + "additional action (" + aa->dictGetKey(i) + ")", aa->dictGetValNF(i), number,
+            page);
+    Object* annots = resolve(r, dict->dictGetNF("Annots"));
+    for (int i = 0; annots->isArray() && i < annots->arrayLength(); ++i) {
+        Object* a = annots->arrayGetNF(i);
+        Object* annot = resolve(r, a);
+        if (annot->isDict())
+            actionsOf(prefix + "annotation " + std::to_string(i + 1) + " ", annot,
+                      a->isRef() ? a->getRefNum() : page);
+    }
+}
+
 void Checker::compareBehaviour(int k, const std::vector<int>& protectedPages) {
     // What the reader does with the document besides drawing its pages, by
     // a name for people, in revision k and now.
@@ -392,6 +423,9 @@ void Checker::compareBehaviour(int k, const std::vector<int>& protectedPages) {
         int object = 0;
         bool embedded = false;
         bool portfolio = false;
+        // Run from outside the protected pages (a bookmark, another page,
+        // its annotations, a field): named only when it can alter them.
+        bool outside = false;
     };
     std::map<std::string, Item> items;
     for (int side = 0; side < 2; ++side) {
@@ -408,6 +442,18 @@ void Checker::compareBehaviour(int k, const std::vector<int>& protectedPages) {
             item.value[side] = value;
             item.page = page;
             if (side == 1) item.object = value->isRef() ? value->getRefNum() : object;
+        };
+        auto putOutside = [&](const std::string& name, Object* value, int page, int object) {
+            put(name, value, page, object);
+            if (auto it = items.find(name); it != items.end()) it->second.outside = true;
+        };
+        auto putActions = [&](const std::string& name, Object* dict, int page, int object) {
+            if (!dict->isDict()) return;
+            putOutside(name + "action", dict->dictGetNF("A"), page, object);
+            Object* more = resolve(r, dict->dictGetNF("AA"));
+            for (int i = 0; more->isDict() && i < more->dictLength(); ++i)
+                putOutside(name + "additional action (" + more->dictGetKey(i) + ")",
+                           more->dictGetValNF(i), page, object);
         };
         put("open action", root->dictGetNF("OpenAction"), 0, rootNum);
         Object* aa = resolve(r, root->dictGetNF("AA"));
@@ -446,6 +492,74 @@ void Checker::compareBehaviour(int k, const std::vector<int>& protectedPages) {
                         pageAA->dictGetKey(i) + ")",
                     pageAA->dictGetValNF(i), number, page);
         }
+        // Actions run from elsewhere that can still alter a protected page:
+        // a script or a form reset run by opening another page, by a click
+        // on its annotations or on a bookmark, or by a field's calculation.
+        for (size_t i = 0; i < pagesTop.size() && r == top_; ++i) {
+            if (std::find(protectedPages.begin(), protectedPages.end(), pagesTop[i]) !=
+                protectedPages.end())
+                continue;
+            outsidePage(r, pagesTop[i], static_cast<int>(i) + 1, putOutside);
+        }
+        if (r == k) {
+            const std::vector<int>& pagesK = h_.pageList(k);
+            for (int page : pagesK) {
+                if (std::find(protectedPages.begin(), protectedPages.end(), page) !=
+                    protectedPages.end())
+                    continue;
+                const auto at = std::find(pagesTop.begin(), pagesTop.end(), page);
+                if (at != pagesTop.end())
+                    outsidePage(r, page, static_cast<int>(at - pagesTop.begin()) + 1, putOutside);
+            }
+        }
+        // Bookmarks depth first, as a reader lists them.
+        std::unordered_set<int> seen;
+        std::map<std::string, int> titles;
+        Object* outlines = resolve(r, root->dictGetNF("Outlines"));
+        std::vector<Object*> pending;
+        if (outlines->isDict()) pending.push_back(outlines->dictGetNF("First"));
+        for (size_t count = 0; !pending.empty() && count < kMaxNames; ++count) {
+            Object* ref = pending.back();
+            pending.pop_back();
+            if (ref->isRef() && !seen.insert(ref->getRefNum()).second) continue;
+            Object* item = resolve(r, ref);
+            if (!item->isDict()) continue;
+            const GString* t = resolve(r, item->dictGetNF("Title"))->getString();
+            std::string title =
+                t ? std::string(t->getCString(), static_cast<size_t>(t->getLength())) : "";
+            if (const int n = titles[title]++; n > 0) title += " (" + std::to_string(n + 1) + ")";
+            putActions("bookmark \"" + title + "\": ", item, 0,
+                       ref->isRef() ? ref->getRefNum() : rootNum);
+            pending.push_back(item->dictGetNF("Next"));
+            pending.push_back(item->dictGetNF("First"));
+        }
+        Object* form = resolve(r, root->dictGetNF("AcroForm"));
+        std::vector<std::pair<Object*, std::string>> fields;
+        Object* list = form->isDict() ? resolve(r, form->dictGetNF("Fields")) : form;
+        for (int i = 0; list->isArray() && i < list->arrayLength(); ++i)
+            fields.emplace_back(list->arrayGetNF(i), "");
+        seen.clear();
+        for (size_t count = 0; !fields.empty() && count < kMaxNames; ++count) {
+            auto [ref, parentName] = fields.back();
+            fields.pop_back();
+            if (ref->isRef() && !seen.insert(ref->getRefNum()).second) continue;
+            Object* field = resolve(r, ref);
+            if (!field->isDict()) continue;
+            const GString* t = resolve(r, field->dictGetNF("T"))->getString();
+            const std::string name =
+                parentName +
+                (t ? (parentName.empty() ? "" : ".") +
+                         std::string(t->getCString(), static_cast<size_t>(t->getLength()))
+                   : std::string());
+            Object* more = resolve(r, field->dictGetNF("AA"));
+            for (int i = 0; more->isDict() && i < more->dictLength(); ++i)
+                putOutside("field \"" + name + "\": additional action (" + more->dictGetKey(i) +
+                               ")",
+                           more->dictGetValNF(i), 0, field->getObjNum());
+            Object* kids = resolve(r, field->dictGetNF("Kids"));
+            for (int i = 0; kids->isArray() && i < kids->arrayLength(); ++i)
+                fields.emplace_back(kids->arrayGetNF(i), name);
+        }
     }
     const std::string after = " after " + sealName(self_);
     const ActionWeight::Resolve resolver = [&](Object* v) { return resolve(top_, v); };
@@ -453,6 +567,12 @@ void Checker::compareBehaviour(int k, const std::vector<int>& protectedPages) {
         Object* before = item.value[0];
         Object* now = item.value[1];
         if (before && now && h_.digest(k, before) == h_.digest(top_, now)) continue;
+        if (item.outside) {
+            if (now && ActionWeight::altersPages(now, resolver))
+                add(Weight::kChange, name + (before ? " changed" : " added") + after, item.page,
+                    item.object);
+            continue;
+        }
         if (!now) {
             add(Weight::kWarning, name + " removed" + after, item.page, item.object);
             continue;

@@ -87,6 +87,9 @@ struct IntegrityVerdict {
     // "the stored fingerprints", "the signed drawing digest"; a seal made
     // without the drawing digest says so.
     std::vector<std::string> checks;
+    // What a reader shows or does that no check compares, for a seal that
+    // protects: a change there leaves the seal intact.
+    std::vector<std::string> uncovered;
     // Later seals lying over a protected page: the page (as now numbered)
     // and the later seal's annotation, for the verifier to judge once every
     // seal's verdict is known.

@@ -347,6 +347,19 @@ const char* signerKey(SealSignerState state) {
     return state == SealSignerState::kMismatch ? "mismatch" : signerWord(state);
 }
 
+// What a reader shows or does beside the protected pages' drawing that the
+// check leaves alone: none of it changes a pixel of a protected page, yet a
+// reader sees it, so the verdict says so rather than vouch for it.
+std::vector<std::string> uncoveredByTheCheck() {
+    return {"page labels",
+            "bookmarks' titles and destinations",
+            "named destinations",
+            "the structure tree (alternate and actual texts read aloud or copied)",
+            "viewer preferences, page layout and page mode",
+            "the document information",
+            "actions outside the protected pages edited in place"};
+}
+
 bool signerTrusted(const SignatureVerdict& v) {
     return v.signature == SealSignatureState::kValid && v.signer == SealSignerState::kTrusted;
 }
@@ -388,6 +401,9 @@ std::vector<SealVerdict> verifySeals(PDFDoc* document, TSignature& seals,
         verdict.integrity = integrityOf(document, seals, history, found[i], nameOf);
         verdict.signature = signatureOf(document, seals, found[i], options);
         if (drawing) checkDrawing(document, history, *drawing, found[i], &verdict);
+        const SealIntegrity state = verdict.integrity.state;
+        if (state != SealIntegrity::kNotProtecting && state != SealIntegrity::kUnreadable)
+            verdict.integrity.uncovered = uncoveredByTheCheck();
     }
     // Later seals over a protected page: known to the seal's verdict, judged
     // by theirs.
@@ -551,6 +567,11 @@ std::string verdictsJson(const std::vector<SealVerdict>& verdicts) {
         for (size_t c = 0; c < v.integrity.checks.size(); ++c) {
             if (c > 0) out.push_back(',');
             appendJsonText(&out, v.integrity.checks[c]);
+        }
+        out += "],\"uncovered\":[";
+        for (size_t c = 0; c < v.integrity.uncovered.size(); ++c) {
+            if (c > 0) out.push_back(',');
+            appendJsonText(&out, v.integrity.uncovered[c]);
         }
         out += "]},\"signature\":{";
         appendJsonField(&out, "state", signatureWord(v.signature.signature));

@@ -262,6 +262,7 @@ TEST_F(SealForgeryTest, EveryKindOfTheGeneratorIsFoundAndNamed) {
         {"ocg-off", "changed", 1, 1, "document: optional content"},
         {"ocmd-policy", "changed", 1, 1, "page 2: property list MC0 changed"},
         {"link-action", "changed", 1, 1, "page 1: annotation changed"},
+        {"bookmark-reset", "changed", 1, 1, "bookmark \"Read me\": action added after seal #0"},
         // The history: read from the bytes, by number and generation, the
         // page tree walked down.
         {"no-prev", "changed", 1, 1, "history broken after revision"},
@@ -304,8 +305,9 @@ TEST_F(SealForgeryTest, EveryKindOfTheGeneratorIsFoundAndNamed) {
         {"move-inherited", "intact", 2, 0, "intact"},
     };
     // The generator's kinds for the two-page sample (see TamperingTable).
-    const std::vector<std::string> elsewhere = {"record", "garble", "fake", "inplace-font",
-                                                "note-page-2"};
+    const std::vector<std::string> elsewhere = {"record",        "garble",       "fake",
+                                                "inplace-font",  "note-page-2",  "bookmark-goto",
+                                                "page-2-script", "field-script"};
     auto kinds = runCommand(
         {"python3", (sourceDir() / "tests" / "tools" / "tamper_seal.py").string(), "--list"});
     ASSERT_EQ(kinds.exitCode, 0) << kinds.err;
@@ -391,6 +393,8 @@ TEST_F(SealForgeryTest, ControlsStayIntact) {
         {"a change undone by a later update", sealed(), signedFile(), script("undo"), "intact"},
         {"an inherited attribute moved unchanged to the node above", sealed(), signedFile(),
          script("move-inherited"), "intact"},
+        {"a bookmark that only goes to a page", sealed(), signedFile(), script("bookmark-goto"),
+         "intact"},
         {"a form that asks for its appearances, sealed then signed", formSealed, formSigned, keep,
          "intact"},
         {"written whole by the tool", sealed(), signedFile(), tool({"save", "IN", "OUT", "--full"}),
@@ -415,6 +419,36 @@ TEST_F(SealForgeryTest, ControlsStayIntact) {
     }
 }
 
+// Page 1 alone protected: a script run from elsewhere (opening page 2, a
+// calculation of the form) may still set what page 1 shows, the cautious
+// way actions are judged, and makes the seal changed.
+TEST_F(SealForgeryTest, ActionsRunFromOutsideTheProtectedPagesAreNamed) {
+    const fs::path pageOne = dir_ / "page-one.pdf", pageOneSigned = dir_ / "page-one-signed.pdf";
+    ASSERT_EQ(placeOn(manual(), pageOne, 1, 300, 40, "1").exitCode, 0);
+    ASSERT_EQ(runCommand({toolPath(), "seal", "sign", pageOne.string(), pageOneSigned.string(),
+                          "--key", key().string(), "--pin", "123456", "--index", "0"})
+                  .exitCode,
+              0);
+    const struct {
+        const char* kind;
+        const char* says;
+    } cases[] = {
+        {"page-2-script", "changed: page 2: additional action (O) added after seal #0"},
+        {"field-script", "changed: field \"agree\": additional action (C) added after seal #0"},
+    };
+    for (const auto& c : cases) {
+        for (const fs::path& base : {pageOne, pageOneSigned}) {
+            SCOPED_TRACE(std::string(c.kind) + " from " + base.filename().string());
+            const fs::path out = dir_ / (std::string(c.kind) + "-" + base.filename().string());
+            auto made = tamper(c.kind, base, out);
+            ASSERT_EQ(made.exitCode, 0) << made.err << made.out;
+            auto r = check(out);
+            EXPECT_EQ(r.exitCode, 1) << r.out;
+            EXPECT_NE(genuineLine(r.out).find(c.says), std::string::npos) << r.out;
+        }
+    }
+}
+
 // A later seal laid over protected text is named on the genuine seal's
 // verdict; unsigned, the document is not valid.
 TEST_F(SealForgeryTest, ALaterSealOverProtectedTextIsNamed) {
@@ -434,11 +468,14 @@ TEST_F(SealForgeryTest, ALaterSealOverProtectedTextIsNamed) {
         runCommand({"python3", "-c",
                     "import json, sys\n"
                     "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
-                    "f = d['seals'][0]['integrity']['findings'][0]\n"
-                    "print(d['status'], f['weight'], f['page'], f['object'] > 0, f['text'])\n",
+                    "i = d['seals'][0]['integrity']\n"
+                    "f = i['findings'][0]\n"
+                    "print(d['status'], f['weight'], f['page'], f['object'] > 0, f['text'])\n"
+                    "print('page labels' in i['uncovered'])\n",
                     json.string()});
     ASSERT_EQ(parsed.exitCode, 0) << parsed.err << asJson.out;
-    EXPECT_EQ(parsed.out, "2 warning 1 True page 1: covered by seal #1, unsigned\n");
+    // What no check compares is named beside the verdict.
+    EXPECT_EQ(parsed.out, "2 warning 1 True page 1: covered by seal #1, unsigned\nTrue\n");
 }
 
 // Another seal added later leaves the first valid; the list shows both in

@@ -588,6 +588,36 @@ def portfolio(path_in, path_out):
                 b"/Collection << /Type /Collection /D (notes.pdf) /View /D >>" % num, more)
 
 
+def bookmark(action):
+    """A bookmark added, its click running action (the page numbers in it
+    are 0-based page indexes, written as references)."""
+    def make(path_in, path_out):
+        outlines = int(re.search(r"/Size (\d+)", trailer(path_in)).group(1))
+        wanted = re.sub(rb"@(\d)", lambda m: b"%d 0 R" % page_ref(path_in, int(m.group(1))), action)
+        set_catalog(path_in, path_out, ["Outlines"], b"/Outlines %d 0 R" % outlines, {
+            outlines: b"<< /Type /Outlines /First %d 0 R /Last %d 0 R /Count 1 >>" % (
+                outlines + 1, outlines + 1),
+            outlines + 1: b"<< /Title (Read me) /Parent %d 0 R /A %s >>" % (outlines, wanted)})
+    return make
+
+
+SET_FIELD = b"<< /S /JavaScript /JS (this.getField\\('agree'\\).value = 'Off';) >>"
+
+
+def page_2_script(path_in, path_out):
+    """Page 2 sets the check box's field when opened."""
+    num = page_ref(path_in, 1)
+    append_update(path_in, path_out, {
+        num: add_entry(text(path_in, num), "/AA << /O %s >>" % SET_FIELD.decode()).encode(
+            "latin-1")})
+
+
+def field_script(path_in, path_out):
+    """The check box's field runs a script whenever the fields are calculated."""
+    replace_in(path_in, path_out, lambda v: v.get("/FT") == "/Btn", "/V /Yes",
+               "/V /Yes /AA << /C %s >>" % SET_FIELD.decode())
+
+
 # ---- Edits in place --------------------------------------------------------------------
 
 
@@ -777,6 +807,12 @@ KINDS = {
     "open-action-ocg": (open_action_ocg, "an open action that switches a group off"),
     "document-script": (document_script, "a document script that sets a field"),
     "page-action": (page_action, "page 1 resets the form when opened"),
+    "bookmark-reset": (bookmark(b"<< /S /ResetForm >>"),
+                       "a bookmark whose click resets the form"),
+    "bookmark-goto": (bookmark(b"<< /S /GoTo /D [ @2 /Fit ] >>"),
+                      "a bookmark that goes to page 3"),
+    "page-2-script": (page_2_script, "page 2 sets a field when opened"),
+    "field-script": (field_script, "the check box's field sets a field when the form calculates"),
     "embedded-file": (embedded_file, "a file embedded in the document"),
     "portfolio": (portfolio, "the document made a portfolio that opens on an embedded file"),
     "inplace-font": (inplace_font, "in place: page 1's font named Courier"),

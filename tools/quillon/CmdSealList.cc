@@ -173,6 +173,15 @@ int runSealVerify(const std::vector<std::string>& args) {
                                    "vouch for (see the warnings)"
                                  : "every seal is intact, but not every one is signed by a "
                                    "trusted signer its record names");
+    // The same for every seal that protects: said once.
+    for (const SealVerdict& v : verdicts) {
+        if (v.integrity.uncovered.empty()) continue;
+        std::string list;
+        for (const std::string& what : v.integrity.uncovered)
+            list += (list.empty() ? "" : ", ") + what;
+        std::printf("not compared: %s\n", list.c_str());
+        break;
+    }
     return std::fflush(stdout) == 0 ? status : 1;
 }
 
