@@ -15,14 +15,9 @@
 #include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
 #include "tools/quillon/SealSignCommands.h"
+#include "tools/quillon/SessionSupport.h"
 
 namespace quillon::tool {
-
-std::unique_ptr<TSignature> sealObjectFor(const std::string& key) {
-    auto seal = std::make_unique<TSignature>(nullptr, nullptr);
-    if (!key.empty()) seal->SetSignatureFileName(Utf8ToWide(key));
-    return seal;
-}
 
 int sealRefused(const char* command, const char* what, int code) {
     // The language table is loaded only for the text.
@@ -52,10 +47,10 @@ int runSealSign(const std::vector<std::string>& args) {
     int index = -1;
     if (!parseInt(line.value("--index"), &index) || index < 0 || key.empty())
         return usageError(kSyntax);
-    EditedInput input;
+    SessionInput input;
     input.takePassword(line);
-    if (!input.open("seal sign", names[0])) return 1;
-    auto seal = sealObjectFor(key);
+    if (!input.open("seal sign", names[0], key)) return 1;
+    TSignature* seal = &input.seals();
     const int result = seal->CertificateSign(input.doc(), index, Utf8ToWide(pin));
     if (result != 0) return sealRefused("seal sign", "the seal was not signed", result);
     if (int saved = input.save("seal sign", names[1], false)) return saved;

@@ -41,11 +41,19 @@ PDFDoc* EditedInput::doc() const {
     return engine_ ? engine_->getDoc() : nullptr;
 }
 
+std::unique_ptr<PdfDocEngine> EditedInput::takeEngine() {
+    return std::move(engine_);
+}
+
 int EditedInput::save(const char* command, const std::string& out, bool full) {
+    return save(command, doc(), out, full);
+}
+
+int EditedInput::save(const char* command, PDFDoc* doc, const std::string& out, bool full) {
     if (!checkOutputTarget(command, out)) return 1;
-    if (full) doc()->getXRef()->setFullRewrite(true);
-    if (doc()->saveAs(out) > 0) return 0;
-    if (doc()->getErrorCode() == PDFDoc::errFileChanged) {
+    if (full) doc->getXRef()->setFullRewrite(true);
+    if (doc->saveAs(out) > 0) return 0;
+    if (doc->getErrorCode() == PDFDoc::errFileChanged) {
         reportChangedInput(command, out);
         return 1;
     }

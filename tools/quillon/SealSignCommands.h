@@ -11,8 +11,6 @@ class TSignature;
 
 namespace quillon::tool {
 
-// A seal object working with the key in folder key (any key when empty).
-std::unique_ptr<TSignature> sealObjectFor(const std::string& key);
 // Exit code 3 after "quillon COMMAND: WHAT (CODE) TEXT" on standard error,
 // TEXT being the language text of a positive code.
 int sealRefused(const char* command, const char* what, int code);

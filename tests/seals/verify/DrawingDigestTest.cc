@@ -17,6 +17,7 @@
 #include "document/Annots.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
+#include "platform/sealkit/KeyFixture.h"
 #include "seals/SealDrawing.h"
 #include "seals/TSignature.h"
 #include "support/PdfDocFile.h"
@@ -67,11 +68,9 @@ class DrawingDigestTest : public ::testing::Test {
         ASSERT_EQ(made.exitCode, 0) << made.err;
         const std::string picture =
             (test::sourceDir() / "resources" / "pictures" / "FORMHEADBMP.jpg").string();
-        ASSERT_EQ(test::runCommand({test::toolPath(), "key", "create", (dir_ / "key").string(),
-                                    "--pin", "123456", "--unit", "Acme", "--user", "Li Lei",
-                                    "--seal", "Official=" + picture})
-                      .exitCode,
-                  0);
+        ASSERT_EQ(test::makeToolKey(dir_ / "key", "123456", "Acme", "Li Lei",
+                                    {{"Official", picture}}),
+                  "");
         auto placed = test::runCommand({test::toolPath(), "seal", "place",
                                         (dir_ / "seal-manual.pdf").string(), sealed().string(),
                                         "--key", (dir_ / "key").string(), "--pin", "123456",

@@ -311,7 +311,7 @@ TEST_F(WateMarkWindowTest, TheCommandPutsTheTextAsAskedOnTheChosenPages) {
         closedByOk = !d.dialog()->isVisible();
         if (!closedByOk) d.close();
     });
-    window_.actions().action("actWateMark")->trigger();
+    window_.actions().action(CommandId::WateMark)->trigger();
     ASSERT_TRUE(closedByOk);
     EXPECT_EQ(DialogDriver::pendingModal(), 0);
 
@@ -354,7 +354,7 @@ TEST_F(WateMarkWindowTest, TheCommandNeedsADocumentAndCancelChangesNothing) {
         shown = true;
         d.close();
     });
-    window_.actions().action("actWateMark")->trigger();
+    window_.actions().action(CommandId::WateMark)->trigger();
     QTest::qWait(50);
     EXPECT_FALSE(shown);
     EXPECT_EQ(DialogDriver::pendingModal(), 1);
@@ -367,7 +367,7 @@ TEST_F(WateMarkWindowTest, TheCommandNeedsADocumentAndCancelChangesNothing) {
         EXPECT_TRUE(d.setText("edtText", "DRAFT"));
         EXPECT_TRUE(d.click("btnCancel"));
     });
-    window_.actions().action("actWateMark")->trigger();
+    window_.actions().action(CommandId::WateMark)->trigger();
     EXPECT_TRUE(shown);
     EXPECT_EQ(window_.GetWindowInfo()->getModCount(), before);
     EXPECT_EQ(contents(1).size(), 1u);

@@ -323,12 +323,12 @@ TEST_F(TfrmMainTest, TheSealBarFollowsTheSealOptions) {
     TfrmMain without;
     without.show();
     EXPECT_FALSE(without.ShowSigns());
-    EXPECT_FALSE(without.actions().action("actShowSigns")->isChecked());
+    EXPECT_FALSE(without.actions().action(CommandId::ShowSigns)->isChecked());
     without.SetShowSigns(true);
     EXPECT_FALSE(without.ShowSigns());
-    without.actions().action("actShowSigns")->trigger();
+    without.actions().action(CommandId::ShowSigns)->trigger();
     EXPECT_FALSE(without.ShowSigns());
-    EXPECT_FALSE(without.actions().action("actShowSigns")->isChecked());
+    EXPECT_FALSE(without.actions().action(CommandId::ShowSigns)->isChecked());
 }
 
 TEST_F(TfrmMainTest, TheHostHearsWhatTheSealObjectDoesToSeals) {

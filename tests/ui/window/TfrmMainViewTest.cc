@@ -177,7 +177,7 @@ TEST_F(TfrmMainViewTest, TheSearchDialogFindsDownAndUpAndCounts) {
     EXPECT_EQ(dialog->windowTitle().toStdString(), text(TfrmSearch::kTextCaption));
     EXPECT_EQ(dialog->btnNext->text().toStdString(), text(TfrmSearch::kTextFindDown));
     // Shown already: asking again does nothing.
-    EXPECT_EQ(TfrmSearch::showFor(window_.FirstCanvas(), &window_), 0);
+    EXPECT_EQ(TfrmSearch::showFor(window_.FirstCanvas(), window_.session().viewer()), 0);
 
     // An empty text is refused with the dialog's own box.
     QTest::mouseClick(dialog->btnNext, Qt::LeftButton);
