@@ -342,8 +342,12 @@ class TSignature final : public IDispatch {
     // The seal list as XML (TSignatureSeriesXml.cc): under the root
     // Ravazuzad_OVI one element Item-i per seal (every seal for index -1,
     // else seal-list entry index) with its record's fields; every text
-    // escaped. Without a document the XML declaration alone.
-    std::string SealListXml(PDFDoc* document, int index);
+    // escaped. Without a document the XML declaration alone. A seal's
+    // SignatureResult says whether it holds: holds(the seal annotation's
+    // object number) answers with the seal check's verdict; without it, the
+    // validity the record was last marked with.
+    std::string SealListXml(PDFDoc* document, int index,
+                            const std::function<bool(int)>& holds = {});
 
     // ---- Writing and placing seals (seals/place/, TSignaturePlace.cc) --------
     // Prepares the seal `choice` (a key item index, or a special kind: the

@@ -215,7 +215,7 @@ class Checker {
     bool listedOnAPage(int num);
     // The actions of a page the seal does not protect and of its
     // annotations, each handed to put with a name for people ("page 3:
-    // additional action (O)", "page 3: annotation 2 action").
+    // additional action (O)", "page 3: annotation (object 61) action").
     template <typename Put>
     void outsidePage(int r, int page, int number, const Put& put);
     // The leaves of a name tree: name and value.
@@ -404,13 +404,17 @@ void Checker::outsidePage(int r, int page, int number, const Put& put) {
     for (int i = 0; aa->isDict() && i < aa->dictLength(); ++i)
         put(prefix + "additional action (" + aa->dictGetKey(i) + ")", aa->dictGetValNF(i), number,
             page);
+    // Annotations by object number, so one added before another does not
+    // make that one's actions look new.
     Object* annots = resolve(r, dict->dictGetNF("Annots"));
     for (int i = 0; annots->isArray() && i < annots->arrayLength(); ++i) {
         Object* a = annots->arrayGetNF(i);
         Object* annot = resolve(r, a);
         if (annot->isDict())
-            actionsOf(prefix + "annotation " + std::to_string(i + 1) + " ", annot,
-                      a->isRef() ? a->getRefNum() : page);
+            actionsOf(prefix + "annotation " +
+                          (a->isRef() ? "(object " + std::to_string(a->getRefNum()) + ") "
+                                      : std::to_string(i + 1) + " "),
+                      annot, a->isRef() ? a->getRefNum() : page);
     }
 }
 

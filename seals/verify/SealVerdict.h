@@ -114,6 +114,8 @@ struct SealVerdict {
     // Place in the seal list; -1 for a seal whose record cannot be read.
     int index = -1;
     int page = 0;
+    // The seal annotation's object number (0: it is no object of the file).
+    int object = 0;
     SealInfo record;
     IntegrityVerdict integrity;
     SignatureVerdict signature;

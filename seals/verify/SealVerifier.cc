@@ -380,8 +380,10 @@ std::vector<SealVerdict> verifySeals(PDFDoc* document, TSignature& seals,
         verdict.index = seal.read ? index++ : -1;
         verdict.page = seal.page;
         verdict.record = seal.record;
-        if (Object* dict = seal.annotation->getDict())
+        if (Object* dict = seal.annotation->getDict()) {
+            verdict.object = dict->getObjNum();
             byObject.emplace(dict->getObjNum(), verdicts.size());
+        }
         verdicts.push_back(std::move(verdict));
     }
     const std::function<std::string(int)> nameOf = [&](int num) -> std::string {
@@ -431,15 +433,19 @@ std::vector<SealVerdict> verifySeals(PDFDoc* document, TSignature& seals,
     return verdicts;
 }
 
+bool sealBroken(const SealVerdict& v) {
+    const SealIntegrity integrity = v.integrity.state;
+    return integrity == SealIntegrity::kChanged || integrity == SealIntegrity::kUnreadable ||
+           integrity == SealIntegrity::kUncheckable ||
+           v.signature.signature == SealSignatureState::kInvalid;
+}
+
 int verdictStatus(const std::vector<SealVerdict>& verdicts) {
     if (verdicts.empty()) return 1;
     int status = 0;
     for (const SealVerdict& v : verdicts) {
         const SealIntegrity integrity = v.integrity.state;
-        if (integrity == SealIntegrity::kChanged || integrity == SealIntegrity::kUnreadable ||
-            integrity == SealIntegrity::kUncheckable ||
-            v.signature.signature == SealSignatureState::kInvalid)
-            return 1;
+        if (sealBroken(v)) return 1;
         const bool warned = std::any_of(
             v.integrity.findings.begin(), v.integrity.findings.end(),
             [](const SealFinding& f) { return f.weight == SealFinding::Weight::kWarning; });

@@ -449,6 +449,35 @@ TEST_F(SealForgeryTest, ActionsRunFromOutsideTheProtectedPagesAreNamed) {
     }
 }
 
+// The seal list a host reads says a seal holds exactly when the check
+// does, whatever the record was last marked with: forgeries the stored
+// fingerprints do not see among them.
+TEST_F(SealForgeryTest, TheSealListAHostReadsSaysWhatTheCheckSays) {
+    const struct {
+        const char* kind;  // empty: the sealed manual as it is
+        const char* result;
+    } cases[] = {
+        {"", "True"},          {"bookmark-goto", "True"},   {"encoding", "False"},
+        {"ocg-off", "False"},  {"bookmark-reset", "False"}, {"inplace-encoding", "False"},
+        {"damage-rect", "False"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.kind ? c.kind : "as sealed");
+        fs::path file = sealed();
+        if (*c.kind) {
+            file = dir_ / (std::string("list-") + c.kind + ".pdf");
+            auto made = tamper(c.kind, sealed(), file);
+            ASSERT_EQ(made.exitCode, 0) << made.err << made.out;
+        }
+        auto xml = runCommand({toolPath(), "seal", "list", file.string(), "--xml"});
+        ASSERT_EQ(xml.exitCode, 0) << xml.err;
+        EXPECT_NE(xml.out.find(std::string("<SignatureResult>") + c.result + "</SignatureResult>"),
+                  std::string::npos)
+            << xml.out;
+        EXPECT_EQ(check(file).exitCode == 1, std::string(c.result) == "False");
+    }
+}
+
 // A later seal laid over protected text is named on the genuine seal's
 // verdict; unsigned, the document is not valid.
 TEST_F(SealForgeryTest, ALaterSealOverProtectedTextIsNamed) {

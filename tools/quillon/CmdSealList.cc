@@ -116,13 +116,13 @@ int runSealList(const std::vector<std::string>& args) {
     LanguageTexts texts;
     PDFDoc* doc = session->document();
     TSignature& seals = session->seals();
-    if (line.has("--xml")) {
-        std::fputs(seals.SealListXml(doc, -1).c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
     SealVerifyOptions options;
     options.trustFolder = trustFolderOf(line);
     options.password = password.get();
+    if (line.has("--xml")) {
+        std::fputs(session->sealListXml(-1, &options).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     const std::vector<SealVerdict> verdicts = session->verifySeals(options);
     std::printf("seals: %zu\n", verdicts.size());
     std::printf("index\tpage\tkind\tname\tunit\tuser\ttime\tprotects\tintegrity\tsignature\n");
