@@ -157,6 +157,13 @@ void checkDrawing(PDFDoc* document, SealHistory& history, SealDrawing& drawing,
         return;
     Annot* holder = TSignature::SealOf(seal.annotation);
     const int num = holder && holder->getDict() ? holder->getDict()->getObjNum() : 0;
+    // A seal placed since the document was last saved is in no byte of the
+    // file, which is what the drawing is read from: its digests describe a
+    // document not written yet.
+    if (num > 0 && history.isUsable() && history.sealingRevision(num) < 0) {
+        integrity.checks.push_back("no drawing digest (the seal is not saved yet)");
+        return;
+    }
     SealDrawingDigests vouched;
     const bool signedDigests = v->signature.signedDrawing.size() == 64;
     std::string by;

@@ -233,6 +233,7 @@ TEST_F(SealCheckDialogTest, ASealThatCannotBeCheckedIsInvalid) {
     bytes[digit] = 'O';
     test::writeFile(file(), bytes);
     doc = reopen();
+    ASSERT_EQ(seals_->RefreshSealList(doc.get(), true), 1);
 
     TfrmSignCheck dialog(doc.get(), &viewer_, seals_.get());
     ASSERT_EQ(dialog.lvSign->count(), 1);
