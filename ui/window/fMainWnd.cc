@@ -1,6 +1,7 @@
 #include "ui/window/fMainWnd.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -170,6 +171,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     ApplyLanguage();
     // The engine reported a closed document before the window listened.
     documentClosed();
+    // The keys a person presses first are the page area's (Home, End, the
+    // page keys), not the zoom box's.
+    canvas_->setFocus(Qt::OtherFocusReason);
 }
 
 TfrmMain::~TfrmMain() {
@@ -520,6 +524,12 @@ void TfrmMain::ApplyLanguage() {
     // The toolkit's own buttons and dialogs speak the texts' language too.
     useToolkitLanguage();
     actions_->ApplyLanguage();
+    // Each menu-bar button opens its menu with Alt and the letter its
+    // caption marks, as a menu bar does.
+    for (const BarLayout::MenuButton& m : BarLayout::menuButtons()) {
+        QAction* a = actions_->action(m.command);
+        a->setShortcut(QKeySequence::mnemonic(a->text()));
+    }
     showTitle();
     barTools_->setWindowTitle(QString::fromStdU16String(ResGetText(kTextBarTools)));
     barSigns_->setWindowTitle(QString::fromStdU16String(ResGetText(kTextBarSigns)));

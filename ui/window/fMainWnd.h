@@ -36,6 +36,7 @@
 #include "ui/canvas/uCanvas.h"
 #include "ui/dialogs/fScheduleWnd.h"
 #include "ui/seam/MessageChannel.h"
+#include "ui/seam/ThreadMailbox.h"
 #include "ui/window/ControlEvents.h"
 #include "ui/window/HostView.h"
 
@@ -562,6 +563,9 @@ class TfrmMain final : public QWidget, public SessionObserver, public HostView {
     void resizeEvent(QResizeEvent* event) override;
     // Page Up, Page Down, Home and End that no part of the window took.
     void keyPressEvent(QKeyEvent* event) override;
+    // Runs the page command of Page Up, Page Down, Home or End (when it is
+    // enabled); false for any other key.
+    bool turnPageByKey(int key);
 
   private:
     int importTemplate(const std::u16string& xml);
@@ -655,6 +659,9 @@ class TfrmMain final : public QWidget, public SessionObserver, public HostView {
     TViewCanvas* canvas_ = nullptr;
     PaintTimer* tmrPaint_ = nullptr;
     bool printScreenBlocked_ = false;
+    // The block's thread reports through it; declared first, so it goes
+    // after the block.
+    ThreadMailbox printKeyMailbox_;
     // The key block while blocking is asked for on an X11 display; each new
     // one gets a new generation, so that a state it reported late is told
     // from the current one's.
@@ -741,6 +748,9 @@ class TfrmMain final : public QWidget, public SessionObserver, public HostView {
 
     QPointer<TfrmSchedule> progress_;
     bool progressCursor_ = false;
+    // Disabling the window for a progress box takes the focus from the page
+    // area; it goes back there when the box closes.
+    QPointer<QWidget> focusBeforeProgress_;
     // When the progress window last painted.
     std::chrono::steady_clock::time_point progressPainted_;
 };

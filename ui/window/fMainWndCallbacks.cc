@@ -75,6 +75,7 @@ void TfrmMain::showProgressText(int textId, int pos, int max,
     if (max > 0) progress_->pbSchedule->setMaximum(max);
     if (pos > 0 && pos <= progress_->pbSchedule->maximum()) progress_->pbSchedule->setValue(pos);
     progress_->show();
+    focusBeforeProgress_ = focusWidget();
     setEnabled(false);
     if (!progressCursor_) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -96,7 +97,10 @@ void TfrmMain::closeProgress() {
     }
     // The window paints itself enabled again once its caller is done; the
     // caller (an open, say) usually changes it further before then.
-    if (shown) setEnabled(true);
+    if (!shown) return;
+    setEnabled(true);
+    if (focusBeforeProgress_) focusBeforeProgress_->setFocus(Qt::OtherFocusReason);
+    focusBeforeProgress_ = nullptr;
 }
 
 }  // namespace quillon

@@ -219,8 +219,15 @@ void TfrmMain::pageNoAccepted() {
 }
 
 void TfrmMain::keyPressEvent(QKeyEvent* event) {
+    if (turnPageByKey(event->key()))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+bool TfrmMain::turnPageByKey(int key) {
     CommandId command{};
-    switch (event->key()) {
+    switch (key) {
         case Qt::Key_PageUp:
             command = CommandId::PageBack;
             break;
@@ -234,12 +241,11 @@ void TfrmMain::keyPressEvent(QKeyEvent* event) {
             command = CommandId::PageFirst;
             break;
         default:
-            QWidget::keyPressEvent(event);
-            return;
+            return false;
     }
     QAction* a = actions_->action(command);
     if (a->isEnabled()) a->trigger();
-    event->accept();
+    return true;
 }
 
 // ---- Tools and search -------------------------------------------------------
@@ -330,10 +336,11 @@ QWidget* TfrmMain::fullScreenFormMade() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     // Esc leaves full screen once the key is done with: the form may go.
+    // The page keys turn pages as they do in the window.
     new EventHook(form, [this](QEvent* event) {
-        if (event->type() != QEvent::KeyPress ||
-            static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
-            return false;
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Escape) return turnPageByKey(key);
         if (GetFullScreen()) ToggleFullScreenLater();
         return true;
     });
