@@ -697,6 +697,10 @@ void TfrmMain::viewPageChanged(int currentPage, int pageCount) {
             QString::fromStdString(format("%.2f X %.2f %d'", width / 72.0, height / 72.0, shown)));
     }
     if (ControlEvents* e = listener()) e->OnPageNoChange(currentPage);
+    // A page turn shows the pages already drawn at once, as a scroll does;
+    // the deferred repaint the view asked for stays for the pages still
+    // being drawn.
+    RequestRepaint(false);
 }
 
 void TfrmMain::viewZoomChanged(double zoom) {

@@ -17,6 +17,7 @@
 #include "server/DocServer.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/UiTestSupport.h"
+#include "ui/canvas/PaintTimer.h"
 #include "ui/canvas/uCanvas.h"
 #include "ui/seam/ScriptedUiSeam.h"
 #include "ui/window/ScreenFit.h"
@@ -281,7 +282,7 @@ TEST_F(TfrmMainViewTest, FullScreenTakesTheScreenAndEscGivesTheCanvasBack) {
         QTest::keyClick(form, Qt::Key_Escape);
         // Esc waits a moment before it leaves.
         EXPECT_TRUE(window_.GetFullScreen());
-        QTRY_VERIFY(!window_.GetFullScreen());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window_.GetFullScreen(); }));
         EXPECT_FALSE(form->isVisible());
         EXPECT_TRUE(part("pnlCanvas")->isAncestorOf(canvas));
         EXPECT_EQ(canvas->messageWindow(), &window_);
@@ -313,7 +314,39 @@ TEST_F(TfrmMainViewTest, ThePageKeysTurnPagesFromTheStartAndInFullScreen) {
         EXPECT_EQ(window_.GetCurPage(), page) << key;
     }
     QTest::keyClick(canvas, Qt::Key_Escape);
-    QTRY_VERIFY(!window_.GetFullScreen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window_.GetFullScreen(); }));
+}
+
+// A page turn paints a page whose bitmap is cached at once, without waiting
+// for the deferred repaint (held back here for a minute); an edit of a page
+// shows the page drawn again as soon as its bitmap is ready.
+TEST_F(TfrmMainViewTest, TurnedAndEditedPagesShowWithoutWaitingForTheTimer) {
+    ASSERT_TRUE(open());
+    auto* timer = window_.findChild<PaintTimer*>("tmrPaint");
+    ASSERT_NE(timer, nullptr);
+    TViewCanvas* canvas = window_.FirstCanvas();
+    // Each page drawn once, so that its bitmap is cached.
+    for (const char* turn : {"actPageNext", "actPageFirst"}) {
+        act(turn)->trigger();
+        canvas->repaint();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            canvas->repaint();
+            return !view()->isWaitingForBitmap();
+        }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !timer->isArmed(); }));
+    }
+    timer->setInterval(60000);
+    const int before = canvas->paintCount();
+    act("actPageNext")->trigger();
+    EXPECT_EQ(window_.GetCurPage(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas->paintCount() > before; }, 2000));
+    EXPECT_FALSE(view()->isWaitingForBitmap());
+
+    // The edited page is drawn again; the window shows it when it is ready.
+    ASSERT_EQ(window_.session().addWatermark(2, 2, "WATER", 50, 40, 0, false, 100, 100), 1);
+    const int edited = canvas->paintCount();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return canvas->paintCount() > edited && !view()->isWaitingForBitmap(); }, 5000));
 }
 
 // A window larger than the screen's free area (1117 x 900 on 1024 x 768),
