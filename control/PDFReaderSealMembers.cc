@@ -135,7 +135,7 @@ HRESULT PDFReaderSealMembers::signatureNames(MemberCall& c) {
 
 HRESULT PDFReaderSealMembers::signatureItem(MemberCall& c) {
     // The seal list's XML says it is UTF-8.
-    c.answerText(Utf8ToWide(seals(c).SealListXml(document(c), c.number(0))));
+    c.answerText(Utf8ToWide(c.session().sealListXml(c.number(0))));
     return S_OK;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/com/Dispatch.h"
 #include "platform/gfx/Picture.h"
 #include "platform/sealkit/SealComponentFactory.h"
+#include "seals/SealDrawing.h"
 #include "seals/SealPresenter.h"
 #include "seals/SealPrintHost.h"
 #include "seals/fingerprint/FingerprintCache.h"
@@ -235,6 +236,13 @@ class TSignature final : public IDispatch {
         SignatureBinding binding = SignatureBinding::kNone;
         std::string certificate;  // the stored certificate
         std::string message;      // the signature checked
+        // With a binding of this seal that carries them: the digests of
+        // what its protected pages drew and of what the document did on
+        // opening when it was signed (see SealDrawing), for the integrity
+        // check to compare with the document as it is. Empty for
+        // signatures made without them.
+        std::string signedDrawing;
+        std::string signedActions;
     };
     // CheckDigitalSign for a record read already (record is annotation's);
     // reads nothing into the seal object and marks nothing in the document.
@@ -254,6 +262,10 @@ class TSignature final : public IDispatch {
     static std::string SealContentIdentifier(const SealInfo& record);
     // The first line of every SealBinding text.
     static constexpr const char* kSealBindingHeader = "QuillonSealBinding/2";
+    // The first line of a binding that also carries the seal's drawing and
+    // actions digests (SealDrawingBinding); what follows it is a SealBinding
+    // text's lines and then those two.
+    static constexpr const char* kSealDrawingBindingHeader = "QuillonSealBinding/3";
     // What a seal's signatures are bound to, signed as their content
     // identifier: the record's number, unit, user, key name, key serial,
     // seal serial, time, protected pages and protection, the seal
@@ -262,6 +274,24 @@ class TSignature final : public IDispatch {
     // straddle part's parent is taken). Empty when the seal's picture cannot
     // be read.
     static std::string SealBinding(Annot* annotation, const SealInfo& record);
+    // The binding signatures are made with now: SealBinding's lines under
+    // kSealDrawingBindingHeader, then "drawing=" and "actions=" with the
+    // digests of what the seal vouches for. Empty when either is.
+    static std::string SealDrawingBinding(Annot* annotation, const SealInfo& record,
+                                          const SealDrawingDigests& digests);
+
+    // ---- What a seal vouches for (TSignatureDrawing.cc) ----------------------
+    // The digests of what the seal's protected pages draw and of what the
+    // document does when opened, as the document stands in memory (see
+    // SealDrawing). seal: the seal (a straddle part's parent is taken).
+    static SealDrawingDigests DrawingDigests(PDFDoc* document, Annot* seal, const SealInfo& record);
+    // Keeps them beside the seal's record (its Info dictionary's
+    // SealDrawing::kInfoKey), where a seal that is never signed still carries
+    // them: they catch an accident, not a forger, who can write them anew.
+    // False when they cannot be made or written.
+    bool StoreDrawingDigests(PDFDoc* document, Annot* seal, const SealInfo& record);
+    // The digests kept beside a seal's record; false when it has none.
+    static bool StoredDrawingDigests(Annot* seal, SealDrawingDigests* digests);
     // The trust store's folder (UTF-8): the setting kTrustFolderSetting,
     // else "trust" in the configuration folder.
     static constexpr const char16_t* kTrustFolderSetting = u"TrustFolder";
@@ -312,8 +342,12 @@ class TSignature final : public IDispatch {
     // The seal list as XML (TSignatureSeriesXml.cc): under the root
     // Ravazuzad_OVI one element Item-i per seal (every seal for index -1,
     // else seal-list entry index) with its record's fields; every text
-    // escaped. Without a document the XML declaration alone.
-    std::string SealListXml(PDFDoc* document, int index);
+    // escaped. Without a document the XML declaration alone. A seal's
+    // SignatureResult says whether it holds: holds(the seal annotation's
+    // object number) answers with the seal check's verdict; without it, the
+    // validity the record was last marked with.
+    std::string SealListXml(PDFDoc* document, int index,
+                            const std::function<bool(int)>& holds = {});
 
     // ---- Writing and placing seals (seals/place/, TSignaturePlace.cc) --------
     // Prepares the seal `choice` (a key item index, or a special kind: the

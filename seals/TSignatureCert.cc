@@ -240,6 +240,15 @@ std::string TSignature::SealBinding(Annot* annotation, const SealInfo& record) {
     return text;
 }
 
+std::string TSignature::SealDrawingBinding(Annot* annotation, const SealInfo& record,
+                                           const SealDrawingDigests& digests) {
+    const std::string binding = SealBinding(annotation, record);
+    const std::string header = std::string(kSealBindingHeader) + "\n";
+    if (binding.compare(0, header.size(), header) != 0 || !digests.ok()) return {};
+    return std::string(kSealDrawingBindingHeader) + "\n" + binding.substr(header.size()) +
+           "drawing=" + digests.drawing + "\n" + "actions=" + digests.actions + "\n";
+}
+
 std::string TSignature::TrustFolder() {
     const std::u16string configured = ResGetSetting(kTrustFolderSetting, u"");
     if (!configured.empty()) return WideToUtf8(configured);
@@ -270,7 +279,10 @@ int TSignature::DigitalSign(PDFDoc* document, Annot* annotation, const std::u16s
     if (now > notAfter || now < notBefore) return kTextCertificateTime;
 
     Annot* holder = SealOf(annotation);
-    const std::string binding = SealBinding(holder, FSealInfo);
+    // The signature binds what the protected pages draw as well: bytes
+    // edited in place leave no revision for the check to compare with.
+    const std::string binding =
+        SealDrawingBinding(holder, FSealInfo, DrawingDigests(document, holder, FSealInfo));
     if (binding.empty()) return kTextSignDataFailed;
     component->SetContentIdentifier(binding);
     if (FSealInfo.strMd5.empty() || !component->Sign(FSealInfo.strMd5)) return kTextSignDataFailed;
@@ -370,8 +382,36 @@ TSignature::SealSignatureCheck TSignature::CheckSealSignature(PDFDoc* document, 
     if (!check.signsFingerprint && record.proVersion == 7 && !record.strMd5.empty())
         check.signsFingerprint = sameText(signedText, Fingerprint(document, -7, {}, nullptr));
 
-    const std::string bound = component->SignedContentIdentifier();
+    std::string bound = component->SignedContentIdentifier();
     const std::string header = std::string(kSealBindingHeader) + "\n";
+    const std::string drawingHeader = std::string(kSealDrawingBindingHeader) + "\n";
+    if (bound.compare(0, drawingHeader.size(), drawingHeader) == 0) {
+        // SealBinding's lines, then the two digests as the last two lines:
+        // the lines are compared as SealBinding makes them, the digests are
+        // handed to the integrity check.
+        const size_t actions = bound.rfind("\nactions=");
+        const size_t drawing =
+            actions == std::string::npos ? actions : bound.rfind("\ndrawing=", actions);
+        if (drawing != std::string::npos && bound.back() == '\n') {
+            check.signedDrawing = bound.substr(drawing + 9, actions - drawing - 9);
+            check.signedActions = bound.substr(actions + 9, bound.size() - actions - 10);
+            bound = header + bound.substr(drawingHeader.size(), drawing + 1 - drawingHeader.size());
+        } else {
+            bound = "?";
+        }
+        const bool digits = [&] {
+            for (const std::string* d : {&check.signedDrawing, &check.signedActions})
+                if (d->size() != 64 ||
+                    d->find_first_not_of("0123456789abcdef") != std::string::npos)
+                    return false;
+            return true;
+        }();
+        if (!digits) {
+            check.signedDrawing.clear();
+            check.signedActions.clear();
+            bound = "?";
+        }
+    }
     if (bound.empty()) {
         check.binding = SignatureBinding::kNone;
     } else if (bound.compare(0, header.size(), header) == 0) {
@@ -382,6 +422,10 @@ TSignature::SealSignatureCheck TSignature::CheckSealSignature(PDFDoc* document, 
         check.binding = SignatureBinding::kOlderIdentifier;
     } else {
         check.binding = SignatureBinding::kOtherSeal;
+    }
+    if (check.binding != SignatureBinding::kThisSeal) {
+        check.signedDrawing.clear();
+        check.signedActions.clear();
     }
     const bool ours = check.binding == SignatureBinding::kThisSeal ||
                       check.binding == SignatureBinding::kOlderIdentifier;

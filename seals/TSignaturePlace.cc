@@ -149,6 +149,10 @@ int TSignature::PlaceSeal(PDFDoc* document, int pageNum, int anchor, int sign, d
         return result;
     }
     FSealInfo = written;
+    // What the seal vouches for, kept beside its record: a seal that is never
+    // signed is still checked against edits in place (by accident; a forger
+    // can write them anew, which a signature prevents).
+    if (written.bProtectDoc) StoreDrawingDigests(document, parent, written);
     if (OnSealAdded) OnSealAdded(static_cast<int>(FSealList.size()) - 1);
     // The list holds the seals of one document: a seal placed in another
     // starts it afresh.

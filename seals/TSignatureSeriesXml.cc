@@ -28,7 +28,8 @@ const char* yesNo(bool value) {
 
 }  // namespace
 
-std::string TSignature::SealListXml(PDFDoc* document, int index) {
+std::string TSignature::SealListXml(PDFDoc* document, int index,
+                                    const std::function<bool(int)>& holds) {
     if (!document) return SealListXmlWriter::kDeclaration;
     SealListXmlWriter xml("Ravazuzad_OVI");
     RefreshSealList(document, false);
@@ -57,7 +58,9 @@ std::string TSignature::SealListXml(PDFDoc* document, int index) {
         }
         xml.AddText("SignatureProtect", yesNo(r.bProtectDoc != 0));
         const bool checked = r.sealIndex != -1 && r.proVersion > 2 && r.bProtectDoc != 0;
-        xml.AddText("SignatureResult", yesNo(checked && r.bEffect != 0));
+        const int object = SealOf(annotation)->getDict()->getObjNum();
+        xml.AddText("SignatureResult",
+                    yesNo(checked && (holds ? holds(object) : r.bEffect != 0)));
     }
     if (FViewer) FViewer->RequestRepaint(false);
     return xml.Text();

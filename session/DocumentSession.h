@@ -177,6 +177,11 @@ class DocumentSession final : private TPDFViewer {
     // The verdict of every seal of the open document: the one check every
     // surface shows. Empty without a document.
     std::vector<SealVerdict> verifySeals(const SealVerifyOptions& options);
+    // The seal list a host reads (TSignature::SealListXml: every seal for
+    // index -1, else seal-list entry index), each seal's SignatureResult
+    // from that verdict (checked with options; null: the settings' trust
+    // store). The XML declaration alone without a document.
+    std::string sealListXml(int index, const SealVerifyOptions* options = nullptr);
     // The seal the seal object has prepared (ChooseSeal, PrepareSeal) placed
     // on page with its anchor (0 its middle; TSignature::PlaceSeal) at the
     // page-space point (x, y), or the postil picture centred there; 0, -1 or

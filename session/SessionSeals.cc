@@ -2,7 +2,9 @@
 // has prepared, and the verdict of every seal, which is the one check every
 // surface (the window, the host, the tool) shows.
 
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/settings/TResManager.h"
@@ -60,6 +62,20 @@ std::vector<SealVerdict> DocumentSession::verifySeals(const SealVerifyOptions& o
     PDFDoc* doc = document();
     if (!doc) return {};
     return quillon::verifySeals(doc, *signature_, options);
+}
+
+std::string DocumentSession::sealListXml(int index, const SealVerifyOptions* options) {
+    PDFDoc* doc = document();
+    if (!doc) return signature_->SealListXml(nullptr, index);
+    // Judged before the list is read: reading it marks each record's
+    // validity in the document, which the check must not see as a change.
+    std::unordered_map<int, bool> holds;
+    for (const SealVerdict& v : verifySeals(options ? *options : SealVerifyOptions{}))
+        if (v.object > 0) holds.emplace(v.object, !sealBroken(v));
+    return signature_->SealListXml(doc, index, [&](int object) {
+        auto at = holds.find(object);
+        return at != holds.end() && at->second;
+    });
 }
 
 int DocumentSession::placeSeal(int page, double x, double y, int anchor) {

@@ -13,7 +13,11 @@
 #include "core/pdf/XRef.h"
 #include "document/Annot.h"
 #include "document/PDFDoc.h"
+#include "seals/SealDrawing.h"
+#include "seals/StrictObject.h"
 #include "seals/TSignature.h"
+#include "seals/verify/FileRevisions.h"
+#include "seals/RevisionBytes.h"
 
 namespace quillon {
 
@@ -29,17 +33,6 @@ constexpr size_t kMaxTreeNodes = 4'000'000;
 // A seal's picture form draws a few dozen bytes; one much longer is read
 // as it is.
 constexpr size_t kMaxPictureFormBytes = 4096;
-
-// Links that lead back up or sideways, not into what draws: the page tree's
-// Parent, a page's annotations (compared one by one), an annotation's page,
-// parent, popup, actions and destinations, the parts of a straddle seal.
-bool isLinkKey(const char* key) {
-    static constexpr const char* kLinks[] = {"Parent", "P",  "Annots", "Popup", "IRT",
-                                             "A",      "AA", "Dest",   "B",     "ChildList"};
-    for (const char* link : kLinks)
-        if (std::strcmp(key, link) == 0) return true;
-    return false;
-}
 
 class Digest {
   public:
@@ -68,27 +61,6 @@ class Digest {
     CSHA1 sha_;
 };
 
-bool sameNoCase(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
-
-// A revision's bytes: a window on the document's own buffer (which the
-// history holds) that, like the document's stream, reads a window of its own
-// made without a length up to its end.
-class RevisionBytes final : public MemStream {
-  public:
-    RevisionBytes(const unsigned char* buffer, int64_t start, int64_t length)
-        // The buffer is only ever read.
-        : MemStream(const_cast<unsigned char*>(buffer), start, length, nullptr) {}
-    BaseStream* makeSubStream(int64_t start, bool, int64_t length, Object* dict) override {
-        return makeWholeDataSubStream(start, length, dict);
-    }
-};
-
 // The refusing password prompt of a revision: it never asks anyone.
 StandardAuthData* refuse(const char*) {
     return nullptr;
@@ -99,72 +71,19 @@ std::unique_ptr<GString> copyOf(const GString* text) {
     return std::make_unique<GString>(text->getCString(), text->getLength(), 0);
 }
 
-// Where the update whose cross-reference section starts at offset ends: past
-// the first "%%EOF" after it and one line end; the end of the data without.
-int64_t updateEnd(const unsigned char* data, int64_t length, int64_t offset) {
-    static constexpr std::string_view kEof = "%%EOF";
-    const std::string_view text(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
-    const size_t at = text.find(kEof, static_cast<size_t>(std::clamp<int64_t>(offset, 0, length)));
-    if (at == std::string_view::npos) return length;
-    size_t end = at + kEof.size();
-    if (end < text.size() && text[end] == '\r') ++end;
-    if (end < text.size() && text[end] == '\n') ++end;
-    return static_cast<int64_t>(end);
-}
-
-// The content tokens of a seal's picture form (see
-// TSignature::RewriteSealAppearance): "q W 0 0 H 0 0 cm /Name Do Q", with or
-// without the two strike lines after it. Empty for any other drawing.
-std::string pictureDrawing(std::string_view content) {
-    auto blank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
-    };
-    std::vector<std::string_view> tokens;
-    size_t i = 0;
-    while (i < content.size()) {
-        while (i < content.size() && blank(content[i])) ++i;
-        const size_t start = i;
-        while (i < content.size() && !blank(content[i])) ++i;
-        if (i > start) tokens.push_back(content.substr(start, i - start));
-    }
-    auto number = [](std::string_view t) {
-        if (!t.empty() && t[0] == '-') t.remove_prefix(1);
-        return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
-    };
-    auto matches = [&](size_t from, std::string_view pattern) {
-        // pattern: words between blanks, N standing for any integer.
-        size_t t = from;
-        size_t p = 0;
-        while (p < pattern.size()) {
-            const size_t space = pattern.find(' ', p);
-            const std::string_view word =
-                pattern.substr(p, space == std::string_view::npos ? pattern.size() - p : space - p);
-            p = space == std::string_view::npos ? pattern.size() : space + 1;
-            if (t >= tokens.size()) return false;
-            if (word == "N" ? !number(tokens[t]) : tokens[t] != word) return false;
-            ++t;
-        }
-        return true;
-    };
-    static constexpr std::string_view kStrike = "q N w N N m N N l S Q q N w N N m N N l S Q";
-    constexpr size_t kStrikeTokens = 22;
-    size_t count = tokens.size();
-    if (count == 11 + kStrikeTokens && matches(11, kStrike)) count = 11;
-    if (count != 11 || !matches(0, "q N 0 0 N 0 0 cm") || tokens[8].size() < 2 ||
-        tokens[8][0] != '/' || tokens[9] != "Do" || tokens[10] != "Q")
-        return {};
-    std::string out;
-    for (size_t t = 0; t < count; ++t) {
-        out.append(tokens[t]);
-        out += ' ';
-    }
-    return out;
+// The indirect object a value read from a file lies in: its topmost holder.
+int holderOf(Object* value) {
+    Object* top = value;
+    for (int depth = 0; top->getParent() && depth < 1024; ++depth) top = top->getParent();
+    return top->getObjNum();
 }
 
 }  // namespace
 
 struct SealHistory::Revision {
     int64_t end = 0;
+    // Where its "startxref" stands.
+    int64_t marker = 0;
     // Where its own cross-reference section starts.
     int64_t section = -1;
     bool tried = false;
@@ -185,6 +104,15 @@ struct SealHistory::Revision {
     // The page tree's root first, then the nodes above the pages and the
     // kids lists held apart, as the walk met them.
     std::vector<int> treeNodes;
+    // The node the walk came down from, for every page and node met.
+    std::unordered_map<int, int> walkParent;
+    bool ambiguous = false;
+    int needAppearances = -1;
+    // How its own bytes read (SealHistoryBytes.cc).
+    bool judged = false;
+    std::vector<std::string> problems;
+    bool ownRead = false;
+    std::unordered_map<int, OwnEntry> own;
 };
 
 SealHistory::SealHistory(PDFDoc* document, const GString* password)
@@ -192,33 +120,44 @@ SealHistory::SealHistory(PDFDoc* document, const GString* password)
     XRef* xref = document && document->isOk() ? document->getXRef() : nullptr;
     BaseStream* base = xref ? xref->getBaseStream() : nullptr;
     const unsigned char* data = base ? base->getStartPointer() : nullptr;
-    if (!data || xref->getStartXRefOffset() < 0) return;
+    if (!data) return;
     base_ = Retained<BaseStream>(base);
-    const int64_t length = base->getLength();
-    std::vector<int64_t> sections = xref->getSectionOffsets();
-    // A linearized file's first-page section lies at its start and belongs
-    // to the revision its main section ends.
+    if (xref->getStartXRefOffset() < 0) return;
+    std::vector<FileRevisions::Marker> markers = FileRevisions::find(bytes());
+    // A linearized file's first-page section lies at its start, with a
+    // "startxref" of its own, and belongs to the revision its main section
+    // ends: its link goes forward, past its own end.
     Object* lin = xref->getLinearizationDict();
-    if (lin && lin->isDict() && sections.size() > 1) sections.erase(sections.begin());
-    // A linearized file's first revision holds two sections, and an
-    // encrypted one needs its security handler: those read each revision's
-    // tables whole.
-    incremental_ = xref->getEncryptDict()->isNone() && !(lin && lin->isDict());
-    int64_t last = 0;
-    for (int64_t offset : sections) {
-        const int64_t end = updateEnd(data, length, offset);
-        if (end <= last) continue;
-        last = end;
+    const bool linearized = lin && lin->isDict();
+    if (linearized && markers.size() > 1) {
+        auto* window = new RevisionBytes(data, 0, base->getLength());
+        XRef one(nullptr, window, window->getStart());
+        if (one.readOneSection(markers[0].section)) {
+            Object* prev = one.getTrailerDict()->dictGetNF("Prev");
+            if (prev->isNum() && prev->getNum() >= static_cast<double>(markers[0].end))
+                markers.erase(markers.begin());
+        }
+    }
+    // An encrypted file's revisions need its security handler, and a
+    // linearized one's first revision two sections: those read each
+    // revision's tables whole.
+    incremental_ = xref->getEncryptDict()->isNone() && !linearized;
+    for (const FileRevisions::Marker& m : markers) {
         auto r = std::make_unique<Revision>();
-        r->end = end;
-        r->section = offset;
+        r->end = m.end;
+        r->marker = m.at;
+        r->section = m.section;
         revisions_.push_back(std::move(r));
     }
-    // Two sections in one update: that revision's table needs both.
-    if (revisions_.size() != sections.size()) incremental_ = false;
 }
 
 SealHistory::~SealHistory() = default;
+
+std::string_view SealHistory::bytes() const {
+    if (!base_) return {};
+    return std::string_view(reinterpret_cast<const char*>(base_->getStartPointer()),
+                            static_cast<size_t>(std::max<int64_t>(base_->getLength(), 0)));
+}
 
 int64_t SealHistory::revisionEnd(int k) const {
     return k >= 0 && k < revisionCount() ? revisions_[static_cast<size_t>(k)]->end : 0;
@@ -233,23 +172,32 @@ XRef* SealHistory::revisionXRef(int k) {
     if (!r) return nullptr;
     if (r->tried) return r->xref;
     r->tried = true;
-    if (k == newest() && document_->getModCount() == 0) {
-        r->xref = document_->getXRef();
+    XRef* opened = document_->getXRef();
+    if (k == newest() && document_->getModCount() == 0 &&
+        opened->getStartXRefOffset() == r->section) {
+        r->xref = opened;
         return r->xref;
     }
     // An unencrypted file's tables are made oldest first, each from the one
     // before it and its own section, so fifty revisions read fifty sections
-    // rather than every section before each of them again.
+    // rather than every section before each of them again; a section that
+    // does not link to the one before it is read as a reader reads it.
     if (incremental_) {
         for (int j = 0; j < k; ++j) revisionXRef(j);
         if (Revision* older = k > 0 ? revision(k - 1) : nullptr; k == 0 || older->xref) {
             auto* window = new RevisionBytes(base_->getStartPointer(), 0, r->end);
             auto xref = std::make_unique<XRef>(nullptr, window, window->getStart());
             if (xref->readOneSection(r->section)) {
-                if (k > 0) xref->takeEntriesOf(*older->xref);
-                r->ownXRef = std::move(xref);
-                r->xref = r->ownXRef.get();
-                return r->xref;
+                Object* prev = xref->getTrailerDict()->dictGetNF("Prev");
+                const bool linked =
+                    k == 0 ? prev->isNull()
+                           : prev->isNum() && prev->getNum() == static_cast<double>(older->section);
+                if (linked && xref->getTrailerDict()->dictGetNF("XRefStm")->isNull()) {
+                    if (k > 0) xref->takeEntriesOf(*older->xref);
+                    r->ownXRef = std::move(xref);
+                    r->xref = r->ownXRef.get();
+                    return r->xref;
+                }
             }
         }
     }
@@ -304,12 +252,56 @@ bool SealHistory::inUse(int k, int num) {
     return e && e->offset >= 0 && (e->type == 1 || e->type == 2);
 }
 
+int SealHistory::generation(int k, int num) {
+    const XRefEntry* e = entryOf(k, num);
+    if (!e || e->offset < 0 || (e->type != 1 && e->type != 2)) return -1;
+    return e->type == 2 ? 0 : e->gen;
+}
+
 Object* SealHistory::fetch(int k, int num) {
     XRef* xref = revisionXRef(k);
     if (!xref || !inUse(k, num)) return Object::setNull(nullptr);
     const int top = newest();
     if (k != top && sameParse(k, num)) return fetch(top, num);
     return xref->fetch(num);
+}
+
+const std::vector<std::pair<int, int>>& SealHistory::writtenReferences(int k, int holder) {
+    static const std::vector<std::pair<int, int>> kNone;
+    const XRefEntry* e = entryOf(k, holder);
+    if (!e || e->offset < 0 || (e->type != 1 && e->type != 2)) return kNone;
+    const auto key = std::make_tuple(e->type, e->offset, e->gen);
+    auto found = written_.find(key);
+    if (found != written_.end()) return found->second;
+    std::vector<std::pair<int, int>> refs;
+    if (e->type == 1) {
+        refs = StrictObject::read(bytes(), e->offset, holder, e->gen, nullptr).references();
+    } else if (e->offset <= INT32_MAX) {
+        const std::string_view member =
+            objStmMember(k, static_cast<int>(e->offset), e->gen, holder);
+        if (!member.empty())
+            refs = StrictObject::readValue(member, 0, static_cast<int64_t>(member.size()))
+                       .references();
+    }
+    return written_.emplace(key, std::move(refs)).first->second;
+}
+
+bool SealHistory::refResolves(int k, Object* ref) {
+    if (!ref || !ref->isRef()) return true;
+    const int num = ref->getRefNum();
+    const int expected = generation(k, num);
+    if (expected < 0) return false;
+    const int holder = holderOf(ref);
+    if (holder <= 0) return true;
+    for (const auto& [target, gen] : writtenReferences(k, holder))
+        if (target == num && gen != expected) return false;
+    return true;
+}
+
+Object* SealHistory::resolve(int k, Object* value) {
+    if (!value || !value->isRef()) return value ? value : Object::setNull(nullptr);
+    if (!refResolves(k, value)) return Object::setNull(nullptr);
+    return fetch(k, value->getRefNum());
 }
 
 bool SealHistory::sameParse(int k, int num) {
@@ -354,13 +346,7 @@ bool SealHistory::sameEntryIn(XRef* a, XRef* b, int num) {
 
 int SealHistory::sealingRevision(int num) {
     const int top = newest();
-    auto isSeal = [&](int k) {
-        Object* dict = fetch(k, num);
-        if (!dict->isDict()) return false;
-        Object* subtype = dict->dictGetNF("Subtype");
-        const char* name = subtype->isName() ? subtype->getName() : nullptr;
-        return name && sameNoCase(name, kSealAnnotSubtype);
-    };
+    auto isSeal = [&](int k) { return DrawnRoleOf(fetch(k, num)) == DrawnRole::kSeal; };
     if (top < 0 || !isSeal(top)) return -1;
     int k = top;
     while (k > 0 && inUse(k - 1, num) && (sameEntry(num, k - 1, k) || isSeal(k - 1))) --k;
@@ -435,19 +421,30 @@ int SealHistory::reachSince(Object* value, int depth, bool* tainted) {
     if (!value || depth > kMaxDepth) return top;
     int since = 0;
     switch (value->getType()) {
-        case objRef:
+        case objRef: {
+            // Another page, or the tree above it, counts by its number (see
+            // valueDigest), which its entry's run already accounts for.
+            const DrawnRole role = DrawnRoleOf(fetch(top, value->getRefNum()));
+            if (role == DrawnRole::kPage || role == DrawnRole::kTreeNode)
+                return entrySince(value->getRefNum());
             return numberSince(value->getRefNum(), depth + 1, tainted);
+        }
         case objArray:
             for (int i = 0; i < value->arrayLength() && since < top; ++i)
                 since = std::max(since, reachSince(value->arrayGetNF(i), depth + 1, tainted));
             return since;
-        case objDict:
+        case objDict: {
+            // A page reached by its number is followed where it draws; the
+            // tree above it is not (its kids are every other page).
+            const DrawnRole role = DrawnRoleOf(value);
+            if (role == DrawnRole::kTreeNode) return 0;
             for (int i = 0; i < value->dictLength() && since < top; ++i) {
                 const char* key = value->dictGetKey(i);
-                if (!key || isLinkKey(key)) continue;
+                if (!IsDrawnKey(role, key)) continue;
                 since = std::max(since, reachSince(value->dictGetValNF(i), depth + 1, tainted));
             }
             return since;
+        }
         case objStream:
             return reachSince(value->streamGetDict(), depth + 1, tainted);
         default:
@@ -461,24 +458,44 @@ int SealHistory::pageUnchangedSince(int num) {
     const int top = newest();
     Object* page = fetch(top, num);
     bool tainted = false;
-    int since = unchangedSince(num);
-    if (page->isDict()) since = std::max(since, reachSince(page->dictGetNF("Annots"), 0, &tainted));
-    // What it inherits: every node up the chain as it stands, and what the
-    // inherited entries name.
-    std::unordered_set<int> seen{num};
-    for (Object* node = page; node->isDict() && since < top;) {
-        Object* parent = node->dictGetNF("Parent");
-        if (!parent->isRef() || !seen.insert(parent->getRefNum()).second ||
-            seen.size() > kMaxTreeDepth) {
-            if (parent->isRef()) since = top;
-            break;
-        }
-        since = std::max(since, entrySince(parent->getRefNum()));
-        node = fetch(top, parent->getRefNum());
-        for (const char* key : {"MediaBox", "CropBox", "Rotate", "Resources"})
-            if (node->isDict())
-                since = std::max(since, reachSince(node->dictGetNF(key), 0, &tainted));
+    int since = entrySince(num);
+    // The page's own entries that are drawn, and its annotations.
+    for (int i = 0; page->isDict() && i < page->dictLength() && since < top; ++i) {
+        const char* key = page->dictGetKey(i);
+        if (IsDrawnKey(DrawnRole::kPage, key) || std::strcmp(key, "Annots") == 0 ||
+            std::strcmp(key, "AA") == 0)
+            since = std::max(since, reachSince(page->dictGetValNF(i), 0, &tainted));
     }
+    // What it inherits: every node the walk came down through, and what the
+    // inherited entries name; for a page whose Parent names another node,
+    // that chain as well.
+    pageList(top);
+    Revision* r = revision(top);
+    auto climb = [&](auto parentOf) {
+        std::unordered_set<int> seen{num};
+        for (int node = parentOf(num); node > 0 && since < top; node = parentOf(node)) {
+            if (!seen.insert(node).second || seen.size() > kMaxTreeDepth) {
+                since = top;
+                break;
+            }
+            since = std::max(since, entrySince(node));
+            Object* dict = fetch(top, node);
+            for (const char* key : kInheritedPageKeys)
+                if (dict->isDict())
+                    since = std::max(since, reachSince(dict->dictGetNF(key), 0, &tainted));
+        }
+    };
+    climb([&](int n) {
+        if (!r) return 0;
+        auto at = r->walkParent.find(n);
+        return at == r->walkParent.end() ? 0 : at->second;
+    });
+    if (strayParent(top, num))
+        climb([&](int n) {
+            Object* dict = fetch(top, n);
+            Object* parent = dict->isDict() ? dict->dictGetNF("Parent") : Object::setNull(nullptr);
+            return parent->isRef() ? parent->getRefNum() : 0;
+        });
     pageSince_.emplace(num, since);
     return since;
 }
@@ -557,13 +574,18 @@ std::string SealHistory::valueDigest(int k, Object* value, bool pictureForms, in
         case objStream: {
             const bool stream = value->isStream();
             Object* dict = stream ? value->streamGetDict() : value;
+            const DrawnRole role = DrawnRoleOf(dict);
             // A picture form rewritten with strike lines loses its filter.
             const bool picture =
                 stream && pictureForms && dict->dictGetNF("Subtype")->isNameNamed("Form");
+            // Widgets of a form that asks for appearances are drawn from
+            // their fields, whatever appearance streams they carry.
+            const bool made = role == DrawnRole::kWidget && needAppearances(k);
             std::vector<std::pair<std::string, Object*>> entries;
             for (int i = 0; dict->isDict() && i < dict->dictLength(); ++i) {
                 const char* key = dict->dictGetKey(i);
-                if (!key || isLinkKey(key)) continue;
+                if (!key || !IsDrawnKey(role, key)) continue;
+                if (made && (std::strcmp(key, "AP") == 0 || std::strcmp(key, "AS") == 0)) continue;
                 if (stream && std::strcmp(key, "Length") == 0) continue;
                 if (picture &&
                     (std::strcmp(key, "Filter") == 0 || std::strcmp(key, "DecodeParms") == 0))
@@ -592,7 +614,7 @@ std::string SealHistory::valueDigest(int k, Object* value, bool pictureForms, in
                     s->reset();
                 }
                 const std::string drawing =
-                    content.size() <= kMaxPictureFormBytes ? pictureDrawing(content) : "";
+                    content.size() <= kMaxPictureFormBytes ? SealPictureDrawing(content) : "";
                 if (!drawing.empty()) {
                     d.add("picture");
                     d.addSized(drawing);
@@ -602,10 +624,25 @@ std::string SealHistory::valueDigest(int k, Object* value, bool pictureForms, in
             d.add(dataDigest(k, value));
             break;
         }
-        case objRef:
+        case objRef: {
+            // As a reader resolves it: a generation the object does not have
+            // names nothing.
+            if (!refResolves(k, value)) {
+                d.add("null");
+                break;
+            }
+            const int num = value->getRefNum();
+            const DrawnRole role = DrawnRoleOf(fetch(k, num));
+            if (role == DrawnRole::kPage || role == DrawnRole::kTreeNode) {
+                // A link's destination: which page, not what it draws.
+                d.add(role == DrawnRole::kPage ? "page" : "tree");
+                d.addNumber(num);
+                break;
+            }
             d.add("R");
-            d.add(objectDigest(k, value->getRefNum(), pictureForms, depth + 1, tainted));
+            d.add(objectDigest(k, num, pictureForms, depth + 1, tainted));
             break;
+        }
         case objNull:
         default:
             d.add("null");
@@ -654,43 +691,51 @@ const std::vector<int>& SealHistory::pageList(int k) {
     r->pagesRead = true;
     const int top = newest();
     if (k != top && sameTree(k)) {
-        r->pages = pageList(top);
+        Revision* newestRevision = revision(top);
+        r->pages = newestRevision->pages;
+        r->walkParent = newestRevision->walkParent;
+        r->ambiguous = newestRevision->ambiguous;
         return r->pages;
     }
     XRef* xref = revisionXRef(k);
     Object* trailer = xref ? xref->getTrailerDict() : nullptr;
     if (!trailer || !trailer->isDict()) return r->pages;
-    Object* rootRef = trailer->dictGetNF("Root");
-    Object* root = rootRef->isRef() ? fetch(k, rootRef->getRefNum()) : rootRef;
+    Object* root = resolve(k, trailer->dictGetNF("Root"));
     Object* pagesRef = root->isDict() ? root->dictGetNF("Pages") : Object::setNull(nullptr);
-    if (!pagesRef->isRef()) return r->pages;
+    if (!pagesRef->isRef() || resolve(k, pagesRef)->isNull()) return r->pages;
     r->treeNodes.push_back(pagesRef->getRefNum());
     std::unordered_set<int> seen;
     size_t nodes = 0;
-    // Depth first, kids in order; each node by its number.
-    auto walk = [&](auto& self, int num, int depth) -> void {
+    // Depth first, kids in order, as readers walk it; each node by its number.
+    auto walk = [&](auto& self, int num, int parent, int depth) -> void {
         if (depth > kMaxTreeDepth || ++nodes > kMaxTreeNodes || !seen.insert(num).second) return;
         // What did not change is read from the newest revision, which the
         // walks of every revision share.
         auto read = [&](int n) { return fetch(k != top && sameEntry(n, k, top) ? top : k, n); };
         Object* node = read(num);
         if (!node->isDict()) return;
+        r->walkParent.emplace(num, parent);
         Object* kids = node->dictGetNF("Kids");
         if (kids->isRef()) {
             r->treeNodes.push_back(kids->getRefNum());
-            kids = read(kids->getRefNum());
+            kids = resolve(k, kids);
         }
-        if (!kids->isArray() || node->dictGetNF("Type")->isNameNamed("Page")) {
+        Object* type = node->dictGetNF("Type");
+        if ((type->isNameNamed("Page") && kids->isArray()) ||
+            (type->isNameNamed("Pages") && !kids->isArray()))
+            r->ambiguous = true;
+        if (!kids->isArray() || type->isNameNamed("Page")) {
             r->pages.push_back(num);
             return;
         }
         r->treeNodes.push_back(num);
         for (int i = 0; i < kids->arrayLength(); ++i) {
             Object* kid = kids->arrayGetNF(i);
-            if (kid->isRef()) self(self, kid->getRefNum(), depth + 1);
+            if (kid->isRef() && !resolve(k, kid)->isNull())
+                self(self, kid->getRefNum(), num, depth + 1);
         }
     };
-    walk(walk, pagesRef->getRefNum(), 0);
+    walk(walk, pagesRef->getRefNum(), 0, 0);
     return r->pages;
 }
 
@@ -708,9 +753,10 @@ bool SealHistory::sameTree(int k) {
     // The catalog changes with every seal (its counters); where it keeps
     // the page tree is what counts.
     Object* rootRef = xref->getTrailerDict()->dictGetNF("Root");
-    Object* root = rootRef->isRef() ? fetch(k, rootRef->getRefNum()) : rootRef;
+    Object* root = resolve(k, rootRef);
     Object* pagesRef = root->isDict() ? root->dictGetNF("Pages") : Object::setNull(nullptr);
-    if (!pagesRef->isRef() || pagesRef->getRefNum() != newestRevision->treeNodes.front())
+    if (!pagesRef->isRef() || pagesRef->getRefNum() != newestRevision->treeNodes.front() ||
+        !refResolves(k, pagesRef))
         return false;
     for (int node : newestRevision->treeNodes)
         if (entrySince(node) > k) return false;
@@ -719,24 +765,73 @@ bool SealHistory::sameTree(int k) {
         Object* node = fetch(k, page);
         if (!node->isDict()) return false;
         Object* kids = node->dictGetNF("Kids");
-        if (kids->isRef()) kids = fetch(k, kids->getRefNum());
-        if (kids->isArray() && !node->dictGetNF("Type")->isNameNamed("Page")) return false;
+        if (kids->isRef()) kids = resolve(k, kids);
+        Object* type = node->dictGetNF("Type");
+        if (kids->isArray() || type->isNameNamed("Pages")) return false;
     }
     return true;
 }
 
 Object* SealHistory::pageAttribute(int k, int num, const char* key, bool inherited) {
+    pageList(k);
+    Revision* r = revision(k);
+    std::unordered_set<int> seen;
+    for (int node = num, depth = 0; node > 0 && depth <= kMaxTreeDepth; ++depth) {
+        if (!seen.insert(node).second) break;
+        Object* dict = fetch(k, node);
+        Object* value = dict->isDict() ? dict->dictGetNF(key) : Object::setNull(nullptr);
+        if (!value->isNull() && !value->isNone()) return value;
+        if (!inherited || !r) break;
+        auto at = r->walkParent.find(node);
+        node = at == r->walkParent.end() ? 0 : at->second;
+    }
+    return Object::setNull(nullptr);
+}
+
+Object* SealHistory::pageAttributeByParent(int k, int num, const char* key) {
     Object* node = fetch(k, num);
     std::unordered_set<int> seen{num};
     for (int depth = 0; node->isDict() && depth <= kMaxTreeDepth; ++depth) {
         Object* value = node->dictGetNF(key);
         if (!value->isNull() && !value->isNone()) return value;
-        if (!inherited) break;
         Object* parent = node->dictGetNF("Parent");
         if (!parent->isRef() || !seen.insert(parent->getRefNum()).second) break;
-        node = fetch(k, parent->getRefNum());
+        node = resolve(k, parent);
     }
     return Object::setNull(nullptr);
+}
+
+bool SealHistory::strayParent(int k, int num) {
+    pageList(k);
+    Revision* r = revision(k);
+    if (!r) return false;
+    auto at = r->walkParent.find(num);
+    if (at == r->walkParent.end()) return false;
+    Object* page = fetch(k, num);
+    Object* parent = page->isDict() ? page->dictGetNF("Parent") : Object::setNull(nullptr);
+    return !(parent->isRef() && parent->getRefNum() == at->second && refResolves(k, parent));
+}
+
+bool SealHistory::needAppearances(int k) {
+    Revision* r = revision(k);
+    if (!r) return false;
+    if (r->needAppearances < 0) {
+        XRef* xref = revisionXRef(k);
+        Object* trailer = xref ? xref->getTrailerDict() : nullptr;
+        Object* root = trailer && trailer->isDict() ? resolve(k, trailer->dictGetNF("Root"))
+                                                    : Object::setNull(nullptr);
+        Object* form =
+            root->isDict() ? resolve(k, root->dictGetNF("AcroForm")) : Object::setNull(nullptr);
+        r->needAppearances =
+            form->isDict() && resolve(k, form->dictGetNF("NeedAppearances"))->getBool() ? 1 : 0;
+    }
+    return r->needAppearances == 1;
+}
+
+bool SealHistory::ambiguousTree(int k) {
+    pageList(k);
+    Revision* r = revision(k);
+    return r && r->ambiguous;
 }
 
 const IntegrityVerdict* SealHistory::knownVerdict(int num) const {
@@ -754,6 +849,335 @@ bool SealHistory::beginCheck(int num) {
 
 void SealHistory::endCheck(int num) {
     checking_.erase(num);
+}
+
+// ---- How the bytes read --------------------------------------------------------
+
+namespace {
+
+bool isEol(char c) {
+    return c == '\r' || c == '\n';
+}
+
+// A classic cross-reference table as a strict reader takes it: "xref", then
+// subsections of a header line and rows of ten digits, five digits and n or
+// f, then "trailer" and its dictionary. *end: just past the dictionary.
+std::string strictTable(std::string_view bytes, int64_t at, int64_t limit, int64_t* end) {
+    limit = std::min<int64_t>(limit, static_cast<int64_t>(bytes.size()));
+    int64_t p = at + 4;  // "xref"
+    auto c = [&](int64_t i) { return i < limit ? bytes[static_cast<size_t>(i)] : '\0'; };
+    auto digits = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            if (c(p + i) < '0' || c(p + i) > '9') return false;
+        p += count;
+        return true;
+    };
+    auto white = [&]() {
+        while (p < limit && (c(p) == ' ' || c(p) == '\t' || isEol(c(p)))) ++p;
+    };
+    for (;;) {
+        white();
+        if (bytes.substr(static_cast<size_t>(std::min(p, limit)), 7) == "trailer") {
+            const StrictObject dict = StrictObject::readValue(bytes, p + 7, limit, false);
+            if (!dict.ok()) return "its trailer: " + dict.problem();
+            *end = dict.end();
+            return {};
+        }
+        // "first count" and the line's end.
+        const int64_t first = p;
+        while (p < limit && c(p) >= '0' && c(p) <= '9' && p - first < 10) ++p;
+        if (p == first || c(p) != ' ')
+            return "a malformed subsection at byte " + std::to_string(first);
+        while (c(p) == ' ') ++p;
+        const int64_t countAt = p;
+        int64_t count = 0;
+        while (p < limit && c(p) >= '0' && c(p) <= '9' && p - countAt < 10)
+            count = count * 10 + (c(p++) - '0');
+        if (p == countAt) return "a malformed subsection at byte " + std::to_string(first);
+        while (c(p) == ' ') ++p;
+        if (!isEol(c(p))) return "a malformed subsection at byte " + std::to_string(first);
+        while (isEol(c(p))) ++p;
+        if (count > (limit - p) / 19) return "a subsection longer than the file";
+        for (int64_t row = 0; row < count; ++row) {
+            const int64_t start = p;
+            if (!digits(10) || c(p++) != ' ' || !digits(5) || c(p++) != ' ' ||
+                (c(p) != 'n' && c(p) != 'f'))
+                return "a malformed row at byte " + std::to_string(start);
+            ++p;
+            // Two bytes end a row (" \r", " \n", "\r\n"); some writers use one.
+            if (c(p) == ' ' && isEol(c(p + 1)))
+                p += 2;
+            else if (c(p) == '\r' && c(p + 1) == '\n')
+                p += 2;
+            else if (isEol(c(p)))
+                ++p;
+            else
+                return "a malformed row at byte " + std::to_string(start);
+        }
+    }
+}
+
+// The numbers of an object's header at offset, read as the strict reader
+// reads them; false when there is none.
+bool headerAt(std::string_view bytes, int64_t at, int* num, int* gen) {
+    const auto size = static_cast<int64_t>(bytes.size());
+    int64_t p = at;
+    auto number = [&](int64_t* v) {
+        const int64_t begin = p;
+        *v = 0;
+        while (p < size && p - begin < 10 && bytes[static_cast<size_t>(p)] >= '0' &&
+               bytes[static_cast<size_t>(p)] <= '9')
+            *v = *v * 10 + (bytes[static_cast<size_t>(p++)] - '0');
+        return p > begin;
+    };
+    int64_t n = 0, g = 0;
+    if (!number(&n)) return false;
+    while (p < size &&
+           (bytes[static_cast<size_t>(p)] == ' ' || isEol(bytes[static_cast<size_t>(p)])))
+        ++p;
+    if (!number(&g) || n > INT32_MAX || g > 65535) return false;
+    *num = static_cast<int>(n);
+    *gen = static_cast<int>(g);
+    return true;
+}
+
+}  // namespace
+
+const std::unordered_map<int, SealHistory::OwnEntry>& SealHistory::ownEntries(int j) {
+    static const std::unordered_map<int, OwnEntry> kNone;
+    Revision* r = revision(j);
+    if (!r) return kNone;
+    if (r->ownRead) return r->own;
+    r->ownRead = true;
+    auto* window = new RevisionBytes(base_->getStartPointer(), 0, r->end);
+    XRef one(nullptr, window, window->getStart());
+    if (!one.readOneSection(r->section)) return r->own;
+    for (int num = 1; num < one.getNumEntries(); ++num) {
+        const XRefEntry* e = one.findEntry(num);
+        if (!e || e->offset < 0) continue;
+        OwnEntry entry;
+        entry.type = e->type;
+        entry.offset = e->offset;
+        entry.gen = e->gen;
+        r->own.emplace(num, entry);
+    }
+    return r->own;
+}
+
+std::string_view SealHistory::objStmMember(int k, int stm, int index, int num) {
+    const auto key = std::make_pair(k, stm);
+    auto found = objStms_.find(key);
+    if (found == objStms_.end()) {
+        std::string decoded;
+        Object* s = fetch(k, stm);
+        constexpr size_t kMaxObjStm = size_t{64} * 1024 * 1024;
+        if (s->isStream() && s->getStream()) {
+            Stream* str = s->getStream();
+            str->reset();
+            char block[8192];
+            int n;
+            while (decoded.size() <= kMaxObjStm && (n = str->readBlock(block, sizeof block)) > 0)
+                decoded.append(block, static_cast<size_t>(n));
+            str->reset();
+            if (decoded.size() > kMaxObjStm) decoded.clear();
+        }
+        found = objStms_.emplace(key, std::move(decoded)).first;
+    }
+    const std::string& text = found->second;
+    Object* s = fetch(k, stm);
+    Object* dict = s->isStream() ? s->streamGetDict() : Object::setNull(nullptr);
+    Object* firstObj = dict->dictGetNF("First");
+    Object* countObj = dict->dictGetNF("N");
+    if (!firstObj->isInt() || !countObj->isInt() || index < 0 || index >= countObj->getInt())
+        return {};
+    const int64_t first = firstObj->getInt();
+    const size_t limit =
+        static_cast<size_t>(std::clamp<int64_t>(first, 0, static_cast<int64_t>(text.size())));
+    // The offset table before First: pairs of member number and offset.
+    std::vector<int64_t> values;
+    size_t p = 0;
+    while (p < limit && values.size() < static_cast<size_t>(2 * index + 4)) {
+        while (p < limit && (text[p] == ' ' || isEol(text[p]) || text[p] == '\t')) ++p;
+        int64_t v = 0;
+        const size_t start = p;
+        while (p < limit && text[p] >= '0' && text[p] <= '9' && p - start < 12)
+            v = v * 10 + (text[p++] - '0');
+        if (p == start) break;
+        values.push_back(v);
+    }
+    const auto at = static_cast<size_t>(2 * index);
+    if (values.size() < at + 2 || values[at] != num) return {};
+    const int64_t from = first + values[at + 1];
+    const int64_t to =
+        values.size() >= at + 4 ? first + values[at + 3] : static_cast<int64_t>(text.size());
+    if (from < first || to < from || to > static_cast<int64_t>(text.size())) return {};
+    return std::string_view(text).substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+}
+
+std::string SealHistory::strictProblem(int k, int num, const OwnEntry& entry) {
+    const auto key = std::make_tuple(entry.type, entry.offset, entry.gen, num);
+    auto found = strict_.find(key);
+    if (found != strict_.end()) return found->second;
+    std::string problem;
+    if (entry.type == 1) {
+        const StrictObject object =
+            StrictObject::read(bytes(), entry.offset, num, entry.gen, [&](int n, int g) -> int64_t {
+                if (generation(k, n) != g) return -1;
+                Object* length = fetch(k, n);
+                return length->isInt() && length->getInt() >= 0 ? length->getInt() : -1;
+            });
+        problem = object.problem();
+    } else if (entry.type == 2 && entry.offset > 0 && entry.offset <= INT32_MAX) {
+        const std::string_view member =
+            objStmMember(k, static_cast<int>(entry.offset), entry.gen, num);
+        if (member.empty()) {
+            problem =
+                "not in object stream " + std::to_string(entry.offset) + " where its entry says";
+        } else {
+            const StrictObject object =
+                StrictObject::readValue(member, 0, static_cast<int64_t>(member.size()));
+            problem = object.problem();
+        }
+    }
+    return strict_.emplace(key, problem).first->second;
+}
+
+std::string SealHistory::objectProblem(int k, int num) {
+    // The entry of the newest section up to revision k that lists it: where
+    // the file says the object is, before any reader went looking for it.
+    for (int j = k; j >= 0; --j) {
+        const auto& own = ownEntries(j);
+        auto found = own.find(num);
+        if (found == own.end()) continue;
+        if (found->second.type != 1 && found->second.type != 2) return {};
+        return strictProblem(k, num, found->second);
+    }
+    return {};
+}
+
+const std::vector<std::string>& SealHistory::revisionProblems(int j) {
+    static const std::vector<std::string> kNone;
+    Revision* r = revision(j);
+    if (!r || j == 0) return kNone;
+    if (!r->judged) judge(j);
+    return r->problems;
+}
+
+void SealHistory::judge(int j) {
+    Revision* r = revision(j);
+    r->judged = true;
+    std::vector<std::string>& out = r->problems;
+    const std::string_view file = bytes();
+    const int64_t from = revision(j - 1)->end;
+    const int64_t to = r->end;
+    // What the revision's bytes are made of: its objects, its sections and
+    // its "startxref"; anything else between them must be blank.
+    std::vector<std::pair<int64_t, int64_t>> parts;
+    parts.emplace_back(r->marker, r->end);
+    if (r->section < from || r->section >= r->marker) {
+        out.push_back("its cross-reference section lies outside its own bytes");
+        return;
+    }
+    auto* window = new RevisionBytes(base_->getStartPointer(), 0, to);
+    XRef one(nullptr, window, window->getStart());
+    if (!one.readOneSection(r->section)) {
+        out.push_back("its cross-reference section cannot be read");
+        return;
+    }
+    Object* trailer = one.getTrailerDict();
+    Object* prev = trailer->dictGetNF("Prev");
+    if (!prev->isNum())
+        out.push_back("its cross-reference section does not link to the revision before it");
+    else if (prev->getNum() != static_cast<double>(revision(j - 1)->section))
+        out.push_back("its cross-reference section links past the revision before it");
+    // The section's own bytes.
+    auto streamSection = [&](int64_t at, const char* what) {
+        int num = 0, gen = 0;
+        if (!headerAt(file, at, &num, &gen)) {
+            out.push_back(std::string(what) + " cannot be read");
+            return;
+        }
+        const StrictObject object =
+            StrictObject::read(file, at, num, gen, [&](int n, int g) -> int64_t {
+                if (generation(j, n) != g) return -1;
+                Object* length = fetch(j, n);
+                return length->isInt() ? length->getInt() : -1;
+            });
+        if (!object.ok())
+            out.push_back(std::string(what) + ": " + object.problem());
+        else
+            parts.emplace_back(object.start(), object.end());
+    };
+    if (file.substr(static_cast<size_t>(r->section), 4) == "xref") {
+        int64_t end = r->section;
+        const std::string problem = strictTable(file, r->section, to, &end);
+        if (!problem.empty())
+            out.push_back("its cross-reference table: " + problem);
+        else
+            parts.emplace_back(r->section, end);
+        Object* stm = trailer->dictGetNF("XRefStm");
+        if (stm->isInt()) {
+            if (stm->getInt() < from || stm->getInt() >= to)
+                out.push_back("its cross-reference stream lies outside its own bytes");
+            else
+                streamSection(stm->getInt(), "its cross-reference stream");
+        }
+    } else {
+        streamSection(r->section, "its cross-reference stream");
+    }
+    // The objects its section lists.
+    for (const auto& [num, entry] : ownEntries(j)) {
+        if (entry.type != 1 && entry.type != 2) continue;
+        if (entry.type == 1 && entry.offset >= to) {
+            out.push_back("object " + std::to_string(num) + " lies past its end");
+            continue;
+        }
+        const std::string problem = strictProblem(j, num, entry);
+        if (!problem.empty()) {
+            out.push_back("object " + std::to_string(num) + ": " + problem);
+            continue;
+        }
+        if (entry.type == 1 && entry.offset >= from) {
+            const StrictObject object = StrictObject::read(
+                file, entry.offset, num, entry.gen, [&](int n, int g) -> int64_t {
+                    if (generation(j, n) != g) return -1;
+                    Object* length = fetch(j, n);
+                    return length->isInt() ? length->getInt() : -1;
+                });
+            parts.emplace_back(object.start(), object.end());
+        }
+    }
+    std::sort(parts.begin(), parts.end());
+    int64_t at = from;
+    for (const auto& [start, end] : parts) {
+        int64_t stray = -1;
+        if (start > at && !FileRevisions::onlyBlank(file, at, start, &stray)) {
+            out.push_back("bytes at offset " + std::to_string(stray) +
+                          " belong to no object or section");
+            return;
+        }
+        at = std::max(at, end);
+    }
+    int64_t stray = -1;
+    if (at < to && !FileRevisions::onlyBlank(file, at, to, &stray))
+        out.push_back("bytes at offset " + std::to_string(stray) +
+                      " belong to no object or section");
+}
+
+const std::vector<std::string>& SealHistory::tailProblems() {
+    if (tailJudged_ || revisions_.empty()) return tailProblems_;
+    tailJudged_ = true;
+    const std::string_view file = bytes();
+    int64_t stray = -1;
+    if (!FileRevisions::onlyBlank(file, revisions_.back()->end, static_cast<int64_t>(file.size()),
+                                  &stray))
+        tailProblems_.push_back("bytes at offset " + std::to_string(stray) +
+                                " after the last revision belong to no object or section");
+    XRef* opened = document_->getXRef();
+    if (opened->getStartXRefOffset() != revisions_.back()->section)
+        tailProblems_.push_back(
+            "the last cross-reference section is not the one a reader starts from");
+    return tailProblems_;
 }
 
 }  // namespace quillon

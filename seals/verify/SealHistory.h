@@ -2,7 +2,10 @@
 // The revisions of an open document's file. Every save of a sealed document
 // appends an incremental update, so the document as it stood when a seal was
 // placed is still inside the file: revision k is the file from its header up
-// to the end of the k-th update (its "%%EOF" and line end), oldest first.
+// to the end of the k-th update, oldest first. The revisions are what the
+// bytes hold (see FileRevisions): every "startxref" that names a
+// cross-reference section ends one, whatever the sections' links say, and
+// each revision reads the way a reader reads that much of the file.
 //
 // Made once per open document and shared by every seal checked on it: each
 // revision's cross-reference data is read once, its objects parsed once,
@@ -16,8 +19,11 @@
 // the document was opened with, and never ask for another.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -45,12 +51,18 @@ class SealHistory {
 
     PDFDoc* document() const { return document_; }
     // False when the file gives no revisions to compare: the document did
-    // not open, or its cross-reference data has no sections to go by.
+    // not open, or its bytes hold no "startxref" that names a section (a
+    // reader got to its objects only by repair).
     bool isUsable() const { return !revisions_.empty(); }
+    // Whether the file's bytes could be looked at at all (a document read
+    // from a stream that keeps no bytes in memory cannot be).
+    bool hasBytes() const { return static_cast<bool>(base_); }
     int revisionCount() const { return static_cast<int>(revisions_.size()); }
     int newest() const { return revisionCount() - 1; }
     // Where revision k ends: the bytes from the header up to here.
     int64_t revisionEnd(int k) const;
+    // The file's bytes from its header on.
+    std::string_view bytes() const;
 
     // Revision k's cross-reference data with its objects, read on first use;
     // null when it cannot be read. The newest revision is the open
@@ -62,11 +74,35 @@ class SealHistory {
     // The version 6 fingerprint of revision k's document, taken once.
     const std::string& revisionFingerprintV6(int k);
 
+    // ---- How the bytes read --------------------------------------------------
+    // What a strict reader finds wrong with revision j's own bytes (the
+    // update after revision j - 1): its section cannot be read or does not
+    // lie in its bytes, it does not link to the section of the revision
+    // before it, an object it lists does not read strictly where its entry
+    // points, bytes in it belong to no object or section. Empty when it is
+    // sound; always empty for the first revision, which is the document as
+    // some program wrote it. Read once.
+    const std::vector<std::string>& revisionProblems(int j);
+    // The same for what follows the last revision: bytes after it, or a last
+    // section that is not the one a reader starts from.
+    const std::vector<std::string>& tailProblems();
+    // Whether object num, as revision k holds it, reads strictly where the
+    // section that lists it says: empty when it does, else why not.
+    std::string objectProblem(int k, int num);
+
+    // ---- Objects -------------------------------------------------------------
     // The object of number num in revision k; the shared null when the
     // revision cannot be read or the object is not in use there. An object
     // that revision k holds as the newest one does (same entry, same
     // length) is the newest revision's, parsed once for all revisions.
     Object* fetch(int k, int num);
+    // What a reference read from revision k names for a reader: the object,
+    // or the shared null when it is not in use or the reference is written
+    // with another generation than the object has. Any other value as it is.
+    Object* resolve(int k, Object* value);
+    // Whether a reference of revision k is written with the generation of
+    // the object it names (see resolve).
+    bool refResolves(int k, Object* ref);
     // Whether num is in use (in the file or an object stream) in revision k.
     bool inUse(int k, int num);
     // Whether revisions a and b hold num at the same place: same entry type,
@@ -74,6 +110,9 @@ class SealHistory {
     // object inside an object stream, that stream at the same place too.
     // Such an object is the same in both without being read.
     bool sameEntry(int num, int a, int b);
+    // The generation of num's entry in revision k (0 in an object stream);
+    // -1 when it is not in use.
+    int generation(int k, int num);
 
     // The sealing revision of a seal annotation of number num: the oldest
     // revision of the newest run of revisions that hold num in use as a
@@ -82,11 +121,10 @@ class SealHistory {
 
     // The oldest revision from which num and everything it reaches stand as
     // they do in the newest revision, every entry met being the same (see
-    // sameEntry). Links that only lead back up or sideways (a page's Parent
-    // and Annots, an annotation's P, Parent, Popup, actions and
-    // destinations, a seal's ChildList) are not followed: what they reach
-    // is compared on its own. The newest revision's number when something
-    // reached changed in the newest update; 0 for what never changed.
+    // sameEntry). Only what is drawn is followed (see IsDrawnKey): what it
+    // leaves aside is compared on its own. The newest revision's number when
+    // something reached changed in the newest update; 0 for what never
+    // changed.
     int unchangedSince(int num);
     // Whether value (of revision k) and everything it reaches are the same
     // in revision k and the newest one without reading revision k: true
@@ -94,30 +132,46 @@ class SealHistory {
     bool unchangedReference(int k, Object* value);
 
     // Digest of what a value of revision k says, references replaced by the
-    // digest of the object they name (so an object renumbered into an
-    // identical copy digests the same), the links unchangedSince leaves
-    // aside left out, streams by their dictionary without Length and their
-    // decoded bytes. Digests of objects are kept per revision; an object
-    // unchanged since a revision shares the newest revision's digest.
-    // pictureForms: the drawing of a seal's picture form is read as the
-    // picture it draws, whether or not strike lines are drawn over it (see
-    // TSignature::RewriteSealAppearance).
+    // digest of the object they name as a reader resolves them (so an
+    // object renumbered into an identical copy digests the same, and a
+    // reference whose generation no longer matches digests as null), the
+    // entries that are not drawn left out (see IsDrawnKey), another page
+    // reached by a link's destination by its number, streams by their
+    // dictionary without Length and their decoded bytes. Digests of objects
+    // are kept per revision; an object unchanged since a revision shares the
+    // newest revision's digest. pictureForms: the drawing of a seal's
+    // picture form is read as the picture it draws, whether or not strike
+    // lines are drawn over it (see TSignature::RewriteSealAppearance).
     std::string digest(int k, Object* value, bool pictureForms = false);
     // The digest of a stream's decoded bytes (raw bytes where no decoder is
     // registered for its filters), kept per revision for indirect streams.
     std::string dataDigest(int k, Object* stream);
 
-    // The same for a page of the newest revision with what it inherits up
-    // its Parent chain and its annotations: from this revision on, nothing
-    // the page draws changed. Kept for every page asked about.
+    // The same for a page of the newest revision with what it inherits down
+    // the page tree and its annotations: from this revision on, nothing the
+    // page draws changed. Kept for every page asked about.
     int pageUnchangedSince(int num);
 
-    // The page dictionaries' numbers of revision k in page order, read once.
+    // ---- The page tree ---------------------------------------------------------
+    // The page dictionaries' numbers of revision k in the order a reader
+    // walks the tree down from the catalog's Pages, read once.
     const std::vector<int>& pageList(int k);
     // A page attribute of revision k's page (num): the page's own value, or
-    // with inherited set the nearest one up its Parent chain. The shared
-    // null when there is none.
+    // with inherited set the nearest one up the nodes the walk came down
+    // through. The shared null when there is none.
     Object* pageAttribute(int k, int num, const char* key, bool inherited);
+    // The same up the page's Parent chain, as a reader that follows it does.
+    Object* pageAttributeByParent(int k, int num, const char* key);
+    // Whether the page's Parent names another node than the one the walk
+    // came down from (readers then disagree about what it inherits).
+    bool strayParent(int k, int num);
+    // Whether some node of revision k's tree is read as a page by some
+    // readers and as a node by others.
+    bool ambiguousTree(int k);
+    // Whether revision k's form asks readers to make its widgets'
+    // appearances (NeedAppearances): they then draw the fields' values, not
+    // the appearance streams the file holds, which every save may make anew.
+    bool needAppearances(int k);
 
     // Verdicts of seals already checked on this history, by the seal
     // annotation's object number, and the seals being checked (a later
@@ -129,6 +183,11 @@ class SealHistory {
 
   private:
     struct Revision;
+    struct OwnEntry {
+        int type = 0;
+        int64_t offset = -1;
+        int gen = 0;
+    };
     Revision* revision(int k);
     XRefEntry* entryOf(int k, int num);
     static bool sameEntryIn(XRef* a, XRef* b, int num);
@@ -140,6 +199,13 @@ class SealHistory {
     int reachSince(Object* value, int depth, bool* tainted);
     std::string objectDigest(int k, int num, bool pictureForms, int depth, bool* tainted);
     std::string valueDigest(int k, Object* value, bool pictureForms, int depth, bool* tainted);
+    // The entries revision j's own section lists, read once (SealHistoryBytes.cc).
+    const std::unordered_map<int, OwnEntry>& ownEntries(int j);
+    void judge(int j);
+    std::string strictProblem(int k, int num, const OwnEntry& entry);
+    // The text of member index of object stream stm in revision k.
+    std::string_view objStmMember(int k, int stm, int index, int num);
+    const std::vector<std::pair<int, int>>& writtenReferences(int k, int holder);
 
     PDFDoc* document_ = nullptr;
     std::unique_ptr<GString> password_;
@@ -151,12 +217,22 @@ class SealHistory {
     // revision's; read for all numbers at once.
     std::vector<int> entrySince_;
     bool entrySinceRead_ = false;
-    // Whether revision tables are made each from the one before it.
+    // Whether revision tables may be made each from the one before it.
     bool incremental_ = false;
     std::unordered_map<int, int> pageSince_;
     std::unique_ptr<TSignature> fingerprints_;
     std::unordered_map<int, IntegrityVerdict> verdicts_;
     std::unordered_set<int> checking_;
+    bool tailJudged_ = false;
+    std::vector<std::string> tailProblems_;
+    // The references written in objects, by where the object lies (entry
+    // type, offset or stream, generation or index): read once for all
+    // revisions that hold it there.
+    std::map<std::tuple<int, int64_t, int>, std::vector<std::pair<int, int>>> written_;
+    // Strict readings of objects by where their section says they lie.
+    std::map<std::tuple<int, int64_t, int, int>, std::string> strict_;
+    // Decoded object streams by revision and number.
+    std::map<std::pair<int, int>, std::string> objStms_;
 };
 
 }  // namespace quillon

@@ -29,9 +29,11 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base/GString.h"
@@ -41,8 +43,11 @@
 #include "core/pdf/XRef.h"
 #include "document/Annot.h"
 #include "document/PDFDoc.h"
+#include "seals/SealDrawing.h"
 #include "seals/SealInfo.h"
 #include "seals/TSignature.h"
+#include "seals/verify/ActionWeight.h"
+#include "seals/verify/PageInk.h"
 
 namespace quillon {
 
@@ -55,6 +60,14 @@ constexpr const char* kMovesKey = "QuillonMoves";
 constexpr double kRectTolerance = 0.01;
 // Appearance forms nested deeper than this are not looked into for pictures.
 constexpr int kMaxFormDepth = 16;
+// A seal's own objects counted for their bytes: a seal has a few dozen.
+constexpr size_t kMaxSealObjects = 4096;
+// Name trees (scripts, embedded files) are read up to this many names and
+// this depth; what lies beyond counts as one more entry that changed.
+constexpr size_t kMaxNames = 100'000;
+constexpr int kMaxNameDepth = 32;
+
+using Weight = SealFinding::Weight;
 
 struct Resource {
     const char* key;
@@ -91,8 +104,7 @@ bool sameNoCase(const std::string& a, const std::string& b) {
 }
 
 bool isSealDict(Object* dict) {
-    Object* subtype = dict->isDict() ? dict->dictGetNF("Subtype") : nullptr;
-    return subtype && subtype->isName() && sameNoCase(subtype->getName(), kSealAnnotSubtype);
+    return DrawnRoleOf(dict) == DrawnRole::kSeal;
 }
 
 IntegrityVerdict verdict(SealIntegrity state, std::vector<std::string> reasons = {}) {
@@ -100,11 +112,6 @@ IntegrityVerdict verdict(SealIntegrity state, std::vector<std::string> reasons =
     v.state = state;
     v.reasons = std::move(reasons);
     return v;
-}
-
-void addReason(std::vector<std::string>* reasons, std::string reason) {
-    if (std::find(reasons->begin(), reasons->end(), reason) == reasons->end())
-        reasons->push_back(std::move(reason));
 }
 
 // A seal's record as one revision holds it: the parsed record, the lines of
@@ -117,56 +124,6 @@ struct StoredRecord {
     double proVersion = 0;
     int infoNum = 0;
     int baseNum = 0;
-};
-
-class Checker {
-  public:
-    explicit Checker(SealHistory& history) : h_(history), top_(history.newest()) {}
-
-    IntegrityVerdict sealVerdict(int num);
-    // Whether the seal's record in revision k protected the document.
-    bool placedProtecting(int k, int num) {
-        const StoredRecord r = readRecord(k, num);
-        return r.readable && r.info.bProtectDoc != 0 && r.info.doffSign == 0;
-    }
-
-  private:
-    IntegrityVerdict computeVerdict(int num);
-    Object* resolve(int k, Object* value) {
-        return value && value->isRef() ? h_.fetch(k, value->getRefNum()) : value;
-    }
-    StoredRecord readRecord(int k, int num);
-    bool sameValue(int k, Object* a, Object* b);
-    // A page's entry in revision k and the newest one: its own, or with
-    // inherited the nearest up its Parent chain. shared: both are the one
-    // value of a node whose entry did not change.
-    struct Found {
-        Object* inK = nullptr;
-        Object* inTop = nullptr;
-        bool shared = false;
-    };
-    Found lookUp(int k, int num, const char* key, bool inherited);
-    // Whether everything a value of the newest revision names is unchanged
-    // since revision k.
-    bool sharedUnchanged(int k, Object* value, int depth);
-    bool sameAttribute(int k, int num, const char* key, bool inherited);
-    void compareCatalog(int k, std::vector<std::string>* reasons);
-    void comparePage(int k, int num, int self, const std::string& prefix,
-                     std::vector<std::string>* reasons);
-    void compareContents(int k, Object* pageK, Object* pageTop, const std::string& prefix,
-                         std::vector<std::string>* reasons);
-    void compareResources(int k, int num, const std::string& prefix,
-                          std::vector<std::string>* reasons);
-    void compareAnnots(int k, Object* pageK, Object* pageTop, int self, const std::string& prefix,
-                       std::vector<std::string>* reasons);
-    // The frozen objects of seal num, revision a against revision b.
-    void compareSeal(int a, int b, int num, std::vector<std::string>* reasons);
-    bool movesAccount(int a, int b, Object* dictA, Object* dictB, const double* rectA,
-                      const double* rectB);
-    void collectImages(int k, Object* value, int depth, std::vector<std::string>* out);
-
-    SealHistory& h_;
-    const int top_;
 };
 
 bool readRect(Object* value, double* r) {
@@ -205,6 +162,83 @@ std::string streamText(Object* stream, size_t limit, bool* tooLong) {
     return text;
 }
 
+class Checker {
+  public:
+    Checker(SealHistory& history, const std::function<std::string(int)>& nameOf)
+        : h_(history), top_(history.newest()), nameOf_(nameOf) {}
+
+    IntegrityVerdict sealVerdict(int num);
+    // Whether the seal's record in revision k protected the document.
+    bool placedProtecting(int k, int num) {
+        const StoredRecord r = readRecord(k, num);
+        return r.readable && r.info.bProtectDoc != 0 && r.info.doffSign == 0;
+    }
+
+  private:
+    IntegrityVerdict computeVerdict(int num);
+    void add(Weight weight, std::string text, int page = 0, int object = 0) {
+        for (const SealFinding& f : findings_)
+            if (f.text == text) return;
+        SealFinding f;
+        f.weight = weight;
+        f.text = std::move(text);
+        f.page = page;
+        f.object = object;
+        findings_.push_back(std::move(f));
+    }
+    Object* resolve(int k, Object* value) { return h_.resolve(k, value); }
+    std::string sealName(int num);
+    StoredRecord readRecord(int k, int num);
+    bool sameValue(int k, Object* a, Object* b);
+    // Whether everything a value of the newest revision names is unchanged
+    // since revision k.
+    bool sharedUnchanged(int k, Object* value, int depth);
+    // A page's attribute as a reader takes it: its own, else inherited down
+    // the tree; a crop box defaults to the media box and a rotation to 0.
+    Object* effective(int k, int num, const PageAttribute& a, bool byParent);
+    bool sameAttribute(int k, int num, const PageAttribute& a, bool byParent);
+    void compareCatalog(int k);
+    void compareBehaviour(int k, const std::vector<int>& protectedPages);
+    void comparePage(int k, int num, int self, int pageNumber);
+    void compareContents(int k, Object* pageK, Object* pageTop, int pageNumber);
+    void compareResources(int k, int num, int pageNumber);
+    void compareAnnots(int k, Object* pageK, Object* pageTop, int self, int num, int pageNumber);
+    // The frozen objects of seal num, revision a against revision b.
+    void compareSeal(int a, int b, int num, std::vector<std::string>* reasons);
+    bool movesAccount(int a, int b, Object* dictA, Object* dictB, const double* rectA,
+                      const double* rectB);
+    void collectImages(int k, Object* value, int depth, std::vector<std::string>* out);
+    // Objects of the seal that read only by repair.
+    void checkSealBytes(int k, int num);
+    // Whether a page of the newest revision's tree lists the seal (or a part
+    // of it) by a reference that names it for a reader.
+    bool listedOnAPage(int num);
+    // The actions of a page the seal does not protect and of its
+    // annotations, each handed to put with a name for people ("page 3:
+    // additional action (O)", "page 3: annotation (object 61) action").
+    template <typename Put>
+    void outsidePage(int r, int page, int number, const Put& put);
+    // The leaves of a name tree: name and value.
+    void nameTree(int k, Object* node, int depth, std::vector<std::pair<std::string, Object*>>* out,
+                  std::unordered_set<int>* seen);
+
+    SealHistory& h_;
+    const int top_;
+    const std::function<std::string(int)>& nameOf_;
+    std::vector<SealFinding> findings_;
+    std::vector<std::pair<int, int>> coveredBy_;
+    int self_ = 0;
+};
+
+std::string Checker::sealName(int num) {
+    if (nameOf_) {
+        const std::string name = nameOf_(num);
+        if (!name.empty()) return name;
+    }
+    const StoredRecord r = readRecord(top_, num);
+    return r.readable ? "seal #" + std::to_string(r.info.sealIndex) : "seal";
+}
+
 StoredRecord Checker::readRecord(int k, int num) {
     StoredRecord r;
     Object* dict = h_.fetch(k, num);
@@ -240,7 +274,7 @@ StoredRecord Checker::readRecord(int k, int num) {
 
 bool Checker::sameValue(int k, Object* a, Object* b) {
     if (a->isRef() && b->isRef() && a->getRefNum() == b->getRefNum() &&
-        h_.unchangedSince(a->getRefNum()) <= k)
+        h_.unchangedSince(a->getRefNum()) <= k && h_.refResolves(k, a) == h_.refResolves(top_, b))
         return true;
     return h_.digest(k, a) == h_.digest(top_, b);
 }
@@ -265,47 +299,30 @@ bool Checker::sharedUnchanged(int k, Object* value, int depth) {
     }
 }
 
-Checker::Found Checker::lookUp(int k, int num, const char* key, bool inherited) {
-    // Up both Parent chains together while they name the same nodes; a node
-    // whose entry did not change is read once, from the newest revision.
-    Found found;
-    std::set<int> seen;
-    for (int node = num; seen.insert(node).second && seen.size() < 64;) {
-        const bool same = h_.sameEntry(node, k, top_);
-        Object* nodeTop = h_.fetch(top_, node);
-        Object* nodeK = same ? nodeTop : h_.fetch(k, node);
-        auto value = [key](Object* n) {
-            return n->isDict() ? n->dictGetNF(key) : Object::setNull(nullptr);
-        };
-        found.inK = value(nodeK);
-        found.inTop = value(nodeTop);
-        found.shared = same;
-        if (!found.inK->isNull() || !found.inTop->isNull() || !inherited) return found;
-        Object* parentK = nodeK->isDict() ? nodeK->dictGetNF("Parent") : nullptr;
-        Object* parentTop = nodeTop->isDict() ? nodeTop->dictGetNF("Parent") : nullptr;
-        if (!parentTop || !parentK || !parentTop->isRef() || !parentK->isRef()) return found;
-        if (parentTop->getRefNum() != parentK->getRefNum()) {
-            // Moved under another node: what each inherits there.
-            found.inK = h_.pageAttribute(k, parentK->getRefNum(), key, true);
-            found.inTop = h_.pageAttribute(top_, parentTop->getRefNum(), key, true);
-            found.shared = false;
-            return found;
-        }
-        node = parentTop->getRefNum();
-    }
-    found.inK = found.inTop = Object::setNull(nullptr);
-    found.shared = false;
-    return found;
+Object* Checker::effective(int k, int num, const PageAttribute& a, bool byParent) {
+    auto look = [&](const char* key) {
+        if (!a.inherited) return h_.pageAttribute(k, num, key, false);
+        return byParent ? h_.pageAttributeByParent(k, num, key)
+                        : h_.pageAttribute(k, num, key, true);
+    };
+    Object* value = look(a.key);
+    if (value->isNull() && std::strcmp(a.key, "CropBox") == 0) value = look("MediaBox");
+    return value;
 }
 
-bool Checker::sameAttribute(int k, int num, const char* key, bool inherited) {
-    const Found f = lookUp(k, num, key, inherited);
-    if (f.inK->isNull() || f.inTop->isNull()) return f.inK->isNull() == f.inTop->isNull();
-    if (f.shared && sharedUnchanged(k, f.inTop, 0)) return true;
-    return sameValue(k, f.inK, f.inTop);
+bool Checker::sameAttribute(int k, int num, const PageAttribute& a, bool byParent) {
+    Object* inK = effective(k, num, a, byParent);
+    Object* inTop = effective(top_, num, a, byParent);
+    // A page without a rotation is upright.
+    auto rotation = [](Object* v) { return v->isNull() ? 0.0 : v->isNum() ? v->getNum() : -1.0; };
+    if (std::strcmp(a.key, "Rotate") == 0 && (inK->isNull() || inTop->isNull()))
+        return rotation(inK) == rotation(inTop) && !inK->isRef() && !inTop->isRef();
+    if (inK->isNull() || inTop->isNull()) return inK->isNull() == inTop->isNull();
+    if (inK == inTop && sharedUnchanged(k, inTop, 0)) return true;
+    return sameValue(k, inK, inTop);
 }
 
-void Checker::compareCatalog(int k, std::vector<std::string>* reasons) {
+void Checker::compareCatalog(int k) {
     auto root = [&](int r) {
         XRef* xref = h_.revisionXRef(r);
         Object* trailer = xref ? xref->getTrailerDict() : nullptr;
@@ -315,18 +332,21 @@ void Checker::compareCatalog(int k, std::vector<std::string>* reasons) {
     Object* rootK = root(k);
     Object* rootTop = root(top_);
     if (!rootK->isDict() || !rootTop->isDict()) {
-        addReason(reasons, "document: catalog");
+        add(Weight::kChange, "document: catalog");
         return;
     }
     // What is drawn of optional content and of form fields; the field list
     // itself follows the widgets, which the pages' annotations hold.
     Object* ocK = rootK->dictGetNF("OCProperties");
     Object* ocTop = rootTop->dictGetNF("OCProperties");
-    if (!sameValue(k, ocK, ocTop)) addReason(reasons, "document: optional content");
+    if (!sameValue(k, ocK, ocTop))
+        add(Weight::kChange, "document: optional content", 0,
+            ocTop->isRef() ? ocTop->getRefNum() : rootTop->getObjNum());
     Object* formK = rootK->dictGetNF("AcroForm");
     Object* formTop = rootTop->dictGetNF("AcroForm");
     if (formK->isRef() && formTop->isRef() && formK->getRefNum() == formTop->getRefNum() &&
-        h_.unchangedSince(formK->getRefNum()) <= k)
+        h_.unchangedSince(formK->getRefNum()) <= k && h_.refResolves(k, formK) &&
+        h_.refResolves(top_, formTop))
         return;
     Object* a = resolve(k, formK);
     Object* b = resolve(top_, formTop);
@@ -339,14 +359,246 @@ void Checker::compareCatalog(int k, std::vector<std::string>* reasons) {
         Object* va = a->isDict() ? a->dictGetNF(key.c_str()) : Object::setNull(nullptr);
         Object* vb = b->isDict() ? b->dictGetNF(key.c_str()) : Object::setNull(nullptr);
         if (!sameValue(k, va, vb)) {
-            addReason(reasons, "document: form");
+            add(Weight::kChange, "document: form", 0,
+                formTop->isRef() ? formTop->getRefNum() : rootTop->getObjNum());
             return;
         }
     }
 }
 
-void Checker::compareContents(int k, Object* pageK, Object* pageTop, const std::string& prefix,
-                              std::vector<std::string>* reasons) {
+void Checker::nameTree(int k, Object* node, int depth,
+                       std::vector<std::pair<std::string, Object*>>* out,
+                       std::unordered_set<int>* seen) {
+    if (node->isRef() && !seen->insert(node->getRefNum()).second) return;
+    node = resolve(k, node);
+    if (!node->isDict() || depth > kMaxNameDepth || out->size() > kMaxNames) {
+        if (!node->isNull()) out->emplace_back("\x01 unread", node);
+        return;
+    }
+    Object* names = resolve(k, node->dictGetNF("Names"));
+    for (int i = 0; names->isArray() && i + 1 < names->arrayLength(); i += 2) {
+        Object* key = resolve(k, names->arrayGetNF(i));
+        const GString* s = key->getString();
+        out->emplace_back(s ? std::string(s->getCString(), static_cast<size_t>(s->getLength()))
+                            : std::string("\x01 no name"),
+                          names->arrayGetNF(i + 1));
+    }
+    Object* kids = resolve(k, node->dictGetNF("Kids"));
+    for (int i = 0; kids->isArray() && i < kids->arrayLength(); ++i)
+        nameTree(k, kids->arrayGetNF(i), depth + 1, out, seen);
+}
+
+template <typename Put>
+void Checker::outsidePage(int r, int page, int number, const Put& put) {
+    Object* dict = h_.fetch(r, page);
+    if (!dict->isDict()) return;
+    const std::string prefix = "page " + std::to_string(number) + ": ";
+    auto actionsOf = [&](const std::string& name, Object* holder, int object) {
+        put(name + "action", holder->dictGetNF("A"), number, object);
+        Object* aa = resolve(r, holder->dictGetNF("AA"));
+        for (int i = 0; aa->isDict() && i < aa->dictLength(); ++i)
+            put(name + "additional action (" + aa->dictGetKey(i) + ")", aa->dictGetValNF(i),
+                number, object);
+    };
+    Object* aa = resolve(r, dict->dictGetNF("AA"));
+    for (int i = 0; aa->isDict() && i < aa->dictLength(); ++i)
+        put(prefix + "additional action (" + aa->dictGetKey(i) + ")", aa->dictGetValNF(i), number,
+            page);
+    // Annotations by object number, so one added before another does not
+    // make that one's actions look new.
+    Object* annots = resolve(r, dict->dictGetNF("Annots"));
+    for (int i = 0; annots->isArray() && i < annots->arrayLength(); ++i) {
+        Object* a = annots->arrayGetNF(i);
+        Object* annot = resolve(r, a);
+        if (annot->isDict())
+            actionsOf(prefix + "annotation " +
+                          (a->isRef() ? "(object " + std::to_string(a->getRefNum()) + ") "
+                                      : std::to_string(i + 1) + " "),
+                      annot, a->isRef() ? a->getRefNum() : page);
+    }
+}
+
+void Checker::compareBehaviour(int k, const std::vector<int>& protectedPages) {
+    // What the reader does with the document besides drawing its pages, by
+    // a name for people, in revision k and now.
+    struct Item {
+        Object* value[2] = {nullptr, nullptr};
+        int page = 0;
+        int object = 0;
+        bool embedded = false;
+        bool portfolio = false;
+        // Run from outside the protected pages (a bookmark, another page,
+        // its annotations, a field): named only when it can alter them.
+        bool outside = false;
+    };
+    std::map<std::string, Item> items;
+    for (int side = 0; side < 2; ++side) {
+        const int r = side == 0 ? k : top_;
+        XRef* xref = h_.revisionXRef(r);
+        Object* trailer = xref ? xref->getTrailerDict() : nullptr;
+        Object* root = trailer && trailer->isDict() ? resolve(r, trailer->dictGetNF("Root"))
+                                                    : Object::setNull(nullptr);
+        if (!root->isDict()) continue;
+        const int rootNum = root->getObjNum();
+        auto put = [&](const std::string& name, Object* value, int page, int object) {
+            if (!value || value->isNull() || value->isNone()) return;
+            Item& item = items[name];
+            item.value[side] = value;
+            item.page = page;
+            if (side == 1) item.object = value->isRef() ? value->getRefNum() : object;
+        };
+        auto putOutside = [&](const std::string& name, Object* value, int page, int object) {
+            put(name, value, page, object);
+            if (auto it = items.find(name); it != items.end()) it->second.outside = true;
+        };
+        auto putActions = [&](const std::string& name, Object* dict, int page, int object) {
+            if (!dict->isDict()) return;
+            putOutside(name + "action", dict->dictGetNF("A"), page, object);
+            Object* more = resolve(r, dict->dictGetNF("AA"));
+            for (int i = 0; more->isDict() && i < more->dictLength(); ++i)
+                putOutside(name + "additional action (" + more->dictGetKey(i) + ")",
+                           more->dictGetValNF(i), page, object);
+        };
+        put("open action", root->dictGetNF("OpenAction"), 0, rootNum);
+        Object* aa = resolve(r, root->dictGetNF("AA"));
+        for (int i = 0; aa->isDict() && i < aa->dictLength(); ++i)
+            put(std::string("document additional action (") + aa->dictGetKey(i) + ")",
+                aa->dictGetValNF(i), 0, rootNum);
+        Object* collection = root->dictGetNF("Collection");
+        put("portfolio", collection, 0, rootNum);
+        if (auto it = items.find("portfolio"); it != items.end()) it->second.portfolio = true;
+        Object* names = resolve(r, root->dictGetNF("Names"));
+        if (names->isDict()) {
+            for (const auto& [key, label, embedded] :
+                 {std::make_tuple("JavaScript", "document script", false),
+                  std::make_tuple("EmbeddedFiles", "embedded file", true)}) {
+                std::vector<std::pair<std::string, Object*>> leaves;
+                std::unordered_set<int> seen;
+                nameTree(r, names->dictGetNF(key), 0, &leaves, &seen);
+                for (const auto& [name, value] : leaves) {
+                    const std::string text = std::string(label) + " \"" + name + "\"";
+                    put(text, value, 0, rootNum);
+                    if (auto it = items.find(text); it != items.end())
+                        it->second.embedded = embedded;
+                }
+            }
+        }
+        const std::vector<int>& pagesTop = h_.pageList(top_);
+        for (int page : protectedPages) {
+            const auto at = std::find(pagesTop.begin(), pagesTop.end(), page);
+            const int number =
+                at == pagesTop.end() ? 0 : static_cast<int>(at - pagesTop.begin()) + 1;
+            Object* dict = h_.fetch(r, page);
+            Object* pageAA =
+                dict->isDict() ? resolve(r, dict->dictGetNF("AA")) : Object::setNull(nullptr);
+            for (int i = 0; pageAA->isDict() && i < pageAA->dictLength(); ++i)
+                put("page " + std::to_string(number) + ": additional action (" +
+                        pageAA->dictGetKey(i) + ")",
+                    pageAA->dictGetValNF(i), number, page);
+        }
+        // Actions run from elsewhere that can still alter a protected page:
+        // a script or a form reset run by opening another page, by a click
+        // on its annotations or on a bookmark, or by a field's calculation.
+        for (size_t i = 0; i < pagesTop.size() && r == top_; ++i) {
+            if (std::find(protectedPages.begin(), protectedPages.end(), pagesTop[i]) !=
+                protectedPages.end())
+                continue;
+            outsidePage(r, pagesTop[i], static_cast<int>(i) + 1, putOutside);
+        }
+        if (r == k) {
+            const std::vector<int>& pagesK = h_.pageList(k);
+            for (int page : pagesK) {
+                if (std::find(protectedPages.begin(), protectedPages.end(), page) !=
+                    protectedPages.end())
+                    continue;
+                const auto at = std::find(pagesTop.begin(), pagesTop.end(), page);
+                if (at != pagesTop.end())
+                    outsidePage(r, page, static_cast<int>(at - pagesTop.begin()) + 1, putOutside);
+            }
+        }
+        // Bookmarks depth first, as a reader lists them.
+        std::unordered_set<int> seen;
+        std::map<std::string, int> titles;
+        Object* outlines = resolve(r, root->dictGetNF("Outlines"));
+        std::vector<Object*> pending;
+        if (outlines->isDict()) pending.push_back(outlines->dictGetNF("First"));
+        for (size_t count = 0; !pending.empty() && count < kMaxNames; ++count) {
+            Object* ref = pending.back();
+            pending.pop_back();
+            if (ref->isRef() && !seen.insert(ref->getRefNum()).second) continue;
+            Object* item = resolve(r, ref);
+            if (!item->isDict()) continue;
+            const GString* t = resolve(r, item->dictGetNF("Title"))->getString();
+            std::string title =
+                t ? std::string(t->getCString(), static_cast<size_t>(t->getLength())) : "";
+            if (const int n = titles[title]++; n > 0) title += " (" + std::to_string(n + 1) + ")";
+            putActions("bookmark \"" + title + "\": ", item, 0,
+                       ref->isRef() ? ref->getRefNum() : rootNum);
+            pending.push_back(item->dictGetNF("Next"));
+            pending.push_back(item->dictGetNF("First"));
+        }
+        Object* form = resolve(r, root->dictGetNF("AcroForm"));
+        std::vector<std::pair<Object*, std::string>> fields;
+        Object* list = form->isDict() ? resolve(r, form->dictGetNF("Fields")) : form;
+        for (int i = 0; list->isArray() && i < list->arrayLength(); ++i)
+            fields.emplace_back(list->arrayGetNF(i), "");
+        seen.clear();
+        for (size_t count = 0; !fields.empty() && count < kMaxNames; ++count) {
+            auto [ref, parentName] = fields.back();
+            fields.pop_back();
+            if (ref->isRef() && !seen.insert(ref->getRefNum()).second) continue;
+            Object* field = resolve(r, ref);
+            if (!field->isDict()) continue;
+            const GString* t = resolve(r, field->dictGetNF("T"))->getString();
+            const std::string name =
+                parentName +
+                (t ? (parentName.empty() ? "" : ".") +
+                         std::string(t->getCString(), static_cast<size_t>(t->getLength()))
+                   : std::string());
+            Object* more = resolve(r, field->dictGetNF("AA"));
+            for (int i = 0; more->isDict() && i < more->dictLength(); ++i)
+                putOutside("field \"" + name + "\": additional action (" + more->dictGetKey(i) +
+                               ")",
+                           more->dictGetValNF(i), 0, field->getObjNum());
+            Object* kids = resolve(r, field->dictGetNF("Kids"));
+            for (int i = 0; kids->isArray() && i < kids->arrayLength(); ++i)
+                fields.emplace_back(kids->arrayGetNF(i), name);
+        }
+    }
+    const std::string after = " after " + sealName(self_);
+    const ActionWeight::Resolve resolver = [&](Object* v) { return resolve(top_, v); };
+    for (const auto& [name, item] : items) {
+        Object* before = item.value[0];
+        Object* now = item.value[1];
+        if (before && now && h_.digest(k, before) == h_.digest(top_, now)) continue;
+        if (item.outside) {
+            if (now && ActionWeight::altersPages(now, resolver))
+                add(Weight::kChange, name + (before ? " changed" : " added") + after, item.page,
+                    item.object);
+            continue;
+        }
+        if (!now) {
+            add(Weight::kWarning, name + " removed" + after, item.page, item.object);
+            continue;
+        }
+        // Embedded files are not run; a portfolio that opens on another file
+        // than the document shows that file instead of the sealed pages.
+        bool alters = true;
+        if (item.embedded) {
+            alters = false;
+        } else if (item.portfolio) {
+            Object* c = resolve(top_, now);
+            alters = !c->isDict() || !c->dictGetNF("D")->isNull();
+        } else {
+            alters = ActionWeight::altersPages(now, resolver);
+        }
+        add(alters ? Weight::kChange : Weight::kWarning,
+            name + (before ? " changed" : " added") + after, item.page, item.object);
+    }
+}
+
+void Checker::compareContents(int k, Object* pageK, Object* pageTop, int pageNumber) {
+    const std::string prefix = "page " + std::to_string(pageNumber) + ": ";
     auto streams = [&](int r, Object* page) {
         std::vector<Object*> out;
         Object* contents = resolve(r, page->dictGetNF("Contents"));
@@ -360,20 +612,24 @@ void Checker::compareContents(int k, Object* pageK, Object* pageTop, const std::
     };
     const std::vector<Object*> listK = streams(k, pageK);
     const std::vector<Object*> listTop = streams(top_, pageTop);
+    const int pageObject = pageTop->getObjNum();
     if (listK.size() != listTop.size()) {
-        addReason(reasons, prefix + "content");
+        add(Weight::kChange, prefix + "content", pageNumber, pageObject);
         return;
     }
     for (size_t i = 0; i < listK.size(); ++i) {
         Object* a = listK[i];
         Object* b = listTop[i];
+        const int object = b->isRef() ? b->getRefNum() : pageObject;
         if (a->isRef() && b->isRef() && a->getRefNum() == b->getRefNum() &&
-            h_.unchangedSince(a->getRefNum()) <= k)
+            h_.unchangedSince(a->getRefNum()) <= k &&
+            h_.refResolves(k, a) == h_.refResolves(top_, b))
             continue;
         Object* sa = resolve(k, a);
         Object* sb = resolve(top_, b);
         if (!sa->isStream() || !sb->isStream()) {
-            if (sa->isStream() != sb->isStream()) addReason(reasons, prefix + "content");
+            if (sa->isStream() != sb->isStream())
+                add(Weight::kChange, prefix + "content", pageNumber, object);
             continue;
         }
         Object* da = sa->streamGetDict();
@@ -385,25 +641,28 @@ void Checker::compareContents(int k, Object* pageK, Object* pageTop, const std::
                     keys.insert(d->dictGetKey(j));
         for (const std::string& key : keys) {
             if (!sameValue(k, da->dictGetNF(key.c_str()), db->dictGetNF(key.c_str()))) {
-                addReason(reasons, prefix + "content stream dictionary");
+                add(Weight::kChange, prefix + "content stream dictionary", pageNumber, object);
                 break;
             }
         }
-        if (h_.dataDigest(k, sa) != h_.dataDigest(top_, sb)) addReason(reasons, prefix + "content");
+        if (h_.dataDigest(k, sa) != h_.dataDigest(top_, sb))
+            add(Weight::kChange, prefix + "content", pageNumber, object);
     }
 }
 
-void Checker::compareResources(int k, int num, const std::string& prefix,
-                               std::vector<std::string>* reasons) {
-    const Found found = lookUp(k, num, "Resources", true);
-    Object* rawK = found.inK;
-    Object* rawTop = found.inTop;
-    if (found.shared && sharedUnchanged(k, rawTop, 0)) return;
+void Checker::compareResources(int k, int num, int pageNumber) {
+    const std::string prefix = "page " + std::to_string(pageNumber) + ": ";
+    const PageAttribute resources{"Resources", "resources", true};
+    Object* rawK = effective(k, num, resources, false);
+    Object* rawTop = effective(top_, num, resources, false);
+    if (rawK == rawTop && sharedUnchanged(k, rawTop, 0)) return;
     if (rawK->isRef() && rawTop->isRef() && rawK->getRefNum() == rawTop->getRefNum() &&
-        h_.unchangedSince(rawK->getRefNum()) <= k)
+        h_.unchangedSince(rawK->getRefNum()) <= k && h_.refResolves(k, rawK) &&
+        h_.refResolves(top_, rawTop))
         return;
     Object* resK = resolve(k, rawK);
     Object* resTop = resolve(top_, rawTop);
+    const int resObject = rawTop->isRef() ? rawTop->getRefNum() : num;
     auto entry = [](Object* d, const char* key) {
         return d->isDict() ? d->dictGetNF(key) : Object::setNull(nullptr);
     };
@@ -413,7 +672,8 @@ void Checker::compareResources(int k, int num, const std::string& prefix,
         Object* catK = entry(resK, r.key);
         Object* catTop = entry(resTop, r.key);
         if (catK->isRef() && catTop->isRef() && catK->getRefNum() == catTop->getRefNum() &&
-            h_.unchangedSince(catK->getRefNum()) <= k)
+            h_.unchangedSince(catK->getRefNum()) <= k && h_.refResolves(k, catK) &&
+            h_.refResolves(top_, catTop))
             continue;
         Object* dK = resolve(k, catK);
         Object* dTop = resolve(top_, catTop);
@@ -425,12 +685,14 @@ void Checker::compareResources(int k, int num, const std::string& prefix,
             Object* a = entry(dK, name.c_str());
             Object* b = entry(dTop, name.c_str());
             const std::string what = prefix + r.label + " " + name;
+            const int object = b->isRef() ? b->getRefNum() : resObject;
             if (a->isNull() != b->isNull()) {
-                addReason(reasons, what + (a->isNull() ? " added" : " removed"));
+                add(Weight::kChange, what + (a->isNull() ? " added" : " removed"), pageNumber,
+                    object);
             } else if (a->isRef() && b->isRef() && a->getRefNum() != b->getRefNum()) {
-                addReason(reasons, what + " rebound");
+                add(Weight::kChange, what + " rebound", pageNumber, object);
             } else if (!sameValue(k, a, b)) {
-                addReason(reasons, what + " changed");
+                add(Weight::kChange, what + " changed", pageNumber, object);
             }
         }
     }
@@ -443,76 +705,103 @@ void Checker::compareResources(int k, int num, const std::string& prefix,
                 others.insert(d->dictGetKey(i));
     for (const std::string& key : others) {
         if (!sameValue(k, entry(resK, key.c_str()), entry(resTop, key.c_str()))) {
-            addReason(reasons, prefix + "resources");
+            add(Weight::kChange, prefix + "resources", pageNumber, resObject);
             break;
         }
     }
 }
 
-void Checker::compareAnnots(int k, Object* pageK, Object* pageTop, int self,
-                            const std::string& prefix, std::vector<std::string>* reasons) {
+void Checker::compareAnnots(int k, Object* pageK, Object* pageTop, int self, int num,
+                            int pageNumber) {
+    const std::string prefix = "page " + std::to_string(pageNumber) + ": ";
     Object* rawK = pageK->dictGetNF("Annots");
     Object* rawTop = pageTop->dictGetNF("Annots");
     if (pageK == pageTop && sharedUnchanged(k, rawTop, 0)) return;
     if (rawK->isRef() && rawTop->isRef() && rawK->getRefNum() == rawTop->getRefNum() &&
-        h_.unchangedSince(rawK->getRefNum()) <= k)
+        h_.unchangedSince(rawK->getRefNum()) <= k && h_.refResolves(k, rawK) &&
+        h_.refResolves(top_, rawTop))
         return;
     Object* listK = resolve(k, rawK);
     Object* listTop = resolve(top_, rawTop);
-    // Indirect annotations by number; direct ones by place among the direct.
+    // Indirect annotations by number (those whose reference names nothing
+    // for a reader count as absent); direct ones by place among the direct.
     std::vector<Object*> directK, directTop;
     std::set<int> numsK;
     for (int i = 0; listK->isArray() && i < listK->arrayLength(); ++i) {
         Object* a = listK->arrayGetNF(i);
-        if (a->isRef())
-            numsK.insert(a->getRefNum());
-        else
+        if (a->isRef()) {
+            if (h_.refResolves(k, a)) numsK.insert(a->getRefNum());
+        } else {
             directK.push_back(a);
+        }
     }
     std::set<int> numsTop;
     for (int i = 0; listTop->isArray() && i < listTop->arrayLength(); ++i) {
         Object* a = listTop->arrayGetNF(i);
-        if (a->isRef())
-            numsTop.insert(a->getRefNum());
-        else
+        if (a->isRef()) {
+            if (h_.refResolves(top_, a)) numsTop.insert(a->getRefNum());
+        } else {
             directTop.push_back(a);
+        }
     }
-    if (directK.size() != directTop.size()) addReason(reasons, prefix + "annotation added");
+    const int pageObject = pageTop->getObjNum();
+    if (directK.size() != directTop.size())
+        add(Weight::kChange, prefix + "annotation added", pageNumber, pageObject);
     for (size_t i = 0; i < std::min(directK.size(), directTop.size()); ++i)
         if (!sameValue(k, directK[i], directTop[i]))
-            addReason(reasons, prefix + "annotation changed");
-    for (int num : numsK)
-        if (!numsTop.count(num) && num != self) addReason(reasons, prefix + "annotation removed");
-    for (int num : numsTop) {
-        if (num == self) continue;
-        Object* dict = h_.fetch(top_, num);
+            add(Weight::kChange, prefix + "annotation changed", pageNumber, pageObject);
+    for (int n : numsK)
+        if (!numsTop.count(n) && n != self)
+            add(Weight::kChange, prefix + "annotation removed", pageNumber, n);
+    // Where the page shows something, read once a later seal lies on it.
+    std::unique_ptr<PageInk> ink;
+    for (int n : numsTop) {
+        if (n == self) continue;
+        Object* dict = h_.fetch(top_, n);
         const bool seal = isSealDict(dict);
-        if (!numsK.count(num)) {
-            // A later seal (or a part of one) is allowed when it holds.
-            int sealNum = num;
+        if (!numsK.count(n)) {
+            // A later seal (or a part of one) is allowed when it holds; it is
+            // reported when it lies over the page.
+            int sealNum = n;
             if (seal) {
                 Object* parent = dict->dictGetNF("Parent");
-                if (parent->isRef() && isSealDict(h_.fetch(top_, parent->getRefNum())))
+                if (parent->isRef() && isSealDict(resolve(top_, parent)))
                     sealNum = parent->getRefNum();
             }
-            if (!seal || sealVerdict(sealNum).state != SealIntegrity::kIntact)
-                addReason(reasons, prefix + "annotation added");
+            if (!seal || sealNum == self || sealVerdict(sealNum).state != SealIntegrity::kIntact) {
+                add(Weight::kChange, prefix + "annotation added", pageNumber, n);
+                continue;
+            }
+            double rect[4] = {};
+            if (!ink) ink = std::make_unique<PageInk>(h_, top_, num);
+            if (!readRect(resolve(top_, dict->dictGetNF("Rect")), rect) || ink->covers(rect))
+                coveredBy_.emplace_back(pageNumber, sealNum);
             continue;
         }
-        if (h_.unchangedSince(num) <= k) continue;
-        if (seal && isSealDict(h_.fetch(k, num))) {
-            // An earlier seal: what the seal code does to it later is allowed.
+        if (h_.unchangedSince(n) <= k) continue;
+        if (seal && isSealDict(h_.fetch(k, n))) {
+            // An earlier seal: what the seal code does to it later is
+            // allowed, but not where it lies over this seal's page.
             std::vector<std::string> own;
-            compareSeal(k, top_, num, &own);
-            if (!own.empty()) addReason(reasons, prefix + "annotation changed");
-        } else if (h_.digest(k, h_.fetch(k, num)) != h_.digest(top_, dict)) {
-            addReason(reasons, prefix + "annotation changed");
+            compareSeal(k, top_, n, &own);
+            if (!own.empty()) add(Weight::kChange, prefix + "annotation changed", pageNumber, n);
+            double before[4] = {}, after[4] = {};
+            if (readRect(resolve(k, h_.fetch(k, n)->dictGetNF("Rect")), before) &&
+                readRect(resolve(top_, dict->dictGetNF("Rect")), after) &&
+                !sameRect(before, after)) {
+                Object* parent = dict->dictGetNF("Parent");
+                const int owner =
+                    parent->isRef() && isSealDict(resolve(top_, parent)) ? parent->getRefNum() : n;
+                add(Weight::kChange, prefix + sealName(owner) + " moved", pageNumber, n);
+            }
+        } else if (h_.digest(k, h_.fetch(k, n)) != h_.digest(top_, dict)) {
+            add(Weight::kChange, prefix + "annotation changed", pageNumber, n);
         }
     }
 }
 
-void Checker::comparePage(int k, int num, int self, const std::string& prefix,
-                          std::vector<std::string>* reasons) {
+void Checker::comparePage(int k, int num, int self, int pageNumber) {
+    const std::string prefix = "page " + std::to_string(pageNumber) + ": ";
     // Nothing the page draws changed since the seal: the page is not read.
     if (h_.pageUnchangedSince(num) <= k) return;
     // A page whose dictionary and all it reaches stand as they did is read
@@ -522,17 +811,41 @@ void Checker::comparePage(int k, int num, int self, const std::string& prefix,
     Object* pageTop = h_.fetch(top_, num);
     Object* pageK = pageSame ? pageTop : h_.fetch(k, num);
     if (!pageK->isDict() || !pageTop->isDict()) {
-        addReason(reasons, prefix + "removed");
+        add(Weight::kChange, prefix + "removed", pageNumber, num);
         return;
     }
+    // Readers that go up a page's Parent where it names another node than
+    // the tree that reaches the page inherit from there: both readings count.
+    const bool stray = h_.strayParent(k, num) || h_.strayParent(top_, num);
     for (const PageAttribute& a : kPageAttributes) {
-        if (pageSame && (!a.inherited || !pageTop->dictGetNF(a.key)->isNull())) continue;
-        if (!sameAttribute(k, num, a.key, a.inherited)) addReason(reasons, prefix + a.label);
+        if (!sameAttribute(k, num, a, false))
+            add(Weight::kChange, prefix + a.label, pageNumber, num);
+        if (stray && a.inherited && !sameAttribute(k, num, a, true))
+            add(Weight::kChange, prefix + a.label + " read up its Parent", pageNumber, num);
     }
-    if (!pageSame) compareContents(k, pageK, pageTop, prefix, reasons);
-    if (!pageSame || pageTop->dictGetNF("Resources")->isNull())
-        compareResources(k, num, prefix, reasons);
-    compareAnnots(k, pageK, pageTop, self, prefix, reasons);
+    if (!pageSame) compareContents(k, pageK, pageTop, pageNumber);
+    compareResources(k, num, pageNumber);
+    if (stray) {
+        const PageAttribute resources{"Resources", "resources", true};
+        if (!sameAttribute(k, num, resources, true))
+            add(Weight::kChange, prefix + "resources read up its Parent", pageNumber, num);
+    }
+    // The page's own entries that are drawn and that none of the above
+    // compares (a thumbnail, a separation, viewports, ...).
+    std::set<std::string> keys;
+    for (Object* d : {pageK, pageTop})
+        for (int i = 0; i < d->dictLength(); ++i)
+            if (const char* key = d->dictGetKey(i)) keys.insert(key);
+    for (const std::string& key : keys) {
+        if (!IsDrawnKey(DrawnRole::kPage, key.c_str()) || key == "Contents") continue;
+        if (std::any_of(std::begin(kPageAttributes), std::end(kPageAttributes),
+                        [&](const PageAttribute& a) { return key == a.key; }) ||
+            key == "Resources")
+            continue;
+        if (!sameValue(k, pageK->dictGetNF(key.c_str()), pageTop->dictGetNF(key.c_str())))
+            add(Weight::kChange, prefix + "page entry " + key, pageNumber, num);
+    }
+    compareAnnots(k, pageK, pageTop, self, num, pageNumber);
 }
 
 void Checker::collectImages(int k, Object* value, int depth, std::vector<std::string>* out) {
@@ -549,10 +862,9 @@ void Checker::collectImages(int k, Object* value, int depth, std::vector<std::st
         out->push_back(h_.digest(k, value));
         return;
     }
-    Object* xobjects =
-        resolve(k, resolve(k, dict->dictGetNF("Resources"))->isDict()
-                       ? resolve(k, dict->dictGetNF("Resources"))->dictGetNF("XObject")
-                       : Object::setNull(nullptr));
+    Object* resources = resolve(k, dict->dictGetNF("Resources"));
+    Object* xobjects = resolve(
+        k, resources->isDict() ? resources->dictGetNF("XObject") : Object::setNull(nullptr));
     for (int i = 0; xobjects->isDict() && i < xobjects->dictLength(); ++i)
         collectImages(k, xobjects->dictGetValNF(i), depth + 1, out);
 }
@@ -580,10 +892,14 @@ bool Checker::movesAccount(int a, int b, Object* dictA, Object* dictB, const dou
 }
 
 void Checker::compareSeal(int a, int b, int num, std::vector<std::string>* reasons) {
+    auto reason = [&](std::string text) {
+        if (std::find(reasons->begin(), reasons->end(), text) == reasons->end())
+            reasons->push_back(std::move(text));
+    };
     Object* dictA = h_.fetch(a, num);
     Object* dictB = h_.fetch(b, num);
     if (!dictA->isDict() || !dictB->isDict()) {
-        addReason(reasons, "seal removed");
+        reason("seal removed");
         return;
     }
     // Where it lies.
@@ -592,10 +908,10 @@ void Checker::compareSeal(int a, int b, int num, std::vector<std::string>* reaso
                            readRect(resolve(b, dictB->dictGetNF("Rect")), rectB);
     bool moved = false;
     if (!rectsRead) {
-        addReason(reasons, "seal moved");
+        reason("seal moved");
     } else if (!sameRect(rectA, rectB)) {
         moved = movesAccount(a, b, dictA, dictB, rectA, rectB);
-        if (!moved) addReason(reasons, "seal moved");
+        if (!moved) reason("seal moved");
     }
 
     // How it looks: the pictures, then the rest of the appearances.
@@ -610,9 +926,9 @@ void Checker::compareSeal(int a, int b, int num, std::vector<std::string>* reaso
         if (h_.digest(a, va, true) != h_.digest(b, vb, true)) appearance = true;
     }
     if (picture)
-        addReason(reasons, "seal picture replaced");
+        reason("seal picture replaced");
     else if (appearance)
-        addReason(reasons, "seal appearance changed");
+        reason("seal appearance changed");
 
     // The signature streams.
     bool hadAny = false, removed = false, replaced = false, added = false;
@@ -627,9 +943,9 @@ void Checker::compareSeal(int a, int b, int num, std::vector<std::string>* reaso
     }
     const bool signedLater = !hadAny && added;
     if (removed) {
-        addReason(reasons, "signature removed");
+        reason("signature removed");
     } else if ((replaced || (added && hadAny)) && !moved) {
-        addReason(reasons, "signature replaced");
+        reason("signature replaced");
     }
 
     // The rest of the annotation.
@@ -647,14 +963,22 @@ void Checker::compareSeal(int a, int b, int num, std::vector<std::string>* reaso
         if (h_.digest(a, dictA->dictGetNF(key.c_str())) ==
             h_.digest(b, dictB->dictGetNF(key.c_str())))
             continue;
-        addReason(reasons, key == "F" ? "seal appearance changed" : "seal annotation changed");
+        reason(key == "F" ? "seal appearance changed" : "seal annotation changed");
     }
+
+    // The digests kept beside the record are written with it.
+    Object* infoA = resolve(a, dictA->dictGetNF("Info"));
+    Object* infoB = resolve(b, dictB->dictGetNF("Info"));
+    if (infoA->isDict() && infoB->isDict() &&
+        h_.digest(a, infoA->dictGetNF(SealDrawing::kInfoKey)) !=
+            h_.digest(b, infoB->dictGetNF(SealDrawing::kInfoKey)))
+        reason("record edited");
 
     // The record, line by line.
     const StoredRecord recA = readRecord(a, num);
     const StoredRecord recB = readRecord(b, num);
     if (!recA.readable || !recB.readable) {
-        if (recA.readable != recB.readable) addReason(reasons, "record edited");
+        if (recA.readable != recB.readable) reason("record edited");
         return;
     }
     bool edited = recA.proVersion != recB.proVersion;
@@ -673,21 +997,123 @@ void Checker::compareSeal(int a, int b, int num, std::vector<std::string>* reaso
         if (name == "strMd6" && va.empty() && sameNoCase(vb, h_.revisionFingerprintV6(a))) continue;
         edited = true;
     }
-    if (edited) addReason(reasons, "record edited");
+    if (edited) reason("record edited");
+}
+
+void Checker::checkSealBytes(int k, int num) {
+    // Everything the seal is made of: its annotation, record, appearances
+    // with their pictures, signatures and parts; not the page it lies on.
+    std::vector<int> todo{num};
+    std::unordered_set<int> seen;
+    while (!todo.empty() && seen.size() < kMaxSealObjects) {
+        const int n = todo.back();
+        todo.pop_back();
+        if (n <= 0 || !seen.insert(n).second) continue;
+        for (int r : {k, top_}) {
+            if (!h_.inUse(r, n) || (r == top_ && r != k && h_.sameEntry(n, k, top_))) continue;
+            const std::string problem = h_.objectProblem(r, n);
+            if (!problem.empty())
+                add(Weight::kDamage,
+                    "seal object " + std::to_string(n) + " can only be read by repair: " + problem,
+                    0, n);
+        }
+        Object* value = h_.fetch(top_, n);
+        std::vector<Object*> values{value};
+        while (!values.empty()) {
+            Object* v = values.back();
+            values.pop_back();
+            if (v->isStream()) v = v->streamGetDict();
+            if (v->isRef()) {
+                const DrawnRole role = DrawnRoleOf(h_.fetch(top_, v->getRefNum()));
+                if (role != DrawnRole::kPage && role != DrawnRole::kTreeNode)
+                    todo.push_back(v->getRefNum());
+            } else if (v->isArray()) {
+                for (int i = 0; i < v->arrayLength(); ++i) values.push_back(v->arrayGetNF(i));
+            } else if (v->isDict()) {
+                for (int i = 0; i < v->dictLength(); ++i) {
+                    const char* key = v->dictGetKey(i);
+                    if (key && std::strcmp(key, "P") != 0 && std::strcmp(key, "Popup") != 0 &&
+                        std::strcmp(key, "IRT") != 0)
+                        values.push_back(v->dictGetValNF(i));
+                }
+            }
+        }
+    }
+}
+
+bool Checker::listedOnAPage(int num) {
+    for (int page : h_.pageList(top_)) {
+        Object* dict = h_.fetch(top_, page);
+        Object* annots = dict->isDict() ? resolve(top_, dict->dictGetNF("Annots"))
+                                        : Object::setNull(nullptr);
+        for (int i = 0; annots->isArray() && i < annots->arrayLength(); ++i) {
+            Object* a = annots->arrayGetNF(i);
+            if (!a->isRef() || !h_.refResolves(top_, a)) continue;
+            if (a->getRefNum() == num) return true;
+            Object* annot = h_.fetch(top_, a->getRefNum());
+            Object* parent = annot->isDict() ? annot->dictGetNF("Parent") : Object::setNull(nullptr);
+            if (parent->isRef() && parent->getRefNum() == num && h_.refResolves(top_, parent))
+                return true;
+        }
+    }
+    return false;
 }
 
 IntegrityVerdict Checker::computeVerdict(int num) {
+    self_ = num;
+    if (!h_.hasBytes())
+        return verdict(SealIntegrity::kHistoryUnavailable, {"the file's bytes cannot be read"});
     if (!h_.isUsable())
-        return verdict(SealIntegrity::kHistoryUnavailable, {"the file's revisions cannot be read"});
+        return verdict(SealIntegrity::kUncheckable,
+                       {"the file's cross-reference data can only be read by repair"});
     const int k = h_.sealingRevision(num);
     if (k < 0)
         return verdict(SealIntegrity::kHistoryUnavailable,
                        {"the seal is not in the file's cross-reference data"});
-    if (k == 0)
-        return verdict(SealIntegrity::kHistoryUnavailable,
-                       {"the file keeps no revision from before the seal"});
-    if (!h_.revisionXRef(k) || !h_.revisionXRef(k - 1))
-        return verdict(SealIntegrity::kHistoryUnavailable, {"a revision cannot be opened"});
+    checkSealBytes(k, num);
+    if (!listedOnAPage(num)) add(Weight::kChange, "seal is on no page a reader shows", 0, num);
+    for (const std::string& problem : h_.revisionProblems(k))
+        add(Weight::kDamage,
+            "the revision that placed the seal can only be read by repair: " + problem);
+    // Every update after the seal must read as a reader reads it: linked to
+    // the one before it, with nothing outside its objects and sections.
+    for (int j = k + 1; j <= top_; ++j)
+        for (const std::string& problem : h_.revisionProblems(j))
+            add(Weight::kChange,
+                "history broken after revision " + std::to_string(j) + ": " + problem);
+    for (const std::string& problem : h_.tailProblems())
+        add(Weight::kChange,
+            "history broken after revision " + std::to_string(top_ + 1) + ": " + problem);
+    auto finish = [&](SealIntegrity fallback) {
+        IntegrityVerdict v;
+        v.state = fallback;
+        for (const SealFinding& f : findings_) {
+            if (f.weight == Weight::kDamage) v.state = SealIntegrity::kUncheckable;
+            if (f.weight == Weight::kChange && v.state != SealIntegrity::kUncheckable)
+                v.state = SealIntegrity::kChanged;
+        }
+        std::stable_sort(
+            findings_.begin(), findings_.end(),
+            [](const SealFinding& a, const SealFinding& b) { return a.weight > b.weight; });
+        for (const SealFinding& f : findings_)
+            if (f.weight == Weight::kChange || f.weight == Weight::kDamage)
+                v.reasons.push_back(f.text);
+        v.findings = findings_;
+        v.coveredBy = coveredBy_;
+        v.checks.push_back("the revision that placed it");
+        return v;
+    };
+    if (k == 0) {
+        IntegrityVerdict v = finish(SealIntegrity::kHistoryUnavailable);
+        if (v.state == SealIntegrity::kHistoryUnavailable)
+            v.reasons.push_back("the file keeps no revision from before the seal");
+        v.checks.clear();
+        return v;
+    }
+    if (!h_.revisionXRef(k) || !h_.revisionXRef(k - 1)) {
+        add(Weight::kDamage, "a revision cannot be opened");
+        return finish(SealIntegrity::kUncheckable);
+    }
     const StoredRecord sealed = readRecord(k, num);
     if (!sealed.readable) return verdict(SealIntegrity::kUnreadable);
     const StoredRecord now = readRecord(top_, num);
@@ -695,17 +1121,19 @@ IntegrityVerdict Checker::computeVerdict(int num) {
     if (gate.bProtectDoc == 0 || gate.doffSign != 0 || sealed.info.bProtectDoc == 0)
         return verdict(SealIntegrity::kNotProtecting);
 
-    std::vector<std::string> reasons;
     // A seal's record is written with the seal: one that an earlier
     // revision holds already is another seal's.
     if ((sealed.infoNum > 0 && h_.inUse(k - 1, sealed.infoNum)) ||
         (sealed.baseNum > 0 && h_.inUse(k - 1, sealed.baseNum)))
-        addReason(&reasons, "record taken from another seal");
-    if (k == top_)
-        return verdict(reasons.empty() ? SealIntegrity::kIntact : SealIntegrity::kChanged, reasons);
+        add(Weight::kChange, "record taken from another seal", 0, sealed.baseNum);
+    if (k == top_) return finish(SealIntegrity::kIntact);
 
-    compareSeal(k, top_, num, &reasons);
-    compareCatalog(k, &reasons);
+    std::vector<std::string> own;
+    compareSeal(k, top_, num, &own);
+    for (std::string& text : own) add(Weight::kChange, std::move(text), 0, num);
+    compareCatalog(k);
+    if (h_.ambiguousTree(top_) && !h_.ambiguousTree(k))
+        add(Weight::kChange, "page tree read two ways");
 
     const std::vector<int>& pagesK = h_.pageList(k);
     const std::vector<int>& pagesTop = h_.pageList(top_);
@@ -715,53 +1143,30 @@ IntegrityVerdict Checker::computeVerdict(int num) {
     std::vector<int> protectedPages;
     if (sealed.info.IDS.empty()) {
         protectedPages = pagesK;
-        if (pagesK != pagesTop) addReason(&reasons, "page list changed");
+        if (pagesK != pagesTop) add(Weight::kChange, "page list changed");
     } else {
-        // Each piece names a page by its ID (the fingerprint code may have
-        // made a repeated ID unique by a number after it).
         std::vector<std::string> ids(pagesK.size());
         for (size_t i = 0; i < pagesK.size(); ++i) {
-            Object* id = resolve(k, h_.fetch(k, pagesK[i])->isDict()
-                                        ? h_.fetch(k, pagesK[i])->dictGetNF("ID")
-                                        : Object::setNull(nullptr));
+            Object* page = h_.fetch(k, pagesK[i]);
+            Object* id =
+                resolve(k, page->isDict() ? page->dictGetNF("ID") : Object::setNull(nullptr));
             if (const GString* s = id->getString())
                 ids[i].assign(s->getCString(), static_cast<size_t>(s->getLength()));
         }
-        size_t start = 0;
-        const std::string& list = sealed.info.IDS;
-        while (start < list.size()) {
-            size_t end = list.find('$', start);
-            if (end == std::string::npos) end = list.size();
-            std::string piece = list.substr(start, end - start);
-            start = end + 1;
-            while (!piece.empty() && static_cast<unsigned char>(piece.back()) <= ' ')
-                piece.pop_back();
-            while (!piece.empty() && static_cast<unsigned char>(piece.front()) <= ' ')
-                piece.erase(0, 1);
-            if (piece.empty()) continue;
-            int found = -1;
-            for (size_t i = 0; i < ids.size() && found < 0; ++i)
-                if (sameNoCase(ids[i], piece)) found = static_cast<int>(i);
-            for (size_t i = 0; i < ids.size() && found < 0; ++i)
-                if (ids[i].size() > piece.size() &&
-                    sameNoCase(ids[i].substr(0, piece.size()), piece))
-                    found = static_cast<int>(i);
-            if (found >= 0 && std::find(protectedPages.begin(), protectedPages.end(),
-                                        pagesK[static_cast<size_t>(found)]) == protectedPages.end())
-                protectedPages.push_back(pagesK[static_cast<size_t>(found)]);
-        }
+        for (size_t index : ProtectedPageIndexes(ids, sealed.info.IDS))
+            protectedPages.push_back(pagesK[index]);
     }
-    for (size_t i = 0; i < protectedPages.size(); ++i) {
-        const int page = protectedPages[i];
+    for (int page : protectedPages) {
         auto at = placeTop.find(page);
         if (at == placeTop.end()) {
             const auto inK = std::find(pagesK.begin(), pagesK.end(), page) - pagesK.begin();
-            addReason(&reasons, "page " + std::to_string(inK + 1) + ": removed");
+            add(Weight::kChange, "page " + std::to_string(inK + 1) + ": removed", 0, page);
             continue;
         }
-        comparePage(k, page, num, "page " + std::to_string(at->second) + ": ", &reasons);
+        comparePage(k, page, num, at->second);
     }
-    return verdict(reasons.empty() ? SealIntegrity::kIntact : SealIntegrity::kChanged, reasons);
+    compareBehaviour(k, protectedPages);
+    return finish(SealIntegrity::kIntact);
 }
 
 IntegrityVerdict Checker::sealVerdict(int num) {
@@ -770,7 +1175,8 @@ IntegrityVerdict Checker::sealVerdict(int num) {
     // seal that comes back to itself that way was not placed by the seal
     // code, which places every seal after the ones it sees.
     if (!h_.beginCheck(num)) return verdict(SealIntegrity::kChanged, {"seal depends on itself"});
-    IntegrityVerdict v = computeVerdict(num);
+    Checker inner(h_, nameOf_);
+    IntegrityVerdict v = inner.computeVerdict(num);
     h_.endCheck(num);
     h_.keepVerdict(num, v);
     return v;
@@ -779,7 +1185,8 @@ IntegrityVerdict Checker::sealVerdict(int num) {
 }  // namespace
 
 IntegrityVerdict checkSealIntegrity(SealHistory& history, PDFDoc* current, Annot* seal,
-                                    const SealInfo& record) {
+                                    const SealInfo& record,
+                                    const std::function<std::string(int)>& nameOf) {
     Annot* own = TSignature::SealOf(seal);
     if (!own || !own->getDict() || !own->getDict()->isDict())
         return verdict(SealIntegrity::kUnreadable);
@@ -795,7 +1202,7 @@ IntegrityVerdict checkSealIntegrity(SealHistory& history, PDFDoc* current, Annot
         // grayed, was edited to stop the check.
         if (record.doffSign == 0 && num > 0 && history.isUsable()) {
             const int k = history.sealingRevision(num);
-            Checker checker(history);
+            Checker checker(history, nameOf);
             if (k >= 0 && k < history.newest() && checker.placedProtecting(k, num))
                 return verdict(SealIntegrity::kChanged, {"record edited: protection removed"});
         }
@@ -804,7 +1211,7 @@ IntegrityVerdict checkSealIntegrity(SealHistory& history, PDFDoc* current, Annot
     if (num <= 0)
         return verdict(SealIntegrity::kHistoryUnavailable,
                        {"the seal is not an object of the file"});
-    Checker checker(history);
+    Checker checker(history, nameOf);
     return checker.sealVerdict(num);
 }
 

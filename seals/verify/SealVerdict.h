@@ -5,6 +5,7 @@
 // reasons, for people to read; the enumerations are for programs.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "seals/SealInfo.h"
@@ -25,6 +26,39 @@ enum class SealIntegrity {
     kNotProtecting,
     // Its record cannot be read.
     kUnreadable,
+    // The seal's objects, or the revision that placed it, read only the way
+    // a reader repairs a damaged file (an entry that points beside its
+    // object, a wrong stream length, a number with a stray letter): what
+    // they show depends on the reader, so the seal vouches for nothing.
+    kUncheckable,
+};
+
+// One thing the check found about a seal, with the page and object it
+// concerns.
+struct SealFinding {
+    enum class Weight {
+        // Worth knowing, vouching for no less: a later seal that is intact
+        // and signed by a trusted signer lies over a protected page.
+        kNote,
+        // What the document does is more than it did when sealed, though no
+        // protected page shows otherwise (an embedded file, a script that
+        // only shows a message); or a later seal that is not intact and
+        // trusted lies over a protected page. The document is not valid
+        // (exit status 2).
+        kWarning,
+        // What the seal protects changed (exit status 1).
+        kChange,
+        // The seal or its revision can only be read by repair (exit status 1).
+        kDamage,
+    };
+    Weight weight = Weight::kChange;
+    // For people: "page 2: font F1 changed", "open action added after seal #0".
+    std::string text;
+    // The page it concerns, as the document now numbers them; 0 for the
+    // document as a whole.
+    int page = 0;
+    // The object it concerns; 0 when it concerns none in particular.
+    int object = 0;
 };
 
 enum class SealSignatureState {
@@ -44,7 +78,22 @@ enum class SealSignerState {
 
 struct IntegrityVerdict {
     SealIntegrity state = SealIntegrity::kUnreadable;
+    // Why the state is what it is: the texts of the changes and damage found
+    // (or why the history could not be read).
     std::vector<std::string> reasons;
+    // Every finding, changes and damage first, then warnings and notes.
+    std::vector<SealFinding> findings;
+    // The checks that were made, for people: "the revision that placed it",
+    // "the stored fingerprints", "the signed drawing digest"; a seal made
+    // without the drawing digest says so.
+    std::vector<std::string> checks;
+    // What a reader shows or does that no check compares, for a seal that
+    // protects: a change there leaves the seal intact.
+    std::vector<std::string> uncovered;
+    // Later seals lying over a protected page: the page (as now numbered)
+    // and the later seal's annotation, for the verifier to judge once every
+    // seal's verdict is known.
+    std::vector<std::pair<int, int>> coveredBy;
 };
 
 struct SignatureVerdict {
@@ -54,12 +103,19 @@ struct SignatureVerdict {
     // The certificate's subject, as one line ("CN=..., O=...").
     std::string signerName;
     std::vector<std::string> signerReasons;
+    // The digests of what the seal vouched for when it was signed (see
+    // SealDrawing), from a signature that verifies and is bound to this
+    // seal; empty for signatures made without them.
+    std::string signedDrawing;
+    std::string signedActions;
 };
 
 struct SealVerdict {
     // Place in the seal list; -1 for a seal whose record cannot be read.
     int index = -1;
     int page = 0;
+    // The seal annotation's object number (0: it is no object of the file).
+    int object = 0;
     SealInfo record;
     IntegrityVerdict integrity;
     SignatureVerdict signature;

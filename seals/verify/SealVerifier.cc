@@ -1,15 +1,22 @@
 #include "seals/verify/SealVerifier.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "core/pdf/Stream.h"
+#include "core/pdf/XRef.h"
 #include "document/Annot.h"
 #include "document/Annots.h"
 #include "document/Catalog.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
 #include "platform/AnsiCodePage.h"
+#include "seals/SealDrawing.h"
 #include "seals/TSignature.h"
 #include "seals/verify/SealHistory.h"
 #include "seals/verify/SealIntegrityCheck.h"
@@ -26,6 +33,30 @@ struct FoundSeal {
     bool read = false;
     SealInfo record;
 };
+
+// Adds a finding to a verdict, and its text to the reasons when it makes
+// the seal changed; the state follows.
+void addFinding(IntegrityVerdict* v, SealFinding::Weight weight, std::string text, int page = 0,
+                int object = 0) {
+    for (const SealFinding& f : v->findings)
+        if (f.text == text) return;
+    if (weight == SealFinding::Weight::kChange || weight == SealFinding::Weight::kDamage) {
+        v->reasons.push_back(text);
+        if (weight == SealFinding::Weight::kDamage)
+            v->state = SealIntegrity::kUncheckable;
+        else if (v->state != SealIntegrity::kUncheckable)
+            v->state = SealIntegrity::kChanged;
+    }
+    SealFinding f;
+    f.weight = weight;
+    f.text = std::move(text);
+    f.page = page;
+    f.object = object;
+    // Changes and damage before warnings and notes.
+    auto at = std::find_if(v->findings.begin(), v->findings.end(),
+                           [&](const SealFinding& g) { return g.weight < f.weight; });
+    v->findings.insert(at, std::move(f));
+}
 
 // The seals in the order of the seal list (without renumbering anything),
 // then the seal annotations whose record cannot be read.
@@ -61,7 +92,7 @@ std::vector<FoundSeal> findSeals(PDFDoc* document, TSignature& seals) {
 }
 
 IntegrityVerdict integrityOf(PDFDoc* document, TSignature& seals, SealHistory& history,
-                             const FoundSeal& seal) {
+                             const FoundSeal& seal, const std::function<std::string(int)>& nameOf) {
     IntegrityVerdict verdict;
     if (!seal.read) {
         verdict.state = SealIntegrity::kUnreadable;
@@ -72,7 +103,7 @@ IntegrityVerdict integrityOf(PDFDoc* document, TSignature& seals, SealHistory& h
     if (!TSignature::IsVerifiedSeal(record)) {
         // Unless its record was edited to say so since it was placed.
         if (history.isUsable()) {
-            verdict = checkSealIntegrity(history, document, seal.annotation, record);
+            verdict = checkSealIntegrity(history, document, seal.annotation, record, nameOf);
             if (verdict.state == SealIntegrity::kChanged) return verdict;
             verdict.reasons.clear();
         }
@@ -86,10 +117,16 @@ IntegrityVerdict integrityOf(PDFDoc* document, TSignature& seals, SealHistory& h
     }
     // What changed since the revision that placed the seal, when the file
     // still holds it.
-    if (history.isUsable())
-        verdict = checkSealIntegrity(history, document, seal.annotation, record);
-    if (verdict.state != SealIntegrity::kIntact && verdict.state != SealIntegrity::kChanged)
-        verdict = {SealIntegrity::kHistoryUnavailable, {}};
+    verdict = checkSealIntegrity(history, document, seal.annotation, record, nameOf);
+    if (verdict.state != SealIntegrity::kIntact && verdict.state != SealIntegrity::kChanged &&
+        verdict.state != SealIntegrity::kUncheckable) {
+        // Checked without the history (the file was written whole since):
+        // what the check found still stands.
+        IntegrityVerdict without;
+        without.state = SealIntegrity::kHistoryUnavailable;
+        without.findings = std::move(verdict.findings);
+        verdict = std::move(without);
+    }
     // The fingerprints stored in the record, which other systems write and
     // read too: a mismatch is a change whatever the history says.
     seals.SetRecord(record);
@@ -97,15 +134,120 @@ IntegrityVerdict integrityOf(PDFDoc* document, TSignature& seals, SealHistory& h
         case TSignature::SealCheck::kValid:
             break;
         case TSignature::SealCheck::kChanged:
-            verdict.state = SealIntegrity::kChanged;
-            verdict.reasons.push_back("stored fingerprint does not match");
+            addFinding(&verdict, SealFinding::Weight::kChange, "stored fingerprint does not match");
             break;
         default:
-            verdict.state = SealIntegrity::kChanged;
-            verdict.reasons.push_back("stored fingerprint cannot be computed");
+            addFinding(&verdict, SealFinding::Weight::kChange,
+                       "stored fingerprint cannot be computed");
             break;
     }
+    verdict.checks.push_back("the stored fingerprints");
     return verdict;
+}
+
+// What the seal vouched for when placed or signed, against the document as
+// it is: the one check an edit in place cannot pass. drawing is made once
+// for the document and shared by every seal.
+void checkDrawing(PDFDoc* document, SealHistory& history, SealDrawing& drawing,
+                  const FoundSeal& seal, SealVerdict* v) {
+    IntegrityVerdict& integrity = v->integrity;
+    if (!seal.read || !TSignature::IsVerifiedSeal(seal.record) ||
+        integrity.state == SealIntegrity::kNotProtecting ||
+        integrity.state == SealIntegrity::kUnreadable)
+        return;
+    Annot* holder = TSignature::SealOf(seal.annotation);
+    const int num = holder && holder->getDict() ? holder->getDict()->getObjNum() : 0;
+    // A seal placed since the document was last saved is in no byte of the
+    // file, which is what the drawing is read from: its digests describe a
+    // document not written yet.
+    if (num > 0 && history.isUsable() && history.sealingRevision(num) < 0) {
+        integrity.checks.push_back("no drawing digest (the seal is not saved yet)");
+        return;
+    }
+    SealDrawingDigests vouched;
+    const bool signedDigests = v->signature.signedDrawing.size() == 64;
+    std::string by;
+    if (signedDigests) {
+        vouched.drawing = v->signature.signedDrawing;
+        vouched.actions = v->signature.signedActions;
+        // The page list kept beside the record names the pages, when it is
+        // the one the signature's digest was made from.
+        SealDrawingDigests stored;
+        if (TSignature::StoredDrawingDigests(seal.annotation, &stored) &&
+            SealDrawing::drawingFromPages(stored.document, stored.pages) == vouched.drawing) {
+            vouched.document = stored.document;
+            vouched.pages = stored.pages;
+        }
+        by = "signed";
+        integrity.checks.push_back("the signed drawing digest");
+    } else if (TSignature::StoredDrawingDigests(seal.annotation, &vouched)) {
+        by = "stored at sealing";
+        integrity.checks.push_back(
+            "the drawing digest stored at sealing (unsigned: it catches accidents, not forgers)");
+    } else {
+        integrity.checks.push_back("no drawing digest (the seal was placed without one)");
+        return;
+    }
+    const SealDrawingDigests now = drawing.digests(num, seal.record);
+    auto changedOn = [&](int page) {
+        return std::any_of(integrity.findings.begin(), integrity.findings.end(),
+                           [&](const SealFinding& f) {
+                               return f.weight == SealFinding::Weight::kChange && f.page == page &&
+                                      (page != 0 || f.text.rfind("document:", 0) == 0);
+                           });
+    };
+    const bool anyChange =
+        std::any_of(integrity.findings.begin(), integrity.findings.end(),
+                    [](const SealFinding& f) { return f.weight == SealFinding::Weight::kChange; });
+    if (!now.ok()) {
+        addFinding(&integrity, SealFinding::Weight::kChange,
+                   "protected pages cannot be read for their drawing");
+    } else if (now.drawing != vouched.drawing) {
+        const bool listed =
+            !vouched.pages.empty() &&
+            SealDrawing::drawingFromPages(vouched.document, vouched.pages) == vouched.drawing &&
+            vouched.pages.size() == now.pages.size();
+        const std::vector<int>& numbers = drawing.pageNumbers();
+        bool named = false;
+        if (listed) {
+            if (vouched.document != now.document && !changedOn(0)) {
+                addFinding(&integrity, SealFinding::Weight::kChange,
+                           "document: optional content or form defaults are not those " + by);
+            }
+            for (size_t i = 0; i < now.pages.size(); ++i) {
+                if (now.pages[i] == vouched.pages[i]) continue;
+                const int page = static_cast<int>(now.pageIndexes[i]) + 1;
+                named = true;
+                if (changedOn(page)) continue;
+                addFinding(&integrity, SealFinding::Weight::kChange,
+                           "page " + std::to_string(page) + ": drawing is not the one " + by, page,
+                           numbers[now.pageIndexes[i]]);
+            }
+            named = named || vouched.document != now.document;
+        }
+        if (!named && !anyChange)
+            addFinding(&integrity, SealFinding::Weight::kChange,
+                       "protected pages: drawing is not the one " + by);
+    }
+    if (now.ok() && now.actions != vouched.actions) {
+        // An addition the history names already says what it is, when the
+        // revision that placed the seal still did what was vouched for.
+        const bool named = std::any_of(
+            integrity.findings.begin(), integrity.findings.end(),
+            [](const SealFinding& f) { return f.text.find(" after seal") != std::string::npos; });
+        bool explained = false;
+        if (named && history.isUsable()) {
+            const int k = history.sealingRevision(num);
+            if (XRef* xref = k > 0 ? history.revisionXRef(k) : nullptr) {
+                SealDrawing then(xref, history.bytes());
+                explained = then.actionsDigest(seal.record) == vouched.actions;
+            }
+        }
+        if (!explained)
+            addFinding(&integrity, SealFinding::Weight::kChange,
+                       "document: actions on opening are not those " + by);
+    }
+    (void)document;
 }
 
 SignatureVerdict signatureOf(PDFDoc* document, TSignature& seals, const FoundSeal& seal,
@@ -186,14 +328,43 @@ const char* integrityKey(SealIntegrity state) {
             return "history-unavailable";
         case SealIntegrity::kNotProtecting:
             return "not-protecting";
+        case SealIntegrity::kUncheckable:
+            return "uncheckable";
         case SealIntegrity::kUnreadable:
             break;
     }
     return "unreadable";
 }
 
+const char* weightKey(SealFinding::Weight weight) {
+    switch (weight) {
+        case SealFinding::Weight::kNote:
+            return "note";
+        case SealFinding::Weight::kWarning:
+            return "warning";
+        case SealFinding::Weight::kDamage:
+            return "damage";
+        case SealFinding::Weight::kChange:
+            break;
+    }
+    return "change";
+}
+
 const char* signerKey(SealSignerState state) {
     return state == SealSignerState::kMismatch ? "mismatch" : signerWord(state);
+}
+
+// What a reader shows or does beside the protected pages' drawing that the
+// check leaves alone: none of it changes a pixel of a protected page, yet a
+// reader sees it, so the verdict says so rather than vouch for it.
+std::vector<std::string> uncoveredByTheCheck() {
+    return {"page labels",
+            "bookmarks' titles and destinations",
+            "named destinations",
+            "the structure tree (alternate and actual texts read aloud or copied)",
+            "viewer preferences, page layout and page mode",
+            "the document information",
+            "actions outside the protected pages edited in place"};
 }
 
 bool signerTrusted(const SignatureVerdict& v) {
@@ -208,17 +379,72 @@ std::vector<SealVerdict> verifySeals(PDFDoc* document, TSignature& seals,
     const std::vector<FoundSeal> found = findSeals(document, seals);
     // One history for every seal: revisions and digests read once.
     SealHistory history(document, options.password);
+    // Seals are named as the list numbers them.
+    std::unordered_map<int, size_t> byObject;
     int index = 0;
     for (const FoundSeal& seal : found) {
         SealVerdict verdict;
         verdict.index = seal.read ? index++ : -1;
         verdict.page = seal.page;
         verdict.record = seal.record;
-        verdict.integrity = integrityOf(document, seals, history, seal);
-        verdict.signature = signatureOf(document, seals, seal, options);
+        if (Object* dict = seal.annotation->getDict()) {
+            verdict.object = dict->getObjNum();
+            byObject.emplace(dict->getObjNum(), verdicts.size());
+        }
         verdicts.push_back(std::move(verdict));
     }
+    const std::function<std::string(int)> nameOf = [&](int num) -> std::string {
+        auto at = byObject.find(num);
+        if (at == byObject.end() || verdicts[at->second].index < 0) return {};
+        return "seal #" + std::to_string(verdicts[at->second].index);
+    };
+    // What the protected pages draw now, read from the file as it is (not
+    // from edits the opening made, such as the appearances of a form that
+    // asks for them), each object once for every seal.
+    XRef* newest = history.isUsable() ? history.revisionXRef(history.newest()) : nullptr;
+    if (!newest && document && document->isOk()) newest = document->getXRef();
+    std::unique_ptr<SealDrawing> drawing;
+    if (newest) drawing = std::make_unique<SealDrawing>(newest, history.bytes());
+    for (size_t i = 0; i < found.size(); ++i) {
+        SealVerdict& verdict = verdicts[i];
+        verdict.integrity = integrityOf(document, seals, history, found[i], nameOf);
+        verdict.signature = signatureOf(document, seals, found[i], options);
+        if (drawing) checkDrawing(document, history, *drawing, found[i], &verdict);
+        const SealIntegrity state = verdict.integrity.state;
+        if (state != SealIntegrity::kNotProtecting && state != SealIntegrity::kUnreadable)
+            verdict.integrity.uncovered = uncoveredByTheCheck();
+    }
+    // Later seals over a protected page: known to the seal's verdict, judged
+    // by theirs.
+    for (SealVerdict& verdict : verdicts) {
+        for (const auto& [page, num] : verdict.integrity.coveredBy) {
+            auto at = byObject.find(num);
+            if (at == byObject.end()) continue;
+            const SealVerdict& other = verdicts[at->second];
+            std::string how;
+            if (other.integrity.state != SealIntegrity::kIntact)
+                how = integrityWord(other.integrity.state);
+            else if (other.signature.signature == SealSignatureState::kNone)
+                how = "unsigned";
+            else if (other.signature.signature != SealSignatureState::kValid)
+                how = "signature invalid";
+            else if (other.signature.signer != SealSignerState::kTrusted)
+                how = std::string("signer ") + signerWord(other.signature.signer);
+            addFinding(&verdict.integrity,
+                       how.empty() ? SealFinding::Weight::kNote : SealFinding::Weight::kWarning,
+                       "page " + std::to_string(page) + ": covered by " + nameOf(num) +
+                           (how.empty() ? "" : ", " + how),
+                       page, num);
+        }
+    }
     return verdicts;
+}
+
+bool sealBroken(const SealVerdict& v) {
+    const SealIntegrity integrity = v.integrity.state;
+    return integrity == SealIntegrity::kChanged || integrity == SealIntegrity::kUnreadable ||
+           integrity == SealIntegrity::kUncheckable ||
+           v.signature.signature == SealSignatureState::kInvalid;
 }
 
 int verdictStatus(const std::vector<SealVerdict>& verdicts) {
@@ -226,10 +452,12 @@ int verdictStatus(const std::vector<SealVerdict>& verdicts) {
     int status = 0;
     for (const SealVerdict& v : verdicts) {
         const SealIntegrity integrity = v.integrity.state;
-        if (integrity == SealIntegrity::kChanged || integrity == SealIntegrity::kUnreadable ||
-            v.signature.signature == SealSignatureState::kInvalid)
-            return 1;
-        if (integrity != SealIntegrity::kIntact || !signerTrusted(v.signature)) status = 2;
+        if (sealBroken(v)) return 1;
+        const bool warned = std::any_of(
+            v.integrity.findings.begin(), v.integrity.findings.end(),
+            [](const SealFinding& f) { return f.weight == SealFinding::Weight::kWarning; });
+        if (integrity != SealIntegrity::kIntact || !signerTrusted(v.signature) || warned)
+            status = 2;
     }
     return status;
 }
@@ -244,6 +472,8 @@ const char* integrityWord(SealIntegrity state) {
             return "history not available";
         case SealIntegrity::kNotProtecting:
             return "not protecting";
+        case SealIntegrity::kUncheckable:
+            return "cannot be checked";
         case SealIntegrity::kUnreadable:
             break;
     }
@@ -282,10 +512,25 @@ const char* signerWord(SealSignerState state) {
 
 std::string describeIntegrity(const IntegrityVerdict& verdict) {
     std::string text = integrityWord(verdict.state);
-    if (verdict.state == SealIntegrity::kHistoryUnavailable)
-        text += ": checked by the stored fingerprints only";
-    else if (verdict.state != SealIntegrity::kIntact && !verdict.reasons.empty())
+    if (verdict.state == SealIntegrity::kHistoryUnavailable) {
+        std::vector<std::string> checks;
+        for (const std::string& c : verdict.checks)
+            if (c.rfind("no ", 0) != 0) checks.push_back(c);
+        std::string by;
+        for (size_t i = 0; i < checks.size(); ++i)
+            by += (i == 0 ? "" : i + 1 == checks.size() ? " and " : ", ") + checks[i];
+        text +=
+            ": checked by " + (by.empty() ? std::string("the stored fingerprints") : by) + " only";
+    } else if (verdict.state != SealIntegrity::kIntact && !verdict.reasons.empty()) {
         text += ": " + joined(verdict.reasons);
+    }
+    // What does not change the state, yet the reader should know.
+    std::vector<std::string> more;
+    for (const SealFinding& f : verdict.findings)
+        if (f.weight == SealFinding::Weight::kWarning || f.weight == SealFinding::Weight::kNote)
+            more.push_back((f.weight == SealFinding::Weight::kWarning ? "warning: " : "note: ") +
+                           f.text);
+    if (!more.empty()) text += " (" + joined(more) + ")";
     return text;
 }
 
@@ -320,7 +565,28 @@ std::string verdictsJson(const std::vector<SealVerdict>& verdicts) {
         appendJsonField(&out, "state", integrityKey(v.integrity.state));
         out.push_back(',');
         appendJsonReasons(&out, v.integrity.reasons);
-        out += "},\"signature\":{";
+        out += ",\"findings\":[";
+        for (size_t f = 0; f < v.integrity.findings.size(); ++f) {
+            const SealFinding& finding = v.integrity.findings[f];
+            if (f > 0) out.push_back(',');
+            out.push_back('{');
+            appendJsonField(&out, "weight", weightKey(finding.weight));
+            out.push_back(',');
+            appendJsonField(&out, "text", finding.text);
+            out += ",\"page\":" + std::to_string(finding.page) +
+                   ",\"object\":" + std::to_string(finding.object) + "}";
+        }
+        out += "],\"checks\":[";
+        for (size_t c = 0; c < v.integrity.checks.size(); ++c) {
+            if (c > 0) out.push_back(',');
+            appendJsonText(&out, v.integrity.checks[c]);
+        }
+        out += "],\"uncovered\":[";
+        for (size_t c = 0; c < v.integrity.uncovered.size(); ++c) {
+            if (c > 0) out.push_back(',');
+            appendJsonText(&out, v.integrity.uncovered[c]);
+        }
+        out += "]},\"signature\":{";
         appendJsonField(&out, "state", signatureWord(v.signature.signature));
         out.push_back(',');
         appendJsonReasons(&out, v.signature.signatureReasons);

@@ -34,6 +34,11 @@ struct SealVerifyOptions {
 std::vector<SealVerdict> verifySeals(PDFDoc* document, TSignature& seals,
                                      const SealVerifyOptions& options);
 
+// Whether a seal does not hold: it changed, cannot be read or checked, or
+// carries a signature that does not hold. The one rule the tool's exit
+// status, the window's seal check and the seal list a host reads share.
+bool sealBroken(const SealVerdict& verdict);
+
 // What the verdicts add up to, as the tool's exit status: 0 every seal is
 // intact and signed by a trusted signer its record names; 1 a seal changed,
 // cannot be read or carries a signature that does not hold (and a document
@@ -53,10 +58,11 @@ std::string describeSignature(const SignatureVerdict& verdict);
 
 // The verdicts as one JSON object, texts in UTF-8: {"status": N, "seals":
 // [{"index", "page", "name", "unit", "user", "time", "integrity": {"state",
-// "reasons"}, "signature": {"state", "reasons"}, "signer": {"state", "name",
-// "reasons"}}]}. States are single words: intact, changed,
-// history-unavailable, not-protecting, unreadable; none, valid, invalid;
-// none, trusted, untrusted, expired, revoked, mismatch.
+// "reasons", "findings", "checks", "uncovered"}, "signature": {"state",
+// "reasons"}, "signer": {"state", "name", "reasons"}}]}. States are single
+// words: intact, changed, history-unavailable, not-protecting, unreadable,
+// uncheckable; none, valid, invalid; none, trusted, untrusted, expired,
+// revoked, mismatch.
 std::string verdictsJson(const std::vector<SealVerdict>& verdicts);
 
 }  // namespace quillon

@@ -74,6 +74,8 @@ SignatureVerdict checkSealSignature(PDFDoc* document, Annot* seal, const SealInf
     CertificateNames names;
     const bool named = TrustStore::subjectNames(check.certificate, &names);
     if (named) verdict.signerName = names.subject;
+    verdict.signedDrawing = check.signedDrawing;
+    verdict.signedActions = check.signedActions;
     judgeSignature(check, &verdict);
     // A signer is answered for only under a signature that holds.
     if (verdict.signature != SealSignatureState::kValid) return verdict;

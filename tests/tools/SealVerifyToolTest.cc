@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -149,6 +150,12 @@ TEST_F(SealVerifyToolTest, TamperingTable) {
          "changed: page 1: rotation"},
         {"record cut short", {}, script("record"), 1, "changed: record edited"},
         {"record replaced", {}, script("garble"), 1, "unreadable: its record cannot be read"},
+        {"font renamed in place",
+         {},
+         script("inplace-font"),
+         1,
+         "page 1: drawing is not the one stored at sealing"},
+        {"comment on an unprotected page", "1", script("note-page-2"), 2, "intact"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,6 +169,342 @@ TEST_F(SealVerifyToolTest, TamperingTable) {
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("changed") != std::string::npos, c.exitCode == 1) << r.out;
     }
+}
+
+// ---- A forger's table ------------------------------------------------------------
+
+// The seal manual (tests/fixtures/make_seal_manual.py) sealed on page 1,
+// protecting the whole document, and a signed copy whose signer the trust
+// store holds: the two documents a forger starts from.
+class SealForgeryTest : public SealVerifyToolTest {
+  protected:
+    void SetUp() override {
+        auto made = runCommand(
+            {"python3", (sourceDir() / "tests" / "fixtures" / "make_seal_manual.py").string(),
+             dir_.path().string()});
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        ASSERT_EQ(runCommand({"qpdf", "--check", manual().string()}).exitCode, 0);
+        auto sealed = placeOn(manual(), this->sealed(), 1, 300, 40);
+        ASSERT_EQ(sealed.exitCode, 0) << sealed.err;
+        auto signedSeal =
+            runCommand({toolPath(), "seal", "sign", this->sealed().string(), signedFile().string(),
+                        "--key", key().string(), "--pin", "123456", "--index", "0"});
+        ASSERT_EQ(signedSeal.exitCode, 0) << signedSeal.err;
+        ASSERT_EQ(runCommand({toolPath(), "trust", "add", (key() / "SealKey.pem").string(),
+                              "--trust", trust().string()})
+                      .exitCode,
+                  0);
+    }
+    fs::path manual(bool needAppearances = false) const {
+        return dir_ / (needAppearances ? "seal-manual-na.pdf" : "seal-manual.pdf");
+    }
+    fs::path sealed() const { return dir_ / "manual-sealed.pdf"; }
+    fs::path signedFile() const { return dir_ / "manual-signed.pdf"; }
+    fs::path trust() const { return dir_ / "trust"; }
+    CommandResult placeOn(const fs::path& in, const fs::path& out, int page, double x, double y,
+                          const std::string& protect = {}) {
+        std::vector<std::string> args = {toolPath(),
+                                         "seal",
+                                         "place",
+                                         in.string(),
+                                         out.string(),
+                                         "--key",
+                                         key().string(),
+                                         "--pin",
+                                         "123456",
+                                         "--item",
+                                         "0",
+                                         "--page",
+                                         std::to_string(page),
+                                         "--at",
+                                         std::to_string(x),
+                                         std::to_string(y)};
+        if (!protect.empty()) args.insert(args.end(), {"--protect", protect});
+        return runCommand(args);
+    }
+    CommandResult check(const fs::path& file) {
+        return runCommand(
+            {toolPath(), "seal", "verify", file.string(), "--trust", trust().string()});
+    }
+    // The genuine seal's line of the tool's answer.
+    static std::string genuineLine(const std::string& out) {
+        const size_t at = out.find("#0 Official (page 1): ");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+    }
+};
+
+// Every kind of the generator, made from the sealed and from the signed
+// manual and checked in a new process: what the genuine seal's verdict
+// says, and the exit status. Changes to what a protected page shows or to
+// what the reader does on opening make the seal changed; additions that
+// cannot alter a protected page are warnings; seal objects that read only
+// by repair cannot be checked; what the seal code and a careful editor do
+// leaves it intact.
+TEST_F(SealForgeryTest, EveryKindOfTheGeneratorIsFoundAndNamed) {
+    struct Case {
+        const char* kind;
+        const char* state;  // the genuine seal's state, as the line starts
+        int unsignedStatus, signedStatus;
+        const char* says;  // a part of the genuine seal's line
+    };
+    const std::vector<Case> cases = {
+        // Updates to what a protected page draws.
+        {"note", "changed", 1, 1, "page 1: annotation added"},
+        {"rebind", "changed", 1, 1, "page 1: font F1 rebound"},
+        {"cropbox", "changed", 1, 1, "page 1: crop box"},
+        {"rotate", "changed", 1, 1, "page 1: rotation"},
+        {"decode", "changed", 1, 1, "page 1: content stream dictionary"},
+        {"objstm", "changed", 1, 1, "page 1: rotation"},
+        {"move", "changed", 1, 1, "seal moved"},
+        {"encoding", "changed", 1, 1, "page 1: font F1 changed"},
+        {"appearance-state", "changed", 1, 1, "page 2: annotation changed"},
+        {"field-value", "changed", 1, 1, "page 2: annotation changed"},
+        {"ocg-off", "changed", 1, 1, "document: optional content"},
+        {"ocmd-policy", "changed", 1, 1, "page 2: property list MC0 changed"},
+        {"link-action", "changed", 1, 1, "page 1: annotation changed"},
+        {"bookmark-reset", "changed", 1, 1, "bookmark \"Read me\": action added after seal #0"},
+        // The history: read from the bytes, by number and generation, the
+        // page tree walked down.
+        {"no-prev", "changed", 1, 1, "history broken after revision"},
+        {"skip-prev", "changed", 1, 1, "history broken after revision"},
+        {"stray-bytes", "changed", 1, 1, "belong to no object or section"},
+        {"new-generation", "changed", 1, 1, "page 1: font F1 changed"},
+        {"ref-generation", "changed", 1, 1, "page 1: content"},
+        {"stray-parent", "changed", 1, 1, "page 1: media box read up its Parent"},
+        {"new-root", "changed", 1, 1, "page 1: rotation"},
+        {"seal-generation", "changed", 1, 1, "seal is on no page a reader shows"},
+        {"seal-ref-generation", "changed", 1, 1, "seal is on no page a reader shows"},
+        // A key given twice: readers differ on which value they draw.
+        {"duplicate-key", "changed", 1, 1, "a dictionary key given twice (/Contents)"},
+        // What the reader does on opening.
+        {"open-action-ocg", "changed", 1, 1, "open action changed after seal #0"},
+        {"document-script", "changed", 1, 1, "document script \"init\" added after seal #0"},
+        {"page-action", "changed", 1, 1, "page 1: additional action (O) added after seal #0"},
+        {"portfolio", "changed", 1, 1, "portfolio added after seal #0"},
+        {"open-action-alert", "intact", 2, 2, "warning: open action changed after seal #0"},
+        {"embedded-file", "intact", 2, 2,
+         "warning: embedded file \"notes.pdf\" added after seal #0"},
+        // Edits in place: no revision to compare, the drawing digest tells.
+        {"inplace-encoding", "changed", 1, 1, "page 1: drawing is not the one"},
+        {"inplace-appearance", "changed", 1, 1, "page 1: drawing is not the one"},
+        {"inplace-mediabox", "changed", 1, 1, "page 2: drawing is not the one"},
+        {"inplace-rotate", "changed", 1, 1, "page 3: drawing is not the one"},
+        {"inplace-field-value", "changed", 1, 1, "page 2: drawing is not the one"},
+        {"inplace-ocg", "changed", 1, 1,
+         "document: optional content or form defaults are not those"},
+        {"inplace-open-action", "changed", 1, 1, "document: actions on opening are not those"},
+        // Damage only a repairing reader reads through, a key given twice
+        // among it.
+        {"inplace-duplicate-key", "cannot be checked", 1, 1,
+         "a dictionary key given twice (/Rotate)"},
+        {"damage-rect", "cannot be checked", 1, 1, "can only be read by repair"},
+        {"damage-length", "cannot be checked", 1, 1, "can only be read by repair"},
+        {"damage-offset", "cannot be checked", 1, 1, "can only be read by repair"},
+        // Intact: a change undone, an inherited entry moved unchanged.
+        {"undo", "intact", 2, 0, "intact"},
+        {"move-inherited", "intact", 2, 0, "intact"},
+    };
+    // The generator's kinds for the two-page sample (see TamperingTable).
+    const std::vector<std::string> elsewhere = {"record",        "garble",       "fake",
+                                                "inplace-font",  "note-page-2",  "bookmark-goto",
+                                                "page-2-script", "field-script"};
+    auto kinds = runCommand(
+        {"python3", (sourceDir() / "tests" / "tools" / "tamper_seal.py").string(), "--list"});
+    ASSERT_EQ(kinds.exitCode, 0) << kinds.err;
+    size_t listed = 0;
+    for (size_t at = 0; at < kinds.out.size(); at = kinds.out.find('\n', at) + 1) {
+        const std::string kind = kinds.out.substr(at, kinds.out.find('\t', at) - at);
+        ++listed;
+        const bool tabled = std::any_of(cases.begin(), cases.end(),
+                                        [&](const Case& c) { return kind == c.kind; }) ||
+                            std::find(elsewhere.begin(), elsewhere.end(), kind) != elsewhere.end();
+        EXPECT_TRUE(tabled) << "the generator's kind " << kind << " is in no table";
+    }
+    EXPECT_EQ(listed, cases.size() + elsewhere.size());
+    for (const Case& c : cases) {
+        for (const bool isSigned : {false, true}) {
+            SCOPED_TRACE(std::string(c.kind) + (isSigned ? ", signed" : ", sealed"));
+            const fs::path out =
+                dir_ / (std::string(c.kind) + (isSigned ? "-signed.pdf" : "-sealed.pdf"));
+            auto made = tamper(c.kind, isSigned ? signedFile() : sealed(), out);
+            ASSERT_EQ(made.exitCode, 0) << made.err << made.out;
+            auto r = check(out);
+            EXPECT_EQ(r.exitCode, isSigned ? c.signedStatus : c.unsignedStatus) << r.out << r.err;
+            const std::string line = genuineLine(r.out);
+            EXPECT_EQ(line.rfind(std::string("#0 Official (page 1): ") + c.state, 0), 0u) << r.out;
+            EXPECT_NE(line.find(c.says), std::string::npos) << r.out;
+        }
+    }
+}
+
+// What must stay intact: made by the seal code and the tool, or by a
+// careful hand, from the sealed and the signed manual.
+TEST_F(SealForgeryTest, ControlsStayIntact) {
+    const fs::path pageOne = dir_ / "page-one.pdf", pageOneSigned = dir_ / "page-one-signed.pdf";
+    ASSERT_EQ(placeOn(manual(), pageOne, 1, 300, 40, "1").exitCode, 0);
+    ASSERT_EQ(runCommand({toolPath(), "seal", "sign", pageOne.string(), pageOneSigned.string(),
+                          "--key", key().string(), "--pin", "123456", "--index", "0"})
+                  .exitCode,
+              0);
+    const fs::path formSealed = dir_ / "form-sealed.pdf", formSigned = dir_ / "form-signed.pdf";
+    ASSERT_EQ(placeOn(manual(true), formSealed, 1, 300, 40).exitCode, 0);
+    ASSERT_EQ(runCommand({toolPath(), "seal", "sign", formSealed.string(), formSigned.string(),
+                          "--key", key().string(), "--pin", "123456", "--index", "0"})
+                  .exitCode,
+              0);
+    using Change = std::function<CommandResult(const fs::path& in, const fs::path& out)>;
+    auto tool = [](std::vector<std::string> args) -> Change {
+        return [args](const fs::path& in, const fs::path& out) {
+            std::vector<std::string> full = {toolPath()};
+            for (const auto& a : args)
+                full.push_back(a == "IN" ? in.string() : a == "OUT" ? out.string() : a);
+            return runCommand(full);
+        };
+    };
+    auto script = [](const char* what) -> Change {
+        return [what](const fs::path& in, const fs::path& out) { return tamper(what, in, out); };
+    };
+    auto keep = [](const fs::path& in, const fs::path& out) {
+        fs::copy_file(in, out);
+        return CommandResult{0, {}, {}};
+    };
+    auto seal = [this](int page, double x, double y) -> Change {
+        return [this, page, x, y](const fs::path& in, const fs::path& out) {
+            return placeOn(in, out, page, x, y);
+        };
+    };
+    struct Case {
+        const char* what;
+        fs::path sealedBase, signedBase;
+        Change change;
+        const char* state;
+    };
+    const std::vector<Case> cases = {
+        {"a later intact seal on another page", sealed(), signedFile(), seal(3, 200, 450),
+         "intact"},
+        {"a second intact seal on the protected page, over nothing it shows", sealed(),
+         signedFile(), seal(1, 300, 470), "intact"},
+        {"the document information", sealed(), signedFile(),
+         tool({"set-info", "IN", "OUT", "Title", "Another title"}), "intact"},
+        {"a page added, page 1 alone protected", pageOne, pageOneSigned,
+         tool({"pages", "IN", "OUT", "--insert-blank", "2"}), "intact"},
+        {"a comment on an unprotected page", pageOne, pageOneSigned, script("note-page-2"),
+         "intact"},
+        {"a change undone by a later update", sealed(), signedFile(), script("undo"), "intact"},
+        {"an inherited attribute moved unchanged to the node above", sealed(), signedFile(),
+         script("move-inherited"), "intact"},
+        {"a bookmark that only goes to a page", sealed(), signedFile(), script("bookmark-goto"),
+         "intact"},
+        {"a form that asks for its appearances, sealed then signed", formSealed, formSigned, keep,
+         "intact"},
+        {"written whole by the tool", sealed(), signedFile(), tool({"save", "IN", "OUT", "--full"}),
+         "history not available"},
+    };
+    for (const Case& c : cases) {
+        for (const bool isSigned : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (isSigned ? ", signed" : ", sealed"));
+            const fs::path out = dir_ / ("control-" + std::to_string(&c - cases.data()) +
+                                         (isSigned ? "-signed.pdf" : "-sealed.pdf"));
+            auto made = c.change(isSigned ? c.signedBase : c.sealedBase, out);
+            ASSERT_EQ(made.exitCode, 0) << made.err << made.out;
+            auto r = check(out);
+            const std::string line = genuineLine(r.out);
+            EXPECT_EQ(line.rfind(std::string("#0 Official (page 1): ") + c.state, 0), 0u) << r.out;
+            EXPECT_EQ(line.find("warning"), std::string::npos) << r.out;
+            // Signed by a trusted signer, intact, and alone: all good.
+            const bool alone = r.out.find("#1 ") == std::string::npos;
+            EXPECT_EQ(r.exitCode, isSigned && alone && std::string(c.state) == "intact" ? 0 : 2)
+                << r.out;
+        }
+    }
+}
+
+// Page 1 alone protected: a script run from elsewhere (opening page 2, a
+// calculation of the form) may still set what page 1 shows, the cautious
+// way actions are judged, and makes the seal changed.
+TEST_F(SealForgeryTest, ActionsRunFromOutsideTheProtectedPagesAreNamed) {
+    const fs::path pageOne = dir_ / "page-one.pdf", pageOneSigned = dir_ / "page-one-signed.pdf";
+    ASSERT_EQ(placeOn(manual(), pageOne, 1, 300, 40, "1").exitCode, 0);
+    ASSERT_EQ(runCommand({toolPath(), "seal", "sign", pageOne.string(), pageOneSigned.string(),
+                          "--key", key().string(), "--pin", "123456", "--index", "0"})
+                  .exitCode,
+              0);
+    const struct {
+        const char* kind;
+        const char* says;
+    } cases[] = {
+        {"page-2-script", "changed: page 2: additional action (O) added after seal #0"},
+        {"field-script", "changed: field \"agree\": additional action (C) added after seal #0"},
+    };
+    for (const auto& c : cases) {
+        for (const fs::path& base : {pageOne, pageOneSigned}) {
+            SCOPED_TRACE(std::string(c.kind) + " from " + base.filename().string());
+            const fs::path out = dir_ / (std::string(c.kind) + "-" + base.filename().string());
+            auto made = tamper(c.kind, base, out);
+            ASSERT_EQ(made.exitCode, 0) << made.err << made.out;
+            auto r = check(out);
+            EXPECT_EQ(r.exitCode, 1) << r.out;
+            EXPECT_NE(genuineLine(r.out).find(c.says), std::string::npos) << r.out;
+        }
+    }
+}
+
+// The seal list a host reads says a seal holds exactly when the check
+// does, whatever the record was last marked with: forgeries the stored
+// fingerprints do not see among them.
+TEST_F(SealForgeryTest, TheSealListAHostReadsSaysWhatTheCheckSays) {
+    const struct {
+        const char* kind;  // empty: the sealed manual as it is
+        const char* result;
+    } cases[] = {
+        {"", "True"},          {"bookmark-goto", "True"},   {"encoding", "False"},
+        {"ocg-off", "False"},  {"bookmark-reset", "False"}, {"inplace-encoding", "False"},
+        {"damage-rect", "False"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.kind ? c.kind : "as sealed");
+        fs::path file = sealed();
+        if (*c.kind) {
+            file = dir_ / (std::string("list-") + c.kind + ".pdf");
+            auto made = tamper(c.kind, sealed(), file);
+            ASSERT_EQ(made.exitCode, 0) << made.err << made.out;
+        }
+        auto xml = runCommand({toolPath(), "seal", "list", file.string(), "--xml"});
+        ASSERT_EQ(xml.exitCode, 0) << xml.err;
+        EXPECT_NE(xml.out.find(std::string("<SignatureResult>") + c.result + "</SignatureResult>"),
+                  std::string::npos)
+            << xml.out;
+        EXPECT_EQ(check(file).exitCode == 1, std::string(c.result) == "False");
+    }
+}
+
+// A later seal laid over protected text is named on the genuine seal's
+// verdict; unsigned, the document is not valid.
+TEST_F(SealForgeryTest, ALaterSealOverProtectedTextIsNamed) {
+    const fs::path over = dir_ / "over.pdf", json = dir_ / "over.json";
+    ASSERT_EQ(placeOn(signedFile(), over, 1, 120, 410).exitCode, 0);
+    auto r = check(over);
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    EXPECT_NE(genuineLine(r.out).find(
+                  "intact (warning: page 1: covered by seal #1, unsigned); signature valid"),
+              std::string::npos)
+        << r.out;
+    // The JSON lists the finding with its page and the later seal's object.
+    auto asJson = runCommand(
+        {toolPath(), "seal", "verify", over.string(), "--json", "--trust", trust().string()});
+    writeFile(json, asJson.out);
+    auto parsed =
+        runCommand({"python3", "-c",
+                    "import json, sys\n"
+                    "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                    "i = d['seals'][0]['integrity']\n"
+                    "f = i['findings'][0]\n"
+                    "print(d['status'], f['weight'], f['page'], f['object'] > 0, f['text'])\n"
+                    "print('page labels' in i['uncovered'])\n",
+                    json.string()});
+    ASSERT_EQ(parsed.exitCode, 0) << parsed.err << asJson.out;
+    // What no check compares is named beside the verdict.
+    EXPECT_EQ(parsed.out, "2 warning 1 True page 1: covered by seal #1, unsigned\nTrue\n");
 }
 
 // Another seal added later leaves the first valid; the list shows both in

@@ -13,6 +13,7 @@
 // Both only read: the document is opened without the right to change it,
 // and nothing is written.
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -86,9 +87,10 @@ constexpr Option kVerifyOptions[] = {
 };
 constexpr CommandSyntax kVerify{
     "seal verify", "FILE", kVerifyOptions,
-    "each seal's verdict: integrity, signature, signer; exit status 0 when every seal is intact "
-    "and signed by a trusted signer its record names, 1 when one changed or its signature does "
-    "not hold, 2 otherwise"};
+    "each seal's verdict: integrity (with what was found, by page and object, and the checks "
+    "made), signature, signer; exit status 0 when every seal is intact and signed by a trusted "
+    "signer its record names, 1 when one changed, cannot be read or checked or its signature "
+    "does not hold, 2 otherwise (a warning among them)"};
 
 // The document opened to be read, in a session that leaves it as it was
 // read: changes need not be permitted, and nothing is ever saved. Null after
@@ -114,13 +116,13 @@ int runSealList(const std::vector<std::string>& args) {
     LanguageTexts texts;
     PDFDoc* doc = session->document();
     TSignature& seals = session->seals();
-    if (line.has("--xml")) {
-        std::fputs(seals.SealListXml(doc, -1).c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
     SealVerifyOptions options;
     options.trustFolder = trustFolderOf(line);
     options.password = password.get();
+    if (line.has("--xml")) {
+        std::fputs(session->sealListXml(-1, &options).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     const std::vector<SealVerdict> verdicts = session->verifySeals(options);
     std::printf("seals: %zu\n", verdicts.size());
     std::printf("index\tpage\tkind\tname\tunit\tuser\ttime\tprotects\tintegrity\tsignature\n");
@@ -163,11 +165,29 @@ int runSealVerify(const std::vector<std::string>& args) {
                         v.page, describeIntegrity(v.integrity).c_str(),
                         describeSignature(v.signature).c_str());
     }
+    const bool warned = std::any_of(verdicts.begin(), verdicts.end(), [](const SealVerdict& v) {
+        return std::any_of(v.integrity.findings.begin(), v.integrity.findings.end(),
+                           [](const SealFinding& f) {
+                               return f.weight == SealFinding::Weight::kWarning;
+                           });
+    });
     std::printf("%s\n", verdicts.empty() ? "no seals"
                         : status == 0    ? "every seal is intact and signed by a trusted signer"
-                        : status == 1    ? "a seal changed or its signature does not hold"
-                                         : "every seal is intact, but not every one is signed by a "
-                                           "trusted signer its record names");
+                        : status == 1 ? "a seal changed, cannot be checked or its signature does not "
+                                        "hold"
+                        : warned ? "no seal changed, but the document does what its seals do not "
+                                   "vouch for (see the warnings)"
+                                 : "every seal is intact, but not every one is signed by a "
+                                   "trusted signer its record names");
+    // The same for every seal that protects: said once.
+    for (const SealVerdict& v : verdicts) {
+        if (v.integrity.uncovered.empty()) continue;
+        std::string list;
+        for (const std::string& what : v.integrity.uncovered)
+            list += (list.empty() ? "" : ", ") + what;
+        std::printf("not compared: %s\n", list.c_str());
+        break;
+    }
     return std::fflush(stdout) == 0 ? status : 1;
 }
 

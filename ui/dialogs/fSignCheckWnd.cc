@@ -111,16 +111,14 @@ const SealVerdict* verdictOf(const std::vector<SealVerdict>& verdicts, PDFDoc* d
     return nullptr;
 }
 
-// The state the check gives a seal: changed, or signed with a signature that
-// does not hold, is invalid; one that vouches for nothing is unprotected;
+// The state the check gives a seal: one that does not hold (changed, not
+// readable or checkable, or signed with a signature that does not hold) is
+// invalid, as the tool says; one that vouches for nothing is unprotected;
 // intact (or, without the file's history, holding its stored fingerprints)
-// is valid. A seal the check did not find, or could not read, is invalid.
+// is valid. A seal the check did not find is invalid.
 int stateOf(const SealVerdict* verdict) {
-    if (!verdict) return TfrmSignCheck::kStateInvalid;
+    if (!verdict || sealBroken(*verdict)) return TfrmSignCheck::kStateInvalid;
     const SealIntegrity integrity = verdict->integrity.state;
-    if (integrity == SealIntegrity::kUnreadable || integrity == SealIntegrity::kChanged ||
-        verdict->signature.signature == SealSignatureState::kInvalid)
-        return TfrmSignCheck::kStateInvalid;
     if (integrity == SealIntegrity::kNotProtecting) return TfrmSignCheck::kStateUnprotected;
     return TfrmSignCheck::kStateValid;
 }

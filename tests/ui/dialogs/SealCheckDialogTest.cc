@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -212,6 +213,34 @@ TEST_F(SealCheckDialogTest, RecomputedFingerprintsDoNotHideAChange) {
     dialog.lvSign->setCurrentRow(0);
     EXPECT_EQ(shown(dialog.edtChecked), text(345));
     EXPECT_NE(reasons(dialog).find("page 1: content"), std::string::npos) << reasons(dialog);
+}
+
+// A seal whose own objects read only by repair (a digit of its rectangle
+// made a letter where it stands) cannot be checked: the dialog shows it
+// invalid, as the tool does, and says why.
+TEST_F(SealCheckDialogTest, ASealThatCannotBeCheckedIsInvalid) {
+    auto doc = sealed([&](PDFDoc* d) { place(d, 1, 0, u"1"); });
+    const int num = sealOn(doc.get(), 1)->getDict()->getObjNum();
+    doc.reset();
+    std::string bytes = test::readFile(file());
+    const std::string header = std::to_string(num) + " 0 obj";
+    size_t object = bytes.rfind(header);
+    while (object != std::string::npos && object > 0 && std::isdigit(bytes[object - 1]))
+        object = bytes.rfind(header, object - 1);
+    ASSERT_NE(object, std::string::npos);
+    const size_t digit = bytes.find_first_of("0123456789", bytes.find("/Rect", object) + 5);
+    ASSERT_LT(digit, bytes.find("endobj", object));
+    bytes[digit] = 'O';
+    test::writeFile(file(), bytes);
+    doc = reopen();
+    ASSERT_EQ(seals_->RefreshSealList(doc.get(), true), 1);
+
+    TfrmSignCheck dialog(doc.get(), &viewer_, seals_.get());
+    ASSERT_EQ(dialog.lvSign->count(), 1);
+    EXPECT_EQ(dialog.lvSign->item(0)->data(TfrmSignCheck::kStateRole).toInt(),
+              TfrmSignCheck::kStateInvalid);
+    dialog.lvSign->setCurrentRow(0);
+    EXPECT_NE(reasons(dialog).find("cannot be checked"), std::string::npos) << reasons(dialog);
 }
 
 // Selecting a seal checks it again against the document as it now stands,

@@ -1,0 +1,149 @@
+// The digests a seal keeps of what its protected pages draw and of what the
+// document does on opening: the same whatever the file's layout (written
+// whole by the tool, renumbered into object streams by qpdf), different for
+// exactly the page whose drawing changed, and what the seal kept when it was
+// placed.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/pdf/Stream.h"
+#include "core/pdf/XRef.h"
+#include "document/Annot.h"
+#include "document/Annots.h"
+#include "document/PDFDoc.h"
+#include "document/Page.h"
+#include "platform/sealkit/KeyFixture.h"
+#include "seals/SealDrawing.h"
+#include "seals/TSignature.h"
+#include "support/PdfDocFile.h"
+#include "support/TestSupport.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Digests {
+    SealDrawingDigests computed;
+    SealDrawingDigests stored;
+    bool hasStored = false;
+};
+
+// The digests of the first seal of a file, as the file now reads.
+Digests digestsOf(const fs::path& file) {
+    Digests out;
+    auto doc = test::openPdfDoc(file);
+    EXPECT_TRUE(doc->isOk());
+    Annot* seal = nullptr;
+    for (int p = 1; p <= doc->getNumPages() && !seal; ++p) {
+        Annots* annots = doc->getPage(p)->getAnnots();
+        for (int i = 0; annots && i < annots->getNumAnnots() && !seal; ++i)
+            if (TSignature::IsSealAnnot(annots->getAnnot(i))) seal = annots->getAnnot(i);
+    }
+    EXPECT_NE(seal, nullptr);
+    if (!seal) return out;
+    TSignature seals(nullptr, nullptr);
+    EXPECT_TRUE(seals.ReadSealRecord(doc.get(), seal));
+    XRef* xref = doc->getXRef();
+    BaseStream* base = xref->getBaseStream();
+    SealDrawing drawing(xref,
+                        std::string_view(reinterpret_cast<const char*>(base->getStartPointer()),
+                                         static_cast<size_t>(base->getLength())));
+    out.computed = drawing.digests(seal->getDict()->getObjNum(), seals.record());
+    out.hasStored = TSignature::StoredDrawingDigests(seal, &out.stored);
+    return out;
+}
+
+class DrawingDigestTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto made = test::runCommand(
+            {"python3", (test::sourceDir() / "tests" / "fixtures" / "make_seal_manual.py").string(),
+             dir_.path().string()});
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        const std::string picture =
+            (test::sourceDir() / "resources" / "pictures" / "FORMHEADBMP.jpg").string();
+        ASSERT_EQ(test::makeToolKey(dir_ / "key", "123456", "Acme", "Li Lei",
+                                    {{"Official", picture}}),
+                  "");
+        auto placed = test::runCommand({test::toolPath(), "seal", "place",
+                                        (dir_ / "seal-manual.pdf").string(), sealed().string(),
+                                        "--key", (dir_ / "key").string(), "--pin", "123456",
+                                        "--item", "0", "--page", "1", "--at", "300", "40"});
+        ASSERT_EQ(placed.exitCode, 0) << placed.err;
+    }
+    fs::path sealed() const { return dir_ / "sealed.pdf"; }
+    test::TempDir dir_;
+};
+
+TEST_F(DrawingDigestTest, TheLayoutOfTheFileDoesNotCount) {
+    const fs::path whole = dir_ / "whole.pdf", streams = dir_ / "streams.pdf";
+    ASSERT_EQ(
+        test::runCommand({test::toolPath(), "save", sealed().string(), whole.string(), "--full"})
+            .exitCode,
+        0);
+    // Renumbered into object streams, the uncompressed streams compressed.
+    ASSERT_EQ(test::runCommand({"qpdf", "--object-streams=generate", "--compress-streams=y",
+                                sealed().string(), streams.string()})
+                  .exitCode,
+              0);
+    const Digests first = digestsOf(sealed());
+    ASSERT_TRUE(first.computed.ok());
+    // What placing kept is what the file draws.
+    ASSERT_TRUE(first.hasStored);
+    EXPECT_EQ(first.stored.drawing, first.computed.drawing);
+    EXPECT_EQ(first.stored.actions, first.computed.actions);
+    EXPECT_EQ(first.stored.pages, first.computed.pages);
+    EXPECT_EQ(first.computed.pages.size(), 3u);
+    EXPECT_EQ(SealDrawing::drawingFromPages(first.stored.document, first.stored.pages),
+              first.stored.drawing);
+    for (const fs::path& file : {whole, streams}) {
+        SCOPED_TRACE(file.filename().string());
+        const Digests again = digestsOf(file);
+        EXPECT_EQ(again.computed.drawing, first.computed.drawing);
+        EXPECT_EQ(again.computed.actions, first.computed.actions);
+        EXPECT_EQ(again.computed.pages, first.computed.pages);
+    }
+}
+
+TEST_F(DrawingDigestTest, OnlyThePageThatDrawsOtherwiseDiffers) {
+    const fs::path changed = dir_ / "changed.pdf";
+    // Page 3 turned otherwise, in place.
+    auto made = test::runCommand(
+        {"python3", (test::sourceDir() / "tests" / "tools" / "tamper_seal.py").string(),
+         "inplace-rotate", sealed().string(), changed.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const Digests before = digestsOf(sealed());
+    const Digests after = digestsOf(changed);
+    ASSERT_EQ(after.computed.pages.size(), 3u);
+    EXPECT_NE(after.computed.drawing, before.computed.drawing);
+    EXPECT_EQ(after.computed.pages[0], before.computed.pages[0]);
+    EXPECT_EQ(after.computed.pages[1], before.computed.pages[1]);
+    EXPECT_NE(after.computed.pages[2], before.computed.pages[2]);
+    EXPECT_EQ(after.computed.actions, before.computed.actions);
+}
+
+TEST(DrawingDigestTextTest, StoredTextsReadBack) {
+    SealDrawingDigests d;
+    d.drawing = std::string(64, 'a');
+    d.actions = std::string(64, 'b');
+    d.document = std::string(64, 'c');
+    d.pages = {std::string(64, '1'), std::string(64, '2')};
+    SealDrawingDigests back;
+    ASSERT_TRUE(SealDrawing::ParseStoredText(SealDrawing::StoredText(d), &back));
+    EXPECT_EQ(back.drawing, d.drawing);
+    EXPECT_EQ(back.actions, d.actions);
+    EXPECT_EQ(back.document, d.document);
+    EXPECT_EQ(back.pages, d.pages);
+    for (const char* broken :
+         {"", "QuillonDrawing/1\ndrawing=ab\n", "QuillonDrawing/2\ndrawing=aaaa\n", "nonsense"})
+        EXPECT_FALSE(SealDrawing::ParseStoredText(broken, &back)) << broken;
+}
+
+}  // namespace
+}  // namespace quillon
