@@ -55,7 +55,11 @@ class MemberFrame {
         for (size_t i = base_; i < s_.members.size(); ++i) Object::dispose(&s_.members[i].value);
         s_.members.resize(base_);
         s_.keyText.resize(keyBase_);
-        if (base_ == 0 && s_.members.capacity() > kKeptStackRoom) s_ = MemberStack();
+        // Only the outermost container empties the stack: a container that
+        // is the first value of a dictionary starts where the stack is empty
+        // too, but that dictionary's key is still waiting in the key text.
+        if (base_ == 0 && keyBase_ == 0 && s_.members.capacity() > kKeptStackRoom)
+            s_ = MemberStack();
     }
     MemberFrame(const MemberFrame&) = delete;
     MemberFrame& operator=(const MemberFrame&) = delete;

@@ -279,6 +279,11 @@ void PopplerFilterStream::build() {
         }
         ~Nest() { --builds; }
     } nest;
+    // The decoder's own parameters come first: the other keys of a
+    // dictionary can use up the budget (the Index of a cross-reference
+    // stream that lists a few thousand subsections does), and a Flate stage
+    // without its predictor hands on its rows undone.
+    if (params && params->isDict()) d->add("DecodeParms", convert(params, 1, budget));
     if (streamDict && streamDict->isDict()) {
         // The decoders may look at the image keys of the dictionary.
         for (int i = 0; i < streamDict->dictLength(); ++i) {
@@ -297,7 +302,6 @@ void PopplerFilterStream::build() {
         }
     }
     d->add("Filter", ::Object(::objName, name_.c_str()));
-    if (params && params->isDict()) d->add("DecodeParms", convert(params, 1, budget));
     auto* input = new QuillonInput(str_.get(), dictObj.copy());
     ::Stream* top = kind_ == streamFlate ? ZlibFlateStream::make(input, d) : input->addFilters(d);
     chain_.reset(top);

@@ -332,6 +332,12 @@ TEST(ParserTest, ContainersOfEverySizeKeepTheirMembersInOrder) {
         EXPECT_EQ(objects("[/a " + arr + " /b " + dict + " /c]", &doc),
                   V{"[/a" + arr + "/b" + dict + "/c]"});
         EXPECT_EQ(objects(dict + " " + arr, &doc), (V{dict, arr}));
+        // The container as the first value of a dictionary, whose key waits
+        // while the container is read, and after another key.
+        EXPECT_EQ(objects("<</First " + arr + "/Next 1/Last " + dict + ">>", &doc),
+                  V{"<</First" + arr + "/Next 1/Last" + dict + ">>"});
+        EXPECT_EQ(objects("[<</A " + dict + "/B " + arr + ">>]", &doc),
+                  V{"[<</A" + dict + "/B" + arr + ">>]"});
     }
 }
 
