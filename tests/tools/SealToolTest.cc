@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <string>
 
 #include "platform/gfx/Picture.h"
+#include "support/ManyPages.h"
+#include "support/Oracles.h"
 #include "support/TestSupport.h"
 
 namespace quillon::test {
@@ -323,6 +326,47 @@ TEST_F(SealToolTest, PlacesASealAndSavesIncrementally) {
         EXPECT_EQ(refused.exitCode, r.exitCode) << refused.err;
         EXPECT_FALSE(fs::exists(dir_ / "no.pdf"));
     }
+}
+
+// The first seal of a long manual (pages in object streams, a
+// cross-reference stream) gives every page an ID: the update lists
+// thousands of subsections and moves the catalog into an object stream of
+// its own. The sealed copy opens again in Quillon, qpdf and pdfinfo, keeps
+// the original bytes, and its seal checks out intact.
+TEST_F(SealToolTest, TheFirstSealOfALongManualReadsBackEverywhere) {
+    const fs::path manual = dir_ / "manual.pdf", sealed = dir_ / "sealed.pdf";
+    writeFile(manual, objectStreamDocument(2400));
+    ASSERT_TRUE(readsWithoutErrors(manual));
+    ASSERT_EQ(runCommand({toolPath(), "key", "create", (dir_ / "key").string(), "--pin", "123456",
+                          "--unit", "Acme", "--user", "Li Lei", "--seal",
+                          "Official=" + (dir_ / "seal.png").string()})
+                  .exitCode,
+              0);
+    const auto place = runCommand({toolPath(), "seal", "place", manual.string(), sealed.string(),
+                                   "--key", (dir_ / "key").string(), "--pin", "123456", "--item",
+                                   "0", "--page", "1", "--at", "380", "238"});
+    ASSERT_EQ(place.exitCode, 0) << place.err;
+    const std::string original = readFile(manual), written = readFile(sealed);
+    ASSERT_GT(written.size(), original.size());
+    EXPECT_TRUE(written.compare(0, original.size(), original) == 0);
+    // The update is the shape that broke: a cross-reference stream of
+    // thousands of subsections.
+    const size_t index = written.rfind("/Index[");
+    ASSERT_NE(index, std::string::npos);
+    EXPECT_GT(
+        std::count(written.begin() + static_cast<std::ptrdiff_t>(index),
+                   written.begin() + static_cast<std::ptrdiff_t>(written.find(']', index)), ' '),
+        4000);
+
+    const auto info = runCommand({toolPath(), "info", sealed.string()});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("pages: 2400\n"), std::string::npos) << info.out;
+    EXPECT_TRUE(readsWithoutErrors(sealed));
+    EXPECT_EQ(pdfinfoField(sealed, "Pages"), "2400");
+    const auto text = runCommand({toolPath(), "text", sealed.string(), "2400"});
+    EXPECT_EQ(text.out.find("Page 2400 of the manual"), 0u) << text.out << text.err;
+    const auto verify = runCommand({toolPath(), "seal", "verify", sealed.string()});
+    EXPECT_NE(verify.out.find("#0 Official (page 1): intact"), std::string::npos) << verify.out;
 }
 
 // A barcode seal placed by the tool is named by the language table's text

@@ -25,6 +25,7 @@ void EditedInput::takePassword(const CommandLine& line) {
 bool EditedInput::open(const char* command, const std::string& path, Needs needs) {
     engine_ = openEngine(command, path, password_.get());
     if (!engine_) return false;
+    path_ = path;
     if (needs == Needs::changes && !doc()->okToChange()) {
         std::fprintf(stderr, "quillon %s: %s does not permit changes\n", command, path.c_str());
         return false;
@@ -45,11 +46,20 @@ int EditedInput::save(const char* command, const std::string& out, bool full) {
     if (!checkOutputTarget(command, out)) return 1;
     if (full) doc()->getXRef()->setFullRewrite(true);
     if (doc()->saveAs(out) > 0) return 0;
-    if (doc()->getErrorCode() == PDFDoc::errFileChanged) {
-        reportChangedInput(command, out);
-        return 1;
+    switch (doc()->getErrorCode()) {
+        case PDFDoc::errFileChanged:
+            reportChangedInput(command, out);
+            break;
+        case PDFDoc::errNotReadBack:
+            reportNotReadBack(command, out);
+            break;
+        case PDFDoc::errCatalog:
+            reportUnsavable(command, path_, full);
+            break;
+        default:
+            reportWriteFailure(command, out);
+            break;
     }
-    reportWriteFailure(command, out);
     return 1;
 }
 
