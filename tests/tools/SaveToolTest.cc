@@ -64,6 +64,40 @@ TEST(SaveToolTest, SetInfoAppendsOnlyTheChangedObjects) {
     }
 }
 
+// The modification date a save writes carries the computer's zone: its
+// offset with its sign, Z for universal time, as qpdf and pdfinfo read it.
+TEST(SaveToolTest, ModificationDatesCarryTheRealZone) {
+    const struct {
+        const char* zone;
+        const char* offsets[2];  // winter and summer, either may be in force
+    } cases[] = {
+        {"UTC", {"Z", "Z"}},
+        {"America/New_York", {"-05'00", "-04'00"}},
+        {"Asia/Kolkata", {"+05'30", "+05'30"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        test::ScopedEnv tz("TZ", std::string(c.zone));
+        test::TempDir dir;
+        const fs::path out = dir / "out.pdf";
+        const auto r = runCommand(
+            {toolPath(), "set-info", test::samplePdf().string(), out.string(), "Title", "t"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string trailer = runCommand({"qpdf", "--show-object=trailer", out.string()}).out;
+        const size_t info = trailer.find("/Info ");
+        ASSERT_NE(info, std::string::npos) << trailer;
+        const std::string dict = test::qpdfShowObject(out, std::stoi(trailer.substr(info + 6))).out;
+        const size_t at = dict.find("/ModDate (D:");
+        ASSERT_NE(at, std::string::npos) << dict;
+        const std::string date = dict.substr(at + 10, dict.find(')', at) - at - 10);
+        ASSERT_GE(date.size(), 16u) << date;
+        const std::string offset = date.substr(16);
+        EXPECT_TRUE(offset == c.offsets[0] || offset == c.offsets[1]) << date;
+        EXPECT_TRUE(test::readsWithoutErrors(out));
+        EXPECT_FALSE(test::pdfinfoField(out, "ModDate").empty());
+    }
+}
+
 TEST(SaveToolTest, PdfDocEncodingAndUtf16Values) {
     const struct {
         const char* value;
