@@ -89,6 +89,7 @@ int PDFDoc::errorTextId(int errorCode) {
             return kTextErrorDiskSpace;
         case errFileChanged:
         case errNotReadBack:
+        case errNoRandom:
             return kTextErrorUnknown;
         default:
             return 0;
@@ -396,6 +397,7 @@ int64_t PDFDoc::saveAs(const std::string& targetPath) {
         errCode_ = code == saveErrorUnreadable    ? errCatalog
                    : code == saveErrorChanged     ? errFileChanged
                    : code == saveErrorNotReadBack ? errNotReadBack
+                   : code == saveErrorNoRandom    ? errNoRandom
                                                   : errOpenFile;
         // An update cut back off the own file leaves it stamped anew.
         fileStamp_ = stamp;

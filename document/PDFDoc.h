@@ -97,6 +97,9 @@ class PDFDoc {
         // A save wrote a file that our own reader does not read back as the
         // document; it was not kept and the target is as it was.
         errNotReadBack = 15,
+        // An encrypted document was not written: the system gave no random
+        // bytes for its ciphers' initialisation vectors.
+        errNoRandom = 16,
     };
     // The language text that tells the user about an error code; 0 for a
     // code that shows nothing.

@@ -151,8 +151,8 @@ TEST(PDFDocTest, EachDocumentAsksForItsPasswordThroughItsOwnPrompt) {
 
 TEST(PDFDocTest, ErrorCodesNameTheirLanguageTexts) {
     const std::vector<std::pair<int, int>> table = {
-        {0, 171},  {1, 172},  {2, 173},  {3, 174}, {4, 175}, {11, 176}, {12, 202},
-        {13, 203}, {14, 171}, {15, 171}, {5, 0},   {16, 0},  {-1, 0},
+        {0, 171},  {1, 172},  {2, 173},  {3, 174},  {4, 175}, {11, 176}, {12, 202},
+        {13, 203}, {14, 171}, {15, 171}, {16, 171}, {5, 0},   {17, 0},   {-1, 0},
     };
     for (const auto& [code, text] : table) {
         EXPECT_EQ(PDFDoc::errorTextId(code), text) << code;

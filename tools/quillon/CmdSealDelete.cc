@@ -54,8 +54,7 @@ int runSealDelete(const std::vector<std::string>& args) {
     input.takePassword(line);
     if (!input.open("seal delete", r.in)) return 1;
     PDFDoc* doc = input.doc();
-    auto seals = std::make_unique<TSignature>(nullptr, nullptr);
-    seals->SetSignatureFileName(Utf8ToWide(r.key));
+    auto seals = sealObjectFor(r.key);
     std::vector<KeySealEntry> list;
     int result = seals->ListKeySeals(list, 0);
     int deleted = -1;

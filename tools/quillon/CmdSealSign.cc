@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/settings/TResManager.h"
@@ -19,9 +20,46 @@
 namespace quillon::tool {
 
 std::unique_ptr<TSignature> sealObjectFor(const std::string& key) {
+    // The seal object reads its options (the date stamp, the protection, the
+    // PIN's tries) from the settings when it is made, as the window's does:
+    // they are held for that moment.
+    ResAddRef();
     auto seal = std::make_unique<TSignature>(nullptr, nullptr);
+    ResRelease();
     if (!key.empty()) seal->SetSignatureFileName(Utf8ToWide(key));
     return seal;
+}
+
+bool protectedPageList(const char* command, const std::string& list, int count,
+                       std::vector<int>* pages) {
+    pages->clear();
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (const char c : list + ",") {
+        if (c == ',' || static_cast<unsigned char>(c) <= ' ') {
+            if (!piece.empty()) pieces.push_back(piece);
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    auto refuse = [&](const std::string& piece, const std::string& why) {
+        std::fprintf(stderr, "quillon %s: --protect %s: %s %s\n", command, list.c_str(),
+                     piece.c_str(), why.c_str());
+        return false;
+    };
+    if (pieces.empty()) return refuse("", "names no pages");
+    for (const std::string& p : pieces) {
+        int first = 0, last = 0;
+        if (!parseRange(p, &first, &last) || first < 1 || last < 1)
+            return refuse(p, "is not a page number or a range of them (\"1-3\")");
+        if (first > last) std::swap(first, last);
+        if (last > count)
+            return refuse(p, "names a page the document does not have (it has " +
+                                 std::to_string(count) + ")");
+        for (int n = first; n <= last; ++n) pages->push_back(n);
+    }
+    return true;
 }
 
 int sealRefused(const char* command, const char* what, int code) {

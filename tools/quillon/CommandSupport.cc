@@ -70,6 +70,13 @@ void reportNotReadBack(const char* command, const std::string& out) {
                  command, out.c_str());
 }
 
+void reportNoRandom(const char* command, const std::string& out) {
+    std::fprintf(stderr,
+                 "quillon %s: %s cannot be written encrypted: the system's random source gives "
+                 "no bytes for the ciphers' initialisation vectors; nothing was changed\n",
+                 command, out.c_str());
+}
+
 void reportUnsavable(const char* command, const std::string& in, bool full) {
     if (full)
         std::fprintf(stderr,
@@ -92,6 +99,9 @@ void reportSaveFailure(const char* command, const std::string& in, const std::st
             break;
         case saveErrorNotReadBack:
             reportNotReadBack(command, out);
+            break;
+        case saveErrorNoRandom:
+            reportNoRandom(command, out);
             break;
         default:
             reportWriteFailure(command, out);

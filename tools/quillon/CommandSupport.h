@@ -40,6 +40,10 @@ void reportWriteFailure(const char* command, const std::string& out);
 // read back as the document: it was not kept, nothing was changed.
 void reportNotReadBack(const char* command, const std::string& out);
 
+// The error line of an encrypted save to OUT that failed because the
+// system's random source gave no bytes for the initialisation vectors.
+void reportNoRandom(const char* command, const std::string& out);
+
 // The error line of a save of IN that was refused because its catalog or
 // its page tree (or, for a full rewrite, an object it refers to) cannot be
 // read: it has no readable catalog, as the commands that open it say.

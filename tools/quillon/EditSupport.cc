@@ -53,6 +53,9 @@ int EditedInput::save(const char* command, const std::string& out, bool full) {
         case PDFDoc::errNotReadBack:
             reportNotReadBack(command, out);
             break;
+        case PDFDoc::errNoRandom:
+            reportNoRandom(command, out);
+            break;
         case PDFDoc::errCatalog:
             reportUnsavable(command, path_, full);
             break;

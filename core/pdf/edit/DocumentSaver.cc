@@ -199,7 +199,11 @@ int64_t saveInPlace(XRef* xref, const std::string& path, int pages, FileStamp* a
         if (truncateDescriptor(held, oldSize) && syncDescriptor(held) && isTaken(asRead))
             stampOfDescriptor(held, asRead);
         closeDescriptor(held);
-        return fail(errorCode, readBack ? saveErrorOutput : saveErrorNotReadBack, why);
+        return fail(errorCode,
+                    write.lackedRandomBytes() ? saveErrorNoRandom
+                    : readBack                ? saveErrorOutput
+                                              : saveErrorNotReadBack,
+                    why);
     }
     write.commit();
     if (asRead && !stampOfDescriptor(held, asRead)) *asRead = FileStamp();
@@ -252,9 +256,10 @@ int64_t saveToNewFile(XRef* xref, const std::string& targetPath, bool fullRewrit
         why = errno;
         result = 0;
     }
-    if (write.refusedUnreadable()) {
+    if (write.refusedUnreadable() || write.lackedRandomBytes()) {
         closeKept();
-        return done(fail(errorCode, saveErrorUnreadable));
+        return done(
+            fail(errorCode, write.refusedUnreadable() ? saveErrorUnreadable : saveErrorNoRandom));
     }
     // Checked before it takes the target's place, so a file that does not
     // read back never replaces anything.

@@ -52,6 +52,11 @@ enum SaveError {
     // it was never put in place (an update in place was cut back off), so
     // the target is as it was.
     saveErrorNotReadBack = 4,
+    // An encrypted document could not be written: the system's random
+    // source gave no bytes for the initialisation vectors of its ciphers,
+    // and a vector that can be guessed or repeated is not written. Nothing
+    // was changed.
+    saveErrorNoRandom = 5,
 };
 
 // Writes the document of xref to targetPath. currentPath is the file the

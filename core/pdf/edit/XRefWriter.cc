@@ -13,6 +13,7 @@
 
 #include "core/base/GString.h"
 #include "core/base/TextNumbers.h"
+#include "core/pdf/CryptStream.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/TPDFViewer.h"
@@ -925,7 +926,8 @@ bool XRefWriter::writeUpdateImage() {
 
 // ---- One write ---------------------------------------------------------------
 
-XRefWriter::XRefWriter(XRef* xref, CWriter* out) : xref_(xref), out_(out) {}
+XRefWriter::XRefWriter(XRef* xref, CWriter* out)
+    : xref_(xref), out_(out), missingVectors_(CryptStream::missingVectors()) {}
 
 XRefWriter::~XRefWriter() {
     if (done_ == Kind::none && !marks_.empty()) keepMarks();
@@ -971,7 +973,8 @@ void XRefWriter::keepMarks() {
 bool XRefWriter::finish(int64_t* end) {
     out_->flush();
     *end = out_->getPos();
-    return !out_->hasFailed() && !error_ && *end >= 0;
+    noRandom_ = CryptStream::missingVectors() != missingVectors_;
+    return !out_->hasFailed() && !error_ && !noRandom_ && *end >= 0;
 }
 
 void XRefWriter::commit() {

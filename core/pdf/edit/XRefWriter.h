@@ -46,6 +46,9 @@ class XRefWriter {
     // True after a full rewrite that wrote nothing because part of the
     // document could not be read.
     bool refusedUnreadable() const { return unreadable_; }
+    // True after a write of an encrypted document that failed because the
+    // system's random source gave no bytes for an initialisation vector.
+    bool lackedRandomBytes() const { return noRandom_; }
     // An incremental update, to be placed right after the document's bytes
     // as opened (from the "%PDF-" header on), that holds every object
     // changed since opening. Never committed. False when nothing could be
@@ -138,6 +141,10 @@ class XRefWriter {
     bool error_ = false;
     // A full rewrite found something it must write that it cannot read.
     bool unreadable_ = false;
+    // The initialisation vectors this thread had no random bytes for before
+    // the write, and whether the write added to them.
+    uint64_t missingVectors_ = 0;
+    bool noRandom_ = false;
 
     // What commit() records.
     Kind done_ = Kind::none;

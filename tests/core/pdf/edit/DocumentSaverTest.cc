@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/base/GString.h"
+#include "core/pdf/CryptStream.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/DocumentSaver.h"
@@ -157,6 +158,49 @@ TEST(DocumentSaverTest, WhatTheReadBackFinds) {
         setExtraReadBackCheck(nullptr);
         EXPECT_EQ(err, saveErrorNone);
         EXPECT_GT(pagesSeen, 0);
+        EXPECT_TRUE(test::qpdfChecksClean(folder.target(), "user"));
+    }
+}
+
+// The initialisation vectors of AES data must not be guessed: without
+// random bytes an encrypted save writes nothing and says why, where it once
+// made its vectors from a counter and the clock. Other saves need none.
+TEST(DocumentSaverTest, AnEncryptedSaveWithoutRandomBytesWritesNothing) {
+    const struct {
+        const char* name;
+        bool encrypt;
+        bool inPlace;
+        bool saved;
+    } cases[] = {
+        {"new encryption, a copy", true, false, false},
+        {"new encryption, in place", true, true, false},
+        {"no encryption", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::SaveFolder folder(c.inPlace, "old");
+        const std::string before = test::readFile(folder.target());
+        Doc d(folder.doc());
+        const GString user("user");
+        if (c.encrypt) {
+            ASSERT_TRUE(d.xref->setPasswords(&user, &user, 0xFFFFFFFC, true));
+        }
+        d.obj(3)->dictSet("Rotate", Object::makeInt(nullptr, 90));
+        CryptStream::setVectorSource([](void*, size_t) { return false; });
+        int err = -1;
+        const int64_t size = saveDocument(d.xref.get(), folder.doc(), folder.target(), 1.4, &err);
+        CryptStream::setVectorSource(nullptr);
+        if (c.saved) {
+            EXPECT_GT(size, 0);
+            EXPECT_EQ(err, saveErrorNone);
+            continue;
+        }
+        EXPECT_EQ(size, 0);
+        EXPECT_EQ(err, saveErrorNoRandom);
+        EXPECT_EQ(test::readFile(folder.target()), before);
+        EXPECT_EQ(folder.files(), c.inPlace ? 1 : 2);
+        // With its random bytes back the same document saves.
+        EXPECT_GT(saveDocument(d.xref.get(), folder.doc(), folder.target(), 1.4, &err), 0);
         EXPECT_TRUE(test::qpdfChecksClean(folder.target(), "user"));
     }
 }
