@@ -17,6 +17,7 @@
 #include "core/base/ScratchBuffer.h"
 #include "core/pdf/DecodeLimits.h"
 #include "core/pdf/EOFStream.h"
+#include "document/poppler/Jbig2Segments.h"
 #include "document/poppler/ZlibFlateStream.h"
 
 namespace quillon {
@@ -265,6 +266,14 @@ void PopplerFilterStream::build() {
     // of decoders is bounded as a whole.
     left_ = streamDecodeBound(str_->getLength());
     overBound_ = false;
+    // A JBIG2 decoder makes every bitmap its data declares before it hands
+    // out the first byte: data that declares more than any stream may decode
+    // to is not decoded at all, and the stream reads as ended at its bound.
+    if (kind_ == streamJBIG2 &&
+        jbig2DeclaredBytes(str_.get(), params_.get()) > decodeLimits().maxStreamBytes) {
+        overBound_ = true;
+        return;
+    }
     Object* streamDict = dict_.get();
     Object* params = params_.get();
     ::Object dictObj(new ::Dict(static_cast<::XRef*>(nullptr)));
