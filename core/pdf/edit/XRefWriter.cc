@@ -15,6 +15,7 @@
 #include "core/base/TextNumbers.h"
 #include "core/pdf/CryptStream.h"
 #include "core/pdf/Object.h"
+#include "core/pdf/PageTreeWalk.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/TPDFViewer.h"
 #include "core/pdf/XRef.h"
@@ -625,9 +626,23 @@ int64_t XRefWriter::finishFullRewrite(std::vector<XRefEntry>& rows) {
     return end;
 }
 
+void XRefWriter::setPageCounts() {
+    // Other readers trust "Count": a tree that claims more pages than it
+    // has does not open in some of them. The rewrite writes, for every node,
+    // the pages the document found below it.
+    const PageTreeWalk tree(xref_);
+    if (!tree.readable()) return;
+    for (const PageTreeWalk::Node& node : tree.nodes()) {
+        Object* count = node.dict->dictGet("Count");
+        if (count->isInt() && count->getInt() == node.pages) continue;
+        node.dict->dictSet("Count", Object::makeInt(nullptr, node.pages));
+    }
+}
+
 int64_t XRefWriter::writeFullRewrite(double pdfVersion) {
     if (!out_ || done_ != Kind::none) return 0;
     unreadable_ = false;
+    setPageCounts();
     bool settled = false;
     const int64_t result = writeFullRewriteInTurn(pdfVersion, &settled);
     if (settled) return result;

@@ -106,6 +106,10 @@ class XRefWriter {
     bool hasReadableCatalog();
     std::vector<bool> entriesLeftOut(const std::vector<bool>& reached);
 
+    // Before a full rewrite: every node of the page tree gets as its
+    // "Count" the pages found below it (PageTreeWalk), whatever it said.
+    void setPageCounts();
+
     // The full rewrite in two forms with the same output. In turn: each
     // object is read, written and let go of again unless it was loaded
     // before, so the memory a rewrite needs stays flat; what the document

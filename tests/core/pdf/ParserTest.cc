@@ -71,7 +71,9 @@ TEST(LexerTest, Tokens) {
         {"<4a4> <4g> <> < 41 42 >", {"<4A40>", "<40>", "<>", "<4142>"}},
         {"(a(b)c) (x\\n\\)\\101\\7) (l\\\nm) (p\\\r\nq) (r\\\rs) (\\q)",
          {"(a\\(b\\)c)", "(x\\n\\)A\x07)", "(lm)", "(pq)", "(r\\rs)", "(q)"}},
-        {"/A#G /A#20B /#41 /a#4", {"/A#G", "/A#20B", "/A", "/a@"}},
+        // "#G" is no escape: the name holds the number sign, which its text
+        // form escapes.
+        {"/A#G /A#20B /#41 /a#4", {"/A#23G", "/A#20B", "/A", "/a@"}},
         {"[ ] << >> { } ) >", {"[", "]", "<<", ">>", "<error>", "<error>", "<error>", "<error>"}},
         {"% comment\r\nBT%x\n/F1 12 Tf", {"BT", "/F1", "12", "Tf"}},
         {"(unterminated", {"(unterminated)"}},
