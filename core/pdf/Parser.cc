@@ -385,13 +385,14 @@ Object* Parser::makeStream(Object* dict, int num, int gen) {
         haveLength = lengthObj->isInt();
         length = lengthObj->getInt();
     }
-    if (!haveLength) return fail();
 
     // The stated length stands when "endstream" follows it after nothing but
     // white space. (Skipping any bytes up to the next 'e' would accept a
     // Length that cuts the data short whenever the cut-off tail holds no 'e'.)
+    // A stream without a usable Length (none, or not a number) is measured
+    // up to its "endstream" as a wrong one is, as other readers do.
     bool lengthOk = false;
-    if (length >= 0 && length <= dataEnd - start) {
+    if (haveLength && length >= 0 && length <= dataEnd - start) {
         const unsigned char* p = buf + start + length;
         while (p < buf + dataEnd && Lexer::isSpace(*p)) ++p;
         lengthOk = isEndStreamAt(p, buf + dataEnd);

@@ -88,6 +88,7 @@ TEST(HostileInputTest, FullRewriteWritesEveryObjectOrNothing) {
         {"catalog-no-type", true, true},
         {"stream-length-long", true, true},
         {"stream-length-short", true, true},
+        {"stream-length-missing", true, true},
         {"byte-missing-before-objects", true, true},
         {"orphan-unreadable", true, true},
         // The document opens without pages, but a page tree without kids

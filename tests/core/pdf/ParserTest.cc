@@ -399,6 +399,12 @@ TEST(ParserTest, StreamsWithRightAndWrongLengths) {
         {"empty", "<</Length 0>>stream\nendstream", "", 0},
         {"e before endstream", "<</Length 1>>stream\nxxe\nendstream", "xxe", 3},
         {"mixed case", "<</Length 2>>stream\nab\nENDSTREAM", "ab", 2},
+        // Without a Length that is a number the data runs to "endstream",
+        // as other readers read it.
+        {"no Length", "<<>>stream\nab\nendstream", "ab", 2},
+        {"Length a name", "<</Length /X>>stream\nab\nendstream", "ab", 2},
+        {"Length of a missing object", "<</Length 99 0 R>>stream\r\nabc\r\nendstream", "abc\r",
+         4},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -424,8 +430,8 @@ TEST(ParserTest, StreamsWithRightAndWrongLengths) {
 }
 
 TEST(ParserTest, StreamsThatCannotBeBuilt) {
-    for (const char* in : {"<</Length 5>>stream\nhello", "<</Length /X>>stream\nab\nendstream",
-                           "<<>>stream\nab\nendstream"}) {
+    // No "endstream" tells where the data ends.
+    for (const char* in : {"<</Length 5>>stream\nhello", "<<>>stream\nab"}) {
         SCOPED_TRACE(in);
         const V got = objects(in);
         ASSERT_FALSE(got.empty());
