@@ -80,6 +80,10 @@ class XRefWriter {
     // write lists: entries made only because something refers to a number
     // that the file never lists do not count.
     int sizeOfListedEntries() const;
+    // Adds to the rows written by an update a row for every other number
+    // below the listed size, from 0: in use where its object is, free when
+    // it is free or its object cannot be read; sorted by number.
+    void addUnchangedRows(std::vector<XRefEntry>& rows) const;
     // The output position counted from the header of the file being written.
     int64_t outPos() const;
     // How many rows a full rewrite lists for the entries known now: one a
@@ -108,7 +112,15 @@ class XRefWriter {
 
     // Before a full rewrite: every node of the page tree gets as its
     // "Count" the pages found below it (PageTreeWalk), whatever it said.
-    void setPageCounts();
+    // Returns what was changed (the old value a copy, null when there was
+    // none), for putCountsBack when the rewrite does not take effect.
+    struct CountChange {
+        Object* dict;
+        Object* old;
+        int num;
+    };
+    std::vector<CountChange> setPageCounts();
+    void putCountsBack(std::vector<CountChange>& changes);
 
     // The full rewrite in two forms with the same output. In turn: each
     // object is read, written and let go of again unless it was loaded
@@ -156,6 +168,8 @@ class XRefWriter {
     std::vector<Relocation> relocations_;
     int64_t startXRef_ = -1;
     int64_t headerPos_ = -1;
+    // The update written lists every object, on the document's own file.
+    bool listedWhole_ = false;
     // Object streams made by re-packing for this write.
     std::vector<int> repacked_;
     std::vector<int> marks_;
