@@ -6,6 +6,7 @@
 #include "control/Quillon_tlb.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/com/ErrorInfo.h"
+#include "ui/window/HostView.h"
 
 namespace quillon {
 
@@ -67,6 +68,10 @@ HRESULT failure(std::u16string_view description, EXCEPINFO* exception) {
 }
 
 }  // namespace
+
+void MemberCall::runCommand(CommandId command) const {
+    view_->RunCommand(command);
+}
 
 bool MemberCall::yes(size_t i) const {
     const VARIANT& v = args_[i];
@@ -145,17 +150,17 @@ bool MemberCall::lacksNeededText() const {
     return false;
 }
 
-HRESULT MemberCall::Run(const Member& row, TPDFReaderImpl* control, TfrmMain* window,
-                        DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+HRESULT MemberCall::Run(const Member& row, TPDFReaderImpl* control, DocumentSession* session,
+                        HostView* view, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                         std::uint32_t* argError) {
     if (!row.adapter) return E_NOTIMPL;
-    MemberCall call(row, control, window);
+    MemberCall call(row, control, session, view);
     HRESULT hr = S_OK;
     try {
         const DISPPARAMS none;
         hr = call.takeArguments(params ? *params : none, argError);
         if (FAILED(hr)) return hr;
-        if (!window && !row.withoutWindow) return S_OK;
+        if (!(session && view) && !row.withoutWindow) return S_OK;
         if (call.lacksNeededText()) return S_OK;
         hr = row.adapter(call);
     } catch (const std::exception& e) {

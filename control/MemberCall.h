@@ -24,23 +24,32 @@
 
 #include "control/PDFReaderMembers.h"
 #include "platform/com/Dispatch.h"
+#include "ui/actions/CommandId.h"
 
 namespace quillon {
 
+class DocumentSession;
+class HostView;
 class TPDFReaderImpl;
-class TfrmMain;
 
 class MemberCall {
   public:
-    // Runs row for a host's Invoke. control and window are what the adapter
-    // works on (window null when the control has no main window).
-    static HRESULT Run(const Member& row, TPDFReaderImpl* control, TfrmMain* window,
-                       DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+    // Runs row for a host's Invoke. The adapter works on the control, its
+    // document session and the window that shows it (both null when the
+    // control has no main window).
+    static HRESULT Run(const Member& row, TPDFReaderImpl* control, DocumentSession* session,
+                       HostView* view, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
                        std::uint32_t* argError);
 
     TPDFReaderImpl& control() const { return *control_; }
-    // Null only for rows that run without a main window.
-    TfrmMain* window() const { return window_; }
+    // The document and what is done to it; valid for every row but those
+    // that run without a main window (which ask hasWindow first).
+    DocumentSession& session() const { return *session_; }
+    // What is shown: the view, the bars, the commands, the dialogs.
+    HostView& view() const { return *view_; }
+    bool hasWindow() const { return view_ != nullptr; }
+    // Runs one of the window's commands as a click would.
+    void runCommand(CommandId command) const;
 
     // The in-parameters by declaration order, as the row declares them.
     std::int32_t number(size_t i) const { return args_[i].lVal; }
@@ -57,14 +66,15 @@ class MemberCall {
     void answerValue(const VARIANT& value);
 
   private:
-    MemberCall(const Member& row, TPDFReaderImpl* control, TfrmMain* window)
-        : row_(row), control_(control), window_(window) {}
+    MemberCall(const Member& row, TPDFReaderImpl* control, DocumentSession* session, HostView* view)
+        : row_(row), control_(control), session_(session), view_(view) {}
     HRESULT takeArguments(const DISPPARAMS& params, std::uint32_t* argError);
     bool lacksNeededText() const;
 
     const Member& row_;
     TPDFReaderImpl* control_;
-    TfrmMain* window_;
+    DocumentSession* session_;
+    HostView* view_;
     std::array<Variant, kMaxMemberParams> args_;
     Variant answer_;
     bool answered_ = false;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "control/MemberAdapters.h"
 #include "control/MemberCall.h"
 #include "control/PDFReaderPageMembers.h"
 #include "control/PDFReaderSealMembers.h"
@@ -15,8 +16,9 @@
 #include "core/base/CheckedInt.h"
 #include "core/net/CDBpacket.h"
 #include "platform/AnsiCodePage.h"
+#include "session/DocumentSession.h"
 #include "ui/seam/UiSeam.h"
-#include "ui/window/fMainWnd.h"
+#include "ui/window/HostView.h"
 
 namespace quillon {
 
@@ -37,14 +39,10 @@ std::u16string throughCodePage(std::u16string_view text) {
 }
 
 // The file dialogs' filter, as the window's own.
-constexpr const char16_t* kPdfFilter = TfrmMain::kPdfFilter;
-
-TfrmMain& win(MemberCall& c) {
-    return *c.window();
-}
+constexpr const char16_t* kPdfFilter = HostView::kPdfFilter;
 
 CDBpacket& packet(MemberCall& c) {
-    return c.window()->GetPacket();
+    return c.session().packet();
 }
 
 // ---- Control -------------------------------------------------------------
@@ -77,71 +75,41 @@ HRESULT putEnabled(MemberCall& c) {
     return S_OK;
 }
 
-HRESULT aboutBox(MemberCall& c) {
-    win(c).ShowAbout();
-    return S_OK;
-}
-
 // ---- Documents -----------------------------------------------------------
 
 // A wide text of the host's record in the window, read and written as it is.
 template <std::u16string HostFields::*Field>
 HRESULT getHostText(MemberCall& c) {
-    c.answerText(win(c).host().*Field);
+    c.answerText(c.session().host().*Field);
     return S_OK;
 }
 
 template <std::u16string HostFields::*Field>
 HRESULT putHostText(MemberCall& c) {
-    win(c).host().*Field = c.text(0);
+    c.session().host().*Field = c.text(0);
     return S_OK;
 }
 
 HRESULT getLocalFileName(MemberCall& c) {
-    c.answerText(win(c).GetLocalFileName());
-    return S_OK;
-}
-
-HRESULT getMaxFileSize(MemberCall& c) {
-    c.answer(win(c).host().MaxFileSize);
-    return S_OK;
-}
-
-HRESULT putMaxFileSize(MemberCall& c) {
-    win(c).host().MaxFileSize = c.number(0);
+    c.answerText(c.session().fileName());
     return S_OK;
 }
 
 HRESULT webOpenUrlFile(MemberCall& c) {
     // Downloaded into a temporary file, opened, the copy removed; 0 when
     // the download failed.
-    c.answerYes(win(c).OpenUrl(ansi(c.text(0))));
+    c.answerYes(c.session().openUrl(ansi(c.text(0))));
     return S_OK;
 }
 
 HRESULT webDownLoadFile(MemberCall& c) {
     std::string local = WideToUtf8(throughCodePage(c.text(1)));
-    c.answerYes(win(c).DownloadFile(ansi(c.text(0)), &local));
+    c.answerYes(c.session().download(ansi(c.text(0)), &local));
     return S_OK;
 }
 
-HRESULT webClose(MemberCall& c) {
-    c.answerYes(win(c).CloseDocument());
-    return S_OK;
-}
-
-HRESULT webSaveLocal(MemberCall& c) {
-    c.answerYes(win(c).SaveAsDialog());
-    return S_OK;
-}
-
-HRESULT webOpenLocal(MemberCall& c) {
-    c.answerYes(win(c).OpenLocalDialog());
-    return S_OK;
-}
-
-std::u16string actionCaption(MemberCall& c, const char* action) {
-    return win(c).actions().action(action)->text().toStdU16String();
+std::u16string actionCaption(MemberCall& c, CommandId command) {
+    return c.view().CommandCaption(command);
 }
 
 // The dialog alone: nothing is saved or opened, and a cancel answers
@@ -149,7 +117,7 @@ std::u16string actionCaption(MemberCall& c, const char* action) {
 HRESULT webSaveLocalDialog(MemberCall& c) {
     UiSeam* seam = currentUiSeam();
     std::u16string name;
-    if (seam && seam->saveFileName(actionCaption(c, "actSaveAs"), kPdfFilter, u"", &name))
+    if (seam && seam->saveFileName(actionCaption(c, CommandId::SaveAs), kPdfFilter, u"", &name))
         c.answerText(name);
     return S_OK;
 }
@@ -157,24 +125,19 @@ HRESULT webSaveLocalDialog(MemberCall& c) {
 HRESULT webOpenLocalDialog(MemberCall& c) {
     UiSeam* seam = currentUiSeam();
     std::u16string name;
-    if (seam && seam->openFileName(actionCaption(c, "actOpenLocal"), kPdfFilter, &name))
+    if (seam && seam->openFileName(actionCaption(c, CommandId::OpenLocal), kPdfFilter, &name))
         c.answerText(name);
     return S_OK;
 }
 
 HRESULT webSaveLocalFile(MemberCall& c) {
-    c.answerYes(win(c).SaveFile(throughCodePage(c.text(0)), u""));
+    c.answerYes(c.session().saveFile(throughCodePage(c.text(0)), u""));
     return S_OK;
 }
 
 HRESULT webOpenLocalFile(MemberCall& c) {
     // The open's own result: 1 only when the file opened.
-    c.answerYes(win(c).OpenFile(throughCodePage(c.text(0)), u""));
-    return S_OK;
-}
-
-HRESULT getIsOpen(MemberCall& c) {
-    c.answerYes(win(c).IsOpen());
+    c.answerYes(c.session().openFile(throughCodePage(c.text(0)), u""));
     return S_OK;
 }
 
@@ -194,12 +157,12 @@ std::u16string pathAndName(MemberCall& c) {
 // texts are not used. Without a main window there is nothing to save or
 // open with.
 HRESULT webSaveLocalFileEx(MemberCall& c) {
-    c.answerYes(c.window() && win(c).SaveFile(pathAndName(c), std::u16string(c.text(1))));
+    c.answerYes(c.hasWindow() && c.session().saveFile(pathAndName(c), std::u16string(c.text(1))));
     return S_OK;
 }
 
 HRESULT webOpenLocalFileEx(MemberCall& c) {
-    c.answerYes(c.window() && win(c).OpenFile(pathAndName(c), std::u16string(c.text(1))));
+    c.answerYes(c.hasWindow() && c.session().openFile(pathAndName(c), std::u16string(c.text(1))));
     return S_OK;
 }
 
@@ -223,16 +186,6 @@ HRESULT putExtParam(MemberCall& c) {
     return S_OK;
 }
 
-HRESULT webOpen(MemberCall& c) {
-    c.answerYes(win(c).WebOpen());
-    return S_OK;
-}
-
-HRESULT webSave(MemberCall& c) {
-    c.answerYes(win(c).WebSave());
-    return S_OK;
-}
-
 HRESULT webSetMsgByName(MemberCall& c) {
     // The packet refuses a name that cannot travel (one holding CR, LF or
     // '='): the host hears 0 then.
@@ -252,7 +205,7 @@ HRESULT webClearMessage(MemberCall& c) {
 }
 
 HRESULT webSendMessage(MemberCall& c) {
-    const HostFields& host = win(c).host();
+    const HostFields& host = c.session().host();
     CDBpacket& p = packet(c);
     p.SetMsgByName("VORDEX", "VORDEX");
     p.SetMsgByName("OPTION", "SENDMESSAGE");
@@ -260,17 +213,17 @@ HRESULT webSendMessage(MemberCall& c) {
     p.SetMsgByName("USERNAME", ansi(host.UserName));
     p.SetMsgByName("RECORDID", ansi(host.RecordID));
     // The reply stays in the packet for WebGetMsgByName.
-    c.answerYes(win(c).SendPacket());
+    c.answerYes(c.session().sendPacket());
     return S_OK;
 }
 
 HRESULT getFileType(MemberCall& c) {
-    c.answerText(AnsiToWide(win(c).host().FileType));
+    c.answerText(AnsiToWide(c.session().host().FileType));
     return S_OK;
 }
 
 HRESULT putFileType(MemberCall& c) {
-    win(c).host().FileType = ansi(c.text(0));
+    c.session().host().FileType = ansi(c.text(0));
     return S_OK;
 }
 
@@ -294,31 +247,16 @@ HRESULT putExtParam2(MemberCall& c) {
     return S_OK;
 }
 
-HRESULT webSaveAccessory(MemberCall& c) {
-    c.answerYes(win(c).WebSaveAccessory());
-    return S_OK;
-}
-
 // ---- Printing and the page -----------------------------------------------
 
 HRESULT webPrint(MemberCall& c) {
-    c.answerYes(win(c).PrintDocument(c.number(0), throughCodePage(c.text(1)), c.number(2),
-                                     c.number(3), c.yes(4)));
-    return S_OK;
-}
-
-HRESULT getPageCount(MemberCall& c) {
-    c.answer(win(c).GetPageCount());
-    return S_OK;
-}
-
-HRESULT getCurPage(MemberCall& c) {
-    c.answer(win(c).GetCurPage());
+    c.answerYes(c.view().PrintDocument(c.number(0), throughCodePage(c.text(1)), c.number(2),
+                                       c.number(3), c.yes(4)));
     return S_OK;
 }
 
 HRESULT putCurPage(MemberCall& c) {
-    win(c).GotoPage(c.number(0));
+    c.view().GotoPage(c.number(0));
     return S_OK;
 }
 
@@ -327,20 +265,7 @@ HRESULT putCurPage(MemberCall& c) {
 // as soon as it can open and save.
 
 HRESULT getStatus(MemberCall& c) {
-    c.answerText(win(c).Status());
-    return S_OK;
-}
-
-// A yes/no field of the window, read as 1 or 0; any value but 0 sets it.
-template <bool (TfrmMain::*Read)() const>
-HRESULT getFlag(MemberCall& c) {
-    c.answerYes((win(c).*Read)());
-    return S_OK;
-}
-
-template <void (TfrmMain::*Write)(bool)>
-HRESULT putFlag(MemberCall& c) {
-    (win(c).*Write)(c.number(0) != 0);
+    c.answerText(c.view().Status());
     return S_OK;
 }
 
@@ -418,7 +343,7 @@ constexpr Member kMembers[] = {
     put(201, u"Visible", L, putVisible),
     get(202, u"Enabled", Long, getEnabled),
     put(202, u"Enabled", L, putEnabled),
-    method(203, u"AboutBox", {}, None, aboutBox),
+    method(203, u"AboutBox", {}, None, adapt::viewRun<&HostView::ShowAbout>),
     get(204, u"WebUrl", Text, getWebUrl),
     put(204, u"WebUrl", T, putWebUrl),
     get(205, u"RecordID", Text, getHostText<&HostFields::RecordID>),
@@ -427,39 +352,39 @@ constexpr Member kMembers[] = {
     put(206, u"FileName", T, putHostText<&HostFields::FileName>),
     get(207, u"UserName", Text, getHostText<&HostFields::UserName>),
     put(207, u"UserName", T, putHostText<&HostFields::UserName>),
-    get(208, u"ShowTools", Long, getFlag<&TfrmMain::ShowTools>),
-    put(208, u"ShowTools", L, putFlag<&TfrmMain::SetShowTools>),
+    get(208, u"ShowTools", Long, adapt::viewYes<&HostView::ShowTools>),
+    put(208, u"ShowTools", L, adapt::viewPutYes<&HostView::SetShowTools>),
     get(209, u"Status", Text, getStatus),
     put(210, u"ExtParam", T, putExtParam),
-    get(211, u"SaveRight", Long, getFlag<&TfrmMain::SaveRight>),
-    put(211, u"SaveRight", L, putFlag<&TfrmMain::SetSaveRight>),
-    get(212, u"PrintRight", Long, getFlag<&TfrmMain::PrintRight>),
-    put(212, u"PrintRight", L, putFlag<&TfrmMain::SetPrintRight>),
-    get(213, u"DisplayMode", Long, PDFReaderViewMembers::getDisplayMode),
+    get(211, u"SaveRight", Long, adapt::viewYes<&HostView::SaveRight>),
+    put(211, u"SaveRight", L, adapt::viewPutYes<&HostView::SetSaveRight>),
+    get(212, u"PrintRight", Long, adapt::viewYes<&HostView::PrintRight>),
+    put(212, u"PrintRight", L, adapt::viewPutYes<&HostView::SetPrintRight>),
+    get(213, u"DisplayMode", Long, adapt::viewNumber<&HostView::GetDisplayMode>),
     put(213, u"DisplayMode", L, PDFReaderViewMembers::putDisplayMode),
     get(214, u"Zoom", Long, PDFReaderViewMembers::getZoom),
     put(214, u"Zoom", L, PDFReaderViewMembers::putZoom),
-    get(215, u"Rotate", Long, PDFReaderViewMembers::getRotate),
+    get(215, u"Rotate", Long, adapt::viewNumber<&HostView::GetRotation>),
     put(215, u"Rotate", L, PDFReaderViewMembers::putRotate),
-    get(216, u"PageCount", Long, getPageCount),
-    get(217, u"CurPage", Long, getCurPage),
+    get(216, u"PageCount", Long, adapt::viewNumber<&HostView::GetPageCount>),
+    get(217, u"CurPage", Long, adapt::viewNumber<&HostView::GetCurPage>),
     put(217, u"CurPage", L, putCurPage),
-    get(218, u"AlterUser", Long, getFlag<&TfrmMain::AlterUser>),
-    put(218, u"AlterUser", L, putFlag<&TfrmMain::SetAlterUser>),
+    get(218, u"AlterUser", Long, adapt::viewYes<&HostView::AlterUser>),
+    put(218, u"AlterUser", L, adapt::viewPutYes<&HostView::SetAlterUser>),
     get(219, u"LocalFileName", Text, getLocalFileName),
-    get(220, u"MaxFileSize", Long, getMaxFileSize),
-    put(220, u"MaxFileSize", L, putMaxFileSize),
+    get(220, u"MaxFileSize", Long, adapt::getHostField<&HostFields::MaxFileSize>),
+    put(220, u"MaxFileSize", L, adapt::putHostField<&HostFields::MaxFileSize>),
     method(221, u"WebOpenUrlFile", {T}, Long, webOpenUrlFile),
     method(222, u"WebDownLoadFile", {T, T}, Long, webDownLoadFile),
     method(223, u"GotoFirstPage", {}, Long, PDFReaderViewMembers::gotoFirstPage),
     method(224, u"GotoLastPage", {}, Long, PDFReaderViewMembers::gotoLastPage),
     method(225, u"GotoPreviousPage", {}, Long, PDFReaderViewMembers::gotoPreviousPage),
     method(226, u"GotoNextPage", {}, Long, PDFReaderViewMembers::gotoNextPage),
-    method(227, u"WebOpen", {}, Long, webOpen),
-    method(228, u"WebSave", {}, Long, webSave),
-    method(229, u"WebClose", {}, Long, webClose),
-    method(230, u"WebSaveLocal", {}, Long, webSaveLocal),
-    method(231, u"WebOpenLocal", {}, Long, webOpenLocal),
+    method(227, u"WebOpen", {}, Long, adapt::sessionYes<&DocumentSession::webOpen>),
+    method(228, u"WebSave", {}, Long, adapt::sessionYes<&DocumentSession::webSave>),
+    method(229, u"WebClose", {}, Long, adapt::sessionYes<&DocumentSession::close>),
+    method(230, u"WebSaveLocal", {}, Long, adapt::viewYes<&HostView::SaveAsDialog>),
+    method(231, u"WebOpenLocal", {}, Long, adapt::viewYes<&HostView::OpenLocalDialog>),
     method(232, u"WebSaveLocalDialog", {}, Text, webSaveLocalDialog),
     method(233, u"WebOpenLocalDialog", {}, Text, webOpenLocalDialog),
     method(234, u"WebSaveLocalFile", {T}, Long, webSaveLocalFile),
@@ -470,14 +395,14 @@ constexpr Member kMembers[] = {
     method(239, u"WebSendMessage", {}, Long, webSendMessage),
     method(240, u"WebPrint", {L, T, optLong(0), optLong(0), optBool(true)}, Long, webPrint),
     method(241, u"EnableTools", {T, L}, Long, PDFReaderUiMembers::enableTools),
-    get(242, u"ShowMarks", Long, getFlag<&TfrmMain::ShowMarks>),
-    put(242, u"ShowMarks", L, putFlag<&TfrmMain::SetShowMarks>),
-    get(243, u"ShowMenus", Long, getFlag<&TfrmMain::ShowMenus>),
-    put(243, u"ShowMenus", L, putFlag<&TfrmMain::SetShowMenus>),
-    get(244, u"ShowState", Long, getFlag<&TfrmMain::ShowState>),
-    put(244, u"ShowState", L, putFlag<&TfrmMain::SetShowState>),
-    get(245, u"ShowSides", Long, getFlag<&TfrmMain::ShowSides>),
-    put(245, u"ShowSides", L, putFlag<&TfrmMain::SetShowSides>),
+    get(242, u"ShowMarks", Long, adapt::viewYes<&HostView::ShowMarks>),
+    put(242, u"ShowMarks", L, adapt::viewPutYes<&HostView::SetShowMarks>),
+    get(243, u"ShowMenus", Long, adapt::viewYes<&HostView::ShowMenus>),
+    put(243, u"ShowMenus", L, adapt::viewPutYes<&HostView::SetShowMenus>),
+    get(244, u"ShowState", Long, adapt::viewYes<&HostView::ShowState>),
+    put(244, u"ShowState", L, adapt::viewPutYes<&HostView::SetShowState>),
+    get(245, u"ShowSides", Long, adapt::viewYes<&HostView::ShowSides>),
+    put(245, u"ShowSides", L, adapt::viewPutYes<&HostView::SetShowSides>),
     method(246, u"CreateSignature", {L, T, L, L, T, T}, Long,
            PDFReaderSealMembers::createSignature),
     method(247, u"ShowSignDlg", {optLong(0)}, Long, PDFReaderSealMembers::showSignDlg),
@@ -497,24 +422,24 @@ constexpr Member kMembers[] = {
            PDFReaderPageMembers::wateMark),
     get(260, u"PrintStatus", Bool, PDFReaderSealMembers::getPrintStatus),
     get(261, u"SaveStatus", Bool, PDFReaderSealMembers::getSaveStatus),
-    get(262, u"ShowSigns", Long, getFlag<&TfrmMain::ShowSigns>),
-    put(262, u"ShowSigns", L, putFlag<&TfrmMain::SetShowSigns>),
+    get(262, u"ShowSigns", Long, adapt::viewYes<&HostView::ShowSigns>),
+    put(262, u"ShowSigns", L, adapt::viewPutYes<&HostView::SetShowSigns>),
     get(263, u"EditStatus", Bool, PDFReaderSealMembers::getEditStatus),
     get(264, u"CopyStatus", Bool, PDFReaderSealMembers::getCopyStatus),
-    get(265, u"SideWidth", Long, PDFReaderUiMembers::getSideWidth),
+    get(265, u"SideWidth", Long, adapt::viewNumber<&HostView::SideWidth>),
     put(265, u"SideWidth", L, PDFReaderUiMembers::putSideWidth),
     method(266, u"EnablePages", {T, L, T}, Long, PDFReaderPageMembers::enablePages),
     get(267, u"FileType", Text, getFileType),
     put(267, u"FileType", T, putFileType),
-    get(268, u"isOpen", Long, getIsOpen),
+    get(268, u"isOpen", Long, adapt::sessionYes<&DocumentSession::isOpen>),
     method(269, u"ShedCryptoDocument", {optLong(1)}, Long,
            PDFReaderSealMembers::shedCryptoDocument),
     get(270, u"ShowTitle", Long, PDFReaderUiMembers::getShowTitle),
     put(270, u"ShowTitle", L, PDFReaderUiMembers::nothing),
     get(271, u"SideColor", Long, PDFReaderUiMembers::getSideColor),
     put(271, u"SideColor", L, PDFReaderUiMembers::nothing),
-    method(272, u"SaveSignData", {}, Long, PDFReaderSealMembers::saveSignData),
-    method(273, u"LoadSignData", {}, Long, PDFReaderSealMembers::loadSignData),
+    method(272, u"SaveSignData", {}, Long, adapt::viewYes<&HostView::SaveSignData>),
+    method(273, u"LoadSignData", {}, Long, adapt::viewYes<&HostView::LoadSignData>),
     method(274, u"GotoBookMark", {T}, Long, PDFReaderViewMembers::gotoBookMark),
     method(275, u"SetPublicParam", {T, T, T}, Long, PDFReaderSealMembers::setPublicParam),
     method(276, u"SetSignatureParam", {T, T, T}, Long, PDFReaderSealMembers::setSignatureParam),
@@ -530,8 +455,8 @@ constexpr Member kMembers[] = {
     get(284, u"VersionEx", Text, PDFReaderUiMembers::getVersionEx),
     get(285, u"Version", Text, PDFReaderUiMembers::getVersion),
     get(286, u"HaveSignature", Long, PDFReaderSealMembers::getHaveSignature),
-    get(287, u"EvevtTeam", Long, PDFReaderUiMembers::getEvevtTeam),
-    put(287, u"EvevtTeam", L, PDFReaderUiMembers::putEvevtTeam),
+    get(287, u"EvevtTeam", Long, adapt::getHostField<&HostFields::EvevtTeam>),
+    put(287, u"EvevtTeam", L, adapt::putHostField<&HostFields::EvevtTeam>),
     method(288, u"MoveSignature", {L, T, L, T}, Long, PDFReaderSealMembers::moveSignature),
     get(289, u"CursorState", Long, PDFReaderViewMembers::getCursorState),
     put(289, u"CursorState", L, PDFReaderViewMembers::putCursorState),
@@ -553,21 +478,23 @@ constexpr Member kMembers[] = {
     put(301, u"ThirdTime", T, PDFReaderSealMembers::putThirdTime),
     get(302, u"SignatureFileName", Text, PDFReaderSealMembers::getSignatureFileName),
     put(302, u"SignatureFileName", needs(T), PDFReaderSealMembers::putSignatureFileName),
-    method(303, u"GrayDocument", {T}, Long, PDFReaderPageMembers::grayDocument),
+    // The extra text is not used.
+    method(303, u"GrayDocument", {T}, Long, adapt::sessionNumber<&DocumentSession::grayDocument>),
     method(304, u"ImportFieldValue", {needs(T), needs(T)}, Long,
            PDFReaderPageMembers::importFieldValue),
     method(305, u"ExportFieldValue", {needs(T)}, Text, PDFReaderPageMembers::exportFieldValue),
-    method(306, u"WebSaveAccessory", {}, Long, webSaveAccessory, kCatchesAll),
+    method(306, u"WebSaveAccessory", {}, Long,
+           adapt::sessionYes<&DocumentSession::webSaveAccessory>, kCatchesAll),
     method(307, u"ImportImagePage", {needs(T), L, L}, Long, PDFReaderPageMembers::importImagePage,
            kCatchesAll),
     method(308, u"ImportTemplate", {needs(T)}, Long, PDFReaderPageMembers::importTemplate,
            kCatchesAll),
-    get(309, u"FullScreen", Long, PDFReaderViewMembers::getFullScreen),
+    get(309, u"FullScreen", Long, adapt::viewYes<&HostView::GetFullScreen>),
     put(309, u"FullScreen", L, PDFReaderViewMembers::putFullScreen),
-    method(310, u"GotoPreviousScreen", {}, Long, PDFReaderViewMembers::gotoPreviousScreen),
-    method(311, u"GotoNextScreen", {}, Long, PDFReaderViewMembers::gotoNextScreen),
+    method(310, u"GotoPreviousScreen", {}, Long, adapt::viewYes<&HostView::PreviousScreen>),
+    method(311, u"GotoNextScreen", {}, Long, adapt::viewYes<&HostView::NextScreen>),
     method(312, u"GotoViewSignature", {L}, Long, PDFReaderSealMembers::gotoViewSignature),
-    method(313, u"CancelSignature", {}, None, PDFReaderSealMembers::cancelSignature),
+    method(313, u"CancelSignature", {}, None, adapt::viewRun<&HostView::CancelSignature>),
     method(314, u"WebSaveLocalFileEx", {T, T, T, T, T, T}, Long, webSaveLocalFileEx, kNoWindowTest),
     method(315, u"WebOpenLocalFileEx", {T, T, T, T, T, T}, Long, webOpenLocalFileEx, kNoWindowTest),
     method(316, u"WebGetIP", {}, Text, PDFReaderUiMembers::webGetIP, kNoWindowTest),
@@ -578,15 +505,15 @@ constexpr Member kMembers[] = {
     method(320, u"InsertImage", {L, F, F, F, F, T}, Long, PDFReaderPageMembers::insertImage),
     method(321, u"InsertText", {L, F, F, T, L}, Long, PDFReaderPageMembers::insertText),
     method(322, u"InsertImageByCursor", {T, L}, Long, PDFReaderSealMembers::insertImageByCursor),
-    method(323, u"LockScreen", {}, Long, PDFReaderViewMembers::lockScreen),
-    method(324, u"UnlockScreen", {}, Long, PDFReaderViewMembers::unlockScreen),
+    method(323, u"LockScreen", {}, Long, adapt::viewYes<&HostView::LockScreen>),
+    method(324, u"UnlockScreen", {}, Long, adapt::viewYes<&HostView::UnlockScreen>),
     method(325, u"SetCoordinate", {needs(T)}, Long, PDFReaderViewMembers::setCoordinate),
     method(326, u"GetCoordinate", {}, Text, PDFReaderViewMembers::getCoordinate),
     method(327, u"SeriesSignature", {L, L, L, T, L, T, T}, Long,
            PDFReaderSealMembers::seriesSignature),
     method(328, u"ShowSearchDlg", {}, None, PDFReaderViewMembers::showSearchDlg),
-    get(329, u"ShowSchedule", Long, PDFReaderUiMembers::getShowSchedule),
-    put(329, u"ShowSchedule", L, PDFReaderUiMembers::putShowSchedule),
+    get(329, u"ShowSchedule", Long, adapt::getHostField<&HostFields::ShowSchedule>),
+    put(329, u"ShowSchedule", L, adapt::putHostField<&HostFields::ShowSchedule>),
 };
 
 char16_t foldAscii(char16_t c) {

@@ -17,7 +17,6 @@ struct PDFReaderPageMembers {
     static HRESULT enablePages(MemberCall& c);
     static HRESULT importPages(MemberCall& c);
     static HRESULT deletePages(MemberCall& c);
-    static HRESULT grayDocument(MemberCall& c);
     static HRESULT importFieldValue(MemberCall& c);
     static HRESULT exportFieldValue(MemberCall& c);
     static HRESULT importImagePage(MemberCall& c);

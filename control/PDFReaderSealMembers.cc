@@ -1,31 +1,27 @@
 #include "control/PDFReaderSealMembers.h"
 
-#include <QAction>
 #include <string>
 
 #include "control/MemberCall.h"
 #include "document/WindowInfo.h"
 #include "platform/AnsiCodePage.h"
 #include "seals/TSignature.h"
-#include "ui/window/fMainWnd.h"
+#include "session/DocumentSession.h"
+#include "ui/window/HostView.h"
 
 namespace quillon {
 
 namespace {
 
-TfrmMain& win(MemberCall& c) {
-    return *c.window();
-}
-
-// The window makes its seal object with itself and keeps it to the end.
+// The session makes its seal object with itself and keeps it to the end.
 TSignature& seals(MemberCall& c) {
-    return *c.window()->GetSignature();
+    return c.session().seals();
 }
 
 // The open document; null without one, which the seal object answers for
 // itself (-1, or the declaration alone for the seal list).
 PDFDoc* document(MemberCall& c) {
-    return win(c).IsOpen() ? win(c).GetWindowInfo()->getDoc() : nullptr;
+    return c.session().document();
 }
 
 // The answer of the members that need a document when none is open.
@@ -37,43 +33,37 @@ std::u16string positionText(std::u16string_view text) {
     return AnsiToWide(WideToAnsi(text));
 }
 
-// Runs one of the window's commands by its action's name, as a click on it
-// would.
-void trigger(MemberCall& c, const char* name) {
-    if (QAction* action = win(c).actions().action(name)) action->trigger();
-}
-
 }  // namespace
 
 // ---- Rights ---------------------------------------------------------------
 
 HRESULT PDFReaderSealMembers::getPrintStatus(MemberCall& c) {
-    c.answerYes(win(c).GetPrintStatus());
+    c.answerYes(c.session().isOpen() && c.session().state().okToPrint());
     return S_OK;
 }
 
 HRESULT PDFReaderSealMembers::getSaveStatus(MemberCall& c) {
-    c.answerYes(win(c).GetSaveStatus());
+    c.answerYes(c.session().isOpen() && c.session().state().okToSave());
     return S_OK;
 }
 
 HRESULT PDFReaderSealMembers::getEditStatus(MemberCall& c) {
-    c.answerYes(win(c).IsOpen() && win(c).GetWindowInfo()->okToChange());
+    c.answerYes(c.session().isOpen() && c.session().state().okToChange());
     return S_OK;
 }
 
 HRESULT PDFReaderSealMembers::getCopyStatus(MemberCall& c) {
-    c.answerYes(win(c).GetCopyStatus());
+    c.answerYes(c.session().isOpen() && c.session().state().okToCopy());
     return S_OK;
 }
 
 HRESULT PDFReaderSealMembers::getPrnScreen(MemberCall& c) {
-    c.answerYes(!win(c).PrintScreenBlocked());
+    c.answerYes(!c.view().PrintScreenBlocked());
     return S_OK;
 }
 
 HRESULT PDFReaderSealMembers::putPrnScreen(MemberCall& c) {
-    win(c).SetPrintScreenBlocked(c.number(0) == 0);
+    c.view().SetPrintScreenBlocked(c.number(0) == 0);
     return S_OK;
 }
 
@@ -105,7 +95,7 @@ HRESULT PDFReaderSealMembers::moveSignature(MemberCall& c) {
 }
 
 HRESULT PDFReaderSealMembers::insertImageByCursor(MemberCall& c) {
-    c.answerYes(win(c).InsertImageByCursor(std::u16string(c.text(0)), c.yes(1)));
+    c.answerYes(c.view().InsertImageByCursor(std::u16string(c.text(0)), c.yes(1)));
     return S_OK;
 }
 
@@ -113,24 +103,25 @@ HRESULT PDFReaderSealMembers::insertImageByCursor(MemberCall& c) {
 
 HRESULT PDFReaderSealMembers::showSignDlg(MemberCall& c) {
     // By the host's type number; any other number runs nothing.
-    static constexpr const char* kCommands[] = {"actSignStraddle", "actSignature", "actSignPostil",
-                                                "actSignWrite",    "actSignLook",  "actSignBarcode",
-                                                "actSignParam"};
+    static constexpr CommandId kCommands[] = {CommandId::SignStraddle, CommandId::Signature,
+                                              CommandId::SignPostil,   CommandId::SignWrite,
+                                              CommandId::SignLook,     CommandId::SignBarcode,
+                                              CommandId::SignParam};
     const std::int32_t type = c.number(0);
     if (type >= 0 && type < static_cast<std::int32_t>(std::size(kCommands)))
-        trigger(c, kCommands[type]);
+        c.runCommand(kCommands[type]);
     c.answer(1);
     return S_OK;
 }
 
 HRESULT PDFReaderSealMembers::showCheckDlg(MemberCall& c) {
-    trigger(c, "actSignLook");
+    c.runCommand(CommandId::SignLook);
     c.answer(1);
     return S_OK;
 }
 
 HRESULT PDFReaderSealMembers::showParamDlg(MemberCall& c) {
-    trigger(c, "actSignParam");
+    c.runCommand(CommandId::SignParam);
     c.answer(1);
     return S_OK;
 }
@@ -138,7 +129,7 @@ HRESULT PDFReaderSealMembers::showParamDlg(MemberCall& c) {
 // ---- The seals of the document and of the key --------------------------------
 
 HRESULT PDFReaderSealMembers::signatureNames(MemberCall& c) {
-    c.answerText(win(c).GetSignature() ? win(c).GetKeySealNames() : std::u16string());
+    c.answerText(c.session().keySealNames());
     return S_OK;
 }
 
@@ -155,7 +146,7 @@ HRESULT PDFReaderSealMembers::signatureCount(MemberCall& c) {
 }
 
 HRESULT PDFReaderSealMembers::gotoViewSignature(MemberCall& c) {
-    c.answer(win(c).GotoSignature(c.number(0)));
+    c.answer(c.view().GotoSignature(c.number(0)));
     return S_OK;
 }
 
@@ -196,21 +187,21 @@ HRESULT PDFReaderSealMembers::getHaveSignature(MemberCall& c) {
 }
 
 HRESULT PDFReaderSealMembers::shedCryptoDocument(MemberCall& c) {
-    c.answer(win(c).ShedCryptoDocument(c.yes(0)));
+    c.answer(c.view().ShedCryptoDocument(c.yes(0)));
     return S_OK;
 }
 
 // ---- Settings -------------------------------------------------------------
 
 HRESULT PDFReaderSealMembers::setPublicParam(MemberCall& c) {
-    c.answerYes(win(c).SetPublicParam(std::u16string(c.text(0)), std::u16string(c.text(1)),
-                                      std::u16string(c.text(2))));
+    c.answerYes(c.session().setPublicSetting(std::u16string(c.text(0)), std::u16string(c.text(1)),
+                                             std::u16string(c.text(2))));
     return S_OK;
 }
 
 HRESULT PDFReaderSealMembers::setSignatureParam(MemberCall& c) {
-    c.answerYes(win(c).SetSignatureParam(std::u16string(c.text(0)), std::u16string(c.text(1)),
-                                         std::u16string(c.text(2))));
+    c.answerYes(c.session().setSealSetting(std::u16string(c.text(0)), std::u16string(c.text(1)),
+                                           std::u16string(c.text(2))));
     return S_OK;
 }
 
@@ -239,32 +230,17 @@ HRESULT PDFReaderSealMembers::putSignatureFileName(MemberCall& c) {
 // ---- Handwriting and the seal data on the server -----------------------------
 
 HRESULT PDFReaderSealMembers::handWriter(MemberCall& c) {
-    c.answerYes(win(c).HandWriter(c.number(0)));
+    c.answerYes(c.view().HandWriter(c.number(0)));
     return S_OK;
 }
 
 HRESULT PDFReaderSealMembers::getEnableHandWriter(MemberCall& c) {
-    c.answerYes(win(c).EnableHandWriter());
+    c.answerYes(c.session().host().EnableHandWriter);
     return S_OK;
 }
 
 HRESULT PDFReaderSealMembers::putEnableHandWriter(MemberCall& c) {
-    win(c).SetEnableHandWriter(c.number(0) != 0);
-    return S_OK;
-}
-
-HRESULT PDFReaderSealMembers::cancelSignature(MemberCall& c) {
-    win(c).CancelSignature();
-    return S_OK;
-}
-
-HRESULT PDFReaderSealMembers::saveSignData(MemberCall& c) {
-    c.answerYes(win(c).SaveSignData());
-    return S_OK;
-}
-
-HRESULT PDFReaderSealMembers::loadSignData(MemberCall& c) {
-    c.answerYes(win(c).LoadSignData());
+    c.session().host().EnableHandWriter = c.number(0) != 0;
     return S_OK;
 }
 

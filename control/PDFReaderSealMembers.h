@@ -56,9 +56,6 @@ struct PDFReaderSealMembers {
     static HRESULT handWriter(MemberCall& c);
     static HRESULT getEnableHandWriter(MemberCall& c);
     static HRESULT putEnableHandWriter(MemberCall& c);
-    static HRESULT cancelSignature(MemberCall& c);
-    static HRESULT saveSignData(MemberCall& c);
-    static HRESULT loadSignData(MemberCall& c);
 };
 
 }  // namespace quillon

@@ -9,15 +9,12 @@
 #include "control/TPDFReaderImpl.h"
 #include "core/settings/TResManager.h"
 #include "platform/HostInfo.h"
-#include "ui/window/fMainWnd.h"
+#include "session/DocumentSession.h"
+#include "ui/window/HostView.h"
 
 namespace quillon {
 
 namespace {
-
-TfrmMain& win(MemberCall& c) {
-    return *c.window();
-}
 
 // The host's names of the three languages, in the order of the language
 // table's columns, and the names the table gives them.
@@ -72,13 +69,8 @@ std::optional<std::u16string> PDFReaderUiMembers::versionEdition(std::u16string_
 
 // ---- The window's layout -------------------------------------------------------
 
-HRESULT PDFReaderUiMembers::getSideWidth(MemberCall& c) {
-    c.answer(win(c).SideWidth());
-    return S_OK;
-}
-
 HRESULT PDFReaderUiMembers::putSideWidth(MemberCall& c) {
-    win(c).SetSideWidth(c.number(0));
+    c.view().SetSideWidth(c.number(0));
     return S_OK;
 }
 
@@ -93,64 +85,44 @@ HRESULT PDFReaderUiMembers::getShowTitle(MemberCall& c) {
 }
 
 HRESULT PDFReaderUiMembers::getSideColor(MemberCall& c) {
-    const QColor colour = win(c).SideColor();
+    const QColor colour = c.view().SideColor();
     c.answer(static_cast<std::int32_t>(colour.red() | colour.green() << 8 | colour.blue() << 16));
     return S_OK;
 }
 
 HRESULT PDFReaderUiMembers::enableTools(MemberCall& c) {
-    c.answer(win(c).EnableTools(c.text(0), c.number(1)));
+    c.answer(c.view().EnableTools(c.text(0), c.number(1)));
     return S_OK;
 }
 
 HRESULT PDFReaderUiMembers::appendMenu(MemberCall& c) {
-    win(c).AppendMenu(c.text(0), c.text(1));
+    c.view().AppendMenu(c.text(0), c.text(1));
     return S_OK;
 }
 
 HRESULT PDFReaderUiMembers::appendTools(MemberCall& c) {
     // A tool of the host's own, not a menu item's mirror.
-    win(c).AppendTools(c.text(0), c.text(1), false, c.number(2));
+    c.view().AppendTools(c.text(0), c.text(1), false, c.number(2));
     return S_OK;
 }
 
 HRESULT PDFReaderUiMembers::fullSize(MemberCall& c) {
-    win(c).SetFullSize(true);
+    c.view().SetFullSize(true);
     return S_OK;
 }
 
 HRESULT PDFReaderUiMembers::smallSize(MemberCall& c) {
-    win(c).SetFullSize(false);
+    c.view().SetFullSize(false);
     return S_OK;
 }
 
 HRESULT PDFReaderUiMembers::enableUserTools(MemberCall& c) {
-    win(c).EnableUserTools(c.text(0), c.number(1) != 0);
+    c.view().EnableUserTools(c.text(0), c.number(1) != 0);
     return S_OK;
 }
 
 HRESULT PDFReaderUiMembers::enableUserMenus(MemberCall& c) {
-    win(c).EnableUserMenus(c.text(0), c.number(1) != 0);
-    return S_OK;
-}
-
-HRESULT PDFReaderUiMembers::getShowSchedule(MemberCall& c) {
-    c.answer(win(c).host().ShowSchedule);
-    return S_OK;
-}
-
-HRESULT PDFReaderUiMembers::putShowSchedule(MemberCall& c) {
-    win(c).host().ShowSchedule = c.number(0);
-    return S_OK;
-}
-
-HRESULT PDFReaderUiMembers::getEvevtTeam(MemberCall& c) {
-    c.answer(win(c).host().EvevtTeam);
-    return S_OK;
-}
-
-HRESULT PDFReaderUiMembers::putEvevtTeam(MemberCall& c) {
-    win(c).host().EvevtTeam = c.number(0);
+    c.view().EnableUserMenus(c.text(0), c.number(1) != 0);
     return S_OK;
 }
 
@@ -171,14 +143,14 @@ HRESULT PDFReaderUiMembers::getLanguage(MemberCall& c) {
 HRESULT PDFReaderUiMembers::putLanguage(MemberCall& c) {
     for (const LanguageName& l : kLanguages)
         if (c.text(0) == l.host) ResSelectLanguage(l.table);
-    win(c).ApplyLanguage();
+    c.view().ApplyLanguage();
     return S_OK;
 }
 
 // ---- Information ---------------------------------------------------------------
 
 HRESULT PDFReaderUiMembers::getErrorString(MemberCall& c) {
-    c.answerText(win(c).GetErrorString(c.number(0)));
+    c.answerText(ResGetText(c.number(0)));
     return S_OK;
 }
 

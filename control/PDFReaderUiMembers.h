@@ -18,7 +18,6 @@ class MemberCall;
 
 struct PDFReaderUiMembers {
     // ---- The window's layout -------------------------------------------------
-    static HRESULT getSideWidth(MemberCall& c);
     static HRESULT putSideWidth(MemberCall& c);
     // -1: the form's title panel is shown (nothing hides it); 0 when not.
     static HRESULT getShowTitle(MemberCall& c);
@@ -31,10 +30,6 @@ struct PDFReaderUiMembers {
     static HRESULT smallSize(MemberCall& c);
     static HRESULT enableUserTools(MemberCall& c);
     static HRESULT enableUserMenus(MemberCall& c);
-    static HRESULT getShowSchedule(MemberCall& c);
-    static HRESULT putShowSchedule(MemberCall& c);
-    static HRESULT getEvevtTeam(MemberCall& c);
-    static HRESULT putEvevtTeam(MemberCall& c);
     // ShowTitle's and SideColor's puts, CopyRight, and Binary both ways:
     // they change nothing and answer nothing.
     static HRESULT nothing(MemberCall& c);

@@ -12,21 +12,16 @@ class MemberCall;
 
 struct PDFReaderViewMembers {
     // ---- The view ----------------------------------------------------------
-    static HRESULT getDisplayMode(MemberCall& c);
     static HRESULT putDisplayMode(MemberCall& c);
     // The zoom in percent; values of 10 and more go to the window plus 30,
     // smaller ones (the fit choices, and values the canvas refuses) as they
     // are.
     static HRESULT getZoom(MemberCall& c);
     static HRESULT putZoom(MemberCall& c);
-    static HRESULT getRotate(MemberCall& c);
     static HRESULT putRotate(MemberCall& c);
     static HRESULT getCursorState(MemberCall& c);
     static HRESULT putCursorState(MemberCall& c);
-    static HRESULT getFullScreen(MemberCall& c);
     static HRESULT putFullScreen(MemberCall& c);
-    static HRESULT lockScreen(MemberCall& c);
-    static HRESULT unlockScreen(MemberCall& c);
     static HRESULT setCoordinate(MemberCall& c);
     static HRESULT getCoordinate(MemberCall& c);
 
@@ -36,8 +31,6 @@ struct PDFReaderViewMembers {
     static HRESULT gotoLastPage(MemberCall& c);
     static HRESULT gotoPreviousPage(MemberCall& c);
     static HRESULT gotoNextPage(MemberCall& c);
-    static HRESULT gotoPreviousScreen(MemberCall& c);
-    static HRESULT gotoNextScreen(MemberCall& c);
     static HRESULT getPageSize(MemberCall& c);
     static HRESULT gotoBookMark(MemberCall& c);
 

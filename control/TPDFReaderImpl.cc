@@ -177,7 +177,9 @@ HRESULT TPDFReaderImpl::Invoke(DISPID id, REFIID iid, LCID, std::uint16_t flags,
     // A member may run the event loop (a dialog) or raise events whose
     // sinks let go of the control.
     CallHold hold(*this);
-    return MemberCall::Run(*row, this, mainWindow(), params, result, exception, argError);
+    TfrmMain* window = mainWindow();
+    return MemberCall::Run(*row, this, window ? &window->session() : nullptr, window, params,
+                           result, exception, argError);
 }
 
 // ---- Connection points, safety, error objects ------------------------------------

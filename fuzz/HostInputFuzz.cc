@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "document/ImageStreams.h"
-#include "ui/window/PageEditing.h"
+#include "session/PageEditing.h"
 
 namespace {
 

@@ -12,7 +12,7 @@ in a folder that is in no layer (a new folder, say) is reported as well: the
 folder needs its place in the table first.
 
 Three rules over the headers the library folders (core/, document/, seals/,
-ui/, platform/, control/) include from elsewhere:
+session/, ui/, platform/, control/) include from elsewhere:
   - Qt headers (<QString>, <QtCore/...>, ...) only in platform/gfx/,
     platform/sealkit/ (its picture reading), ui/ and control/ (the form the
     host shows);
@@ -66,6 +66,9 @@ LAYERS = (
     (("seals/",), ("document/poppler/",)),
     # The seal check reads what the seal object reads, never draws.
     (("seals/verify/",), ("document/poppler/",)),
+    # One open document's operations, over the seal object and its check;
+    # the engine is handed in.
+    (("session/",), ("document/poppler/",)),
     (("ui/seam/",), ()),
     (("ui/canvas/",), ()),
     (("ui/dialogs/",), ()),
@@ -87,10 +90,10 @@ LAYERS = (
 )
 
 # The folders whose includes of our own headers must keep to the order.
-ORDERED_FOLDERS = ("core", "document", "seals", "ui", "platform", "control", "tools",
-                   "resources")
+ORDERED_FOLDERS = ("core", "document", "seals", "session", "ui", "platform", "control",
+                   "tools", "resources")
 # The library folders, which the header rules apply to.
-LIBRARY_FOLDERS = ("core", "document", "seals", "ui", "platform", "control")
+LIBRARY_FOLDERS = ("core", "document", "seals", "session", "ui", "platform", "control")
 # Our top folders: an include path starting with one of them names our header.
 OWN_TOPS = frozenset(ORDERED_FOLDERS + ("tests", "bench", "fuzz"))
 SOURCE_SUFFIXES = (".h", ".hh", ".hpp", ".cc", ".cpp", ".cxx", ".c", ".inc", ".ipp")

@@ -87,7 +87,11 @@ fi
 # stop), once more under ThreadSanitizer in CI: only their binaries (and
 # what they link) are built, in build/tsan, and only their tests run.
 if [ "${CI:-}" = "true" ]; then
+    # Optimised a step less than the other builds: these suites are short,
+    # and the build is most of their cost.
     cmake -S . -B build/tsan "${SANITIZER_BUILD[@]}" -DQUILLON_TSAN=ON \
+        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
         -DQUILLON_BUILD_BENCH=OFF >/dev/null
     cmake --build build/tsan --target render_concurrency_tests render_thread_tests \
         ui_canvas_tests base_tests sealkit_concurrency_tests control_thread_tests \

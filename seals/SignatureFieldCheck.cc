@@ -145,22 +145,22 @@ bool SignatureFieldCheck::coversWholeFile(std::span<const int64_t> range, std::s
     return hex.size() % 2 == 0 || (static_cast<unsigned char>(contents.back()) & 0x0F) == 0;
 }
 
-SignatureVerdict SignatureFieldCheck::verdict(const SignatureFieldState& state) {
-    if (!state.rangesSound) return SignatureVerdict::kRangesUnsound;
-    if (!state.verified) return SignatureVerdict::kNotVerified;
-    if (!state.coversWholeFile) return SignatureVerdict::kNotCoveringWholeFile;
-    return SignatureVerdict::kValid;
+FieldSignatureVerdict SignatureFieldCheck::verdict(const SignatureFieldState& state) {
+    if (!state.rangesSound) return FieldSignatureVerdict::kRangesUnsound;
+    if (!state.verified) return FieldSignatureVerdict::kNotVerified;
+    if (!state.coversWholeFile) return FieldSignatureVerdict::kNotCoveringWholeFile;
+    return FieldSignatureVerdict::kValid;
 }
 
-const char* SignatureFieldCheck::verdictText(SignatureVerdict verdict) {
+const char* SignatureFieldCheck::verdictText(FieldSignatureVerdict verdict) {
     switch (verdict) {
-        case SignatureVerdict::kValid:
+        case FieldSignatureVerdict::kValid:
             return "valid";
-        case SignatureVerdict::kRangesUnsound:
+        case FieldSignatureVerdict::kRangesUnsound:
             return "not valid: byte ranges outside the file, out of order or overlapping";
-        case SignatureVerdict::kNotVerified:
+        case FieldSignatureVerdict::kNotVerified:
             return "not valid: the signature does not hold over its byte ranges";
-        case SignatureVerdict::kNotCoveringWholeFile:
+        case FieldSignatureVerdict::kNotCoveringWholeFile:
             return "not valid: not covering the whole file";
     }
     return "not valid";

@@ -54,7 +54,7 @@ struct SignatureFieldState {
 };
 
 // What a checked signature comes to, the first fault that applies.
-enum class SignatureVerdict {
+enum class FieldSignatureVerdict {
     kValid,
     kRangesUnsound,         // the ranges were not read
     kNotVerified,           // the signature does not hold over its ranges
@@ -70,9 +70,9 @@ class SignatureFieldCheck {
     // "SubFilter" name; fields without them are left out.
     static std::vector<SignatureFieldState> checkDocument(PDFDoc* doc);
 
-    static SignatureVerdict verdict(const SignatureFieldState& state);
+    static FieldSignatureVerdict verdict(const SignatureFieldState& state);
     // The verdict in words: "valid", else "not valid: " and the reason.
-    static const char* verdictText(SignatureVerdict verdict);
+    static const char* verdictText(FieldSignatureVerdict verdict);
 
     // Whether the (offset, length) pairs of range, at least one, lie within
     // a file of fileSize bytes, in order and apart.

@@ -1,8 +1,8 @@
 #pragma once
 // How the engine asks the user for a password: the prompt text in, what the
 // user typed out. Whoever opens a document can give the document its own
-// prompt (the window that shows it), so two documents open in one process
-// each ask through their own window; a document without one asks through
+// prompt (asked by whoever shows it), so two documents open in one process
+// each ask through their own; a document without one asks through
 // the process-wide default (SecurityHandler::setAuthPrompt).
 
 #include <functional>

@@ -4,7 +4,7 @@
 // the array or dictionary that holds them and, for indirect objects, their
 // number. Every edit made through the container operations below is recorded
 // in the owning document, so the writer knows which indirect objects changed
-// and the main window knows the document is modified.
+// and the document's holder knows it is modified.
 //
 // Ownership in short: a container, a cross-reference entry or a stream object
 // holds one reference on what it stores; the one who drops the last reference

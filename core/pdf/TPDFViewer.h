@@ -1,15 +1,16 @@
 #pragma once
-// The one way the engine reports to the control's main window and asks it for
-// the few things it needs. The main window implements it; every holder may
-// hold null and then calls nothing. Holders never delete a viewer through
-// this interface.
+// The one way the engine reports to whoever holds the open document and asks
+// it for the few things it needs. The holder (a document session, which
+// passes the reports on to those who show the document) implements it;
+// every holder of a viewer may hold null and then calls nothing. Holders
+// never delete a viewer through this interface.
 
 namespace quillon {
 
 class WindowInfo;
 
-// Scroll-bar information as the main window exchanges it with the display
-// model; the mask says which members are meant.
+// Scroll-bar information as a view exchanges it with the display model; the
+// mask says which members are meant.
 struct ScrollInfo {
     static constexpr unsigned kRange = 0x1;
     static constexpr unsigned kPage = 0x2;
@@ -32,7 +33,7 @@ class TPDFViewer {
     virtual void ZoomChanged(double zoom) = 0;
     // 1 single page, 2 facing, 3 continuous, 4 continuous facing.
     virtual void DisplayModeChanged(int displayMode) = 0;
-    // true: through the main window's one-shot paint timer (may come from the
+    // true: through the view's one-shot paint timer (may come from the
     // render thread); false: at once.
     virtual void RequestRepaint(bool deferred) = 0;
     // bar 0 horizontal, 1 vertical.

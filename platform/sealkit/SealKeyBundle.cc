@@ -206,7 +206,9 @@ SealKeyBundle::Result SealKeyBundle::open(std::string_view bundle, const std::st
 }
 
 std::string SealKeyBundle::make(const std::string& certificateDer, EVP_PKEY* key,
-                                const std::string& pin, const std::string& friendlyName) {
+                                const std::string& pin, const std::string& friendlyName,
+                                int iterations) {
+    if (iterations < 1 || iterations > kMaxIterations) return {};
     const auto* p = reinterpret_cast<const unsigned char*>(certificateDer.data());
     CertPtr cert(d2i_X509(nullptr, &p, static_cast<long>(certificateDer.size())));
     if (!cert) return {};
@@ -214,9 +216,9 @@ std::string SealKeyBundle::make(const std::string& certificateDer, EVP_PKEY* key
     // as its pseudo-random function); the integrity code is set apart below,
     // so that its digest is ours to name rather than the library's default.
     P12Ptr p12(PKCS12_create(pin.c_str(), friendlyName.c_str(), key, cert.get(), nullptr,
-                             NID_aes_256_cbc, NID_aes_256_cbc, kIterations, -1, 0));
+                             NID_aes_256_cbc, NID_aes_256_cbc, iterations, -1, 0));
     if (!p12 ||
-        PKCS12_set_mac(p12.get(), pin.c_str(), -1, nullptr, 0, kIterations, EVP_sha256()) != 1) {
+        PKCS12_set_mac(p12.get(), pin.c_str(), -1, nullptr, 0, iterations, EVP_sha256()) != 1) {
         return {};
     }
     unsigned char* der = nullptr;

@@ -58,9 +58,11 @@ class SealKeyBundle {
     // belong to the certificate.
     static Result open(std::string_view bundle, const std::string& pin, std::string* certificateDer,
                        std::shared_ptr<EVP_PKEY>* key);
-    // A new bundle of a certificate and key under the PIN; empty on failure.
+    // A new bundle of a certificate and key under the PIN, its keys derived
+    // iterations times; empty on failure.
     static std::string make(const std::string& certificateDer, EVP_PKEY* key,
-                            const std::string& pin, const std::string& friendlyName);
+                            const std::string& pin, const std::string& friendlyName,
+                            int iterations = kIterations);
 
     // The subject of a certificate (DER); false when it does not read or its
     // subject has not exactly one O and one CN.

@@ -210,7 +210,7 @@ std::string SealKeyMaker::make(const SealKeyRequest& r, std::string* error) {
     auto cert = r.caBundle.empty() ? selfSigned(key.get(), r) : issuedBy(ca, key.get(), r);
     if (!cert) return fail("cannot make the certificate");
     const std::string certDer = certificateDer(cert.get());
-    std::string bundle = SealKeyBundle::make(certDer, key.get(), r.pin, r.user);
+    std::string bundle = SealKeyBundle::make(certDer, key.get(), r.pin, r.user, r.iterations);
     if (bundle.empty()) return fail("cannot make the PKCS #12 bundle");
     // The key's serial is its certificate's serial number, so that manifest
     // and bundle name one key; the digest tells a damaged bundle apart from

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sealkit/SealKeyBundle.h"
+
 namespace quillon {
 
 struct SealKeyRequest {
@@ -28,6 +30,11 @@ struct SealKeyRequest {
     // identifiers) instead of self-signed. Empty: self-signed.
     std::string caBundle;
     std::string caPin;
+    // How many times the bundle derives its keys from the PIN. Every key a
+    // person makes takes the bundle's strength; the test suites make keys
+    // with fewer, so that their many PIN checks stay affordable under the
+    // sanitizers.
+    int iterations = SealKeyBundle::kIterations;
 };
 
 class SealKeyMaker {

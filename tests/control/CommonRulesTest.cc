@@ -96,7 +96,8 @@ class CommonRulesTest : public test::ControlFixture {
         VariantSetInt(&result_, 7);
         argError_ = 99;
         Params p(args, named);
-        return MemberCall::Run(row, impl(), window ? this->window() : nullptr, &p.params, &result_,
+        TfrmMain* w = window ? this->window() : nullptr;
+        return MemberCall::Run(row, impl(), w ? &w->session() : nullptr, w, &p.params, &result_,
                                &exception_, &argError_);
     }
 

@@ -186,7 +186,7 @@ TEST_F(DocumentMembersTest, TheRightsAndTheStatusAreTheWindows) {
     EXPECT_EQ(h.number(u"SaveRight", {}, DISPATCH_PROPERTYGET), 0);
     EXPECT_EQ(answer(u"WebSave", {}), 0);
     EXPECT_EQ(h.text(u"Status", {}, DISPATCH_PROPERTYGET),
-              ResGetText(TfrmMain::kTextServerSaveRight));
+              ResGetText(DocumentSession::kTextServerSaveRight));
 }
 
 // Printers by name; the dialog, when shown, is read and cancelled.

@@ -278,7 +278,8 @@ TEST_F(UiMembersTest, TheMachinesAddressesNeedNoWindow) {
             Variant r;
             VariantSetInt(&r, kUntouched);
             test::Params none({});
-            ASSERT_EQ(MemberCall::Run(*row, impl(), with, &none.params, &r, nullptr, nullptr),
+            ASSERT_EQ(MemberCall::Run(*row, impl(), with ? &with->session() : nullptr, with,
+                                      &none.params, &r, nullptr, nullptr),
                       S_OK);
             ASSERT_EQ(r.vt, VT_BSTR);
             EXPECT_EQ(VariantText(&r), c.expected);

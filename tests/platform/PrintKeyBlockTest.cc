@@ -164,6 +164,14 @@ class Heard {
         for (State t : states_) n += t == s;
         return n;
     }
+    // How often s was heard, once it has been heard at all or the deadline
+    // has passed: the block takes a state before it tells its listener.
+    int countOnceHeard(State s) const {
+        const auto end = std::chrono::steady_clock::now() + kDeadline;
+        while (count(s) == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(10ms);
+        return count(s);
+    }
 
   private:
     mutable std::mutex lock_;
@@ -232,8 +240,8 @@ TEST_F(PrintKeyBlockTest, TwoBlocksOfOneProcessHandOverWhenTheHolderGoes) {
     first.reset();
     ASSERT_TRUE(reaches(*second, State::Holding));
     EXPECT_TRUE(other_->heldByOther(0));
-    EXPECT_EQ(heardSecond.count(State::Waiting), 1);
-    EXPECT_EQ(heardSecond.count(State::Holding), 1);
+    EXPECT_EQ(heardSecond.countOnceHeard(State::Waiting), 1);
+    EXPECT_EQ(heardSecond.countOnceHeard(State::Holding), 1);
     EXPECT_EQ(heardFirst.count(State::Waiting), 0);
 }
 
@@ -294,12 +302,12 @@ TEST_F(PrintKeyBlockTest, AKeyAnotherProgramHoldsIsReportedOnceAndTakenWhenFree)
         seenHeld += other_->heldByOther(XCB_MOD_MASK_1) ? 1 : 0;
     EXPECT_EQ(seenHeld, 0);
     EXPECT_EQ(block->state(), State::TakenElsewhere);
-    EXPECT_EQ(heard.count(State::TakenElsewhere), 1);
+    EXPECT_EQ(heard.countOnceHeard(State::TakenElsewhere), 1);
 
     other_->ungrab();
     ASSERT_TRUE(reaches(*block, State::Holding));
     EXPECT_TRUE(other_->heldByOther(0));
-    EXPECT_EQ(heard.count(State::TakenElsewhere), 1);
+    EXPECT_EQ(heard.countOnceHeard(State::TakenElsewhere), 1);
 }
 
 TEST_F(PrintKeyBlockTest, AHolderWhoseDisplayEndsSaysSoAndLetsTheLockGo) {
@@ -309,7 +317,7 @@ TEST_F(PrintKeyBlockTest, AHolderWhoseDisplayEndsSaysSoAndLetsTheLockGo) {
     other_.reset();
     server_.stop();
     ASSERT_TRUE(reaches(*block, State::Unavailable));
-    EXPECT_EQ(heard.count(State::Unavailable), 1);
+    EXPECT_EQ(heard.countOnceHeard(State::Unavailable), 1);
     // Its thread has ended and closed the lock: anyone may take it now.
     const int fd = ::open(lockPath().c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
@@ -330,7 +338,7 @@ TEST(PrintKeyBlockWithoutServer, IsUnavailableWhereNoDisplayAnswers) {
         Heard heard;
         PrintKeyBlock block(heard.listener(), options);
         EXPECT_TRUE(reaches(block, State::Unavailable)) << display;
-        EXPECT_EQ(heard.count(State::Unavailable), 1) << display;
+        EXPECT_EQ(heard.countOnceHeard(State::Unavailable), 1) << display;
     }
 }
 

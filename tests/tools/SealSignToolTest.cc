@@ -10,6 +10,7 @@
 
 #include "support/TestPdf.h"
 #include "support/TestSupport.h"
+#include "platform/sealkit/KeyFixture.h"
 
 namespace quillon::test {
 namespace {
@@ -20,9 +21,9 @@ class SealSignToolTest : public ::testing::Test {
         writeFile(dir_ / "doc.pdf", flatPdf({300, 300, 300}));
         const std::string png = sealPng();
         writeFile(dir_ / "seal.png", png);
-        auto made = run({"key", "create", key(), "--pin", "123456", "--unit", "Acme", "--user",
-                         "Li Lei", "--seal", "Official=" + (dir_ / "seal.png").string()});
-        EXPECT_EQ(made.exitCode, 0) << made.err;
+        EXPECT_EQ(makeToolKey(key(), "123456", "Acme", "Li Lei",
+                              {{"Official", (dir_ / "seal.png").string()}}),
+                  "");
     }
     // A 60 x 40 red PNG, made by the tool's own picture command's reader's
     // counterpart: Python's zlib.

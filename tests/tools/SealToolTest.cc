@@ -13,6 +13,7 @@
 #include "support/ManyPages.h"
 #include "support/Oracles.h"
 #include "support/TestSupport.h"
+#include "platform/sealkit/KeyFixture.h"
 
 namespace quillon::test {
 namespace {
@@ -67,10 +68,9 @@ class SealToolTest : public ::testing::Test {
 };
 
 TEST_F(SealToolTest, TheFirstSealOfAKeyAsItIs) {
-    auto made = runCommand({toolPath(), "key", "create", (dir_ / "key").string(), "--pin", "123456",
-                            "--unit", "Acme", "--user", "Li Lei", "--seal",
-                            "Official=" + (dir_ / "seal.png").string()});
-    ASSERT_EQ(made.exitCode, 0) << made.err;
+    ASSERT_EQ(makeToolKey(dir_ / "key", "123456", "Acme", "Li Lei",
+                          {{"Official", (dir_ / "seal.png").string()}}),
+              "");
     auto run = seal({(dir_ / "key").string(), (dir_ / "out.png").string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // GIF keeps no resolution: 96 dots per inch.
@@ -204,10 +204,9 @@ namespace {
 // on the sample document and saved as an incremental update; the saved
 // seal's fingerprint is the document's as another run reads it.
 TEST_F(SealToolTest, PlacesASealAndSavesIncrementally) {
-    auto made = runCommand({toolPath(), "key", "create", (dir_ / "key").string(), "--pin", "123456",
-                            "--unit", "Acme", "--user", "Li Lei", "--seal",
-                            "Official=" + (dir_ / "seal.png").string()});
-    ASSERT_EQ(made.exitCode, 0) << made.err;
+    ASSERT_EQ(makeToolKey(dir_ / "key", "123456", "Acme", "Li Lei",
+                          {{"Official", (dir_ / "seal.png").string()}}),
+              "");
     const fs::path in = samplePdf(), out = dir_ / "sealed.pdf", twice = dir_ / "twice.pdf";
     auto place = [this](const fs::path& from, const fs::path& to, std::vector<std::string> more) {
         std::vector<std::string> args = {toolPath(),
@@ -481,10 +480,9 @@ TEST_F(SealToolTest, SealCommandsShareTheirSettingsAndRules) {
 // the settings file chooses), as the seal list reads the saved record back;
 // never by the placeholder of a table that was not loaded.
 TEST_F(SealToolTest, ABarcodeSealIsNamedInTheLanguageOfTheSettings) {
-    auto made = runCommand({toolPath(), "key", "create", (dir_ / "key").string(), "--pin", "123456",
-                            "--unit", "Acme", "--user", "Li Lei", "--seal",
-                            "Official=" + (dir_ / "seal.png").string()});
-    ASSERT_EQ(made.exitCode, 0) << made.err;
+    ASSERT_EQ(makeToolKey(dir_ / "key", "123456", "Acme", "Li Lei",
+                          {{"Official", (dir_ / "seal.png").string()}}),
+              "");
     const std::string settingsTemplate = readFile(sourceDir() / "resources/Ravazuzad_OVI.xml");
     const std::string builtIn = "<CurLang>简体中文</CurLang>";
     ASSERT_NE(settingsTemplate.find(builtIn), std::string::npos);

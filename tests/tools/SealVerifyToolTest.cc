@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/TestSupport.h"
+#include "platform/sealkit/KeyFixture.h"
 
 namespace quillon::test {
 namespace {
@@ -20,10 +21,9 @@ namespace fs = std::filesystem;
 class SealVerifyToolTest : public ::testing::Test {
   protected:
     SealVerifyToolTest() {
-        auto made = runCommand({toolPath(), "key", "create", key().string(), "--pin", "123456",
-                                "--unit", "Acme", "--user", "Li Lei", "--seal",
-                                "Official=" + picture(), "--seal", "Contract=" + picture()});
-        EXPECT_EQ(made.exitCode, 0) << made.err;
+        EXPECT_EQ(makeToolKey(key(), "123456", "Acme", "Li Lei",
+                              {{"Official", picture()}, {"Contract", picture()}}),
+                  "");
     }
     fs::path key() const { return dir_ / "key"; }
     static std::string picture() {
@@ -287,10 +287,7 @@ TEST_F(SealVerifyToolTest, SignedSealIsListedWithItsSignature) {
     // not listed like the genuine one.
     const fs::path impostorKey = dir_ / "impostor", impostorSealed = dir_ / "impostor-sealed.pdf",
                    impostorSigned = dir_ / "impostor-signed.pdf";
-    ASSERT_EQ(runCommand({toolPath(), "key", "create", impostorKey.string(), "--pin", "654321",
-                          "--unit", "Acme", "--user", "Li Lei", "--seal", "Official=" + picture()})
-                  .exitCode,
-              0);
+    ASSERT_EQ(makeToolKey(impostorKey, "654321", "Acme", "Li Lei", {{"Official", picture()}}), "");
     ASSERT_EQ(runCommand({toolPath(), "seal", "place", samplePdf().string(),
                           impostorSealed.string(), "--key", impostorKey.string(), "--pin", "654321",
                           "--item", "0", "--page", "1", "--at", "100", "100"})

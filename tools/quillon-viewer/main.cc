@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "document/poppler/EngineStartup.h"
 #include "ui/dialogs/QtUiSeam.h"
 #include "ui/seam/UiSeam.h"
+#include "ui/window/ScreenFit.h"
 #include "ui/window/fMainWnd.h"
 
 namespace {
@@ -45,6 +47,11 @@ std::unique_ptr<quillon::TfrmMain> makeWindow() {
     window->installEventFilter(new AskBeforeClosing(window.get()));
     window->resize(1117, 900);
     window->show();
+    // Within the screen's available area, frame and all: on a small screen
+    // the status bar and the page area's bottom stay in sight. Once more
+    // when the window manager has framed it.
+    quillon::fitWithinScreen(window.get());
+    QTimer::singleShot(100, window.get(), [w = window.get()] { quillon::fitWithinScreen(w); });
     return window;
 }
 
@@ -76,18 +83,21 @@ int main(int argc, char** argv) {
     int rc = 0;
     {
         std::vector<std::unique_ptr<quillon::TfrmMain>> windows;
+        std::unique_ptr<quillon::TfrmMain> empty;
         for (qsizetype k = 1; k < args.size(); ++k) {
             auto window = makeWindow();
-            // A file that cannot be opened has been reported in a box.
-            if (!openFirst(window.get(), args[k])) continue;
-            windows.push_back(std::move(window));
+            // A file that cannot be opened (or whose password was not given)
+            // has been reported in a box; its window goes unless it would be
+            // the last, which stays empty to open another file from.
+            if (openFirst(window.get(), args[k]))
+                windows.push_back(std::move(window));
+            else
+                empty = std::move(window);
         }
-        // Nothing named: one empty window to open a file from.
-        if (args.size() < 2) windows.push_back(makeWindow());
-        if (!windows.empty())
-            rc = QApplication::exec();
-        else
-            rc = 1;
+        // Nothing named, or nothing opened: one empty window.
+        if (windows.empty()) windows.push_back(empty ? std::move(empty) : makeWindow());
+        empty.reset();
+        rc = QApplication::exec();
     }
     quillon::setUiSeam(nullptr);
     quillon::ResRelease();

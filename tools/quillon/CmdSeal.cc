@@ -40,10 +40,12 @@
 #include "seals/TSignature.h"
 #include "seals/place/Printmarkunit.h"
 #include "seals/record/SealInfo.h"
+#include "session/DocumentSession.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
 #include "tools/quillon/SealSignCommands.h"
+#include "tools/quillon/SessionSupport.h"
 #include "tools/quillon/ViewSupport.h"
 
 namespace quillon::tool {
@@ -236,12 +238,12 @@ bool protectedPages(PDFDoc* doc, const std::vector<int>& pages, std::string* ids
 }
 
 // --postil: the picture, at its own size, centred on the point.
-int placePostil(EditedInput& input, TSignature& seal, const PlaceRequest& r) {
+int placePostil(SessionInput& input, TSignature& seal, const PlaceRequest& r) {
     if (!seal.LoadSealImage(Utf8ToWide(r.postil), false)) {
         std::fprintf(stderr, "quillon seal place: no usable picture in %s\n", r.postil.c_str());
         return 2;
     }
-    if (int result = seal.PlacePostil(input.doc(), r.page, r.x, r.y))
+    if (int result = input.session().placePostil(r.page, r.x, r.y))
         return sealRefused("seal place", "the seal was not placed", result);
     if (int saved = input.save("seal place", r.out, false)) return saved;
     Annots* annots = input.doc()->getCatalog()->getPage(r.page)->getAnnots();
@@ -266,9 +268,9 @@ int runSealPlace(const std::vector<std::string>& args) {
         std::fprintf(stderr, "quillon seal place: %s\n", wrong);
         return usageError(kPlace);
     }
-    EditedInput input;
+    SessionInput input;
     input.takePassword(line);
-    if (!input.open("seal place", r.in)) return 1;
+    if (!input.open("seal place", r.in, r.postil.empty() ? r.key : std::string())) return 1;
     PDFDoc* doc = input.doc();
     std::string ids;
     std::vector<int> pages;
@@ -289,7 +291,7 @@ int runSealPlace(const std::vector<std::string>& args) {
         std::fprintf(stderr, "quillon seal place: cannot draw the seal picture\n");
         return 1;
     }
-    auto seal = sealObjectFor(r.postil.empty() ? r.key : std::string());
+    TSignature* seal = &input.seals();
     if (!r.postil.empty()) return placePostil(input, *seal, r);
     std::vector<KeySealEntry> list;
     int result = seal->ListKeySeals(list, 0);
@@ -302,7 +304,7 @@ int runSealPlace(const std::vector<std::string>& args) {
         LanguageTable texts;
         result = seal->PrepareSeal(doc, choice, r.straddle ? 1 : 0, ids, 0, Utf8ToWide(r.pin));
     }
-    if (result == 0) result = seal->PlaceSeal(doc, r.page, r.anchor, 1, r.x, r.y);
+    if (result == 0) result = input.session().placeSeal(r.page, r.x, r.y, r.anchor);
     if (result != 0) return sealRefused("seal place", "the seal was not placed", result);
     if (int saved = input.save("seal place", r.out, false)) return saved;
     const SealInfo& record = seal->record();

@@ -16,6 +16,7 @@
 #include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
 #include "tools/quillon/SealSignCommands.h"
+#include "tools/quillon/SessionSupport.h"
 
 namespace quillon::tool {
 
@@ -50,11 +51,11 @@ int runSealDelete(const std::vector<std::string>& args) {
     CommandLine line;
     DeleteRequest r;
     if (!line.parse(kSyntax, args) || !parseDelete(line, &r)) return usageError(kSyntax);
-    EditedInput input;
+    SessionInput input;
     input.takePassword(line);
-    if (!input.open("seal delete", r.in)) return 1;
+    if (!input.open("seal delete", r.in, r.key)) return 1;
     PDFDoc* doc = input.doc();
-    auto seals = sealObjectFor(r.key);
+    TSignature* seals = &input.seals();
     std::vector<KeySealEntry> list;
     int result = seals->ListKeySeals(list, 0);
     int deleted = -1;

@@ -25,6 +25,7 @@
 #include "platform/AnsiCodePage.h"
 #include "seals/TSignature.h"
 #include "seals/verify/SealVerifier.h"
+#include "session/DocumentSession.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/TrustCommands.h"
@@ -89,23 +90,30 @@ constexpr CommandSyntax kVerify{
     "and signed by a trusted signer its record names, 1 when one changed or its signature does "
     "not hold, 2 otherwise"};
 
-// The document opened to be read: changes need not be permitted, and
-// nothing is ever saved.
-std::unique_ptr<PdfDocEngine> openForReading(const char* command, const CommandLine& line,
-                                             std::unique_ptr<GString>* password) {
+// The document opened to be read, in a session that leaves it as it was
+// read: changes need not be permitted, and nothing is ever saved. Null after
+// a message on standard error.
+std::unique_ptr<DocumentSession> openForReading(const char* command, const CommandLine& line,
+                                                std::unique_ptr<GString>* password) {
     *password = passwordOption(line);
-    return openEngine(command, line.words()[0], password->get());
+    std::unique_ptr<PdfDocEngine> engine = openEngine(command, line.words()[0], password->get());
+    if (!engine) return nullptr;
+    SessionParts parts;
+    parts.readSealsOnOpen = false;
+    auto session = std::make_unique<DocumentSession>(std::move(parts));
+    if (!session->adopt(std::move(engine))) return nullptr;
+    return session;
 }
 
 int runSealList(const std::vector<std::string>& args) {
     CommandLine line;
     if (!line.parse(kList, args)) return usageError(kList);
     std::unique_ptr<GString> password;
-    std::unique_ptr<PdfDocEngine> engine = openForReading("seal list", line, &password);
-    if (!engine) return 1;
+    std::unique_ptr<DocumentSession> session = openForReading("seal list", line, &password);
+    if (!session) return 1;
     LanguageTexts texts;
-    PDFDoc* doc = engine->getDoc();
-    TSignature seals(nullptr, nullptr, nullptr);
+    PDFDoc* doc = session->document();
+    TSignature& seals = session->seals();
     if (line.has("--xml")) {
         std::fputs(seals.SealListXml(doc, -1).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
@@ -113,7 +121,7 @@ int runSealList(const std::vector<std::string>& args) {
     SealVerifyOptions options;
     options.trustFolder = trustFolderOf(line);
     options.password = password.get();
-    const std::vector<SealVerdict> verdicts = verifySeals(doc, seals, options);
+    const std::vector<SealVerdict> verdicts = session->verifySeals(options);
     std::printf("seals: %zu\n", verdicts.size());
     std::printf("index\tpage\tkind\tname\tunit\tuser\ttime\tprotects\tintegrity\tsignature\n");
     for (const SealVerdict& v : verdicts) {
@@ -136,14 +144,12 @@ int runSealVerify(const std::vector<std::string>& args) {
     CommandLine line;
     if (!line.parse(kVerify, args)) return usageError(kVerify);
     std::unique_ptr<GString> password;
-    std::unique_ptr<PdfDocEngine> engine = openForReading("seal verify", line, &password);
-    if (!engine) return 1;
-    PDFDoc* doc = engine->getDoc();
-    TSignature seals(nullptr, nullptr, nullptr);
+    std::unique_ptr<DocumentSession> session = openForReading("seal verify", line, &password);
+    if (!session) return 1;
     SealVerifyOptions options;
     options.trustFolder = trustFolderOf(line);
     options.password = password.get();
-    const std::vector<SealVerdict> verdicts = verifySeals(doc, seals, options);
+    const std::vector<SealVerdict> verdicts = session->verifySeals(options);
     const int status = verdictStatus(verdicts);
     if (line.has("--json")) {
         std::fputs(verdictsJson(verdicts).c_str(), stdout);

@@ -22,6 +22,7 @@
 #include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
 #include "tools/quillon/SealSignCommands.h"
+#include "tools/quillon/SessionSupport.h"
 #include "tools/quillon/ViewSupport.h"
 
 namespace quillon::tool {
@@ -119,9 +120,9 @@ int runSealSeries(const std::vector<std::string>& args) {
     if (!line.parse(kSeries, args) || !parseSeries(line, &r)) return usageError(kSeries, line);
     const std::string& in = line.words()[0];
     const std::string& out = line.words()[1];
-    EditedInput input;
+    SessionInput input;
     input.takePassword(line);
-    if (!input.open("seal series", in)) return 1;
+    if (!input.open("seal series", in, r.key)) return 1;
     // The date stamp is drawn as text.
     if (!ensureToolGuiApplication()) {
         std::fprintf(stderr, "quillon seal series: cannot draw the seal picture\n");
@@ -131,7 +132,7 @@ int runSealSeries(const std::vector<std::string>& args) {
     if (!r.protect.empty() &&
         !protectedPageList("seal series", r.protect, input.doc()->getNumPages(), &pages))
         return 2;
-    auto seal = sealObjectFor(r.key);
+    TSignature* seal = &input.seals();
     const int before = seal->GetSealCount(input.doc());
     const int result =
         seal->SeriesSignature(input.doc(), r.item, r.anchor, Utf8ToWide(r.protect),
@@ -151,10 +152,10 @@ int runSealMove(const std::vector<std::string>& args) {
         return usageError(kMove);
     const std::string& in = line.words()[0];
     const std::string& out = line.words()[1];
-    EditedInput input;
+    SessionInput input;
     input.takePassword(line);
-    if (!input.open("seal move", in)) return 1;
-    auto seal = sealObjectFor(r.key);
+    if (!input.open("seal move", in, r.key)) return 1;
+    TSignature* seal = &input.seals();
     const int result =
         seal->MoveSeal(input.doc(), r.index + 1, Utf8ToWide(r.text), r.mode, Utf8ToWide(r.pin));
     if (result != 0) return sealRefused("seal move", "the seal was not moved", result);

@@ -16,19 +16,9 @@
 #include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
 #include "tools/quillon/SealSignCommands.h"
+#include "tools/quillon/SessionSupport.h"
 
 namespace quillon::tool {
-
-std::unique_ptr<TSignature> sealObjectFor(const std::string& key) {
-    // The seal object reads its options (the date stamp, the protection, the
-    // PIN's tries) from the settings when it is made, as the window's does:
-    // they are held for that moment.
-    ResAddRef();
-    auto seal = std::make_unique<TSignature>(nullptr, nullptr);
-    ResRelease();
-    if (!key.empty()) seal->SetSignatureFileName(Utf8ToWide(key));
-    return seal;
-}
 
 bool protectedPageList(const char* command, const std::string& list, int count,
                        std::vector<int>* pages) {
@@ -90,10 +80,10 @@ int runSealSign(const std::vector<std::string>& args) {
     int index = -1;
     if (!parseInt(line.value("--index"), &index) || index < 0 || key.empty())
         return usageError(kSyntax);
-    EditedInput input;
+    SessionInput input;
     input.takePassword(line);
-    if (!input.open("seal sign", names[0])) return 1;
-    auto seal = sealObjectFor(key);
+    if (!input.open("seal sign", names[0], key)) return 1;
+    TSignature* seal = &input.seals();
     const int result = seal->CertificateSign(input.doc(), index, Utf8ToWide(pin));
     if (result != 0) return sealRefused("seal sign", "the seal was not signed", result);
     if (int saved = input.save("seal sign", names[1], false)) return saved;

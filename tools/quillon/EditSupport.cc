@@ -9,6 +9,7 @@
 #include "core/pdf/XRef.h"
 #include "document/PDFDoc.h"
 #include "document/PdfDocEngine.h"
+#include "platform/AnsiCodePage.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
 
@@ -42,11 +43,29 @@ PDFDoc* EditedInput::doc() const {
     return engine_ ? engine_->getDoc() : nullptr;
 }
 
+std::unique_ptr<PdfDocEngine> EditedInput::takeEngine() {
+    return std::move(engine_);
+}
+
 int EditedInput::save(const char* command, const std::string& out, bool full) {
+    return save(command, doc(), out, full);
+}
+
+namespace {
+
+// The document's file, named as the command was given it.
+std::string fileNameOf(PDFDoc* doc) {
+    const char16_t* name = doc->getFileName();
+    return name ? WideToUtf8(name) : std::string();
+}
+
+}  // namespace
+
+int EditedInput::save(const char* command, PDFDoc* doc, const std::string& out, bool full) {
     if (!checkOutputTarget(command, out)) return 1;
-    if (full) doc()->getXRef()->setFullRewrite(true);
-    if (doc()->saveAs(out) > 0) return 0;
-    switch (doc()->getErrorCode()) {
+    if (full) doc->getXRef()->setFullRewrite(true);
+    if (doc->saveAs(out) > 0) return 0;
+    switch (doc->getErrorCode()) {
         case PDFDoc::errFileChanged:
             reportChangedInput(command, out);
             break;
@@ -57,7 +76,7 @@ int EditedInput::save(const char* command, const std::string& out, bool full) {
             reportNoRandom(command, out);
             break;
         case PDFDoc::errCatalog:
-            reportUnsavable(command, path_, full);
+            reportUnsavable(command, fileNameOf(doc), full);
             break;
         default:
             reportWriteFailure(command, out);

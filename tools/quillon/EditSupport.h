@@ -44,6 +44,10 @@ class EditedInput {
     // Saves to out: an incremental update, or with full a whole new file.
     // 0, or 1 after a message on standard error (nothing written then).
     int save(const char* command, const std::string& out, bool full);
+    // The same for any document.
+    static int save(const char* command, PDFDoc* doc, const std::string& out, bool full);
+    // The open document's engine, handed over (to a document session).
+    std::unique_ptr<PdfDocEngine> takeEngine();
 
   private:
     std::unique_ptr<PdfDocEngine> engine_;

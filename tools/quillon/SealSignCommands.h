@@ -12,9 +12,6 @@ class TSignature;
 
 namespace quillon::tool {
 
-// A seal object working with the key in folder key (any key when empty),
-// with the options of the user's settings, as every seal command makes it.
-std::unique_ptr<TSignature> sealObjectFor(const std::string& key);
 // The pages of a --protect list ("1-3,5"): pages and ranges separated by
 // commas or blanks, a range running either way ("3-1" is pages 1 to 3, as
 // the seal object reads it), every page one of the document's `count`.

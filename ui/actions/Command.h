@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ui/actions/ActionContext.h"
+#include "ui/actions/CommandId.h"
 
 namespace quillon {
 
@@ -22,7 +23,9 @@ enum class Radio : uint8_t { kNone, kZoom, kDisplayMode, kTool };
 struct Command {
     static constexpr int kNoText = -1;
 
-    const char* name = nullptr;  // the action's object name ("actOpenLocal")
+    CommandId id{};
+    // The action's object name ("actOpenLocal").
+    const char* name() const { return commandName(id); }
     // The design caption: the action's text until a language text replaces
     // it, and the key by which the host names the action (whatever the
     // language). Null for an action that has none.

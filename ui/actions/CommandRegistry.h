@@ -22,7 +22,7 @@ class CommandRegistry {
     // The first row of that name; null when none.
     const Row* find(std::string_view name) const {
         const auto it = std::find_if(rows_.begin(), rows_.end(),
-                                     [name](const Row& row) { return name == row.name; });
+                                     [name](const Row& row) { return name == row.name(); });
         return it == rows_.end() ? nullptr : &*it;
     }
 

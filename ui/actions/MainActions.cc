@@ -24,8 +24,8 @@ bool option(const ActionContext& c, const char* name) {
 
 void MainActions::add(const Command& row) {
     auto* a = new QAction(this);
-    a->setObjectName(row.name);
-    a->setIcon(ActionIcons::icon(row.name));
+    a->setObjectName(row.name());
+    a->setIcon(ActionIcons::icon(row.name()));
     if (row.key) {
         a->setText(QString::fromStdU16String(row.key));
         // Keys are the design captions: they do not follow the language.
@@ -44,7 +44,7 @@ void MainActions::add(const Command& row) {
     if (!row.shown) a->setVisible(false);
     actions_.push_back(a);
     rows_.push_back(row);
-    byName_.emplace(row.name, a);
+    byName_.emplace(row.name(), a);
 }
 
 QAction* MainActions::action(std::string_view name) const {

@@ -44,6 +44,8 @@ class MainActions final : public QObject {
 
     // The action of that object name ("actOpenLocal"); null when none.
     QAction* action(std::string_view name) const;
+    // The action of a command; every command has one.
+    QAction* action(CommandId id) const { return action(commandName(id)); }
     const std::vector<QAction*>& actions() const { return actions_; }
     static int hostState(const QAction* action);
     static void setHostState(QAction* action, int state);

@@ -1,12 +1,10 @@
 #include "ui/canvas/PaintTimer.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 
 namespace quillon {
 
 PaintTimer::PaintTimer(std::function<void()> onFire, QObject* parent)
-    : QObject(parent), onFire_(std::move(onFire)), self_(this) {
+    : QObject(parent), onFire_(std::move(onFire)) {
     timer_.setSingleShot(true);
     timer_.setInterval(kDefaultIntervalMs);
     connect(&timer_, &QTimer::timeout, this, [this] {
@@ -15,15 +13,7 @@ PaintTimer::PaintTimer(std::function<void()> onFire, QObject* parent)
 }
 
 void PaintTimer::request() {
-    // The application object lives on the user-interface thread for the
-    // whole program; the guard tells whether this timer still exists when
-    // the call runs there.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self = self_] {
-            if (self) self->arm();
-        },
-        Qt::QueuedConnection);
+    mailbox_.post([this] { arm(); });
 }
 
 void PaintTimer::arm() {

@@ -8,9 +8,10 @@
 // once instead: the page shows as soon as it is ready.
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <functional>
+
+#include "ui/seam/ThreadMailbox.h"
 
 namespace quillon {
 
@@ -38,9 +39,8 @@ class PaintTimer final : public QObject {
     QTimer timer_;
     std::function<void()> onFire_;
     std::function<bool()> urgent_;
-    // Made once here, copied by the threads that post: a call that arrives
-    // after the timer is gone does nothing.
-    QPointer<PaintTimer> self_;
+    // A request still on its way when the timer goes goes with it.
+    ThreadMailbox mailbox_;
 };
 
 }  // namespace quillon

@@ -1,9 +1,11 @@
 #include "ui/dialogs/fBasicWnd.h"
 
 #include <QFont>
+#include <QShowEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "core/settings/TResManager.h"
 #include "ui/dialogs/DialogResources.h"
@@ -21,6 +23,21 @@ TfrmBasic::TfrmBasic(QWidget* parent) : QDialog(parent) {
     f.setStyleHint(QFont::SansSerif);
     f.setPointSize(8);
     setFont(f);
+}
+
+void keepDefaultButton(QDialog* dialog) {
+    const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+    const bool hasDefault =
+        std::any_of(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->isDefault(); });
+    if (hasDefault)
+        for (QPushButton* b : buttons)
+            if (!b->isDefault()) b->setAutoDefault(false);
+}
+
+void TfrmBasic::showEvent(QShowEvent* event) {
+    // The buttons are there by now: the derived dialogs make them.
+    keepDefaultButton(this);
+    QDialog::showEvent(event);
 }
 
 QString TfrmBasic::productCaption() {

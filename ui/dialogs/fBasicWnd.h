@@ -14,6 +14,12 @@ class QPushButton;
 
 namespace quillon {
 
+// Where the dialog's action is its default button, no other push button
+// takes its place when the person clicks or tabs to it (a dialog's push
+// buttons otherwise become the default while they have the focus): Enter
+// runs the action. Space still presses the button that has the focus.
+void keepDefaultButton(QDialog* dialog);
+
 class TfrmBasic : public QDialog {
     Q_OBJECT
 
@@ -27,6 +33,8 @@ class TfrmBasic : public QDialog {
     static QString productCaption();
 
   protected:
+    // Keeps the default button (keepDefaultButton).
+    void showEvent(QShowEvent* event) override;
     // A dialog of a single border with the system menu alone, its client
     // area width x height at the least.
     void setFixedDialog(int width, int height);

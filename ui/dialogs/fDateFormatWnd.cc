@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "core/settings/TResManager.h"
+#include "ui/dialogs/fBasicWnd.h"
 
 namespace quillon {
 
@@ -146,6 +147,7 @@ TfrmDateFmt::TfrmDateFmt(QWidget* parent) : QDialog(parent) {
     auto* all = new QVBoxLayout(this);
     all->addLayout(body, 1);
     all->addLayout(buttons);
+    keepDefaultButton(this);
 
     LoadCaptions();
 }

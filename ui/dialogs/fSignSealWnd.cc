@@ -331,9 +331,8 @@ void TfrmSignature::FingerCheckThread(std::shared_ptr<FingerGate> gate,
         // Posted under the lock: the dialog sets the stop request under it
         // before it goes, so it is alive here; what it has not yet received
         // when it goes is dropped with it.
-        QMetaObject::invokeMethod(
-            dialog, [dialog, generation, result] { dialog->FingerAnswer(generation, result); },
-            Qt::QueuedConnection);
+        dialog->fingerMailbox_.post(
+            [dialog, generation, result] { dialog->FingerAnswer(generation, result); });
         // Without a reader there is nothing to wait for.
         if (result == kSealKitNoFingerprint) break;
         gate->changed.wait_for(hold, std::chrono::milliseconds(kFingerPauseMs),

@@ -16,6 +16,7 @@
 
 #include "seals/SealPresenter.h"
 #include "ui/dialogs/fBasicWnd.h"
+#include "ui/seam/ThreadMailbox.h"
 
 class QCheckBox;
 class QComboBox;
@@ -121,6 +122,9 @@ class TfrmSignature final : public TfrmBasic {
     std::shared_ptr<FingerPoll> FPoller;
     unsigned generation_ = 0;
     bool shown_ = false;
+    // The poller's answers come through it; what it still holds goes with
+    // the dialog.
+    ThreadMailbox fingerMailbox_;
 };
 
 }  // namespace quillon

@@ -18,8 +18,8 @@ QTreeWidgetItem* lineUnder(QTreeWidgetItem* parent, const std::u16string& text) 
 
 // Why the pane does not show the signature as holding.
 const char* whyNot(const SignatureFieldState& state) {
-    const SignatureVerdict verdict = SignatureFieldCheck::verdict(state);
-    if (verdict != SignatureVerdict::kValid) return SignatureFieldCheck::verdictText(verdict);
+    const FieldSignatureVerdict verdict = SignatureFieldCheck::verdict(state);
+    if (verdict != FieldSignatureVerdict::kValid) return SignatureFieldCheck::verdictText(verdict);
     return "not valid: a kind of signature this pane does not check";
 }
 
@@ -49,7 +49,7 @@ bool SignatureTree::holds(const SignatureFieldState& state) {
     // are shown as not holding.
     const bool known =
         state.subFilter == "adbe.pkcs7.detached" || state.subFilter == "adbe.pkcs7.sha1";
-    return known && SignatureFieldCheck::verdict(state) == SignatureVerdict::kValid;
+    return known && SignatureFieldCheck::verdict(state) == FieldSignatureVerdict::kValid;
 }
 
 std::u16string SignatureTree::signerLine(const SignatureFieldState& state) {

@@ -8,7 +8,7 @@ namespace quillon {
 
 void TfrmMain::registerAboutCommands(CommandRegistry<TfrmMain>& registry) {
     static constexpr CommandRow<TfrmMain> kRows[] = {
-        {{.name = "actSetup",
+        {{.id = CommandId::Setup,
           .key = u"软件配置",
           .caption = 126,
           .hint = 127,
@@ -16,8 +16,8 @@ void TfrmMain::registerAboutCommands(CommandRegistry<TfrmMain>& registry) {
          [](TfrmMain& w, QAction&) { w.actSetupExecute(); }},
         // The host cannot name the about commands. actAbout runs nothing, as
         // a click on the zoom edit does.
-        {{.name = "actAbout", .caption = 120, .hint = 121, .enable = ActionRules::always}},
-        {{.name = "actAboutSoft", .caption = 138, .hint = 139},
+        {{.id = CommandId::About, .caption = 120, .hint = 121, .enable = ActionRules::always}},
+        {{.id = CommandId::AboutSoft, .caption = 138, .hint = 139},
          [](TfrmMain& w, QAction&) { w.actAboutSoftExecute(); }},
     };
     registry.add(kRows);

@@ -8,7 +8,7 @@ namespace quillon {
 
 void TfrmMain::registerFileCommands(CommandRegistry<TfrmMain>& registry) {
     static constexpr CommandRow<TfrmMain> kRows[] = {
-        {{.name = "actOpenLocal",
+        {{.id = CommandId::OpenLocal,
           .key = u"打开文档",
           .shortcut = "Ctrl+O",
           .caption = 54,
@@ -17,7 +17,7 @@ void TfrmMain::registerFileCommands(CommandRegistry<TfrmMain>& registry) {
          [](TfrmMain& w, QAction&) {
              if (w.QuerySaveEdits()) w.OpenLocalDialog();
          }},
-        {{.name = "actSaveLocal",
+        {{.id = CommandId::SaveLocal,
           .key = u"保存文档",
           .shortcut = "Ctrl+S",
           .caption = 56,
@@ -25,14 +25,14 @@ void TfrmMain::registerFileCommands(CommandRegistry<TfrmMain>& registry) {
           .enable = ActionRules::edited},
          [](TfrmMain& w, QAction&) { w.SaveLocal(); }},
         // The host also names it by the caption of its menu item.
-        {{.name = "actSaveAs",
+        {{.id = CommandId::SaveAs,
           .key = u"另存为",
           .alias = u"另存为...",
           .caption = 136,
           .hint = 137,
           .enable = ActionRules::savable},
          [](TfrmMain& w, QAction&) { w.SaveAsDialog(); }},
-        {{.name = "actClosePDF",
+        {{.id = CommandId::ClosePDF,
           .key = u"关闭文档",
           .caption = 58,
           .hint = 59,
@@ -40,7 +40,7 @@ void TfrmMain::registerFileCommands(CommandRegistry<TfrmMain>& registry) {
          [](TfrmMain& w, QAction&) {
              if (w.QuerySaveEdits()) w.CloseDocument();
          }},
-        {{.name = "actDocInfo",
+        {{.id = CommandId::DocInfo,
           .key = u"文档属性",
           .caption = 64,
           .hint = 65,

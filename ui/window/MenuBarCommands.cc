@@ -16,13 +16,13 @@ void TfrmMain::registerMenuBarCommands(CommandRegistry<TfrmMain>& registry) {
                 w.DoMainMenuPopup(&a, w.popupMenu(m.menu));
     };
     static constexpr CommandRow<TfrmMain> kRows[] = {
-        {{.name = "actFiles", .key = u" 文件(&F) ", .caption = 152}, popup},
-        {{.name = "actView", .key = u"视图(&V)", .caption = 153}, popup},
-        {{.name = "actSearch", .key = u"搜索(&E)", .caption = 154}, popup},
-        {{.name = "actTools", .key = u"工具(&T)", .caption = 155}, popup},
-        {{.name = "actSigns", .key = u"签章(&S)", .caption = 156}, popup},
-        {{.name = "actAbout1", .key = u"关于(&A)", .caption = 157}, popup},
-        {{.name = "actCustom", .key = u"actCustom", .later = true}},
+        {{.id = CommandId::Files, .key = u" 文件(&F) ", .caption = 152}, popup},
+        {{.id = CommandId::View, .key = u"视图(&V)", .caption = 153}, popup},
+        {{.id = CommandId::Search, .key = u"搜索(&E)", .caption = 154}, popup},
+        {{.id = CommandId::Tools, .key = u"工具(&T)", .caption = 155}, popup},
+        {{.id = CommandId::Signs, .key = u"签章(&S)", .caption = 156}, popup},
+        {{.id = CommandId::About1, .key = u"关于(&A)", .caption = 157}, popup},
+        {{.id = CommandId::Custom, .key = u"actCustom", .later = true}},
     };
     registry.add(kRows);
 }

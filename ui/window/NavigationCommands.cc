@@ -10,7 +10,7 @@ namespace quillon {
 
 void TfrmMain::registerNavigationCommands(CommandRegistry<TfrmMain>& registry) {
     static constexpr CommandRow<TfrmMain> kRows[] = {
-        {{.name = "actZoom100",
+        {{.id = CommandId::Zoom100,
           .key = u"实际大小",
           .caption = 66,
           .hint = 67,
@@ -19,7 +19,7 @@ void TfrmMain::registerNavigationCommands(CommandRegistry<TfrmMain>& registry) {
          [](TfrmMain& w, QAction&) {
              if (w.IsOpen()) w.SetZoom(130);
          }},
-        {{.name = "actZoomPage",
+        {{.id = CommandId::ZoomPage,
           .key = u"适应高度",
           .caption = 68,
           .hint = 69,
@@ -28,7 +28,7 @@ void TfrmMain::registerNavigationCommands(CommandRegistry<TfrmMain>& registry) {
          [](TfrmMain& w, QAction&) {
              if (w.IsOpen()) w.SetZoom(DisplayModel::kZoomFitPage);
          }},
-        {{.name = "actZoomWidth",
+        {{.id = CommandId::ZoomWidth,
           .key = u"适应页面",
           .caption = 70,
           .hint = 71,
@@ -37,7 +37,7 @@ void TfrmMain::registerNavigationCommands(CommandRegistry<TfrmMain>& registry) {
          [](TfrmMain& w, QAction&) {
              if (w.IsOpen()) w.SetZoom(DisplayModel::kZoomFitWidth);
          }},
-        {{.name = "actZoomIn",
+        {{.id = CommandId::ZoomIn,
           .key = u"放大比例",
           .caption = 72,
           .hint = 73,
@@ -45,7 +45,7 @@ void TfrmMain::registerNavigationCommands(CommandRegistry<TfrmMain>& registry) {
          [](TfrmMain& w, QAction&) {
              if (w.IsOpen()) w.SetZoom(w.GetZoom() + 20);
          }},
-        {{.name = "actZoomOut",
+        {{.id = CommandId::ZoomOut,
           .key = u"缩小比例",
           .caption = 74,
           .hint = 75,
@@ -53,7 +53,7 @@ void TfrmMain::registerNavigationCommands(CommandRegistry<TfrmMain>& registry) {
          [](TfrmMain& w, QAction&) {
              if (w.IsOpen()) w.SetZoom(w.GetZoom() - 20);
          }},
-        {{.name = "actPageFirst",
+        {{.id = CommandId::PageFirst,
           .key = u"翻到首页",
           .caption = 84,
           .hint = 85,
@@ -61,7 +61,7 @@ void TfrmMain::registerNavigationCommands(CommandRegistry<TfrmMain>& registry) {
          [](TfrmMain& w, QAction&) {
              if (w.IsOpen()) w.FirstCanvas()->sdm()->goToFirstPage();
          }},
-        {{.name = "actPageBack",
+        {{.id = CommandId::PageBack,
           .key = u"翻到上页",
           .caption = 86,
           .hint = 87,
@@ -69,7 +69,7 @@ void TfrmMain::registerNavigationCommands(CommandRegistry<TfrmMain>& registry) {
          [](TfrmMain& w, QAction&) {
              if (w.IsOpen()) w.FirstCanvas()->sdm()->goToPrevPage(0);
          }},
-        {{.name = "actPageNext",
+        {{.id = CommandId::PageNext,
           .key = u"翻到下页",
           .caption = 88,
           .hint = 89,
@@ -77,7 +77,7 @@ void TfrmMain::registerNavigationCommands(CommandRegistry<TfrmMain>& registry) {
          [](TfrmMain& w, QAction&) {
              if (w.IsOpen()) w.FirstCanvas()->sdm()->goToNextPage(0);
          }},
-        {{.name = "actPageLast",
+        {{.id = CommandId::PageLast,
           .key = u"翻到尾页",
           .caption = 90,
           .hint = 91,

@@ -8,16 +8,16 @@ namespace quillon {
 
 void TfrmMain::registerPaneCommands(CommandRegistry<TfrmMain>& registry) {
     static constexpr CommandRow<TfrmMain> kRows[] = {
-        {{.name = "actExpand", .key = u"展开全部", .caption = 106, .hint = 107},
+        {{.id = CommandId::Expand, .key = u"展开全部", .caption = 106, .hint = 107},
          [](TfrmMain& w, QAction&) { w.actExpandExecute(true); }},
-        {{.name = "actCollaps", .key = u"收缩全部", .caption = 108, .hint = 109},
+        {{.id = CommandId::Collaps, .key = u"收缩全部", .caption = 108, .hint = 109},
          [](TfrmMain& w, QAction&) { w.actExpandExecute(false); }},
-        {{.name = "actCopytxt", .key = u"复制文本", .caption = 104, .hint = 105},
+        {{.id = CommandId::Copytxt, .key = u"复制文本", .caption = 104, .hint = 105},
          [](TfrmMain& w, QAction&) { w.actCopytxtExecute(); }},
         // Its design caption is actSignCert's as well, and the host's name
         // reaches that one.
-        {{.name = "actShowDigts", .key = u"数字签名", .hostKey = false, .check = Check::kOff}},
-        {{.name = "actAddBookmark",
+        {{.id = CommandId::ShowDigts, .key = u"数字签名", .hostKey = false, .check = Check::kOff}},
+        {{.id = CommandId::AddBookmark,
           .key = u"添加书签",
           .shortcut = "Ctrl+B",
           .caption = 142,

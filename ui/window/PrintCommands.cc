@@ -8,14 +8,14 @@ namespace quillon {
 
 void TfrmMain::registerPrintCommands(CommandRegistry<TfrmMain>& registry) {
     static constexpr CommandRow<TfrmMain> kRows[] = {
-        {{.name = "actPrintPDF",
+        {{.id = CommandId::PrintPDF,
           .key = u"打印文档",
           .shortcut = "Ctrl+P",
           .caption = 60,
           .hint = 61,
           .enable = ActionRules::printable},
          [](TfrmMain& w, QAction&) { w.PrintDocument(0, std::u16string(), 0, 0, true); }},
-        {{.name = "actPrnMana",
+        {{.id = CommandId::PrnMana,
           .key = u"打印设置",
           .caption = 443,
           .hint = 443,

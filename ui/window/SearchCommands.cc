@@ -9,16 +9,16 @@ namespace quillon {
 
 void TfrmMain::registerSearchCommands(CommandRegistry<TfrmMain>& registry) {
     static constexpr CommandRow<TfrmMain> kRows[] = {
-        {{.name = "actFindFirst",
+        {{.id = CommandId::FindFirst,
           .key = u"搜索文本",
           .shortcut = "Ctrl+F",
           .caption = 110,
           .hint = 111,
           .enable = ActionRules::open},
          [](TfrmMain& w, QAction&) {
-             if (w.IsOpen()) TfrmSearch::showFor(w.FirstCanvas(), &w);
+             if (w.IsOpen()) TfrmSearch::showFor(w.FirstCanvas(), w.session().viewer());
          }},
-        {{.name = "actFindNext",
+        {{.id = CommandId::FindNext,
           .key = u"继续查找",
           .shortcut = "F3",
           .caption = 112,

@@ -1,6 +1,5 @@
 #include "ui/window/TextSearchJob.h"
 
-#include <QMetaObject>
 #include <memory>
 #include <utility>
 
@@ -22,7 +21,10 @@ TextSearchJob::TextSearchJob(PDFDoc* doc, const std::u16string& text, bool caseS
       receiver_(receiver),
       reports_(std::move(reports)),
       live_(std::make_shared<std::atomic<bool>>(true)),
-      thread_([this] { run(); }) {}
+      thread_() {
+    if (receiver) mailbox_.moveToThread(receiver->thread());
+    thread_ = std::thread([this] { run(); });
+}
 
 TextSearchJob::~TextSearchJob() {
     cancel();
@@ -36,16 +38,11 @@ void TextSearchJob::cancel() {
 }
 
 void TextSearchJob::post(std::function<void()> fn) {
-    QObject* receiver = receiver_.data();
-    if (!receiver) return;
-    // The receiver's thread runs it; QueuedConnection drops it when the
-    // receiver is deleted first.
-    QMetaObject::invokeMethod(
-        receiver,
-        [live = live_, fn = std::move(fn)] {
-            if (live->load()) fn();
-        },
-        Qt::QueuedConnection);
+    // The receiver's thread runs it, and tells there whether the receiver is
+    // still there.
+    mailbox_.post([live = live_, receiver = receiver_, fn = std::move(fn)] {
+        if (live->load() && receiver) fn();
+    });
 }
 
 void TextSearchJob::run() {

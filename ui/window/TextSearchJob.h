@@ -16,6 +16,8 @@
 
 #include "document/TextSearch.h"
 
+#include "ui/seam/ThreadMailbox.h"
+
 namespace quillon {
 
 class PDFDoc;
@@ -64,6 +66,9 @@ class TextSearchJob {
     // Shared with what was posted, so a report that arrives after the job
     // was cancelled does nothing.
     std::shared_ptr<std::atomic<bool>> live_;
+    // On the receiver's thread; goes with the job, and what it still holds
+    // with it.
+    ThreadMailbox mailbox_;
     std::thread thread_;
 };
 

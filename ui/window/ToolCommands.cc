@@ -12,7 +12,7 @@ namespace quillon {
 
 void TfrmMain::registerToolCommands(CommandRegistry<TfrmMain>& registry) {
     static constexpr CommandRow<TfrmMain> kRows[] = {
-        {{.name = "actDragging",
+        {{.id = CommandId::Dragging,
           .key = u"拖放工具",
           .caption = 98,
           .hint = 99,
@@ -20,27 +20,27 @@ void TfrmMain::registerToolCommands(CommandRegistry<TfrmMain>& registry) {
           .radio = Radio::kTool,
           .enable = ActionRules::open},
          [](TfrmMain& w, QAction&) {
-             if (w.IsOpen()) w.setTool(DisplayModelSplash::kToolDrag, "actDragging");
+             if (w.IsOpen()) w.setTool(DisplayModelSplash::kToolDrag, CommandId::Dragging);
          }},
-        {{.name = "actSelText",
+        {{.id = CommandId::SelText,
           .key = u"文本选择",
           .caption = 100,
           .hint = 101,
           .radio = Radio::kTool,
           .enable = ActionRules::copyable},
          [](TfrmMain& w, QAction&) {
-             if (w.IsOpen()) w.setTool(DisplayModelSplash::kToolSelectText, "actSelText");
+             if (w.IsOpen()) w.setTool(DisplayModelSplash::kToolSelectText, CommandId::SelText);
          }},
-        {{.name = "actSnapShot",
+        {{.id = CommandId::SnapShot,
           .key = u"快照工具",
           .caption = 102,
           .hint = 103,
           .radio = Radio::kTool,
           .enable = ActionRules::copyable},
          [](TfrmMain& w, QAction&) {
-             if (w.IsOpen()) w.setTool(DisplayModelSplash::kToolSnapshot, "actSnapShot");
+             if (w.IsOpen()) w.setTool(DisplayModelSplash::kToolSnapshot, CommandId::SnapShot);
          }},
-        {{.name = "actWateMark",
+        {{.id = CommandId::WateMark,
           .key = u"添加水印",
           .caption = 418,
           .hint = 418,
@@ -49,7 +49,7 @@ void TfrmMain::registerToolCommands(CommandRegistry<TfrmMain>& registry) {
              if (!w.IsOpen()) return;
              bool added = false;
              try {
-                 TfrmWateMark dialog(&w, w.GetWindowInfo(), &w);
+                 TfrmWateMark dialog(&w, w.GetWindowInfo(), w.session().viewer());
                  added = dialog.exec() == QDialog::Accepted;
              } catch (const std::exception&) {
                  // The dialog is gone with what it showed; the window goes on.

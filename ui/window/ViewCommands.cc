@@ -24,44 +24,44 @@ void flipShown(TfrmMain& w, QAction& a) {
 
 void TfrmMain::registerViewCommands(CommandRegistry<TfrmMain>& registry) {
     static constexpr CommandRow<TfrmMain> kRows[] = {
-        {{.name = "actShowMenus",
+        {{.id = CommandId::ShowMenus,
           .key = u"菜单选项栏",
           .caption = 128,
           .hint = 129,
           .check = Check::kOn},
          flipShown<&TfrmMain::SetShowMenus>},
-        {{.name = "actShowTools",
+        {{.id = CommandId::ShowTools,
           .key = u"标准工具栏",
           .caption = 62,
           .hint = 63,
           .check = Check::kOn},
          flipShown<&TfrmMain::SetShowTools>},
-        {{.name = "actShowSigns",
+        {{.id = CommandId::ShowSigns,
           .key = u"签章工具栏",
           .caption = 140,
           .hint = 141,
           .check = Check::kOn},
          flipShown<&TfrmMain::SetShowSigns>},
-        {{.name = "actShowState",
+        {{.id = CommandId::ShowState,
           .key = u"状态工具栏",
           .caption = 130,
           .hint = 131,
           .check = Check::kOn},
          flipShown<&TfrmMain::SetShowState>},
-        {{.name = "actShowSides",
+        {{.id = CommandId::ShowSides,
           .key = u"侧边栏",
           .caption = 134,
           .hint = 135,
           .check = Check::kOn},
          flipShown<&TfrmMain::SetShowSides>},
         // The bookmark pane starts closed.
-        {{.name = "actShowMarks",
+        {{.id = CommandId::ShowMarks,
           .key = u"书签树",
           .caption = 132,
           .hint = 133,
           .check = Check::kOff},
          flipShown<&TfrmMain::SetShowMarks>},
-        {{.name = "actDisplayMode1",
+        {{.id = CommandId::DisplayMode1,
           .key = u"单页显示",
           .caption = 76,
           .hint = 77,
@@ -70,7 +70,7 @@ void TfrmMain::registerViewCommands(CommandRegistry<TfrmMain>& registry) {
          [](TfrmMain& w, QAction&) {
              if (w.IsOpen()) w.SetDisplayMode(1);
          }},
-        {{.name = "actDisplayMode2",
+        {{.id = CommandId::DisplayMode2,
           .key = u"并列双页",
           .caption = 78,
           .hint = 79,
@@ -79,7 +79,7 @@ void TfrmMain::registerViewCommands(CommandRegistry<TfrmMain>& registry) {
          [](TfrmMain& w, QAction&) {
              if (w.IsOpen()) w.SetDisplayMode(2);
          }},
-        {{.name = "actDisplayMode3",
+        {{.id = CommandId::DisplayMode3,
           .key = u"连续单页",
           .caption = 80,
           .hint = 81,
@@ -89,7 +89,7 @@ void TfrmMain::registerViewCommands(CommandRegistry<TfrmMain>& registry) {
          [](TfrmMain& w, QAction&) {
              if (w.IsOpen()) w.SetDisplayMode(3);
          }},
-        {{.name = "actDisplayMode4",
+        {{.id = CommandId::DisplayMode4,
           .key = u"连续双页",
           .caption = 82,
           .hint = 83,
@@ -98,7 +98,7 @@ void TfrmMain::registerViewCommands(CommandRegistry<TfrmMain>& registry) {
          [](TfrmMain& w, QAction&) {
              if (w.IsOpen()) w.SetDisplayMode(4);
          }},
-        {{.name = "actRotateLeft",
+        {{.id = CommandId::RotateLeft,
           .key = u"向左翻转",
           .caption = 92,
           .hint = 93,
@@ -106,7 +106,7 @@ void TfrmMain::registerViewCommands(CommandRegistry<TfrmMain>& registry) {
          [](TfrmMain& w, QAction&) {
              if (w.IsOpen()) w.SetRotation(w.GetRotation() - 90);
          }},
-        {{.name = "actRotateRight",
+        {{.id = CommandId::RotateRight,
           .key = u"向右翻转",
           .caption = 94,
           .hint = 95,
@@ -114,7 +114,7 @@ void TfrmMain::registerViewCommands(CommandRegistry<TfrmMain>& registry) {
          [](TfrmMain& w, QAction&) {
              if (w.IsOpen()) w.SetRotation(w.GetRotation() + 90);
          }},
-        {{.name = "actFullScreen",
+        {{.id = CommandId::FullScreen,
           .key = u"全屏显示",
           .caption = 158,
           .hint = 159,
@@ -122,7 +122,7 @@ void TfrmMain::registerViewCommands(CommandRegistry<TfrmMain>& registry) {
           .enable = ActionRules::always},
          [](TfrmMain& w, QAction&) { w.ToggleFullScreen(); }},
         // Runs nothing; checked while the window is in full size.
-        {{.name = "actFullSize", .key = u"全屏", .check = Check::kOff}},
+        {{.id = CommandId::FullSize, .key = u"全屏", .check = Check::kOff}},
     };
     registry.add(kRows);
 }

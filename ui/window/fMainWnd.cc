@@ -1,6 +1,7 @@
 #include "ui/window/fMainWnd.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -111,41 +112,30 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     setWindowTitle(TfrmBasic::productCaption());
     // The widgets draw their texts through fontconfig as the engine does.
     shareFontconfigWithToolkit();
-    packet_ = std::make_unique<CDBpacket>();
-    // The transport's own failures are shown in the language of the texts.
-    packet_->TextLookup = [](int number) { return ResGetText(number); };
     actions_ = new MainActions(commands().rows(), this);
     for (QAction* a : actions_->actions()) MainActions::setHostState(a, MainActions::kHostEnabled);
-    // The seal object comes right after the packet, whose server address it
-    // sets from the settings; what it does to seals the host hears.
-    // Its handwriting component is the pen window of this window.
-    signature_ = std::make_unique<TSignature>(this, packet_.get(), makeQtSealKit(this));
+    // The document this window shows, with its packet and seal object; the
+    // seal object's handwriting component is the pen window of this window.
+    SessionParts parts;
+    parts.engine = startEngine();
+    parts.viewFactory = DisplayModelSplash::factory();
+    parts.sealKit = makeQtSealKit(this);
+    session_ = std::make_unique<DocumentSession>(std::move(parts));
+    session_->addObserver(this);
+    session_->setView(this);
     sealPresenter_ = std::make_unique<QtSealPresenter>(this);
-    signature_->SetPresenter(sealPresenter_.get());
+    session_->setSealPresenter(sealPresenter_.get());
     sealPrinting_ = std::make_unique<SealPrinting>(*this);
-    signature_->SetPrintHost(sealPrinting_.get());
-    signature_->SetOnSealAdded([this](int index) {
-        if (ControlEvents* e = listener()) e->OnAddSignature(index);
-    });
-    signature_->SetOnSealDeleted([this](int index) {
-        if (ControlEvents* e = listener()) e->OnDelSignature(index);
-    });
-    signature_->SetOnSealModified([this](int index, int valid) {
-        if (ControlEvents* e = listener()) e->OnModSignature(index, valid != 0);
-    });
-    // Made once every member it reports to exists: it reports at once.
-    win_ = std::make_unique<WindowInfo>(this);
-    win_->setViewFactory(DisplayModelSplash::factory());
-    win_->setRenderingEngine(startEngine());
+    session_->setSealPrintHost(sealPrinting_.get());
     // This window's documents ask for their passwords here, whatever other
     // windows of the process do. The progress of the opening that asks
     // closes first: it would stand over the box and there is no progress
     // while the person types.
-    win_->setPasswordPrompt([this](const char* prompt) {
+    session_->setPasswordPrompt([this](const char* prompt) {
         if (QThread::currentThread() == thread()) closeProgress();
         return promptThroughSeam(localPrompt(prompt).c_str());
     });
-    win_->setClipboard(&clipboard_);
+    session_->setClipboard(&clipboard_);
     tmrPaint_ = new PaintTimer([this] { RequestRepaint(false); }, this);
     // A page still blank on screen shows as soon as its bitmap is ready;
     // other repaints wait for the timer, which gathers them.
@@ -172,15 +162,18 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     connectViewEdits();
     connectSealPlacement();
     // The seal bar only where the seal options allow one.
-    const bool sealBar = signature_->options().AddinCommandBar != 0;
-    actions_->action("actShowSigns")->setChecked(sealBar);
+    const bool sealBar = session_->seals().options().AddinCommandBar != 0;
+    actions_->action(CommandId::ShowSigns)->setChecked(sealBar);
     barSigns_->setVisible(sealBar);
     resize(1117, 690);
 
     UpdateActions();
     ApplyLanguage();
-    // The engine reported a closed document before the widgets existed.
-    DocumentClosed(0);
+    // The engine reported a closed document before the window listened.
+    documentClosed();
+    // The keys a person presses first are the page area's (Home, End, the
+    // page keys), not the zoom box's.
+    canvas_->setFocus(Qt::OtherFocusReason);
 }
 
 TfrmMain::~TfrmMain() {
@@ -195,13 +188,12 @@ TfrmMain::~TfrmMain() {
     delete fullCanvas_.data();
     delete canvas_;
     canvas_ = nullptr;
-    win_.reset();
-    // The seal object reports to this window and uses the packet: it goes
-    // before the packet, and its dialogs' presenter after it.
-    signature_.reset();
+    // The session's seal object asks the presenter and the print host: the
+    // session goes before them.
+    session_->removeObserver(this);
+    session_.reset();
     sealPresenter_.reset();
-    packet_.reset();
-    accessoryDoc_.reset();
+    sealPrinting_.reset();
 }
 
 QToolBar* TfrmMain::makeBar(const BarLayout& layout, QLineEdit** edit) {
@@ -271,7 +263,7 @@ void TfrmMain::buildMenus() {
 void TfrmMain::buildPageArea() {
     pnlCanvas_ = new QWidget(this);
     pnlCanvas_->setObjectName("pnlCanvas");
-    canvas_ = new TViewCanvas(this, win_.get(), pnlCanvas_);
+    canvas_ = new TViewCanvas(session_->viewer(), &session_->state(), pnlCanvas_);
     canvas_->setObjectName("ViewCanvas");
     canvas_->setMessageWindow(this);
     // The canvas opens its menus itself with the right button up: the page
@@ -400,7 +392,7 @@ void TfrmMain::buildStatusBar() {
 void TfrmMain::connectActions() {
     for (const CommandRow<TfrmMain>& row : commands().rows()) {
         if (!row.run) continue;
-        QAction* a = actions_->action(row.name);
+        QAction* a = actions_->action(row.id);
         // The zoom, display-mode and tool commands (the radio groups) show
         // their state on the menu-bar button that fired them.
         const bool sync = row.radio != Radio::kNone;
@@ -438,24 +430,32 @@ void TfrmMain::ShowAbout() {
     about.exec();
 }
 
+void TfrmMain::RunCommand(CommandId command) {
+    actions_->action(command)->trigger();
+}
+
+std::u16string TfrmMain::CommandCaption(CommandId command) const {
+    return actions_->action(command)->text().toStdU16String();
+}
+
 bool TfrmMain::IsOpen() const {
-    return win_ && win_->hasDocument();
+    return session_ && session_->isOpen();
 }
 
 bool TfrmMain::GetSaveStatus() const {
-    return IsOpen() && win_->okToSave();
+    return IsOpen() && session_->state().okToSave();
 }
 
 bool TfrmMain::GetPrintStatus() const {
-    return IsOpen() && win_->okToPrint();
+    return IsOpen() && session_->state().okToPrint();
 }
 
 bool TfrmMain::GetCopyStatus() const {
-    return IsOpen() && win_->okToCopy();
+    return IsOpen() && session_->state().okToCopy();
 }
 
 bool TfrmMain::HasUnsavedEdits() const {
-    return IsOpen() && win_->getModCount() != 0;
+    return session_ && session_->hasUnsavedEdits();
 }
 
 std::u16string TfrmMain::GetErrorString(int code) const {
@@ -465,26 +465,26 @@ std::u16string TfrmMain::GetErrorString(int code) const {
 ActionContext TfrmMain::actionContext() const {
     ActionContext c;
     c.open = IsOpen();
-    c.modCount = c.open ? win_->getModCount() : 0;
-    c.saveRight = host_.SaveRight;
-    c.printRight = host_.PrintRight;
+    c.modCount = c.open ? session_->state().getModCount() : 0;
+    c.saveRight = session_->host().SaveRight;
+    c.printRight = session_->host().PrintRight;
     c.savePermission = GetSaveStatus();
     c.printPermission = GetPrintStatus();
     c.copyPermission = GetCopyStatus();
     c.searched = canvas_ && canvas_->hasSearched();
     // The seal commands need the key engine (and the barcode one the image
     // component) set up.
-    c.keyEngineReady = signature_ && signature_->keySession().ready();
-    c.imageReady = signature_ && signature_->imageReady();
-    c.handwritingReady = signature_ && signature_->handwriterReady();
-    if (!signature_) return c;
-    c.handwritingPostil = signature_->handwriterPostil();
-    c.handwritingStraddle = signature_->handwriterStraddle();
-    c.handwritingRaycode = signature_->handwriterRaycode();
+    if (!session_) return c;
+    c.keyEngineReady = session_->seals().keySession().ready();
+    c.imageReady = session_->seals().imageReady();
+    c.handwritingReady = session_->seals().handwriterReady();
+    c.handwritingPostil = session_->seals().handwriterPostil();
+    c.handwritingStraddle = session_->seals().handwriterStraddle();
+    c.handwritingRaycode = session_->seals().handwriterRaycode();
     // Each seal command shows as its option says; raycode pictures have no
     // source without a component that makes them, so that command stays
     // out of sight.
-    const TSignature::Options& o = signature_->options();
+    const TSignature::Options& o = session_->seals().options();
     c.options = {{"BtnSignature", o.BtnSignature != 0},
                  {"BtnParamSet", o.BtnParamSet != 0},
                  {"BtnBarCode", o.BtnBarCode != 0},
@@ -503,12 +503,12 @@ ActionContext TfrmMain::actionContext() const {
 }
 
 void TfrmMain::SetPrintRight(bool on) {
-    host_.PrintRight = on;
+    session_->host().PrintRight = on;
     UpdateActions();
 }
 
 void TfrmMain::SetSaveRight(bool on) {
-    host_.SaveRight = on;
+    session_->host().SaveRight = on;
     UpdateActions();
 }
 
@@ -524,30 +524,36 @@ void TfrmMain::ApplyLanguage() {
     // The toolkit's own buttons and dialogs speak the texts' language too.
     useToolkitLanguage();
     actions_->ApplyLanguage();
+    // Each menu-bar button opens its menu with Alt and the letter its
+    // caption marks, as a menu bar does.
+    for (const BarLayout::MenuButton& m : BarLayout::menuButtons()) {
+        QAction* a = actions_->action(m.command);
+        a->setShortcut(QKeySequence::mnemonic(a->text()));
+    }
     showTitle();
     barTools_->setWindowTitle(QString::fromStdU16String(ResGetText(kTextBarTools)));
     barSigns_->setWindowTitle(QString::fromStdU16String(ResGetText(kTextBarSigns)));
     barCustom_->setWindowTitle(QString::fromStdU16String(ResGetText(kTextBarCustom)));
-    tabSides_->setTabText(0, actions_->action("actShowMarks")->text());
+    tabSides_->setTabText(0, actions_->action(CommandId::ShowMarks)->text());
     tabSides_->setTabText(1, QString::fromStdU16String(ResGetText(kTextTabDigital)));
 }
 
 void TfrmMain::SetShowTools(bool on) {
-    QAction* a = actions_->action("actShowTools");
+    QAction* a = actions_->action(CommandId::ShowTools);
     if (a->isChecked() == on) return;
     a->setChecked(on);
     barTools_->setVisible(on);
 }
 
 void TfrmMain::SetShowMenus(bool on) {
-    QAction* a = actions_->action("actShowMenus");
+    QAction* a = actions_->action(CommandId::ShowMenus);
     if (a->isChecked() == on) return;
     a->setChecked(on);
     barMenus_->setVisible(on);
 }
 
 void TfrmMain::SetShowState(bool on) {
-    QAction* a = actions_->action("actShowState");
+    QAction* a = actions_->action(CommandId::ShowState);
     if (a->isChecked() == on) return;
     a->setChecked(on);
     pnlState_->setVisible(on);
@@ -555,7 +561,7 @@ void TfrmMain::SetShowState(bool on) {
 }
 
 void TfrmMain::SetShowSides(bool on) {
-    QAction* a = actions_->action("actShowSides");
+    QAction* a = actions_->action(CommandId::ShowSides);
     if (a->isChecked() == on) return;
     tabSidesChange(-1);
     a->setChecked(on);
@@ -575,10 +581,10 @@ void TfrmMain::SetShowMarks(bool on) {
 }
 
 void TfrmMain::SetShowSigns(bool on) {
-    QAction* a = actions_->action("actShowSigns");
+    QAction* a = actions_->action(CommandId::ShowSigns);
     if (a->isChecked() == on) return;
     // The host shows the seal bar only where the seal options allow one.
-    const bool shown = on && signature_->options().AddinCommandBar != 0;
+    const bool shown = on && session_->seals().options().AddinCommandBar != 0;
     a->setChecked(shown);
     barSigns_->setVisible(shown);
 }
@@ -667,18 +673,19 @@ void TfrmMain::setZoomTexts(const QString& text, bool enabled) {
     }
 }
 
-void TfrmMain::PageChanged(int currentPage, int pageCount) {
+void TfrmMain::viewPageChanged(int currentPage, int pageCount) {
     if (!edtPageNo_ || !canvas_) return;
     edtPageNo_->setText(QStringLiteral("%1/%2").arg(currentPage).arg(pageCount));
-    auto tag = [this](const char* name, bool on) {
-        MainActions::setHostState(actions_->action(name),
+    auto tag = [this](CommandId command, bool on) {
+        MainActions::setHostState(actions_->action(command),
                                   on ? MainActions::kHostEnabled : MainActions::kHostDisabled);
     };
-    tag("actPageFirst", currentPage != 1);
-    tag("actPageBack", currentPage != 1);
-    tag("actPageNext", currentPage != pageCount);
-    tag("actPageLast", currentPage != pageCount);
-    for (const char* mode : {"actDisplayMode2", "actDisplayMode3", "actDisplayMode4"})
+    tag(CommandId::PageFirst, currentPage != 1);
+    tag(CommandId::PageBack, currentPage != 1);
+    tag(CommandId::PageNext, currentPage != pageCount);
+    tag(CommandId::PageLast, currentPage != pageCount);
+    for (CommandId mode :
+         {CommandId::DisplayMode2, CommandId::DisplayMode3, CommandId::DisplayMode4})
         tag(mode, pageCount != 1);
     UpdateActions();
     const int width = canvas_->getPageSize(currentPage, 0);
@@ -692,24 +699,25 @@ void TfrmMain::PageChanged(int currentPage, int pageCount) {
     if (ControlEvents* e = listener()) e->OnPageNoChange(currentPage);
 }
 
-void TfrmMain::ZoomChanged(double zoom) {
+void TfrmMain::viewZoomChanged(double zoom) {
     if (!canvas_ || !edtZoom2_) return;
     setZoomTexts(QString::asprintf("%.2f%%", canvas_->get_ZoomValue() - 30), IsOpen());
     const double requested = canvas_->get_ZoomVirtual();
-    actions_->action("actZoom100")->setChecked(requested == 130);
-    actions_->action("actZoomPage")->setChecked(requested == -1);
-    actions_->action("actZoomWidth")->setChecked(requested == -2);
-    MainActions::setHostState(actions_->action("actZoomOut"),
+    actions_->action(CommandId::Zoom100)->setChecked(requested == 130);
+    actions_->action(CommandId::ZoomPage)->setChecked(requested == -1);
+    actions_->action(CommandId::ZoomWidth)->setChecked(requested == -2);
+    MainActions::setHostState(actions_->action(CommandId::ZoomOut),
                               zoom > 60 ? MainActions::kHostEnabled : MainActions::kHostDisabled);
-    MainActions::setHostState(actions_->action("actZoomIn"),
+    MainActions::setHostState(actions_->action(CommandId::ZoomIn),
                               zoom < 888 ? MainActions::kHostEnabled : MainActions::kHostDisabled);
     UpdateActions();
 }
 
-void TfrmMain::DisplayModeChanged(int displayMode) {
+void TfrmMain::viewDisplayModeChanged(int displayMode) {
+    static constexpr CommandId kModes[] = {CommandId::DisplayMode1, CommandId::DisplayMode2,
+                                           CommandId::DisplayMode3, CommandId::DisplayMode4};
     if (displayMode < 1 || displayMode > 4) return;
-    const std::string name = "actDisplayMode" + std::to_string(displayMode);
-    actions_->action(name)->setChecked(true);
+    actions_->action(kModes[displayMode - 1])->setChecked(true);
 }
 
 void TfrmMain::RequestRepaint(bool deferred) {
@@ -734,7 +742,7 @@ QScrollBar* TfrmMain::barOf(int bar) const {
     return bar == 1 ? scrVScroll_ : scrHScroll_;
 }
 
-int TfrmMain::SetScrollRange(const ScrollInfo* info, int bar) {
+int TfrmMain::setScrollRange(const ScrollInfo* info, int bar) {
     if (!info || !scrHScroll_ || !scrVScroll_) return 0;
     QScrollBar* s = barOf(bar);
     // Setting the bar from the view must not move the view again.
@@ -751,7 +759,7 @@ int TfrmMain::SetScrollRange(const ScrollInfo* info, int bar) {
     return 0;
 }
 
-int TfrmMain::GetScrollRange(ScrollInfo* info, int bar) {
+int TfrmMain::getScrollRange(ScrollInfo* info, int bar) {
     if (!info || !scrHScroll_ || !scrVScroll_) return 0;
     const QScrollBar* s = barOf(bar);
     info->min = s->minimum();
@@ -771,16 +779,8 @@ void TfrmMain::scrolled(int bar, int value) {
         m->scrollXTo(value);
 }
 
-void TfrmMain::PageContentChanged(int) {
-    // The WindowInfo heard of the page as well and draws it again itself.
-}
-
-int TfrmMain::DocumentOpened(const char16_t*) {
-    if (!canvas_) return 0;
-    // The seal list is read for this document first, so that the seal count
-    // and the seal commands see its seals, and the pages are drawn as the
-    // check of its seals left them.
-    signature_->RefreshSealList(win_->getDoc(), true);
+void TfrmMain::documentOpened(const std::u16string&) {
+    if (!canvas_) return;
     canvas_->initView();
     if (fullCanvas_) fullCanvas_->initView();
     setZoomTexts(edtZoom2_->text(), true);
@@ -790,44 +790,18 @@ int TfrmMain::DocumentOpened(const char16_t*) {
         canvas_->set_DisplayMode(DisplayModel::kSinglePage);
     FormResize();
     if (DisplayModelSplash* m = canvas_->sdm())
-        PageChanged(m->getCurrentPageNo(), m->getPageCount());
-    ZoomChanged(canvas_->get_ZoomValue());
+        viewPageChanged(m->getCurrentPageNo(), m->getPageCount());
+    viewZoomChanged(canvas_->get_ZoomValue());
     UpdateActions();
     RequestRepaint(false);
     FillBookmarkTree();
-    // The result of filling the signature pane is the operation's.
-    const int filled = FillSignatureTree(win_->getDoc());
+    FillSignatureTree(session_->document());
     showTitle();
-    // Before the host hears of the document, so that it reads this
-    // document's extra parameters and not the last one's.
-    takeExtParams();
     ShowMessage(kTextOpened, false, false);
     if (ControlEvents* e = listener()) e->OnOpen();
-    return filled;
 }
 
-void TfrmMain::takeExtParams() {
-    packet_->ExtParam1.clear();
-    packet_->ExtParam2.clear();
-    PDFDoc* doc = win_ ? win_->getDoc() : nullptr;
-    Catalog* catalog = doc ? doc->getCatalog() : nullptr;
-    Object* root = catalog ? catalog->getDict() : nullptr;
-    if (!root || !root->isDict()) return;
-    // The render thread may be reading the document meanwhile.
-    const LockIfAny<XRef> hold(doc->getXRef());
-    auto take = [root](const char* key, std::u16string* out) {
-        ObjSlot value;
-        root->dictGet(key, value.out());
-        // The entry's bytes are text in the system code page.
-        if (const GString* text = value->isString() ? value->getString() : nullptr)
-            *out = AnsiToWide(
-                std::string_view(text->getCString(), static_cast<size_t>(text->getLength())));
-    };
-    take("ExtParam1", &packet_->ExtParam1);
-    take("ExtParam2", &packet_->ExtParam2);
-}
-
-void TfrmMain::DocumentClosed(int) {
+void TfrmMain::documentClosed() {
     // The engine reports once while the window is being made and once more
     // while it goes.
     if (!edtPageNo_ || !canvas_) return;
@@ -846,7 +820,7 @@ void TfrmMain::DocumentClosed(int) {
     tvDigital_->clear();
 }
 
-void TfrmMain::ShowEngineError(int errorCode) {
+void TfrmMain::engineErrorReported(int errorCode) {
     static const struct {
         int code;
         int text;
@@ -863,8 +837,50 @@ void TfrmMain::ShowEngineError(int errorCode) {
     messages_.ShowMessage(text, true, false);
 }
 
+void TfrmMain::ShowEngineError(int errorCode) {
+    engineErrorReported(errorCode);
+}
+
 int TfrmMain::ShowMessage(int textId, bool show, bool force) {
     return messages_.ShowMessage(textId, show, force);
+}
+
+void TfrmMain::statusReported(int textId, bool show, bool force) {
+    messages_.ShowMessage(textId, show, force);
+}
+
+void TfrmMain::documentChanged(bool) {
+    // An edit, a save or a new name: the commands and the title follow.
+    UpdateActions();
+    if (IsOpen()) showTitle();
+}
+
+void TfrmMain::sealAdded(int index) {
+    if (ControlEvents* e = listener()) e->OnAddSignature(index);
+}
+
+void TfrmMain::sealDeleted(int index) {
+    if (ControlEvents* e = listener()) e->OnDelSignature(index);
+}
+
+void TfrmMain::sealChanged(int index, bool valid) {
+    if (ControlEvents* e = listener()) e->OnModSignature(index, valid);
+}
+
+void TfrmMain::repaintRequested(bool deferred) {
+    RequestRepaint(deferred);
+}
+
+double TfrmMain::viewZoomFactor() {
+    return GetZoomFactor();
+}
+
+void TfrmMain::BeginBusy() {
+    session_->viewer()->BeginBusy();
+}
+
+void TfrmMain::EndBusy() {
+    session_->viewer()->EndBusy();
 }
 
 double TfrmMain::GetZoomFactor() {

@@ -4,14 +4,14 @@
 // panes area, the page area with the main page canvas and its own scroll bars,
 // the status bar, the popup menus, the fields the host reads and writes, and
 // the actions, whose state it keeps in step with the document and the host.
-// It is the engine's viewer: page, zoom and scroll changes, repaints, status
-// texts and engine errors reach it through TPDFViewer.
-//
-// It owns, and makes in this order, the message packet of the document
-// server, the seal object (with the presenter of its dialogs), the document
-// state (WindowInfo) and the main page canvas, and lets them go in the
-// opposite order. What the host reads and writes is one record (host());
-// what the host hears goes to one ControlEvents interface.
+// It is the view of one document session (DocumentSession), which it makes
+// and owns: the session holds the document, its packet, its seal object and
+// the host's fields, and does every operation on them; the window shows what
+// the session tells it (SessionObserver: page, zoom and scroll changes,
+// repaints, status texts, engine errors, progress) and asks the person what
+// the operations need (dialogs, the password box, the seal object's dialogs
+// through its presenter). What the host hears goes to one ControlEvents
+// interface.
 //
 // User-interface thread only, but for RequestRepaint, which the render thread
 // calls too.
@@ -25,19 +25,20 @@
 #include <string>
 #include <vector>
 
-#include "core/net/HttpSettings.h"
-#include "core/pdf/TPDFViewer.h"
 #include "core/settings/WideFormat.h"
 #include "platform/HttpClient.h"
 #include "platform/PrintKeyBlock.h"
 #include "platform/gfx/SystemClipboard.h"
+#include "session/DocumentSession.h"
+#include "session/SessionObserver.h"
 #include "ui/actions/CommandRegistry.h"
 #include "ui/actions/MainActions.h"
 #include "ui/canvas/uCanvas.h"
 #include "ui/dialogs/fScheduleWnd.h"
 #include "ui/seam/MessageChannel.h"
+#include "ui/seam/ThreadMailbox.h"
 #include "ui/window/ControlEvents.h"
-#include "ui/window/HostFields.h"
+#include "ui/window/HostView.h"
 
 class QAction;
 class QColor;
@@ -72,7 +73,7 @@ class TSignature;
 class VirtualMemStream;
 class WindowInfo;
 
-class TfrmMain final : public QWidget, public TPDFViewer {
+class TfrmMain final : public QWidget, public SessionObserver, public HostView {
     Q_OBJECT
 
   public:
@@ -113,21 +114,21 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     static const CommandRegistry<TfrmMain>& commands();
 
     // Fields behind the host's properties.
-    bool AlterUser() const { return messages_.alterUser(); }
-    void SetAlterUser(bool on) { messages_.setAlterUser(on); }
-    const std::u16string& Status() const { return messages_.status(); }
-    bool PrintRight() const { return host_.PrintRight; }
-    void SetPrintRight(bool on);
-    bool SaveRight() const { return host_.SaveRight; }
-    void SetSaveRight(bool on);
+    bool AlterUser() const override { return messages_.alterUser(); }
+    void SetAlterUser(bool on) override { messages_.setAlterUser(on); }
+    const std::u16string& Status() const override { return messages_.status(); }
+    bool PrintRight() const override { return host().PrintRight; }
+    void SetPrintRight(bool on) override;
+    bool SaveRight() const override { return host().SaveRight; }
+    void SetSaveRight(bool on) override;
     // Print-screen blocking (fMainWndPrintScreen.cc): the state the host or
     // the options dialog asked for, kept whether or not the block is in
     // force. Blocking holds the Print key on an X11 display, handed over
     // between controls; where it is not in force (no X11 display, or
     // another program holds the key) the host hears so through OnStatus,
     // once for each time it comes to that.
-    bool PrintScreenBlocked() const { return printScreenBlocked_; }
-    void SetPrintScreenBlocked(bool on);
+    bool PrintScreenBlocked() const override { return printScreenBlocked_; }
+    void SetPrintScreenBlocked(bool on) override;
     // True while the open document holds edits that no save has written:
     // the host asks this before it lets the window go.
     bool HasUnsavedEdits() const;
@@ -139,71 +140,46 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // is raised any more.
     void SetEvents(ControlEvents* events) { events_ = events; }
     ControlEvents* events() const { return events_; }
+    // The document session the window shows, for the window's whole life.
+    DocumentSession& session() { return *session_; }
+    const DocumentSession& session() const { return *session_; }
     // The rights are set through SetPrintRight and SetSaveRight, which
     // refresh the actions.
-    HostFields& host() { return host_; }
-    const HostFields& host() const { return host_; }
+    HostFields& host() { return session_->host(); }
+    const HostFields& host() const { return session_->host(); }
     // The message packet of every exchange with the document server.
-    CDBpacket& GetPacket() { return *packet_; }
+    CDBpacket& GetPacket() { return session_->packet(); }
     // The seal object, for the window's whole life.
-    TSignature* GetSignature() const { return signature_.get(); }
+    TSignature* GetSignature() const { return &session_->seals(); }
     // The about box, modal.
-    void ShowAbout();
+    void ShowAbout() override;
+    // A command run as a click runs it (nothing while it is disabled).
+    void RunCommand(CommandId command) override;
+    std::u16string CommandCaption(CommandId command) const override;
 
-    // ---- The document server (fMainWndServer.cc) --------------------------
-    // Text numbers of the refusals of WebSave and WebSaveAccessory: nothing
-    // to save, no save right, no record, the written file is empty, it is
-    // larger than MaxFileSize.
-    static constexpr int kTextServerNoDoc = 185;
-    static constexpr int kTextServerSaveRight = 186;
-    static constexpr int kTextServerNoRecord = 187;
-    static constexpr int kTextServerWriteFailed = 188;
-    static constexpr int kTextServerTooLarge = 189;
+    // ---- The document server (the session's exchanges) --------------------
     // The free user message, which carries a text from outside.
     static constexpr int kTextUserMessage = 1123000;
-    // Posts the packet; a failure shows the packet's status text. True when
-    // the server answered with a packet without an error.
-    bool SendPacket();
-    // "LOADFILE": opens the document the server returns for RecordID and
-    // names it (and the seal object's document) FileName. True when the
-    // exchange succeeded and either nothing came back (the open document
-    // stays) or what came back opened; false when it is no document.
-    bool WebOpen();
-    // "SAVEFILE": sends the open document with all its edits, FileName
-    // becoming RecordID when empty. True when the server took it. Refused
-    // (and nothing sent) without a document (185), without the save right
-    // (186), without RecordID (187), when the document cannot be written or
-    // reads back empty (188) and when it is larger than MaxFileSize KB (189).
-    bool WebSave();
-    // "SAVEACCESSORY": sends the accessory document, under the same rules
-    // but for the save right; 185 without an accessory document.
-    bool WebSaveAccessory();
-    // The packet's "EXTPARAM" field, widened.
-    std::u16string GetExtParam() const;
+    bool SendPacket() { return session_->sendPacket(); }
+    bool WebOpen() { return session_->webOpen(); }
+    bool WebSave() { return session_->webSave(); }
+    bool WebSaveAccessory() { return session_->webSaveAccessory(); }
+    std::u16string GetExtParam() const { return session_->extParam(); }
 
     // ---- Opening, saving and closing (fMainWndFile.cc) --------------------
-    // Text numbers: opening cancelled, no such file, nothing to save as or
-    // save, no right to save, saved, the question about unsaved edits, the
-    // download folder cannot be made, the download's progress.
+    // Text numbers: opening cancelled, nothing to save as, the question
+    // about unsaved edits (the operations' own: DocumentSession).
     static constexpr int kTextOpenCancelled = 179;
-    static constexpr int kTextNoFile = 180;
     static constexpr int kTextSaveAsNoDoc = 181;
-    static constexpr int kTextSaveNoDoc = 182;
-    static constexpr int kTextSaveRight = 183;
-    static constexpr int kTextSaved = 184;
     static constexpr int kTextAskSaveEdits = 190;
     // The password box's prompts: the document's password, its permissions
     // password.
     static constexpr int kTextPasswordPrompt = 193;
     static constexpr int kTextOwnerPasswordPrompt = 194;
-    static constexpr int kTextDownloadFolder = 192;
-    static constexpr int kTextDownloading = 197;
-    // The filter of the window's file dialogs for documents.
-    static constexpr const char16_t* kPdfFilter = u"PDF文件 (*.pdf *.PDF)";
     // Each opening loads the new document first and switches to it only once
     // it has loaded: a missing or bad file, or a cancelled password, keeps
     // the open document. True when a document is open afterwards.
-    bool OpenLocalDialog();
+    bool OpenLocalDialog() override;
     bool OpenFile(const std::u16string& fileName, const std::u16string& password);
     // A whole PDF file in memory (one reference is taken).
     bool OpenStream(VirtualMemStream* stream);
@@ -213,7 +189,7 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     bool OpenUrl(const std::string& url);
     // True when no document is open afterwards. Nothing is saved or asked.
     bool CloseDocument();
-    bool SaveAsDialog();
+    bool SaveAsDialog() override;
     // Writes the open document to fileName; with a password the file is
     // written encrypted with it, and the document keeps that password for
     // its later saves. True when the file was written.
@@ -236,25 +212,24 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // first; true when the person saved them or let them go, false when
     // the person cancelled (or the save failed).
     bool QuerySaveEdits();
-    // Time limits and size cap of downloads, from the settings store when
-    // the window is made.
-    HttpOptions DownloadOptions = httpOptionsFromSettings();
+    // Time limits and size cap of downloads (the session's).
+    HttpOptions& DownloadOptions() { return session_->downloadOptions; }
 
     // Bars and panes the host shows or hides, and their getters.
-    void SetShowTools(bool on);
-    void SetShowMenus(bool on);
-    void SetShowState(bool on);
-    void SetShowSides(bool on);
-    void SetShowMarks(bool on);
-    void SetShowSigns(bool on);
-    bool ShowTools() const;
-    bool ShowMenus() const;
-    bool ShowState() const;
-    bool ShowSides() const;
-    bool ShowMarks() const;
-    bool ShowSigns() const;
-    void SetSideWidth(int width);
-    int SideWidth() const;
+    void SetShowTools(bool on) override;
+    void SetShowMenus(bool on) override;
+    void SetShowState(bool on) override;
+    void SetShowSides(bool on) override;
+    void SetShowMarks(bool on) override;
+    void SetShowSigns(bool on) override;
+    bool ShowTools() const override;
+    bool ShowMenus() const override;
+    bool ShowState() const override;
+    bool ShowSides() const override;
+    bool ShowMarks() const override;
+    bool ShowSigns() const override;
+    void SetSideWidth(int width) override;
+    int SideWidth() const override;
 
     // ---- Host menus, host tools and full size (fMainWndHostMenus.cc) ------
     // The host's own menu items and tool buttons, named by id texts. A click
@@ -275,17 +250,18 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // id is there already, and an empty id or caption, add nothing. With
     // EvevtTeam set, every item but separators and submenus also gets a
     // tool button, with the picture the id's number names.
-    void AppendMenu(std::u16string_view id, std::u16string_view caption);
+    void AppendMenu(std::u16string_view id, std::u16string_view caption) override;
     // A tool button (caption "-": a separator) on the host's tool bar, which
     // is shown from then on. image: which of the kHostToolImages pictures
     // it shows, the first for an index out of range. fromMenu: it mirrors a
     // menu item and clicks as one.
-    void AppendTools(std::u16string_view id, std::u16string_view caption, bool fromMenu, int image);
+    void AppendTools(std::u16string_view id, std::u16string_view caption, bool fromMenu,
+                     int image) override;
     // Enables or disables the host's menu items (with their tool buttons)
     // and the host's tool buttons that a ";"-separated list of ids names;
     // ids not there are skipped.
-    void EnableUserMenus(std::u16string_view list, bool enabled);
-    void EnableUserTools(std::u16string_view list, bool enabled);
+    void EnableUserMenus(std::u16string_view list, bool enabled) override;
+    void EnableUserTools(std::u16string_view list, bool enabled) override;
     // The pictures of host tool buttons: small drawn squares, one colour
     // each (the window's own bars show captions, without pictures).
     static constexpr int kHostToolImages = 8;
@@ -295,10 +271,10 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // and the place it came from. Each switch tells the host OnMenuClick
     // (-1, ...) before and after; asking for the state it is in does
     // nothing.
-    void SetFullSize(bool on);
+    void SetFullSize(bool on) override;
     QWidget* fullSizeForm() const { return fullSizeForm_; }
     // The colour the side tab set is painted with.
-    QColor SideColor() const;
+    QColor SideColor() const override;
 
   private:
     struct HostItem {
@@ -328,8 +304,8 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     bool savedHidden_ = false;
 
   public:
-    int EnableTools(std::u16string_view list, int state);
-    void ApplyLanguage();
+    int EnableTools(std::u16string_view list, int state) override;
+    void ApplyLanguage() override;
     void UpdateActions();
 
     // The texts of the status bar: "page/count", the zoom as the person sees
@@ -360,32 +336,45 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // bar that fired it shows the action's checked state as its down state.
     void SyncToolButton(QAction* action);
 
-    void PageChanged(int currentPage, int pageCount) override;
-    void ZoomChanged(double zoom) override;
-    void DisplayModeChanged(int displayMode) override;
-    void RequestRepaint(bool deferred) override;
-    int SetScrollRange(const ScrollInfo* info, int bar) override;
-    int GetScrollRange(ScrollInfo* info, int bar) override;
-    void PageContentChanged(int pageNumber) override;
-    int DocumentOpened(const char16_t* title) override;
-    void DocumentClosed(int zero) override;
-    void ShowEngineError(int errorCode) override;
-    int ShowMessage(int textId, bool show, bool force) override;
-    void* GetInstance() override { return nullptr; }
-    void ClipboardCopied() override {}
-    int ShowProgress(int textId, int pos, int max, int hasArgs, ...) override;
-    void RefreshActions(bool) override { UpdateActions(); }
-    void BeginBusy() override;
-    void EndBusy() override;
-    WindowInfo* GetWindowInfo() override { return win_.get(); }
-    double GetZoomFactor() override;
+    // What the session tells its view.
+    void documentOpened(const std::u16string& title) override;
+    void documentClosed() override;
+    void documentChanged(bool modified) override;
+    void sealAdded(int index) override;
+    void sealDeleted(int index) override;
+    void sealChanged(int index, bool valid) override;
+    void statusReported(int textId, bool show, bool force) override;
+    void progressReported(int textId, int pos, int max,
+                          const std::vector<ResFormatArg>& args) override;
+    void engineErrorReported(int errorCode) override;
+    void viewPageChanged(int currentPage, int pageCount) override;
+    void viewZoomChanged(double zoom) override;
+    void viewDisplayModeChanged(int displayMode) override;
+    void repaintRequested(bool deferred) override;
+    int setScrollRange(const ScrollInfo* info, int bar) override;
+    int getScrollRange(ScrollInfo* info, int bar) override;
+    double viewZoomFactor() override;
+
+    // A language text kept as the status, shown in a box when show is set
+    // and AlterUser (or force) allows; 1 when the number has no text.
+    int ShowMessage(int textId, bool show, bool force);
+    // An engine error code shown as its language text.
+    void ShowEngineError(int errorCode);
+    // true: through the paint timer (any thread); false: at once.
+    void RequestRepaint(bool deferred);
+    // (zoom setting - 30) x 0.01 of the main canvas; 1 without one.
+    double GetZoomFactor();
+    WindowInfo* GetWindowInfo() { return &session_->state(); }
+    // The render thread keeps off the document between the two.
+    void BeginBusy();
+    void EndBusy();
 
     // The navigation panes (fMainWndPanes.cc): the bookmark tree rebuilt
     // for the open document, the signature tree for doc (1), and the first
     // bookmark titled title acted on and selected (1; 0 when none).
     void FillBookmarkTree();
     int FillSignatureTree(PDFDoc* doc);
-    int GotoBookMark(const std::u16string& title);
+    int GotoBookMark(const std::u16string& title) override;
 
     // Printing (fMainWndPrint.cc): the open document printed on a printer
     // chosen in the print dialog (shown when show is set; a printer name,
@@ -393,7 +382,7 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // fixed); true when the job printed. CancelPrint ends a running job
     // after the page it is printing.
     bool PrintDocument(int copies, const std::u16string& printerName, int first, int last,
-                       bool show);
+                       bool show) override;
     void CancelPrint() { printCancelled_ = true; }
 
     // The progress window while it is shown, else null.
@@ -401,27 +390,27 @@ class TfrmMain final : public QWidget, public TPDFViewer {
 
     // View commands (fMainWndView.cc), on the main canvas. Each does nothing
     // without an open document unless it says otherwise.
-    int GetPageCount() const;
-    int GetCurPage() const;
-    void GotoPage(int page);
-    double GetZoom();
+    int GetPageCount() const override;
+    int GetCurPage() const override;
+    void GotoPage(int page) override;
+    double GetZoom() override;
     double GetRequestedZoom();
     // Refused with a box (text 195) outside the zooms a canvas takes.
-    void SetZoom(double zoom);
-    int GetRotation();
-    void SetRotation(int degrees);
-    int GetDisplayMode();
-    void SetDisplayMode(int mode);
-    int GetPageSize(int page, int kind);
+    void SetZoom(double zoom) override;
+    int GetRotation() override;
+    void SetRotation(int degrees) override;
+    int GetDisplayMode() override;
+    void SetDisplayMode(int mode) override;
+    int GetPageSize(int page, int kind) override;
     // 0 drag, 1 select text, 2 snapshot: the tool whose action is checked.
-    int GetCursorState(int fallback) const;
-    void SetCursorState(int state);
+    int GetCursorState(int fallback) const override;
+    void SetCursorState(int state) override;
     // Scrolls by one screen; false without a document.
-    bool NextScreen();
-    bool PreviousScreen();
+    bool NextScreen() override;
+    bool PreviousScreen() override;
     // Every canvas ignores the mouse and the bars go; and back. Both true.
-    bool LockScreen();
-    bool UnlockScreen();
+    bool LockScreen() override;
+    bool UnlockScreen() override;
     // Full screen: the page area alone on a whole screen, left with Esc.
     // With one screen the main canvas moves there and the window waits;
     // with several a second canvas shows the document on the last screen
@@ -430,7 +419,7 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // Esc in full screen: leaves it a moment later, once the key's own
     // events have ended on the form that is about to go.
     void ToggleFullScreenLater();
-    bool GetFullScreen() const;
+    bool GetFullScreen() const override;
     QWidget* fullScreenForm() const { return fullScreenForm_; }
     // The second canvas of full screen on several screens, else null.
     TViewCanvas* fullScreenCanvas() const { return fullCanvas_; }
@@ -439,8 +428,8 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // lacks a value, or holds one that is malformed or out of range, is
     // refused (false) and changes nothing. A text that names another record
     // loads that record's document from the document server first.
-    std::u16string GetCoordinate();
-    bool SetCoordinate(std::u16string_view text);
+    std::u16string GetCoordinate() override;
+    bool SetCoordinate(std::u16string_view text) override;
     // Places the seal or postil a seal command left waiting for a click on
     // the page area (kind as TViewCanvas::SealPlacer), at the point clicked
     // in page space; a positive answer is a text number to show. The seal
@@ -462,7 +451,7 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     int WheelSealScale(int steps);
     // Centres the main canvas on seal-list entry index: 1 when the view
     // moved, 0 when there is no such seal.
-    int GotoSignature(int index);
+    int GotoSignature(int index) override;
     void CenterOnAnnot(DisplayModelSplash* model, Annot* annotation);
     // The names of the key's seals joined with ";" (an item holding a blank,
     // a double quote or ";" quoted); empty without a key.
@@ -481,20 +470,20 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // first and the document saved under the chosen name afterwards. 0 all
     // grayed (and saved), -1 cancelled, a seal not grayed or the save
     // failed, 33 without a document.
-    int ShedCryptoDocument(bool ask);
+    int ShedCryptoDocument(bool ask) override;
     // Loads a picture file (or web address) as the seal picture and lets
     // the person place it with the seal cursor; true when it loaded.
-    bool InsertImageByCursor(const std::u16string& name, bool fromWeb);
+    bool InsertImageByCursor(const std::u16string& name, bool fromWeb) override;
     // Handwriting for the host and the hidden menu items (mode 0 a
     // handwritten picture the person then places, 1 written over the page
     // shown and placed there as a postil), without the key; only while the
     // host allows it (EnableHandWriter). True when something was written.
-    bool HandWriter(int mode);
-    bool EnableHandWriter() const { return host_.EnableHandWriter; }
-    void SetEnableHandWriter(bool on) { host_.EnableHandWriter = on; }
+    bool HandWriter(int mode) override;
+    bool EnableHandWriter() const { return host().EnableHandWriter; }
+    void SetEnableHandWriter(bool on) { host().EnableHandWriter = on; }
     // Ends a running handwriting or straddle setup of the handwriting
     // component, as its Cancel button does.
-    void CancelSignature();
+    void CancelSignature() override;
 
     // ---- Seal data on the document server (fMainWndSignData.cc) ----------
     // The setting that holds the key the seal data is enciphered with; the
@@ -504,58 +493,46 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // Sends the seals placed since the last successful save to the server
     // ("SAVESIGNATURE"); true when the server answered "OK". False without a
     // document or a placed seal, without contacting the server.
-    bool SaveSignData();
+    bool SaveSignData() override;
     // Asks the server for the seal data of the record ("LOADSIGNATURE") and
     // re-creates every seal it returns in the open document: all of them or,
     // when any piece is unusable, none. True when the server answered "OK"
     // and every seal was re-created.
-    bool LoadSignData();
+    bool LoadSignData() override;
 
-    // ---- Page editing (fMainWndPages.cc) ----------------------------------
-    // Each edits the open document (left unsaved, for the host to save) and
-    // answers 0 without one; the views are rebuilt and the window repainted
-    // after an edit. Nothing is shown to the person.
-    // The open document; null when none.
-    PDFDoc* GetDocument() const;
-    // Pages first..last (the smaller and the larger of the two; below 1 the
-    // first, beyond the file's pages the last) of a PDF file inserted before
-    // page position. The count imported; -1 when the file has fewer pages
-    // than first; 0 when it cannot be opened or nothing was imported.
-    int ImportPages(const std::u16string& fileName, int position, int last, int first);
-    // Pages first..last of doc (the open document or the accessory one)
-    // deleted, the same bounds applying; pages carrying a seal and the last
-    // page stay. The count deleted.
-    int DeletePages(PDFDoc* doc, int first, int last);
-    // Pictures appended as pages to the accessory document (made from the
-    // blank document when there is none): with mapping, every JPEG of the
-    // host's image list in the shared-memory block name; else the picture
-    // file name (.GIF, .JPG or .BMP, in any case). zoom in percent (0 is
-    // 100). 1 when the last picture was added; an accessory document made
-    // by this call goes again when nothing was.
-    int ImportImagePage(const std::u16string& name, int zoom, bool mapping);
-    // One JPEG file's bytes as a page of doc at position, zoom in percent
-    // (0 is 100). 1 when the page was added.
-    int AppendImagePage(PDFDoc* doc, std::string_view jpeg, int zoom, int position);
-    // The accessory document; null until ImportImagePage made it.
-    PDFDoc* GetAccessoryDocument() const { return accessoryDoc_.get(); }
-    // A line of text (8-bit, the system code page) on pages first..last,
-    // over the content or (back) under it; x, y -1: centred.
+    // ---- Page editing (the session's) -------------------------------------
+    PDFDoc* GetDocument() const { return session_->document(); }
+    int ImportPages(const std::u16string& fileName, int position, int last, int first) {
+        return session_->importPages(fileName, position, last, first);
+    }
+    int DeletePages(PDFDoc* doc, int first, int last) {
+        return session_->deletePages(doc, first, last);
+    }
+    int ImportImagePage(const std::u16string& name, int zoom, bool mapping) {
+        return session_->importImagePage(name, zoom, mapping);
+    }
+    int AppendImagePage(PDFDoc* doc, std::string_view jpeg, int zoom, int position) {
+        return session_->appendImagePage(doc, jpeg, zoom, position);
+    }
+    PDFDoc* GetAccessoryDocument() const { return session_->accessoryDocument(); }
     int AddWatermark(int first, int last, const std::string& text, int opacity, int fontSize,
-                     int angle, bool back, int x, int y);
-    // The picture file imageName drawn in the rectangle on pages
-    // first..last, its resource named procSetName.
+                     int angle, bool back, int x, int y) {
+        return session_->addWatermark(first, last, text, opacity, fontSize, angle, back, x, y);
+    }
     int InsertImage(int first, int last, const std::u16string& imageName, double x, double y,
-                    double width, double height, const char* procSetName);
-    // The pages of list (ParsePageList) that exist made readable or not, and
-    // text (8-bit) what the views show in place of a page that is not. 1.
-    int EnablePages(std::string_view list, bool readable, const std::string& text);
-    // The first widget of the form field name takes value; its annotation
-    // becomes static content ("WContent"). 1 when set.
-    int ImportFieldValue(const std::u16string& name, const std::u16string& value);
-    // The value of the field's first widget; empty when there is none.
-    std::u16string ExportFieldValue(const std::u16string& name);
-    // Every page of the open document in gray; the engine's result.
-    int GrayDocument();
+                    double width, double height, const char* procSetName) {
+        return session_->insertImage(first, last, imageName, x, y, width, height, procSetName);
+    }
+    int EnablePages(std::string_view list, bool readable, const std::string& text) {
+        return session_->enablePages(list, readable, text);
+    }
+    int ImportFieldValue(const std::u16string& name, const std::u16string& value) {
+        return session_->importFieldValue(name, value);
+    }
+    std::u16string ExportFieldValue(const std::u16string& name) {
+        return session_->exportFieldValue(name);
+    }
+    int GrayDocument() { return session_->grayDocument(); }
 
     // ---- Business templates (fMainWndTemplates.cc) ------------------------
     // A document built from the templates the job (an XML text) names: each
@@ -564,7 +541,7 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // others appended, the named fields set and the business text flowed
     // through the content fields. 1 on success, 0 on any failure; what was
     // done before a failure stays.
-    int ImportTemplate(const std::u16string& xml);
+    int ImportTemplate(const std::u16string& xml) override;
     // Why the last ImportTemplate failed (a TemplateJobError); 0 after a
     // success.
     int GetLastTemplateError() const { return lastTemplateError_; }
@@ -586,6 +563,9 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void resizeEvent(QResizeEvent* event) override;
     // Page Up, Page Down, Home and End that no part of the window took.
     void keyPressEvent(QKeyEvent* event) override;
+    // Runs the page command of Page Up, Page Down, Home or End (when it is
+    // enabled); false for any other key.
+    bool turnPageByKey(int key);
 
   private:
     int importTemplate(const std::u16string& xml);
@@ -661,38 +641,27 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     // Where an event goes now: null without a listener or once the window
     // is going away.
     ControlEvents* listener() const { return destroying_ ? nullptr : events_; }
-    // The packet's extra parameters, taken afresh from the open document's
-    // catalog ("ExtParam1", "ExtParam2").
-    void takeExtParams();
-
-    // fMainWndServer.cc: the fields of a document exchange, and sending the
-    // document doc (the open one, or the accessory document) written to a
-    // private temporary file, with its refusals.
-    void setExchangeFields(const char* option);
-    // An exception is a failure of an exchange like any other: the host
-    // hears its message and the exchange answers false.
+    // fMainWndSignData.cc: an exception is a failure of a seal data
+    // exchange like any other.
     bool exchangeFailed(const std::exception& e);
-    bool sendDocument(const char* option, PDFDoc* doc, bool throughWindowInfo);
 
     ControlEvents* events_ = nullptr;
     bool destroying_ = false;
-    HostFields host_;
-    std::unique_ptr<CDBpacket> packet_;
     // Prints for the seal object when its handwriting component's print
-    // process asks (fMainWndPrint.cc); made before the seal object and let
-    // go after it.
+    // process asks (fMainWndPrint.cc), and its dialogs' presenter; both
+    // outlive the session.
     std::unique_ptr<SealPrinting> sealPrinting_;
     std::unique_ptr<QtSealPresenter> sealPresenter_;
-    std::unique_ptr<TSignature> signature_;
-    // The accessory document the image-page import makes; none until then.
-    std::unique_ptr<PDFDoc> accessoryDoc_;
     MessageChannel messages_;
     SystemClipboard clipboard_;
-    std::unique_ptr<WindowInfo> win_;
+    std::unique_ptr<DocumentSession> session_;
     MainActions* actions_ = nullptr;
     TViewCanvas* canvas_ = nullptr;
     PaintTimer* tmrPaint_ = nullptr;
     bool printScreenBlocked_ = false;
+    // The block's thread reports through it; declared first, so it goes
+    // after the block.
+    ThreadMailbox printKeyMailbox_;
     // The key block while blocking is asked for on an X11 display; each new
     // one gets a new generation, so that a state it reported late is told
     // from the current one's.
@@ -765,15 +734,12 @@ class TfrmMain final : public QWidget, public TPDFViewer {
     void connectSealPlacement();
     void zoomAccepted(QLineEdit* edit);
     void pageNoAccepted();
-    void setTool(int mode, const char* actionName);
+    void setTool(int mode, CommandId command);
     void findNext();
     bool scrollScreen(int direction);
     void enterFullScreen();
     void leaveFullScreen();
     QWidget* fullScreenFormMade();
-
-    // fMainWndPages.cc: an image stream (the caller's) as a page of doc.
-    int appendImageStream(PDFDoc* doc, Object* image, int zoom, int position);
 
     QPointer<QWidget> fullScreenForm_;
     QPoint popupPoint_;
@@ -782,6 +748,9 @@ class TfrmMain final : public QWidget, public TPDFViewer {
 
     QPointer<TfrmSchedule> progress_;
     bool progressCursor_ = false;
+    // Disabling the window for a progress box takes the focus from the page
+    // area; it goes back there when the box closes.
+    QPointer<QWidget> focusBeforeProgress_;
     // When the progress window last painted.
     std::chrono::steady_clock::time_point progressPainted_;
 };

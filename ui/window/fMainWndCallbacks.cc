@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <chrono>
-#include <cstdarg>
 
 #include "core/settings/TResManager.h"
 #include "document/TRenderThread.h"
@@ -16,23 +15,6 @@
 namespace quillon {
 
 namespace {
-
-// The progress texts that take arguments, and how many integers each reads.
-// A caller's argument list says only that arguments follow, never how many:
-// a text not listed here is shown as written and nothing is read.
-struct ProgressFormat {
-    int text;
-    int integers;
-};
-constexpr ProgressFormat kProgressFormats[] = {
-    {WindowInfo::kTextPrintProgress, 3},  // copy, page within the copy, pages a copy
-};
-
-int integersOf(int textId) {
-    for (const ProgressFormat& f : kProgressFormats)
-        if (f.text == textId) return f.integers;
-    return 0;
-}
 
 // Lets the progress window paint while the caller keeps this thread busy;
 // the person's input waits, the window being disabled anyway.
@@ -47,26 +29,19 @@ constexpr std::chrono::milliseconds kProgressPaintInterval{50};
 
 }  // namespace
 
-int TfrmMain::ShowProgress(int textId, int pos, int max, int hasArgs, ...) {
-    std::vector<ResFormatArg> args;
-    if (hasArgs != 0) {
-        va_list list;
-        va_start(list, hasArgs);
-        for (int k = integersOf(textId); k > 0; --k) args.emplace_back(va_arg(list, int));
-        va_end(list);
-    }
+void TfrmMain::progressReported(int textId, int pos, int max,
+                                const std::vector<ResFormatArg>& args) {
     try {
         showProgressText(textId, pos, max, args);
     } catch (...) {
         // Progress is a courtesy: a failure to show it never fails the
         // operation that reports it.
     }
-    return 0;
 }
 
 void TfrmMain::showProgressText(int textId, int pos, int max,
                                 const std::vector<ResFormatArg>& args) {
-    if (host_.ShowSchedule == 0 || (pos <= 0 && max <= 0)) {
+    if (session_->host().ShowSchedule == 0 || (pos <= 0 && max <= 0)) {
         closeProgress();
         return;
     }
@@ -100,6 +75,7 @@ void TfrmMain::showProgressText(int textId, int pos, int max,
     if (max > 0) progress_->pbSchedule->setMaximum(max);
     if (pos > 0 && pos <= progress_->pbSchedule->maximum()) progress_->pbSchedule->setValue(pos);
     progress_->show();
+    focusBeforeProgress_ = focusWidget();
     setEnabled(false);
     if (!progressCursor_) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -121,15 +97,10 @@ void TfrmMain::closeProgress() {
     }
     // The window paints itself enabled again once its caller is done; the
     // caller (an open, say) usually changes it further before then.
-    if (shown) setEnabled(true);
-}
-
-void TfrmMain::BeginBusy() {
-    if (TRenderThread* t = win_ ? win_->getRenderThread() : nullptr) t->beginBusy();
-}
-
-void TfrmMain::EndBusy() {
-    if (TRenderThread* t = win_ ? win_->getRenderThread() : nullptr) t->endBusy();
+    if (!shown) return;
+    setEnabled(true);
+    if (focusBeforeProgress_) focusBeforeProgress_->setFocus(Qt::OtherFocusReason);
+    focusBeforeProgress_ = nullptr;
 }
 
 }  // namespace quillon

@@ -1,33 +1,16 @@
-// TfrmMain: opening documents from a file, memory or a web address, saving
-// them, closing them, and the whole document's text.
-//
-// An opening never costs the document on screen more than it must: the new
-// file is loaded beside it and the window switches only once it has loaded.
-// A save writes only what the host and the document itself allow, and a
-// document written with a password keeps that password, so that no later
-// save of the same file writes it in the clear.
+// TfrmMain: the window's side of opening, saving and closing documents: the
+// question about unsaved edits and the Open and Save As dialogs. The
+// operations themselves are the session's (session/SessionFile.cc).
 
 #include <QAction>
-#include <algorithm>
-#include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
-#include "core/base/FileUtil.h"
-#include "core/base/GString.h"
-#include "core/base/GWideString.h"
-#include "core/pdf/VirtualMemStream.h"
-#include "core/pdf/XRef.h"
 #include "core/settings/TResManager.h"
 #include "document/PDFDoc.h"
-#include "document/WindowInfo.h"
-#include "platform/AnsiCodePage.h"
-#include "seals/TSignature.h"
+#include "session/DocumentSession.h"
 #include "ui/dialogs/fDocInfoWnd.h"
 #include "ui/seam/UiSeam.h"
-#include "ui/window/FetchToFile.h"
 #include "ui/window/fMainWnd.h"
 
 namespace quillon {
@@ -41,27 +24,10 @@ bool isExistingFile(const std::u16string& name) {
     return fs::is_regular_file(fs::u8path(ResWideToUtf8(name)), ec);
 }
 
-// The folder of path, made with its parents when missing; false when it
-// cannot be had.
-bool makeFolderOf(const std::string& path) {
-    const fs::path folder = fs::u8path(path).parent_path();
-    if (folder.empty()) return true;
-    std::error_code ec;
-    if (fs::is_directory(folder, ec)) return true;
-    fs::create_directories(folder, ec);
-    return fs::is_directory(folder, ec);
-}
-
 // The file-name part of a path, folders removed.
 std::u16string namePart(const std::u16string& path) {
     const size_t slash = path.find_last_of(u"/\\");
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
-}
-
-// Wipes a password from memory once it is no longer needed.
-void wipe(std::string* text) {
-    std::fill(text->begin(), text->end(), '\0');
-    text->clear();
 }
 
 }  // namespace
@@ -79,11 +45,11 @@ bool TfrmMain::QuerySaveEdits() {
 }
 
 bool TfrmMain::OpenLocalDialog() {
-    if (!win_) return false;
     UiSeam* seam = currentUiSeam();
     std::u16string name;
-    if (!seam || !seam->openFileName(actions_->action("actOpenLocal")->text().toStdU16String(),
-                                     kPdfFilter, &name)) {
+    if (!seam ||
+        !seam->openFileName(actions_->action(CommandId::OpenLocal)->text().toStdU16String(),
+                            kPdfFilter, &name)) {
         ShowMessage(kTextOpenCancelled, false, false);
         return false;
     }
@@ -91,103 +57,35 @@ bool TfrmMain::OpenLocalDialog() {
 }
 
 bool TfrmMain::OpenFile(const std::u16string& fileName, const std::u16string& password) {
-    if (!win_ || fileName.empty()) return false;
-    if (!isExistingFile(fileName)) {
-        ShowMessage(kTextNoFile, true, false);
-        return false;
-    }
-    std::string pw = ResWideToUtf8(password);
-    const bool opened = win_->replaceWithFile(fileName.c_str(), pw.empty() ? nullptr : pw.c_str());
-    wipe(&pw);
-    // The seals and print events name the document by its file alone.
-    if (opened) signature_->DocumentOpened(namePart(fileName));
-    UpdateActions();
-    return opened;
+    return session_->openFile(fileName, password);
 }
 
 bool TfrmMain::OpenStream(VirtualMemStream* stream) {
-    if (!win_ || !stream) return false;
-    const bool opened = win_->replaceWithStream(stream, nullptr);
-    if (opened) {
-        const std::u16string name = namePart(GetLocalFileName());
-        signature_->DocumentOpened(name.empty() ? u"Stream" : name);
-    }
-    UpdateActions();
-    return opened;
+    return session_->openStream(stream);
 }
 
 bool TfrmMain::OpenUrl(const std::string& url) {
-    std::string local;
-    if (!DownloadFile(url, &local)) return false;
-    // The document reads a private copy of its own: the download is not
-    // needed once the open has finished, whichever way it went.
-    const bool opened = OpenFile(ResUtf8ToWide(local), std::u16string());
-    std::error_code ec;
-    fs::remove(fs::u8path(local), ec);
-    // It has no file of its own any more: Save asks where it goes.
-    if (opened) SetDocFileName(std::u16string());
-    return opened;
+    return session_->openUrl(url);
 }
 
 bool TfrmMain::CloseDocument() {
-    if (!win_) return true;
-    BeginBusy();
-    win_->closeDocument();
-    EndBusy();
-    UpdateActions();
-    return !IsOpen();
+    return session_->close();
 }
 
 bool TfrmMain::SaveAsDialog() {
     if (!IsOpen()) return ShowMessage(kTextSaveAsNoDoc, true, false) != 0;
     UiSeam* seam = currentUiSeam();
-    std::u16string suggested = namePart(host_.FileName);
+    std::u16string suggested = namePart(session_->host().FileName);
     if (suggested.empty()) suggested = namePart(GetLocalFileName());
     std::u16string name;
-    if (!seam || !seam->saveFileName(actions_->action("actSaveAs")->text().toStdU16String(),
+    if (!seam || !seam->saveFileName(actions_->action(CommandId::SaveAs)->text().toStdU16String(),
                                      kPdfFilter, suggested, &name))
         return false;
     return SaveFile(name, std::u16string());
 }
 
 bool TfrmMain::SaveFile(const std::u16string& fileName, const std::u16string& password) {
-    if (!IsOpen()) {
-        ShowMessage(kTextSaveNoDoc, true, false);
-        return false;
-    }
-    // The host's right and the document's own permission both hold.
-    if (!host_.SaveRight || !win_->okToSave()) {
-        ShowMessage(kTextSaveRight, true, false);
-        return false;
-    }
-    const std::string target = ResWideToUtf8(fileName);
-    if (target.empty() || !makeFolderOf(target)) {
-        ShowEngineError(PDFDoc::errOpenFile);
-        return false;
-    }
-    PDFDoc* doc = win_->getDoc();
-    XRef* xref = doc->getXRef();
-    const bool wasEncrypted = xref->getSecurityHandler() != nullptr;
-    if (!password.empty()) {
-        std::string pw = ResWideToUtf8(password);
-        const GString key(pw.data(), static_cast<int>(pw.size()), 0);
-        wipe(&pw);
-        if (!xref->setPassword(&key)) {
-            ShowEngineError(PDFDoc::errPassword);
-            return false;
-        }
-    }
-    const int64_t written = win_->saveAs(target);
-    // A document that was not encrypted and whose encrypted copy could not
-    // be written goes back to no password; once written, the document is
-    // that file and keeps its password for every later save of it.
-    if (!password.empty() && written <= 0 && !wasEncrypted) xref->setPassword(nullptr);
-    UpdateActions();
-    if (written <= 0) return false;
-    // Saved under another name, the document is that file now.
-    showTitle();
-    ShowMessage(kTextSaved, false, false);
-    return true;
+    return session_->saveFile(fileName, password);
 }
 
 bool TfrmMain::SaveLocal() {
@@ -197,54 +95,24 @@ bool TfrmMain::SaveLocal() {
 }
 
 bool TfrmMain::DownloadFile(const std::string& url, std::string* localName) {
-    if (!localName) return false;
-    if (localName->empty()) *localName = GetTempFileWithExt(".pdf");
-    auto closeProgress = [this] { ShowProgress(0, 0, 0, 0); };
-    if (localName->empty() || !makeFolderOf(*localName)) {
-        ShowMessage(kTextDownloadFolder, true, false);
-        closeProgress();
-        return false;
-    }
-    closeProgress();
-    std::string error;
-    FetchToFile(
-        DownloadOptions, url, *localName,
-        [this](int64_t received, int64_t total) {
-            ShowProgress(kTextDownloading, static_cast<int>(std::min<int64_t>(received, INT32_MAX)),
-                         static_cast<int>(std::min<int64_t>(total, INT32_MAX)), 0);
-        },
-        &error);
-    closeProgress();
-    if (!error.empty()) {
-        ShowMessage(ResSetUserMessage(ResUtf8ToWide(error)), true, false);
-        return false;
-    }
-    return true;
+    return session_->download(url, localName);
 }
 
 std::u16string TfrmMain::GetLocalFileName() const {
-    const PDFDoc* doc = IsOpen() ? win_->getDoc() : nullptr;
-    const char16_t* name = doc ? doc->getFileName() : nullptr;
-    return name ? std::u16string(name) : std::u16string();
+    return session_->fileName();
 }
 
 void TfrmMain::SetDocFileName(const std::u16string& name) {
-    PDFDoc* doc = IsOpen() ? win_->getDoc() : nullptr;
-    if (!doc) return;
-    doc->setFileName(name.empty() ? nullptr : new GWideString(name.c_str()));
+    session_->setFileName(name);
     showTitle();
 }
 
 std::u16string TfrmMain::GetContentText() const {
-    PDFDoc* doc = IsOpen() ? win_->getDoc() : nullptr;
-    GString text;
-    if (!doc || !doc->getAllText(&text)) return std::u16string();
-    // The engine's text encoding is the system code page.
-    return AnsiToWide(std::string_view(text.getCString(), static_cast<size_t>(text.getLength())));
+    return session_->contentText();
 }
 
 void TfrmMain::actDocInfoExecute() {
-    PDFDoc* doc = IsOpen() ? win_->getDoc() : nullptr;
+    PDFDoc* doc = IsOpen() ? session_->state().getDoc() : nullptr;
     if (!doc) return;
     TfrmDocInfo dialog(this, doc);
     dialog.exec();

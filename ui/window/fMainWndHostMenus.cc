@@ -123,7 +123,7 @@ void TfrmMain::AppendMenu(std::u16string_view id, std::u16string_view caption) {
         hostMenuItems_.push_back({key, item, false});
         if (submenu) {
             menuParent_ = submenu;
-        } else if (host_.EvevtTeam != 0 && caption != u"-") {
+        } else if (session_->host().EvevtTeam != 0 && caption != u"-") {
             AppendTools(key, caption, true, *number);
         }
         return;
@@ -133,7 +133,7 @@ void TfrmMain::AppendMenu(std::u16string_view id, std::u16string_view caption) {
     // menus before it; the button shows the id.
     auto* entry = new QAction(QString::fromStdU16String(key), barMenus_);
     entry->setObjectName(named("HostMenu", key));
-    barMenus_->insertAction(actions_->action("actView"), entry);
+    barMenus_->insertAction(actions_->action(CommandId::View), entry);
     if (QWidget* button = barMenus_->widgetForAction(entry))
         button->setObjectName(named("HostMenu", key));
     auto* popup = new QMenu(this);
@@ -272,7 +272,7 @@ void TfrmMain::enterFullSize() {
     if (screen) form->setGeometry(screen->geometry());
     form->showMaximized();
 
-    QAction* a = actions_->action("actFullSize");
+    QAction* a = actions_->action(CommandId::FullSize);
     a->setChecked(true);
     a->setText(QString::fromStdU16String(kFullSizeDone));
     fullSizeStep(kFullSizeDone);
@@ -296,7 +296,7 @@ void TfrmMain::leaveFullSize() {
     form->deleteLater();
     savedParent_ = nullptr;
     fullSizeStep(kSmallSizeDone);
-    QAction* a = actions_->action("actFullSize");
+    QAction* a = actions_->action(CommandId::FullSize);
     a->setChecked(false);
     a->setText(QString::fromStdU16String(kSmallSizeDone));
 }

@@ -73,11 +73,11 @@ void TfrmMain::tabSidesMouseDown(int index) {
 void TfrmMain::showSideTab(int index, bool shown) {
     switch (index) {
         case 0:
-            actions_->action("actShowMarks")->setChecked(shown);
+            actions_->action(CommandId::ShowMarks)->setChecked(shown);
             tvBookMark_->setVisible(shown);
             break;
         case 1:
-            actions_->action("actShowDigts")->setChecked(shown);
+            actions_->action(CommandId::ShowDigts)->setChecked(shown);
             tvDigital_->setVisible(shown);
             break;
         default:
@@ -88,7 +88,7 @@ void TfrmMain::showSideTab(int index, bool shown) {
 }
 
 void TfrmMain::FillBookmarkTree() {
-    BookmarkTree::fill(tvBookMark_, IsOpen() ? win_->getDoc() : nullptr);
+    BookmarkTree::fill(tvBookMark_, IsOpen() ? session_->state().getDoc() : nullptr);
 }
 
 int TfrmMain::FillSignatureTree(PDFDoc* doc) {

@@ -31,11 +31,11 @@ constexpr int kTextCancel = 45;
 bool TfrmMain::PrintDocument(int copies, const std::u16string& printerName, int first, int last,
                              bool show) {
     if (!IsOpen()) return false;
-    const int pageCount = win_->getDoc()->getNumPages();
+    const int pageCount = session_->state().getDoc()->getNumPages();
     const bool allPages = PrintPages::clampRange(&first, &last, pageCount);
     // The host's right and the document's own permission both hold, for the
     // host's call as for the menu.
-    if (!host_.PrintRight || !win_->okToPrint()) {
+    if (!session_->host().PrintRight || !session_->state().okToPrint()) {
         ShowMessage(kTextNoPrintRight, true, false);
         return false;
     }
@@ -66,13 +66,13 @@ bool TfrmMain::PrintDocument(int copies, const std::u16string& printerName, int 
     progress.setMinimumDuration(0);
     int printed = 0;
     printCancelled_ = false;
-    win_->setPrintCancelCheck([this, &progress, &printed] {
+    session_->state().setPrintCancelCheck([this, &progress, &printed] {
         progress.setValue(++printed);
         QCoreApplication::processEvents();
         return printCancelled_ || progress.wasCanceled();
     });
-    const bool done = win_->print(printer.get(), &list, copies, &options);
-    win_->setPrintCancelCheck(nullptr);
+    const bool done = session_->state().print(printer.get(), &list, copies, &options);
+    session_->state().setPrintCancelCheck(nullptr);
     return done;
 }
 

@@ -9,7 +9,6 @@
 // platform let no program hold a key, so there the request is only kept.
 
 #include <QGuiApplication>
-#include <QMetaObject>
 
 #include "ui/window/fMainWnd.h"
 
@@ -44,9 +43,8 @@ void TfrmMain::SetPrintScreenBlocked(bool on) {
     // with the window.
     printKeyBlock_ = std::make_unique<PrintKeyBlock>(
         [this, generation](PrintKeyBlock::State state) {
-            QMetaObject::invokeMethod(
-                this, [this, generation, state] { printKeyStateChanged(generation, state); },
-                Qt::QueuedConnection);
+            printKeyMailbox_.post(
+                [this, generation, state] { printKeyStateChanged(generation, state); });
         },
         PrintKeyBlock::Options{});
 }

@@ -46,8 +46,6 @@ constexpr int kPostilPauseMs = 500;
 constexpr double kActualSizeZoom = 130;
 // What a wheel step adds to the waiting seal's scale.
 constexpr double kWheelScaleStep = 0.01;
-// The character that introduces each attribute item of a setting.
-constexpr char16_t kAttributeMark = 0x14;
 
 // The annotation and the page list it can be removed from; null when its
 // page does not hold it.
@@ -55,40 +53,6 @@ Annots* listHolding(Annot* annot) {
     Page* page = annot ? annot->getPage() : nullptr;
     Annots* list = page ? page->getAnnots() : nullptr;
     return list && list->findByDict(annot->getDict()) == annot ? list : nullptr;
-}
-
-// Each item introduced by kAttributeMark reads name="value"; an item without
-// its "=", without a character after it or without the closing quote is
-// ignored, and no item reaches into the next.
-void applyAttributes(std::u16string_view text,
-                     bool (*store)(std::u16string_view, std::u16string_view, std::u16string_view),
-                     std::u16string_view setting) {
-    size_t start = text.find(kAttributeMark);
-    while (start != std::u16string_view::npos) {
-        const size_t next = text.find(kAttributeMark, start + 1);
-        const std::u16string_view item =
-            text.substr(start + 1, next == std::u16string_view::npos ? std::u16string_view::npos
-                                                                     : next - start - 1);
-        start = next;
-        const size_t eq = item.find(u'=');
-        if (eq == std::u16string_view::npos || eq == 0 || eq + 2 > item.size()) continue;
-        const size_t close = item.find(u'"', eq + 2);
-        if (close == std::u16string_view::npos) continue;
-        store(setting, item.substr(0, eq), item.substr(eq + 2, close - eq - 2));
-    }
-}
-
-// The delimited-text rule: an item holding a blank, a double quote or the
-// delimiter is written in double quotes, its quotes doubled.
-std::u16string quotedItem(const std::u16string& item) {
-    if (item.find_first_of(u" \";") == std::u16string::npos) return item;
-    std::u16string out(1, u'"');
-    for (char16_t c : item) {
-        out += c;
-        if (c == u'"') out += u'"';
-    }
-    out += u'"';
-    return out;
 }
 
 // Along one axis: where the view goes so that the point at (offset into
@@ -108,7 +72,7 @@ void TfrmMain::chooseSealAndArm(QAction& action, int sealMode, int straddle) {
     // a seal waits for its place.
     action.setChecked(false);
     if (!IsOpen()) return;
-    const int result = signature_->ChooseSeal(win_->getDoc(), sealMode, straddle);
+    const int result = session_->seals().ChooseSeal(session_->state().getDoc(), sealMode, straddle);
     if (result != 0) {
         if (result > 0) ShowMessage(result, true, false);
         return;
@@ -124,7 +88,7 @@ void TfrmMain::armPlacement(TViewCanvas* canvas, int kind, QAction* action) {
 }
 
 QCursor TfrmMain::sealCursor() {
-    const Picture picture = signature_->MakeSealCursor();
+    const Picture picture = session_->seals().MakeSealCursor();
     if (picture.isNull()) return QCursor(Qt::PointingHandCursor);
     QImage image(picture.width(), picture.height(), QImage::Format_ARGB32);
     for (int y = 0; y < picture.height(); ++y)
@@ -134,10 +98,10 @@ QCursor TfrmMain::sealCursor() {
 }
 
 int TfrmMain::placePending(int kind, int page, double x, double y) {
-    PDFDoc* doc = IsOpen() ? win_->getDoc() : nullptr;
+    PDFDoc* doc = IsOpen() ? session_->state().getDoc() : nullptr;
     if (!doc) return 0;
-    if (kind == TViewCanvas::kPlaceSeal) return signature_->PlaceSeal(doc, page, 0, 1, x, y);
-    return signature_->PlacePostil(doc, page, x, y);
+    if (kind == TViewCanvas::kPlaceSeal) return session_->seals().PlaceSeal(doc, page, 0, 1, x, y);
+    return session_->seals().PlacePostil(doc, page, x, y);
 }
 
 int TfrmMain::PlaceSealAt(int screenX, int screenY, bool seal) {
@@ -153,9 +117,9 @@ int TfrmMain::PlaceSealAt(int screenX, int screenY, bool seal) {
     // Above actual size the seal shrinks so that it keeps its size on
     // screen; below it the seal object keeps it at its full size.
     const double zoom = c->get_ZoomValue();
-    if (zoom != kActualSizeZoom) signature_->SetSealZoom(1.0 / ((zoom - 30) * 0.01));
-    const int result = seal ? signature_->PlaceSeal(doc, page, 0, 1, x, y)
-                            : signature_->PlacePostil(doc, page, x, y);
+    if (zoom != kActualSizeZoom) session_->seals().SetSealZoom(1.0 / ((zoom - 30) * 0.01));
+    const int result = seal ? session_->seals().PlaceSeal(doc, page, 0, 1, x, y)
+                            : session_->seals().PlacePostil(doc, page, x, y);
     c->repaint();
     if (result > 0) ShowMessage(result, true, false);
     return result;
@@ -163,10 +127,10 @@ int TfrmMain::PlaceSealAt(int screenX, int screenY, bool seal) {
 
 int TfrmMain::WheelSealScale(int steps) {
     if (!canvas_ || canvas_->pendingPlacement() == TViewCanvas::kPlaceNone) return 0;
-    const double current = signature_->GetSealZoom();
+    const double current = session_->seals().GetSealZoom();
     const double wanted = current + steps * kWheelScaleStep;
     if (wanted == current) return 1;
-    signature_->SetSealZoom(wanted);
+    session_->seals().SetSealZoom(wanted);
     canvas_->setSealCursor(sealCursor());
     return 1;
 }
@@ -187,41 +151,41 @@ bool TfrmMain::BuildSealMenu(DisplayModelSplash* model, QMenu* menu) {
     Annot* annot = c ? c->clickedAnnot() : nullptr;
     PDFDoc* doc = model ? model->getDoc() : nullptr;
     if (!annot || !doc || !menu) return false;
-    auto shown = [this](const char* name) {
-        QAction* a = actions_->action(name);
+    auto shown = [this](CommandId command) {
+        QAction* a = actions_->action(command);
         return a && a->isVisible() ? a : nullptr;
     };
-    auto add = [&](const char* name) {
-        if (QAction* a = shown(name)) menu->addAction(a);
+    auto add = [&](CommandId command) {
+        if (QAction* a = shown(command)) menu->addAction(a);
     };
     if (annot->isSubtype("Postil")) {
-        add("actDelPostil");
+        add(CommandId::DelPostil);
         return true;
     }
-    if (!signature_->ReadSealInfo(doc, annot, true)) return false;
-    const SealInfo record = signature_->record();
-    signature_->LoadDocSealState(doc);
-    const DocSealCounters counters = signature_->docCounters();
+    if (!session_->seals().ReadSealInfo(doc, annot, true)) return false;
+    const SealInfo record = session_->seals().record();
+    session_->seals().LoadDocSealState(doc);
+    const DocSealCounters counters = session_->seals().docCounters();
     const bool newer = record.proVersion > 2;
-    const bool engine = signature_->keySession().ready();
+    const bool engine = session_->seals().keySession().ready();
     const bool valid = record.bEffect != 0;
 
-    add("actSignCheck");
-    if (engine && counters.sealNum == record.sealIndex + 1) add("actSignDelete");
+    add(CommandId::SignCheck);
+    if (engine && counters.sealNum == record.sealIndex + 1) add(CommandId::SignDelete);
     if (engine && newer && record.typeSign != kSealKindBarcode && record.doffSign == 0 &&
         (record.bProtectDoc == 0 || valid))
-        add("actSignDoff");
+        add(CommandId::SignDoff);
     if (engine && !record.bCertSign && valid && newer) {
         menu->addSeparator();
-        add("actSignCert");
+        add(CommandId::SignCert);
     } else if (engine && record.bCertSign) {
         if (newer) {
             menu->addSeparator();
-            add("actCertCheck");
-        } else if (shown("actCertView")) {
+            add(CommandId::CertCheck);
+        } else if (shown(CommandId::CertView)) {
             menu->addSeparator();
         }
-        add("actCertView");
+        add(CommandId::CertView);
     }
     return true;
 }
@@ -236,13 +200,13 @@ bool TfrmMain::confirm(int textId, bool captioned) {
 }
 
 void TfrmMain::actSignParamExecute() {
-    if (const int result = signature_->ShowSealParams(); result > 0)
+    if (const int result = session_->seals().ShowSealParams(); result > 0)
         ShowMessage(result, true, false);
 }
 
 void TfrmMain::actSignLookExecute() {
     if (!IsOpen()) return;
-    const int result = signature_->CheckAllSeals(win_->getDoc());
+    const int result = session_->seals().CheckAllSeals(session_->state().getDoc());
     if (result > 0) ShowMessage(result, true, false);
     if (result == 0) canvas_->repaint();
 }
@@ -250,14 +214,14 @@ void TfrmMain::actSignLookExecute() {
 void TfrmMain::actSignCheckExecute() {
     Annot* annot = menuAnnot();
     if (!IsOpen() || !annot) return;
-    signature_->ShowSealCheck(win_->getDoc(), annot);
+    session_->seals().ShowSealCheck(session_->state().getDoc(), annot);
     canvas_->repaint();
 }
 
 void TfrmMain::actSignDeleteExecute() {
     Annot* annot = menuAnnot();
     if (!IsOpen() || !annot) return;
-    const int result = signature_->WithdrawSeal(win_->getDoc(), annot);
+    const int result = session_->seals().WithdrawSeal(session_->state().getDoc(), annot);
     if (result > 0) ShowMessage(result, true, false);
     canvas_->repaint();
 }
@@ -266,7 +230,7 @@ void TfrmMain::actSignDoffExecute() {
     Annot* annot = menuAnnot();
     if (!IsOpen() || !annot) return;
     if (confirm(kTextAskDoff, false)) {
-        const int result = signature_->DoffSeal(win_->getDoc(), annot, true);
+        const int result = session_->seals().DoffSeal(session_->state().getDoc(), annot, true);
         if (result > 0) ShowMessage(result, true, false);
     }
     canvas_->repaint();
@@ -275,21 +239,21 @@ void TfrmMain::actSignDoffExecute() {
 void TfrmMain::actSignCertExecute() {
     Annot* annot = menuAnnot();
     if (!IsOpen() || !annot) return;
-    signature_->DigitalSignAndReport(win_->getDoc(), annot);
+    session_->seals().DigitalSignAndReport(session_->state().getDoc(), annot);
     canvas_->repaint();
 }
 
 void TfrmMain::actCertCheckExecute() {
     Annot* annot = menuAnnot();
     if (!IsOpen() || !annot) return;
-    signature_->VerifyDigitalSign(win_->getDoc(), annot);
+    session_->seals().VerifyDigitalSign(session_->state().getDoc(), annot);
     canvas_->repaint();
 }
 
 void TfrmMain::actCertViewExecute() {
     Annot* annot = menuAnnot();
     if (!IsOpen() || !annot) return;
-    signature_->ViewCertificate(win_->getDoc(), annot);
+    session_->seals().ViewCertificate(session_->state().getDoc(), annot);
     canvas_->repaint();
 }
 
@@ -321,8 +285,8 @@ int TfrmMain::GotoSignature(int index) {
     DisplayModelSplash* m = canvas_ ? canvas_->sdm() : nullptr;
     PDFDoc* doc = m ? m->getDoc() : nullptr;
     if (!doc || index < 0) return 0;
-    signature_->RefreshSealList(doc, false);
-    Annot* annot = signature_->SealListAnnot(doc, static_cast<size_t>(index));
+    session_->seals().RefreshSealList(doc, false);
+    Annot* annot = session_->seals().SealListAnnot(doc, static_cast<size_t>(index));
     if (!annot) return 0;
     CenterOnAnnot(m, annot);
     return 1;
@@ -355,50 +319,38 @@ void TfrmMain::CenterOnAnnot(DisplayModelSplash* model, Annot* annotation) {
 // ---- What the host calls -------------------------------------------------------
 
 std::u16string TfrmMain::GetKeySealNames() {
-    std::vector<KeySealEntry> list;
-    if (!signature_ || signature_->ListKeySeals(list, 0) != 0) return {};
-    std::u16string out;
-    for (size_t k = 0; k < list.size(); ++k) {
-        if (k > 0) out += u';';
-        out += quotedItem(list[k].name);
-    }
-    return out;
+    return session_->keySealNames();
 }
 
 int TfrmMain::GetSignatureCount() {
-    if (!IsOpen()) return 0;
-    return signature_->GetSealCount(win_->getDoc());
+    return session_->sealCount();
 }
 
 bool TfrmMain::SetSignatureParam(const std::u16string& name, const std::u16string& value,
                                  const std::u16string& attributes) {
-    if (!ResSetSetting(name, value)) return false;
-    applyAttributes(attributes, ResSetSettingAttr, name);
-    signature_->LoadOptions();
-    return true;
+    return session_->setSealSetting(name, value, attributes);
 }
 
 bool TfrmMain::SetPublicParam(const std::u16string& name, const std::u16string& value,
                               const std::u16string& attributes) {
-    if (!ResSetPublic(name, value)) return false;
-    applyAttributes(attributes, ResSetPublicAttr, name);
-    return true;
+    return session_->setPublicSetting(name, value, attributes);
 }
 
 int TfrmMain::ShedCryptoDocument(bool ask) {
     if (!IsOpen()) return 33;
-    PDFDoc* doc = win_->getDoc();
+    PDFDoc* doc = session_->state().getDoc();
     std::u16string target;
     if (ask) {
         UiSeam* seam = currentUiSeam();
-        if (!seam || !seam->saveFileName(actions_->action("actSaveAs")->text().toStdU16String(),
-                                         kPdfFilter, std::u16string(), &target))
+        if (!seam ||
+            !seam->saveFileName(actions_->action(CommandId::SaveAs)->text().toStdU16String(),
+                                kPdfFilter, std::u16string(), &target))
             return -1;
     }
     // Graying reads each seal again: the list is taken first.
-    signature_->RefreshSealList(doc, true);
+    session_->seals().RefreshSealList(doc, true);
     std::vector<Object*> seals;
-    for (const DocumentSealEntry& e : signature_->sealList()) seals.push_back(e.annotation);
+    for (const DocumentSealEntry& e : session_->seals().sealList()) seals.push_back(e.annotation);
     bool allGrayed = true;
     for (Object* dict : seals) {
         Annot* annot = doc->getCatalog()->findAnnot(dict);
@@ -406,9 +358,10 @@ int TfrmMain::ShedCryptoDocument(bool ask) {
             allGrayed = false;
             continue;
         }
-        signature_->DoffSeal(doc, annot, false);
+        session_->seals().DoffSeal(doc, annot, false);
         // Whether it took is what the record says now.
-        if (!signature_->ReadSealInfo(doc, annot, false) || signature_->record().doffSign == 0)
+        if (!session_->seals().ReadSealInfo(doc, annot, false) ||
+            session_->seals().record().doffSign == 0)
             allGrayed = false;
     }
     // A failed save keeps the grayed document open unsaved; the save has
@@ -420,7 +373,7 @@ int TfrmMain::ShedCryptoDocument(bool ask) {
 }
 
 bool TfrmMain::InsertImageByCursor(const std::u16string& name, bool fromWeb) {
-    if (!signature_->LoadSealImage(name, fromWeb)) return false;
+    if (!session_->seals().LoadSealImage(name, fromWeb)) return false;
     armPlacement(canvas_, TViewCanvas::kPlacePostil, nullptr);
     return true;
 }
@@ -463,7 +416,7 @@ void pauseFor(int ms) {
 void TfrmMain::actSignWriteExecute(QAction& action) {
     action.setChecked(false);
     if (!IsOpen()) return;
-    const int result = signature_->HandWrite(win_->getDoc(), 0, true, nullptr);
+    const int result = session_->seals().HandWrite(session_->state().getDoc(), 0, true, nullptr);
     if (result != 0) {
         if (result > 0) ShowMessage(result, true, false);
         return;
@@ -506,7 +459,7 @@ void TfrmMain::actSignPostilExecute() {
     const bool full = GetFullScreen() && fullCanvas_;
     TViewCanvas* c = full ? fullCanvas_.data() : canvas_;
     DisplayModelSplash* m = c ? c->sdm() : nullptr;
-    PDFDoc* doc = win_->getDoc();
+    PDFDoc* doc = session_->state().getDoc();
     if (!m) return;
     QRect target;
     Annot* field = full ? FindAnnotByName(doc, u"Signature2") : nullptr;
@@ -526,7 +479,7 @@ void TfrmMain::actSignPostilExecute() {
     }
     c->waitRefreshen();
     TSignature::ScreenRect rect = screenRect(target);
-    const int result = signature_->HandWrite(doc, 1, true, &rect);
+    const int result = session_->seals().HandWrite(doc, 1, true, &rect);
     if (result == 0) {
         PlaceSealAt(rect.left, rect.top, true);
     } else if (result > 0) {
@@ -535,14 +488,14 @@ void TfrmMain::actSignPostilExecute() {
 }
 
 bool TfrmMain::HandWriter(int mode) {
-    if (!IsOpen() || !host_.EnableHandWriter) return false;
-    PDFDoc* doc = win_->getDoc();
+    if (!IsOpen() || !session_->host().EnableHandWriter) return false;
+    PDFDoc* doc = session_->state().getDoc();
     int page = 0;
     QRect target;
     if (mode == 1 && !choosePostilPage(canvas_, true, &page, &target)) return false;
     TSignature::ScreenRect rect = screenRect(target);
     const int result =
-        signature_->HandWrite(doc, mode == 1 ? page : 0, false, mode == 1 ? &rect : nullptr);
+        session_->seals().HandWrite(doc, mode == 1 ? page : 0, false, mode == 1 ? &rect : nullptr);
     if (result > 0) ShowMessage(result, true, false);
     if (result != 0) return false;
     if (mode == 1) {
@@ -554,7 +507,7 @@ bool TfrmMain::HandWriter(int mode) {
 }
 
 void TfrmMain::CancelSignature() {
-    if (HandwritingComponent* pen = signature_->handwriter()) pen->Cancel();
+    if (HandwritingComponent* pen = session_->seals().handwriter()) pen->Cancel();
 }
 
 }  // namespace quillon

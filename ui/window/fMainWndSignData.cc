@@ -358,21 +358,28 @@ std::vector<SealItem> readSealData(const std::string& text, const std::string& k
 
 }  // namespace
 
+bool TfrmMain::exchangeFailed(const std::exception& e) {
+    // An exception is a failure of an exchange like any other: the host
+    // hears its message and the exchange answers false.
+    ShowMessage(ResSetUserMessage(ResUtf8ToWide(e.what())), true, false);
+    return false;
+}
+
 bool TfrmMain::SaveSignData() {
-    if (!IsOpen() || signature_->placedSeals().empty()) return false;
+    if (!IsOpen() || session_->seals().placedSeals().empty()) return false;
     const std::optional<std::string> key = sealDataKey();
     if (!key) return false;
     bool result = false;
     try {
-        PDFDoc* doc = win_->getDoc();
+        PDFDoc* doc = session_->state().getDoc();
         pugi::xml_document xml;
         if (!xml.load_string(kDocumentText, pugi::parse_default | pugi::parse_declaration))
             return false;
         pugi::xml_node root = xml.child("Signature");
         // The list is taken before the seal list is read again, which must
         // not lose a seal still to be sent.
-        const std::vector<Object*> placed = signature_->placedSeals();
-        signature_->RefreshSealList(doc, false);
+        const std::vector<Object*> placed = session_->seals().placedSeals();
+        session_->seals().RefreshSealList(doc, false);
         for (Object* dict : placed) {
             SealItem item;
             item.page = pageOf(doc, dict);
@@ -383,10 +390,10 @@ bool TfrmMain::SaveSignData() {
         xml.save(written, "", pugi::format_raw, pugi::encoding_utf8);
         std::string text = written.str();
         rc4InPlace(&text, *key);
-        CDBpacket& p = *packet_;
+        CDBpacket& p = session_->packet();
         p.SetMsgByName("VORDEX", "VORDEX");
         p.SetMsgByName("OPTION", "SAVESIGNATURE");
-        p.SetMsgByName("RecordID", WideToAnsi(host_.RecordID));
+        p.SetMsgByName("RecordID", WideToAnsi(session_->host().RecordID));
         p.SetMsgByName("Signature", EncodeBase64(text, kSealDataAlphabet));
         result = SendPacket() && p.GetMsgByName("RESULT") == "OK";
         // The text stays out of the exchanges that follow.
@@ -394,8 +401,8 @@ bool TfrmMain::SaveSignData() {
     } catch (const std::exception& e) {
         result = exchangeFailed(e);
     }
-    packet_->ClearBody();
-    if (result) signature_->ClearPlacedSeals();
+    session_->packet().ClearBody();
+    if (result) session_->seals().ClearPlacedSeals();
     return result;
 }
 
@@ -405,11 +412,11 @@ bool TfrmMain::LoadSignData() {
     if (!key) return false;
     bool result = false;
     try {
-        PDFDoc* doc = win_->getDoc();
-        CDBpacket& p = *packet_;
+        PDFDoc* doc = session_->state().getDoc();
+        CDBpacket& p = session_->packet();
         p.SetMsgByName("VORDEX", "VORDEX");
         p.SetMsgByName("OPTION", "LOADSIGNATURE");
-        p.SetMsgByName("RecordID", WideToAnsi(host_.RecordID));
+        p.SetMsgByName("RecordID", WideToAnsi(session_->host().RecordID));
         // A text left from an earlier reply does not go out again.
         p.SetMsgByName("Signature", "");
         const bool answered = SendPacket() && p.GetMsgByName("RESULT") == "OK";
@@ -426,16 +433,16 @@ bool TfrmMain::LoadSignData() {
             }
             // Every item was checked, its page among them: each is written.
             for (const SealItem& item : items)
-                if (signature_->WriteSealAnnot(doc, item.page, item.proVersion, item.baseInfo,
-                                               item.certContext, item.certSignMsg, item.icon,
-                                               item.height, item.width, item.rect[0], item.rect[1],
-                                               item.rect[2], item.rect[3]) != 0)
+                if (session_->seals().WriteSealAnnot(doc, item.page, item.proVersion, item.baseInfo,
+                                                     item.certContext, item.certSignMsg, item.icon,
+                                                     item.height, item.width, item.rect[0],
+                                                     item.rect[1], item.rect[2], item.rect[3]) != 0)
                     result = false;
         }
     } catch (const std::exception& e) {
         result = exchangeFailed(e);
     }
-    packet_->ClearBody();
+    session_->packet().ClearBody();
     canvas_->repaint();
     return result;
 }

@@ -32,7 +32,7 @@
 #include "document/poppler/PageBridge.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/Folders.h"
-#include "ui/window/FetchToFile.h"
+#include "session/FetchToFile.h"
 #include "ui/window/TemplateJob.h"
 #include "ui/window/fMainWnd.h"
 
@@ -123,7 +123,7 @@ bool TfrmMain::DownloadTemplate(const TemplateSource& source, const std::string&
     const bool present = fs::is_regular_file(fs::u8path(*localPath), ec);
     if (!present || cache.get(source.id) != source.hash) {
         std::string error;
-        if (!FetchToFile(DownloadOptions, WideToUtf8(source.url), *localPath, {}, &error))
+        if (!FetchToFile(DownloadOptions(), WideToUtf8(source.url), *localPath, {}, &error))
             return false;
     }
     return cache.put(source.id, source.hash);
@@ -228,7 +228,7 @@ int TfrmMain::FlowTemplateText(const std::u16string& businessText) {
     double lastTop = 0, lastUsed = 0;
     bool stalled = false;
     {
-        ViewerBusyScope busy(this);
+        ViewerBusyScope busy(session_->viewer());
         while (at < textString.getLength()) {
             if (e >= kMaxTextParts) {
                 stalled = true;
@@ -285,7 +285,7 @@ int TfrmMain::FlowTemplateText(const std::u16string& businessText) {
 
         if (stalled) {
             // What was written stays, as every step of a failed build does.
-            if (e > 0) win_->reloadPages(1, doc->getNumPages());
+            if (e > 0) session_->state().reloadPages(1, doc->getNumPages());
         } else if (e > 0 && block) {
             Annot* accessory = nullptr;
             FindFieldWidget(u"Accessory", form, &accessory);
@@ -334,7 +334,7 @@ int TfrmMain::FlowTemplateText(const std::u16string& businessText) {
                     Object::dispose(&moved);
             }
             if (d == 2 && remaining >= reserve) catalog->deletePages(2, 2);
-            win_->reloadPages(1, doc->getNumPages());
+            session_->state().reloadPages(1, doc->getNumPages());
         }
     }
     if (e > 0) {

@@ -132,10 +132,10 @@ void TfrmMain::connectSealPlacement() {
     canvas_->setWheelHook([this](int steps) { return WheelSealScale(steps); });
     canvas_->onPlacementEnded = [this](bool placed) {
         // The seal commands' buttons stay down while their placement waits.
-        for (const char* name :
-             {"actSignature", "actSignBarcode", "actSignWrite", "actSignStraddle"})
-            actions_->action(name)->setChecked(false);
-        if (placed) actions_->action("actSignRaycode")->setChecked(false);
+        for (CommandId id : {CommandId::Signature, CommandId::SignBarcode, CommandId::SignWrite,
+                             CommandId::SignStraddle})
+            actions_->action(id)->setChecked(false);
+        if (placed) actions_->action(CommandId::SignRaycode)->setChecked(false);
     };
 }
 
@@ -219,50 +219,58 @@ void TfrmMain::pageNoAccepted() {
 }
 
 void TfrmMain::keyPressEvent(QKeyEvent* event) {
-    const char* name = nullptr;
-    switch (event->key()) {
+    if (turnPageByKey(event->key()))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+bool TfrmMain::turnPageByKey(int key) {
+    CommandId command{};
+    switch (key) {
         case Qt::Key_PageUp:
-            name = "actPageBack";
+            command = CommandId::PageBack;
             break;
         case Qt::Key_PageDown:
-            name = "actPageNext";
+            command = CommandId::PageNext;
             break;
         case Qt::Key_End:
-            name = "actPageLast";
+            command = CommandId::PageLast;
             break;
         case Qt::Key_Home:
-            name = "actPageFirst";
+            command = CommandId::PageFirst;
             break;
         default:
-            QWidget::keyPressEvent(event);
-            return;
+            return false;
     }
-    QAction* a = actions_->action(name);
+    QAction* a = actions_->action(command);
     if (a->isEnabled()) a->trigger();
-    event->accept();
+    return true;
 }
 
 // ---- Tools and search -------------------------------------------------------
 
-void TfrmMain::setTool(int mode, const char* actionName) {
+void TfrmMain::setTool(int mode, CommandId command) {
     DisplayModelSplash* m = canvas_ ? canvas_->sdm() : nullptr;
     if (!m) return;
     m->setToolMode(mode);
-    actions_->action(actionName)->setChecked(true);
+    actions_->action(command)->setChecked(true);
     m->setSelectionShown(false);
     RequestRepaint(false);
 }
 
 int TfrmMain::GetCursorState(int fallback) const {
-    if (actions_->action("actDragging")->isChecked()) return 0;
-    if (actions_->action("actSelText")->isChecked()) return 1;
-    if (actions_->action("actSnapShot")->isChecked()) return 2;
+    if (actions_->action(CommandId::Dragging)->isChecked()) return 0;
+    if (actions_->action(CommandId::SelText)->isChecked()) return 1;
+    if (actions_->action(CommandId::SnapShot)->isChecked()) return 2;
     return fallback;
 }
 
 void TfrmMain::SetCursorState(int state) {
-    const char* name = state == 1 ? "actSelText" : state == 2 ? "actSnapShot" : "actDragging";
-    actions_->action(name)->trigger();
+    const CommandId tool = state == 1   ? CommandId::SelText
+                           : state == 2 ? CommandId::SnapShot
+                                        : CommandId::Dragging;
+    actions_->action(tool)->trigger();
 }
 
 void TfrmMain::findNext() {
@@ -310,7 +318,7 @@ bool TfrmMain::UnlockScreen() {
     if (fullCanvas_) fullCanvas_->setLockScreen(false);
     // The side tabs themselves follow actShowSides.
     splitter_->widget(0)->setVisible(true);
-    pnlState_->setVisible(actions_->action("actShowState")->isChecked());
+    pnlState_->setVisible(actions_->action(CommandId::ShowState)->isChecked());
     dckTop_->setVisible(true);
     findChild<QWidget*>("pnlHScroll")->setVisible(true);
     scrVScroll_->setVisible(true);
@@ -328,10 +336,11 @@ QWidget* TfrmMain::fullScreenFormMade() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     // Esc leaves full screen once the key is done with: the form may go.
+    // The page keys turn pages as they do in the window.
     new EventHook(form, [this](QEvent* event) {
-        if (event->type() != QEvent::KeyPress ||
-            static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
-            return false;
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Escape) return turnPageByKey(key);
         if (GetFullScreen()) ToggleFullScreenLater();
         return true;
     });
@@ -341,16 +350,16 @@ QWidget* TfrmMain::fullScreenFormMade() {
 
 void TfrmMain::ToggleFullScreenLater() {
     QTimer::singleShot(kLeaveFullScreenDelayMs, this, [this] {
-        if (GetFullScreen()) actions_->action("actFullScreen")->trigger();
+        if (GetFullScreen()) actions_->action(CommandId::FullScreen)->trigger();
     });
 }
 
 bool TfrmMain::GetFullScreen() const {
-    return actions_->action("actFullScreen")->isChecked();
+    return actions_->action(CommandId::FullScreen)->isChecked();
 }
 
 void TfrmMain::ToggleFullScreen() {
-    QAction* a = actions_->action("actFullScreen");
+    QAction* a = actions_->action(CommandId::FullScreen);
     if (!canvas_) {
         a->setChecked(false);
         return;
@@ -415,9 +424,9 @@ void TfrmMain::leaveFullScreen() {
 
 std::u16string TfrmMain::GetCoordinate() {
     std::u16string out;
-    if (!host_.RecordID.empty()) {
+    if (!session_->host().RecordID.empty()) {
         out.append(u"RecordID=");
-        out.append(host_.RecordID);
+        out.append(session_->host().RecordID);
         out.append(u"\r\n");
     }
     appendLine(&out, "Rotation", std::to_string(GetRotation()));
@@ -447,8 +456,8 @@ bool TfrmMain::SetCoordinate(std::u16string_view text) {
         mode > DisplayModel::kContinuousFacing)
         return false;
     if (const std::u16string* record = state.find(u"RecordID");
-        record && !record->empty() && *record != host_.RecordID) {
-        host_.RecordID = *record;
+        record && !record->empty() && *record != session_->host().RecordID) {
+        session_->host().RecordID = *record;
         // What the exchange could not open it has reported itself; the view
         // state then applies to the document that stayed open.
         WebOpen();

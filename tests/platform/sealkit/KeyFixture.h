@@ -30,11 +30,17 @@ inline void writeSealPicture(const std::filesystem::path& path, int w, int h) {
     writeFile(path, writeGif(image));
 }
 
+// The PIN's key derivations of the keys the suites make: their PIN checks are
+// the same as with a user's key, a few hundred times cheaper.
+inline constexpr int kTestKeyIterations = 1000;
+
 // A key with one seal per name in folder; its serial.
 inline std::string makeTestKey(const std::filesystem::path& folder, const std::string& pin,
                                std::initializer_list<const char*> seals = {"Official"},
-                               int days = 30, int startDays = 0) {
+                               int days = 30, int startDays = 0,
+                               int iterations = kTestKeyIterations) {
     SealKeyRequest request;
+    request.iterations = iterations;
     request.folder = folder.string();
     request.pin = pin;
     request.unit = "Test Unit";
@@ -52,6 +58,27 @@ inline std::string makeTestKey(const std::filesystem::path& folder, const std::s
     std::string serial = SealKeyMaker::make(request, &error);
     EXPECT_FALSE(serial.empty()) << error;
     return serial;
+}
+
+// The key that `quillon key create FOLDER --pin PIN --unit UNIT --user USER
+// --seal NAME=PICTURE... [--ca CA --ca-pin CAPIN]` makes, made here with the
+// suites' key derivations (the tool's own making is KeyToolTest's); the
+// error, empty when the key was made.
+inline std::string makeToolKey(const std::filesystem::path& folder, const std::string& pin,
+                               const std::string& unit, const std::string& user,
+                               const std::vector<std::pair<std::string, std::string>>& seals,
+                               const std::string& caBundle = {}, const std::string& caPin = {}) {
+    SealKeyRequest request;
+    request.iterations = kTestKeyIterations;
+    request.folder = folder.string();
+    request.pin = pin;
+    request.unit = unit;
+    request.user = user;
+    request.seals = seals;
+    request.caBundle = caBundle;
+    request.caPin = caPin;
+    std::string error;
+    return SealKeyMaker::make(request, &error).empty() ? error + " " : std::string();
 }
 
 }  // namespace quillon::test

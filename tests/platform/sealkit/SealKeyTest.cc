@@ -185,6 +185,9 @@ class FolderKeyEngineTest : public ::testing::Test {
 };
 
 TEST_F(FolderKeyEngineTest, ANewBundleIsWhatOpensslReadsAsStrongAndTheManifestTiesIt) {
+    // A key as a person makes it, with the bundle's own strength.
+    keyFolder_ = dir_ / "strong";
+    serial_ = makeTestKey(keyFolder_, "246810", {"Official"}, 30, 0, SealKeyBundle::kIterations);
     auto info = runCommand({"openssl", "pkcs12", "-info", "-noout", "-in", bundlePath().string(),
                             "-passin", "pass:246810"});
     ASSERT_EQ(info.exitCode, 0) << info.err;
@@ -502,6 +505,7 @@ TEST(SealKeyMakerTest, APinOfFewerThanSixCharactersMakesNoKey) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pin);
         SealKeyRequest request;
+        request.iterations = test::kTestKeyIterations;
         request.folder = (dir / ("key" + std::to_string(i++))).string();
         request.pin = c.pin;
         request.unit = "U";

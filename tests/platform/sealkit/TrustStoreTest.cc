@@ -30,6 +30,7 @@ class TrustStoreTest : public ::testing::Test {
     // certificate, PEM.
     std::string makeKey(const std::string& name, const test::TestCa* ca) {
         SealKeyRequest request;
+        request.iterations = test::kTestKeyIterations;
         request.folder = (temp_ / name).string();
         request.pin = kPin;
         request.unit = "Test Unit";

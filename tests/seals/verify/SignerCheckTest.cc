@@ -53,6 +53,7 @@ class SignerCheckTest : public test::SealedDocTest {
     void useKey(const std::string& name, const test::TestCa* ca,
                 const std::string& unit = "Test Unit", const std::string& user = "Test User") {
         SealKeyRequest request;
+        request.iterations = test::kTestKeyIterations;
         request.folder = (temp_ / name).string();
         request.pin = test::kSealPin;
         request.unit = unit;

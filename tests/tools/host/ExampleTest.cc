@@ -15,6 +15,7 @@
 #include "support/FormFixtures.h"
 #include "support/Oracles.h"
 #include "support/TestSupport.h"
+#include "platform/sealkit/KeyFixture.h"
 
 namespace quillon {
 namespace {
@@ -103,10 +104,9 @@ class HostExampleWithKey : public HostExample {
         if (HasFatalFailure()) return;
         const std::string picture =
             (test::sourceDir() / "resources/pictures/FORMHEADBMP.jpg").string();
-        const auto made = test::runCommand({test::toolPath(), "key", "create", key, "--pin",
-                                            "246810", "--unit", "Example Unit", "--user",
-                                            "Example User", "--seal", "Official=" + picture});
-        ASSERT_EQ(made.exitCode, 0) << made.err;
+        ASSERT_EQ(test::makeToolKey(key, "246810", "Example Unit", "Example User",
+                                    {{"Official", picture}}),
+                  "");
     }
 
     test::ScopedEnv runtime{"XDG_RUNTIME_DIR", (dir / "run").string()};

@@ -215,8 +215,8 @@ TEST_F(MainActionsTest, TheHostStateLimitsTheRules) {
     actions_.UpdateActions(open);
     actions_.EnableTools(u"关闭文档", MainActions::kHostHidden, closedDocument());
     EXPECT_EQ(stateOf("actClosePDF"), "H");
-    actions_.action("actClosePDF")->setVisible(true);
-    EXPECT_TRUE(actions_.action("actClosePDF")->isEnabled());
+    actions_.action(CommandId::ClosePDF)->setVisible(true);
+    EXPECT_TRUE(actions_.action(CommandId::ClosePDF)->isEnabled());
 }
 
 TEST_F(MainActionsTest, EnableToolsNamesActionsByTheirDesignCaptions) {
@@ -302,14 +302,14 @@ TEST_F(MainActionsTest, CaptionsHintsAndShortcutsFollowTheLanguage) {
             }
         }
     }
-    EXPECT_EQ(actions_.action("actOpenLocal")->shortcut(), QKeySequence("Ctrl+O"));
-    EXPECT_EQ(actions_.action("actFindNext")->shortcut(), QKeySequence("F3"));
+    EXPECT_EQ(actions_.action(CommandId::OpenLocal)->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_EQ(actions_.action(CommandId::FindNext)->shortcut(), QKeySequence("F3"));
     // The radio groups and their starting choices.
-    EXPECT_TRUE(actions_.action("actDisplayMode3")->isChecked());
-    EXPECT_TRUE(actions_.action("actDragging")->isChecked());
-    actions_.action("actSelText")->trigger();
-    EXPECT_FALSE(actions_.action("actDragging")->isChecked());
-    EXPECT_FALSE(actions_.action("actPadControl")->isVisible());
+    EXPECT_TRUE(actions_.action(CommandId::DisplayMode3)->isChecked());
+    EXPECT_TRUE(actions_.action(CommandId::Dragging)->isChecked());
+    actions_.action(CommandId::SelText)->trigger();
+    EXPECT_FALSE(actions_.action(CommandId::Dragging)->isChecked());
+    EXPECT_FALSE(actions_.action(CommandId::PadControl)->isVisible());
     // Every action starts enabled by the host.
     MainActions fresh(TfrmMain::commands().rows());
     for (const QAction* a : fresh.actions()) EXPECT_EQ(MainActions::hostState(a), 1);

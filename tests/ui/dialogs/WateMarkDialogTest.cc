@@ -32,6 +32,7 @@
 #include "support/TestPdf.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/dialogs/DialogDriver.h"
+#include "ui/dialogs/fDateFormatWnd.h"
 #include "ui/dialogs/fWateMarkWnd.h"
 
 namespace quillon {
@@ -84,6 +85,27 @@ class WateMarkDialogTest : public ::testing::Test {
     test::RecordingViewer viewer_;
     WindowInfo info_{&viewer_};
 };
+
+// A button that has had the focus (clicked or tabbed to) does not take the
+// default's place: Enter still runs the dialog's action. The same in the
+// date format dialog, which is not one of the basic dialogs.
+TEST_F(WateMarkDialogTest, TheDefaultButtonStaysTheDefault) {
+    auto d = shown();
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    d->btnCancel->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(d->btnOK->isDefault());
+    EXPECT_FALSE(d->btnCancel->isDefault());
+
+    TfrmDateFmt format;
+    format.show();
+    format.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&format));
+    format.btnCancel->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(format.btnCancel->isDefault());
+    QTest::keyClick(&format, Qt::Key_Return);
+    EXPECT_EQ(format.result(), QDialog::Accepted);
+}
 
 TEST_F(WateMarkDialogTest, OpensOnTheDocumentsPagesWithTheFittedSize) {
     auto d = shown();
@@ -311,7 +333,7 @@ TEST_F(WateMarkWindowTest, TheCommandPutsTheTextAsAskedOnTheChosenPages) {
         closedByOk = !d.dialog()->isVisible();
         if (!closedByOk) d.close();
     });
-    window_.actions().action("actWateMark")->trigger();
+    window_.actions().action(CommandId::WateMark)->trigger();
     ASSERT_TRUE(closedByOk);
     EXPECT_EQ(DialogDriver::pendingModal(), 0);
 
@@ -354,7 +376,7 @@ TEST_F(WateMarkWindowTest, TheCommandNeedsADocumentAndCancelChangesNothing) {
         shown = true;
         d.close();
     });
-    window_.actions().action("actWateMark")->trigger();
+    window_.actions().action(CommandId::WateMark)->trigger();
     QTest::qWait(50);
     EXPECT_FALSE(shown);
     EXPECT_EQ(DialogDriver::pendingModal(), 1);
@@ -367,7 +389,7 @@ TEST_F(WateMarkWindowTest, TheCommandNeedsADocumentAndCancelChangesNothing) {
         EXPECT_TRUE(d.setText("edtText", "DRAFT"));
         EXPECT_TRUE(d.click("btnCancel"));
     });
-    window_.actions().action("actWateMark")->trigger();
+    window_.actions().action(CommandId::WateMark)->trigger();
     EXPECT_TRUE(shown);
     EXPECT_EQ(window_.GetWindowInfo()->getModCount(), before);
     EXPECT_EQ(contents(1).size(), 1u);

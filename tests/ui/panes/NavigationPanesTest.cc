@@ -213,9 +213,9 @@ TEST_F(NavigationPanesTest, GotoBookMarkTakesTheFirstInTreeOrder) {
 
 TEST_F(NavigationPanesTest, BookmarkMenuCommands) {
     ASSERT_TRUE(openBytes(withOutline(kNested)));
-    QAction* expand = window_.actions().action("actExpand");
-    QAction* collapse = window_.actions().action("actCollaps");
-    QAction* copy = window_.actions().action("actCopytxt");
+    QAction* expand = window_.actions().action(CommandId::Expand);
+    QAction* collapse = window_.actions().action(CommandId::Collaps);
+    QAction* copy = window_.actions().action(CommandId::Copytxt);
     // Without a selection each says so.
     for (QAction* a : {expand, collapse, copy}) a->trigger();
     EXPECT_EQ(messages(), std::vector<std::string>(3, "请先选择一个书签！"));

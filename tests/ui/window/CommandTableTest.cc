@@ -1,7 +1,7 @@
 // The window's command rows and the bars and menus that list them: every
 // name a bar, a popup menu or the status bar uses is a registered command,
-// no two rows share a name, no two commands share a design caption the host
-// names them by, and the window's bars and menus hold what their tables say.
+// every command identifier has one row and no two rows share a name, no two commands share a design
+// caption the host names them by, and the window's bars and menus hold what their tables say.
 
 #include <gtest/gtest.h>
 
@@ -37,18 +37,21 @@ std::map<std::string, std::vector<std::string>> shared(
 TEST(CommandTableTest, NamesAndHostKeysAreUnique) {
     std::vector<std::pair<std::string, std::string>> names, keys;
     for (const CommandRow<TfrmMain>& row : commands().rows()) {
-        names.emplace_back(row.name, row.name);
-        if (row.key && row.hostKey) keys.emplace_back(test::u8(row.key), row.name);
-        if (row.alias) keys.emplace_back(test::u8(row.alias), row.name);
+        names.emplace_back(row.name(), row.name());
+        if (row.key && row.hostKey) keys.emplace_back(test::u8(row.key), row.name());
+        if (row.alias) keys.emplace_back(test::u8(row.alias), row.name());
     }
     EXPECT_EQ(shared(names), (std::map<std::string, std::vector<std::string>>{}));
+    // Every identifier has its row, and only one.
+    EXPECT_EQ(names.size(), kCommandNames.size());
+    for (const char* name : kCommandNames) EXPECT_NE(commands().find(name), nullptr) << name;
     EXPECT_EQ(shared(keys), (std::map<std::string, std::vector<std::string>>{}));
     // A design caption that is not a key is another command's key.
     std::set<std::string> keyed;
     for (const auto& [key, name] : keys) keyed.insert(key);
     for (const CommandRow<TfrmMain>& row : commands().rows()) {
         if (row.key && !row.hostKey) {
-            EXPECT_EQ(keyed.count(test::u8(row.key)), 1u) << row.name;
+            EXPECT_EQ(keyed.count(test::u8(row.key)), 1u) << row.name();
         }
     }
 }

@@ -49,7 +49,7 @@ class SearchDialogTest : public test::MainWindowFixture {
     TViewCanvas* canvas() { return window_.FirstCanvas(); }
     DisplayModelSplash* view() { return canvas()->sdm(); }
     TfrmSearch* dialog() {
-        TfrmSearch::showFor(canvas(), &window_);
+        TfrmSearch::showFor(canvas(), window_.session().viewer());
         return canvas()->findChild<TfrmSearch*>();
     }
     // A document of `pages` pages of notes ("Page N line K", K 0 to 39).

@@ -249,7 +249,7 @@ TEST_F(TfrmDocInfoTest, ThePropertiesActionShowsTheOpenDocument) {
             d->reject();
         }
     });
-    window_.actions().action("actDocInfo")->trigger();
+    window_.actions().action(CommandId::DocInfo)->trigger();
     EXPECT_EQ(shown, "A title");
 }
 

@@ -83,20 +83,20 @@ TEST_F(TfrmMainCallbacksTest, EngineErrorsShowTheirTextAndUnknownCodesTheGeneral
         SCOPED_TRACE(code);
         seam_.clear();
         events_.calls.clear();
-        window_.ShowEngineError(code);
+        window_.session().viewer()->ShowEngineError(code);
         EXPECT_EQ(boxes(), std::vector<std::string>{text(number)});
         EXPECT_EQ(events_.calls, statusOf(number));
     }
     // Errors are failures: the host's AlterUser keeps their box away too.
     window_.SetAlterUser(false);
     seam_.clear();
-    window_.ShowEngineError(7);
+    window_.session().viewer()->ShowEngineError(7);
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(u8(window_.Status()), text(TfrmMain::kTextGeneralError));
 }
 
 TEST_F(TfrmMainCallbacksTest, ProgressShowsUpdatesAndClosesItsWindow) {
-    EXPECT_EQ(window_.ShowProgress(408, 0, 10, 0), 0);
+    EXPECT_EQ(window_.session().viewer()->ShowProgress(408, 0, 10, 0), 0);
     ASSERT_NE(progress(), nullptr);
     EXPECT_TRUE(progress()->isVisible());
     EXPECT_FALSE(window_.isEnabled());
@@ -120,7 +120,7 @@ TEST_F(TfrmMainCallbacksTest, ProgressShowsUpdatesAndClosesItsWindow) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.pos << " " << row.max);
-        window_.ShowProgress(row.text, row.pos, row.max, 0);
+        window_.session().viewer()->ShowProgress(row.text, row.pos, row.max, 0);
         ASSERT_NE(progress(), nullptr);
         EXPECT_EQ(progress()->pbSchedule->value(), row.barPos);
         EXPECT_EQ(progress()->pbSchedule->maximum(), row.barMax);
@@ -128,10 +128,10 @@ TEST_F(TfrmMainCallbacksTest, ProgressShowsUpdatesAndClosesItsWindow) {
         EXPECT_FALSE(window_.isEnabled());
     }
     // Position and maximum both 0 or below end the sequence.
-    window_.ShowProgress(-1, -1, -1, 0);
+    window_.session().viewer()->ShowProgress(-1, -1, -1, 0);
     EXPECT_EQ(progress(), nullptr);
     EXPECT_TRUE(window_.isEnabled());
-    window_.ShowProgress(408, 0, 0, 0);
+    window_.session().viewer()->ShowProgress(408, 0, 0, 0);
     EXPECT_EQ(progress(), nullptr);
 }
 
@@ -140,14 +140,15 @@ TEST_F(TfrmMainCallbacksTest, ABurstOfStepsPaintsTheBarNowAndThenAndEndsOnTheLas
     // longer than the reading. The steps still all reach the bar, and a new
     // text shows at once.
     constexpr int kSteps = 400;
-    window_.ShowProgress(408, 0, kSteps, 0);
+    window_.session().viewer()->ShowProgress(408, 0, kSteps, 0);
     ASSERT_NE(progress(), nullptr);
     int paints = 0;
     new EventHook(progress()->pbSchedule, [&](QEvent* event) {
         paints += event->type() == QEvent::Paint;
         return false;
     });
-    for (int step = 1; step <= kSteps; ++step) window_.ShowProgress(409, step, 0, 0);
+    for (int step = 1; step <= kSteps; ++step)
+        window_.session().viewer()->ShowProgress(409, step, 0, 0);
     EXPECT_EQ(progress()->pbSchedule->value(), kSteps);
     EXPECT_EQ(progress()->lblText->text().toStdString(), text(409));
     // Every step moves the bar by a pixel: one paint each without the
@@ -158,33 +159,33 @@ TEST_F(TfrmMainCallbacksTest, ABurstOfStepsPaintsTheBarNowAndThenAndEndsOnTheLas
         labelPaints += event->type() == QEvent::Paint;
         return false;
     });
-    window_.ShowProgress(411, 0, 1, 0);
+    window_.session().viewer()->ShowProgress(411, 0, 1, 0);
     EXPECT_EQ(progress()->lblText->text().toStdString(), text(411));
     EXPECT_EQ(labelPaints, 1);
-    window_.ShowProgress(-1, -1, -1, 0);
+    window_.session().viewer()->ShowProgress(-1, -1, -1, 0);
 }
 
 TEST_F(TfrmMainCallbacksTest, ProgressTextsTakeOnlyTheArgumentsTheyAreKnownFor) {
     // The print progress reads three integers: copy, page, pages a copy.
-    window_.ShowProgress(WindowInfo::kTextPrintProgress, 2, 6, 1, 1, 2, 3);
+    window_.session().viewer()->ShowProgress(WindowInfo::kTextPrintProgress, 2, 6, 1, 1, 2, 3);
     ASSERT_NE(progress(), nullptr);
     EXPECT_EQ(progress()->lblText->text().toStdString(),
               u8(ResFormatText(WindowInfo::kTextPrintProgress, {1, 2, 3})));
     // Any other text that says arguments follow is shown as written, and
     // nothing more is read from the call.
-    window_.ShowProgress(408, 3, 6, 1);
+    window_.session().viewer()->ShowProgress(408, 3, 6, 1);
     EXPECT_EQ(progress()->lblText->text().toStdString(), text(408));
-    window_.ShowProgress(-1, -1, -1, 0);
+    window_.session().viewer()->ShowProgress(-1, -1, -1, 0);
 }
 
 TEST_F(TfrmMainCallbacksTest, ShowScheduleZeroKeepsProgressAway) {
-    window_.ShowProgress(408, 1, 10, 0);
+    window_.session().viewer()->ShowProgress(408, 1, 10, 0);
     ASSERT_NE(progress(), nullptr);
     window_.host().ShowSchedule = 0;
-    window_.ShowProgress(409, 2, 10, 0);
+    window_.session().viewer()->ShowProgress(409, 2, 10, 0);
     EXPECT_EQ(progress(), nullptr);
     EXPECT_TRUE(window_.isEnabled());
-    window_.ShowProgress(409, 3, 10, 0);
+    window_.session().viewer()->ShowProgress(409, 3, 10, 0);
     EXPECT_EQ(progress(), nullptr);
     EXPECT_TRUE(window_.isEnabled());
 }
@@ -192,7 +193,7 @@ TEST_F(TfrmMainCallbacksTest, ShowScheduleZeroKeepsProgressAway) {
 TEST_F(TfrmMainCallbacksTest, AHiddenControlShowsNoProgressAndIsGivenBackWhenItEnds) {
     // Hidden before the operation: no progress window, nothing disabled.
     window_.hide();
-    window_.ShowProgress(408, 1, 10, 0);
+    window_.session().viewer()->ShowProgress(408, 1, 10, 0);
     EXPECT_EQ(progress(), nullptr);
     EXPECT_TRUE(window_.isEnabled());
     window_.show();
@@ -200,11 +201,11 @@ TEST_F(TfrmMainCallbacksTest, AHiddenControlShowsNoProgressAndIsGivenBackWhenItE
 
     // Hidden by the host while the operation runs: the end of the progress
     // still closes the window and enables the control again.
-    window_.ShowProgress(408, 1, 10, 0);
+    window_.session().viewer()->ShowProgress(408, 1, 10, 0);
     ASSERT_NE(progress(), nullptr);
     window_.hide();
-    window_.ShowProgress(409, 5, 10, 0);
-    window_.ShowProgress(-1, -1, -1, 0);
+    window_.session().viewer()->ShowProgress(409, 5, 10, 0);
+    window_.session().viewer()->ShowProgress(-1, -1, -1, 0);
     EXPECT_EQ(progress(), nullptr);
     EXPECT_TRUE(window_.isEnabled());
     window_.show();
@@ -215,7 +216,7 @@ TEST_F(TfrmMainCallbacksTest, ProgressIsClosedWithTheWindow) {
     auto* window = new TfrmMain;
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    window->ShowProgress(408, 1, 10, 0);
+    window->session().viewer()->ShowProgress(408, 1, 10, 0);
     QPointer<TfrmSchedule> shown = window->progressWindow();
     ASSERT_FALSE(shown.isNull());
     delete window;
@@ -226,22 +227,22 @@ TEST_F(TfrmMainCallbacksTest, BusyBracketsHoldTheRenderThread) {
     TRenderThread* thread = window_.GetWindowInfo()->getRenderThread();
     ASSERT_NE(thread, nullptr);
     EXPECT_FALSE(thread->isBusy());
-    window_.BeginBusy();
-    window_.BeginBusy();
+    window_.session().viewer()->BeginBusy();
+    window_.session().viewer()->BeginBusy();
     EXPECT_TRUE(thread->isBusy());
-    window_.EndBusy();
+    window_.session().viewer()->EndBusy();
     EXPECT_TRUE(thread->isBusy());
-    window_.EndBusy();
+    window_.session().viewer()->EndBusy();
     EXPECT_FALSE(thread->isBusy());
 }
 
 TEST_F(TfrmMainCallbacksTest, TheZoomFactorIsTheZoomThePagesAreDrawnAt) {
-    EXPECT_DOUBLE_EQ(window_.GetZoomFactor(), 1.0);
+    EXPECT_DOUBLE_EQ(window_.session().viewer()->GetZoomFactor(), 1.0);
     ASSERT_TRUE(openAndWait(path_));
     window_.FirstCanvas()->set_ZoomValue(DisplayModel::kZoomFitWidth);
     const double drawn = window_.FirstCanvas()->get_ZoomValue();
     EXPECT_GT(drawn, 30);
-    EXPECT_DOUBLE_EQ(window_.GetZoomFactor(), (drawn - 30) * 0.01);
+    EXPECT_DOUBLE_EQ(window_.session().viewer()->GetZoomFactor(), (drawn - 30) * 0.01);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(TfrmMainFileTest, AFailedOpeningKeepsTheOpenDocument) {
         std::vector<std::optional<std::string>> passwords;  // answers of the box
         int text;                                           // the box shown
     } const cases[] = {
-        {"missing", dir_ / "missing.pdf", {}, TfrmMain::kTextNoFile},
+        {"missing", dir_ / "missing.pdf", {}, DocumentSession::kTextNoFile},
         {"bad", bad, {}, 173},
         {"password cancelled", locked, {std::nullopt}, 175},
         {"wrong passwords", locked, {"nope", "again", std::nullopt}, 175},
@@ -122,7 +122,7 @@ TEST_F(TfrmMainFileTest, TheOpenDialogOpensTheChosenFile) {
     EXPECT_TRUE(boxes().empty());
     expectCurrentKept();
     seam_.queueFileAnswer(wide(other));
-    window_.actions().action("actOpenLocal")->trigger();
+    window_.actions().action(CommandId::OpenLocal)->trigger();
     EXPECT_EQ(window_.GetLocalFileName(), wide(other));
     EXPECT_NE(u8(window_.GetContentText()).find("other words"), std::string::npos);
 }
@@ -146,9 +146,9 @@ TEST_F(TfrmMainFileTest, SavesAreRefusedWithoutTheRightOrTheDocumentsPermission)
         bool saveRight;
         int text;
     } const cases[] = {
-        {"nothing open", {}, u"", true, TfrmMain::kTextSaveNoDoc},
-        {"no save right", path_, u"", false, TfrmMain::kTextSaveRight},
-        {"no save permission", noSave, u"usr", true, TfrmMain::kTextSaveRight},
+        {"nothing open", {}, u"", true, DocumentSession::kTextSaveNoDoc},
+        {"no save right", path_, u"", false, DocumentSession::kTextSaveRight},
+        {"no save permission", noSave, u"usr", true, DocumentSession::kTextSaveRight},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,7 +174,7 @@ TEST_F(TfrmMainFileTest, APasswordSaveStaysEncryptedThroughLaterSaves) {
     const fs::path out = dir_ / "sub" / "secret.pdf";
     edit(u"First");
     ASSERT_TRUE(window_.SaveFile(wide(out), u"secret"));
-    EXPECT_EQ(u8(window_.Status()), text(TfrmMain::kTextSaved));
+    EXPECT_EQ(u8(window_.Status()), text(DocumentSession::kTextSaved));
     EXPECT_TRUE(boxes().empty());
     auto expectLocked = [&](const std::string& title) {
         const test::CommandResult r =
@@ -204,7 +204,7 @@ TEST_F(TfrmMainFileTest, SaveAsAsksForTheNameAndSaveWithoutAFileToo) {
     ASSERT_EQ(seam_.questionsOf(Kind::SaveFile).size(), 1u);
     seam_.queueFileAnswer(wide(out));
     edit(u"Copied");
-    window_.actions().action("actSaveAs")->trigger();
+    window_.actions().action(CommandId::SaveAs)->trigger();
     EXPECT_EQ(test::pdfinfoField(out, "Title"), "Copied");
     EXPECT_EQ(window_.GetLocalFileName(), wide(out));
     // A document without a file of its own asks where Save puts it.
@@ -234,7 +234,7 @@ TEST_F(TfrmMainFileTest, UnsavedEditsAreAskedAboutBeforeClosing) {
         edit(u"Kept");
         seam_.clear();
         seam_.queueMessageBoxAnswer(c.answer);
-        window_.actions().action("actClosePDF")->trigger();
+        window_.actions().action(CommandId::ClosePDF)->trigger();
         EXPECT_EQ(window_.IsOpen(), !c.closed);
         ASSERT_FALSE(boxes().empty());
         EXPECT_EQ(boxes().front(), text(TfrmMain::kTextAskSaveEdits));
@@ -243,7 +243,7 @@ TEST_F(TfrmMainFileTest, UnsavedEditsAreAskedAboutBeforeClosing) {
     // Without edits nothing is asked.
     ASSERT_TRUE(window_.OpenFile(wide(path_), u""));
     seam_.clear();
-    window_.actions().action("actClosePDF")->trigger();
+    window_.actions().action(CommandId::ClosePDF)->trigger();
     EXPECT_FALSE(window_.IsOpen());
     EXPECT_TRUE(boxes().empty());
 }
@@ -282,8 +282,8 @@ TEST_F(TfrmMainFileTest, DownloadsOpenOrShowTheirErrorAndLeaveNoTemporaryFile) {
     for (const Case& c : failing) {
         SCOPED_TRACE(c.name);
         test::writeFile(target, before);
-        window_.DownloadOptions = HttpOptions{};
-        if (c.cap) window_.DownloadOptions.maxResponseBytes = c.cap;
+        window_.DownloadOptions() = HttpOptions{};
+        if (c.cap) window_.DownloadOptions().maxResponseBytes = c.cap;
         seam_.clear();
         std::string local = target.string();
         EXPECT_FALSE(window_.DownloadFile(c.url, &local));
@@ -304,7 +304,7 @@ TEST_F(TfrmMainFileTest, DownloadsOpenOrShowTheirErrorAndLeaveNoTemporaryFile) {
         EXPECT_EQ(files, 2) << "words.pdf and target.pdf only";
         EXPECT_EQ(temporaryPdfs(), tempsBefore);
     }
-    window_.DownloadOptions = HttpOptions{};
+    window_.DownloadOptions() = HttpOptions{};
 
     seam_.clear();
     std::string local = target.string();
@@ -343,7 +343,7 @@ TEST_F(TfrmMainFileTest, ADocumentFromMemoryHasNoFileAndSaveAsksForOne) {
     const fs::path out = dir_ / "from-memory.pdf";
     seam_.queueFileAnswer(wide(out));
     edit(u"From memory");
-    window_.actions().action("actSaveLocal")->trigger();
+    window_.actions().action(CommandId::SaveLocal)->trigger();
     EXPECT_EQ(seam_.questionsOf(Kind::SaveFile).size(), 1u);
     EXPECT_EQ(test::pdfinfoField(out, "Title"), "From memory");
     EXPECT_EQ(window_.GetLocalFileName(), wide(out));

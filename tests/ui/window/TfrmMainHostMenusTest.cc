@@ -247,7 +247,7 @@ TEST_F(TfrmMainHostMenusTest, ItemsAreEnabledAndDisabledByTheirIds) {
 }
 
 TEST_F(TfrmMainHostMenusTest, FullSizeMovesTheWindowIntoAMaximisedWindowAndBack) {
-    QAction* fullSize = window_.actions().action("actFullSize");
+    QAction* fullSize = window_.actions().action(CommandId::FullSize);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         events_.calls.clear();

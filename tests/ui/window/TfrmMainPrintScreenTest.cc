@@ -61,7 +61,7 @@ TEST_F(TfrmMainPrintScreenTest, TheOptionsDialogBlocksThroughTheWindow) {
             setup->chkSysRq->setChecked(row.check);
             QTest::mouseClick(row.pressOk ? setup->btnOk : setup->btnCancel, Qt::LeftButton);
         });
-        window_.actions().action("actSetup")->trigger();
+        window_.actions().action(CommandId::Setup)->trigger();
         EXPECT_EQ(window_.PrintScreenBlocked(), row.blocked) << row.check << row.pressOk;
         EXPECT_EQ(statuses(), row.statuses) << row.check << row.pressOk;
     }

@@ -298,16 +298,19 @@ TEST_F(TfrmMainServerTest, RefusedSavesSendNothingAndLeaveNoFile) {
         {"no document",
          &TfrmMain::WebSave,
          [&] { window_.CloseDocument(); },
-         {TfrmMain::kTextServerNoDoc}},
-        {"no accessory document", &TfrmMain::WebSaveAccessory, [] {}, {TfrmMain::kTextServerNoDoc}},
+         {DocumentSession::kTextServerNoDoc}},
+        {"no accessory document",
+         &TfrmMain::WebSaveAccessory,
+         [] {},
+         {DocumentSession::kTextServerNoDoc}},
         {"no save right",
          &TfrmMain::WebSave,
          [&] { window_.SetSaveRight(false); },
-         {TfrmMain::kTextServerSaveRight}},
+         {DocumentSession::kTextServerSaveRight}},
         {"no record",
          &TfrmMain::WebSave,
          [&] { window_.host().RecordID.clear(); },
-         {TfrmMain::kTextServerNoRecord}},
+         {DocumentSession::kTextServerNoRecord}},
         // The file cannot grow past 1 KB: the engine's text, then the refusal.
         {"not written",
          &TfrmMain::WebSave,
@@ -315,11 +318,11 @@ TEST_F(TfrmMainServerTest, RefusedSavesSendNothingAndLeaveNoFile) {
              limit = std::make_unique<test::FileSizeLimit>(1024);
              ASSERT_TRUE(limit->ok());
          },
-         {172, TfrmMain::kTextServerWriteFailed}},
+         {172, DocumentSession::kTextServerWriteFailed}},
         {"too large",
          &TfrmMain::WebSave,
          [&] { window_.host().MaxFileSize = 1; },
-         {TfrmMain::kTextServerTooLarge}},
+         {DocumentSession::kTextServerTooLarge}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,7 +361,8 @@ TEST_F(TfrmMainServerTest, TheSizeLimitHoldsAtItsBoundary) {
             ASSERT_EQ(requests().size(), sentBefore + 1);
             EXPECT_EQ(requests().back().bodyLength, static_cast<size_t>(bytes));
         } else {
-            EXPECT_EQ(statuses(), std::vector<std::string>{status(TfrmMain::kTextServerTooLarge)});
+            EXPECT_EQ(statuses(),
+                      std::vector<std::string>{status(DocumentSession::kTextServerTooLarge)});
             EXPECT_EQ(requests().size(), sentBefore);
         }
     }

@@ -22,6 +22,7 @@
 
 #include "document/DisplayModelSplash.h"
 #include "document/PDFDoc.h"
+#include "core/settings/TResManager.h"
 #include "document/WindowInfo.h"
 #include "platform/sealkit/KeyFixture.h"
 #include "seals/TSignature.h"
@@ -83,6 +84,26 @@ TEST_F(TfrmMainTest, AMenuBarButtonOpensItsMenuUnderIt) {
         QMenu* shown = window_.popupMenu(menu);
         EXPECT_TRUE(shown->isVisible());
         shown->hide();
+    }
+}
+
+// Alt and the letter a menu-bar caption marks open its menu, in each language.
+TEST_F(TfrmMainTest, AltAndTheMarkedLetterOpenAMenu) {
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    const std::pair<Qt::Key, const char*> rows[] = {
+        {Qt::Key_F, "pmFiles"}, {Qt::Key_V, "pmViews"}, {Qt::Key_E, "pmSearch"},
+        {Qt::Key_T, "pmTools"}, {Qt::Key_S, "pmSigns"}, {Qt::Key_A, "pmAbout"}};
+    for (const char16_t* language : {u"English", u"简体中文"}) {
+        ASSERT_TRUE(ResSelectLanguage(language));
+        window_.ApplyLanguage();
+        for (const auto& [key, menu] : rows) {
+            SCOPED_TRACE(menu);
+            QTest::keyClick(&window_, key, Qt::AltModifier);
+            QMenu* shown = window_.popupMenu(menu);
+            EXPECT_TRUE(shown->isVisible());
+            shown->hide();
+        }
     }
 }
 
@@ -323,12 +344,12 @@ TEST_F(TfrmMainTest, TheSealBarFollowsTheSealOptions) {
     TfrmMain without;
     without.show();
     EXPECT_FALSE(without.ShowSigns());
-    EXPECT_FALSE(without.actions().action("actShowSigns")->isChecked());
+    EXPECT_FALSE(without.actions().action(CommandId::ShowSigns)->isChecked());
     without.SetShowSigns(true);
     EXPECT_FALSE(without.ShowSigns());
-    without.actions().action("actShowSigns")->trigger();
+    without.actions().action(CommandId::ShowSigns)->trigger();
     EXPECT_FALSE(without.ShowSigns());
-    EXPECT_FALSE(without.actions().action("actShowSigns")->isChecked());
+    EXPECT_FALSE(without.actions().action(CommandId::ShowSigns)->isChecked());
 }
 
 TEST_F(TfrmMainTest, TheHostHearsWhatTheSealObjectDoesToSeals) {

@@ -19,6 +19,7 @@
 #include "ui/UiTestSupport.h"
 #include "ui/canvas/uCanvas.h"
 #include "ui/seam/ScriptedUiSeam.h"
+#include "ui/window/ScreenFit.h"
 #include "ui/window/fMainWnd.h"
 #include "ui/window/fSearchWnd.h"
 
@@ -177,7 +178,7 @@ TEST_F(TfrmMainViewTest, TheSearchDialogFindsDownAndUpAndCounts) {
     EXPECT_EQ(dialog->windowTitle().toStdString(), text(TfrmSearch::kTextCaption));
     EXPECT_EQ(dialog->btnNext->text().toStdString(), text(TfrmSearch::kTextFindDown));
     // Shown already: asking again does nothing.
-    EXPECT_EQ(TfrmSearch::showFor(window_.FirstCanvas(), &window_), 0);
+    EXPECT_EQ(TfrmSearch::showFor(window_.FirstCanvas(), window_.session().viewer()), 0);
 
     // An empty text is refused with the dialog's own box.
     QTest::mouseClick(dialog->btnNext, Qt::LeftButton);
@@ -290,6 +291,48 @@ TEST_F(TfrmMainViewTest, FullScreenTakesTheScreenAndEscGivesTheCanvasBack) {
     QTest::keyClick(window_.fullScreenForm(), Qt::Key_Escape);
     QTest::qWait(200);
     EXPECT_FALSE(window_.GetFullScreen());
+}
+
+// The page keys reach the pages from the start (the page area has the focus,
+// not the zoom box, which would take Home and End as editing keys) and in
+// full screen, where the page area sits in a form of its own.
+TEST_F(TfrmMainViewTest, ThePageKeysTurnPagesFromTheStartAndInFullScreen) {
+    ASSERT_TRUE(open());
+    TViewCanvas* canvas = window_.FirstCanvas();
+    EXPECT_EQ(window_.focusWidget(), canvas);
+    QTest::keyClick(window_.focusWidget(), Qt::Key_End);
+    EXPECT_EQ(window_.GetCurPage(), 3);
+
+    act("actFullScreen")->trigger();
+    ASSERT_TRUE(window_.GetFullScreen());
+    ASSERT_EQ(canvas->window(), window_.fullScreenForm());
+    const std::pair<Qt::Key, int> keys[] = {
+        {Qt::Key_PageUp, 2}, {Qt::Key_Home, 1}, {Qt::Key_PageDown, 2}, {Qt::Key_End, 3}};
+    for (const auto& [key, page] : keys) {
+        QTest::keyClick(canvas, key);
+        EXPECT_EQ(window_.GetCurPage(), page) << key;
+    }
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    QTRY_VERIFY(!window_.GetFullScreen());
+}
+
+// A window larger than the screen's free area (1117 x 900 on 1024 x 768),
+// or reaching past its edge, is brought within it; one that fits stays.
+TEST_F(TfrmMainViewTest, TheWindowFitsTheScreenItOpensOn) {
+    const QRect area(0, 0, 1024, 768);
+    // Too large: as large as the area, frame and all.
+    window_.setGeometry(10, 20, 1117, 900);
+    fitWithin(&window_, area);
+    EXPECT_EQ(window_.frameGeometry(), area);
+    // Past the bottom right corner: moved back against it, its size kept.
+    window_.setGeometry(300, 200, 800, 600);
+    fitWithin(&window_, area);
+    EXPECT_EQ(window_.size(), QSize(800, 600));
+    EXPECT_EQ(window_.frameGeometry().bottomRight(), area.bottomRight());
+    // Within: left as it is.
+    window_.setGeometry(10, 20, 640, 480);
+    fitWithin(&window_, area);
+    EXPECT_EQ(window_.geometry(), QRect(10, 20, 640, 480));
 }
 
 TEST_F(TfrmMainViewTest, TheViewStateTextGoesRoundInTheCLocale) {

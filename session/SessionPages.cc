@@ -1,8 +1,8 @@
-// The page-editing commands of the main window: pages imported from another
-// file and deleted, pictures made into the pages of the accessory document,
-// text and pictures put on pages, pages made unreadable, form field values
-// in and out, and the document grayed. Each edit leaves the document unsaved
-// for the host to save; nothing here shows anything to the person.
+// DocumentSession: page editing. Pages imported from another file and
+// deleted, pictures made into the pages of the accessory document, text and
+// pictures put on pages, pages made unreadable, form field values in and
+// out, and the document grayed. Each edit leaves the document unsaved for
+// the host to save; nothing here asks anything of the person.
 
 #include <algorithm>
 #include <memory>
@@ -27,8 +27,8 @@
 #include "platform/SharedMemory.h"
 #include "platform/gfx/Picture.h"
 #include "seals/TSignature.h"
-#include "ui/window/PageEditing.h"
-#include "ui/window/fMainWnd.h"
+#include "session/DocumentSession.h"
+#include "session/PageEditing.h"
 
 namespace quillon::resources {
 extern const unsigned char Blank_PDF[];
@@ -80,12 +80,9 @@ std::string upperExtension(const std::u16string& name) {
 
 }  // namespace
 
-PDFDoc* TfrmMain::GetDocument() const {
-    return win_ ? win_->getDoc() : nullptr;
-}
-
-int TfrmMain::ImportPages(const std::u16string& fileName, int position, int last, int first) {
-    PDFDoc* doc = GetDocument();
+int DocumentSession::importPages(const std::u16string& fileName, int position, int last,
+                                 int first) {
+    PDFDoc* doc = document();
     if (!doc || fileName.empty()) return 0;
     int imported = 0;
     {
@@ -107,13 +104,13 @@ int TfrmMain::ImportPages(const std::u16string& fileName, int position, int last
         }
     }
     RequestRepaint(false);
-    UpdateActions();
+    changed();
     return imported;
 }
 
-int TfrmMain::DeletePages(PDFDoc* doc, int first, int last) {
+int DocumentSession::deletePages(PDFDoc* doc, int first, int last) {
     if (!doc) return 0;
-    const bool open = doc == GetDocument();
+    const bool open = doc == document();
     int deleted = 0;
     {
         ViewerBusyScope busy(open ? this : nullptr);
@@ -126,20 +123,20 @@ int TfrmMain::DeletePages(PDFDoc* doc, int first, int last) {
     }
     if (open) {
         RequestRepaint(false);
-        UpdateActions();
+        changed();
     }
     return deleted;
 }
 
-int TfrmMain::AppendImagePage(PDFDoc* doc, std::string_view jpeg, int zoom, int position) {
+int DocumentSession::appendImagePage(PDFDoc* doc, std::string_view jpeg, int zoom, int position) {
     if (!doc) return 0;
     OwnedObject image(MakeJpegXObject(doc->getXRef(), jpeg));
     return appendImageStream(doc, image.get(), zoom, position);
 }
 
-int TfrmMain::appendImageStream(PDFDoc* doc, Object* image, int zoom, int position) {
+int DocumentSession::appendImageStream(PDFDoc* doc, Object* image, int zoom, int position) {
     if (!doc || !image) return 0;
-    const bool open = doc == GetDocument();
+    const bool open = doc == document();
     int added = 0;
     {
         ViewerBusyScope busy(open ? this : nullptr);
@@ -150,12 +147,12 @@ int TfrmMain::appendImageStream(PDFDoc* doc, Object* image, int zoom, int positi
     return added;
 }
 
-int TfrmMain::ImportImagePage(const std::u16string& name, int zoom, bool mapping) {
+int DocumentSession::importImagePage(const std::u16string& name, int zoom, bool mapping) {
     const bool made = !accessoryDoc_;
     if (made) {
         Retained<VirtualMemStream> blank(new VirtualMemStream(
             resources::Blank_PDF, static_cast<int64_t>(resources::Blank_PDF_size), nullptr));
-        auto doc = std::make_unique<PDFDoc>(blank.get(), this, nullptr, noPassword);
+        auto doc = std::make_unique<PDFDoc>(blank.get(), viewer(), nullptr, noPassword);
         if (!doc->isOk()) return 0;
         accessoryDoc_ = std::move(doc);
     }
@@ -169,7 +166,7 @@ int TfrmMain::ImportImagePage(const std::u16string& name, int zoom, bool mapping
         if (block.open(WideToUtf8(name)) &&
             ParseHostImageList(block.data(), block.size(), &jpegs)) {
             for (std::string_view jpeg : jpegs) {
-                result = AppendImagePage(doc, jpeg, zoom, doc->getNumPages() + 1);
+                result = appendImagePage(doc, jpeg, zoom, doc->getNumPages() + 1);
                 if (!result) break;
             }
         }
@@ -187,23 +184,23 @@ int TfrmMain::ImportImagePage(const std::u16string& name, int zoom, bool mapping
         // The blank page it started from goes; an accessory document that
         // received nothing goes altogether.
         if (result)
-            DeletePages(doc, 1, 1);
+            deletePages(doc, 1, 1);
         else
             accessoryDoc_.reset();
     }
     return result;
 }
 
-int TfrmMain::AddWatermark(int first, int last, const std::string& text, int opacity, int fontSize,
-                           int angle, bool back, int x, int y) {
-    if (!GetDocument()) return 0;
+int DocumentSession::addWatermark(int first, int last, const std::string& text, int opacity,
+                                  int fontSize, int angle, bool back, int x, int y) {
+    if (!document()) return 0;
     const GString line(text.c_str());
     return win_->addTextWatermark(first, last, &line, opacity, fontSize, angle, back, x, y);
 }
 
-int TfrmMain::InsertImage(int first, int last, const std::u16string& imageName, double x, double y,
-                          double width, double height, const char* procSetName) {
-    PDFDoc* doc = GetDocument();
+int DocumentSession::insertImage(int first, int last, const std::u16string& imageName, double x,
+                                 double y, double width, double height, const char* procSetName) {
+    PDFDoc* doc = document();
     if (!doc) return 0;
     std::string bytes;
     Picture bitmap;
@@ -215,8 +212,8 @@ int TfrmMain::InsertImage(int first, int last, const std::u16string& imageName, 
     return win_->stampImage(first, last, image.get(), x, y, width, height, procSetName);
 }
 
-int TfrmMain::EnablePages(std::string_view list, bool readable, const std::string& text) {
-    PDFDoc* doc = GetDocument();
+int DocumentSession::enablePages(std::string_view list, bool readable, const std::string& text) {
+    PDFDoc* doc = document();
     if (!doc) return 0;
     const int count = doc->getNumPages();
     for (const PageRange& range : ParsePageList(list)) {
@@ -244,8 +241,8 @@ FormWidget* firstWidget(PDFDoc* doc, const std::u16string& name) {
 
 }  // namespace
 
-int TfrmMain::ImportFieldValue(const std::u16string& name, const std::u16string& value) {
-    FormWidget* widget = firstWidget(GetDocument(), name);
+int DocumentSession::importFieldValue(const std::u16string& name, const std::u16string& value) {
+    FormWidget* widget = firstWidget(document(), name);
     if (!widget) return 0;
     const GWideString text(value.c_str());
     const bool set = widget->setValueText(&text);
@@ -256,15 +253,15 @@ int TfrmMain::ImportFieldValue(const std::u16string& name, const std::u16string&
     return set ? 1 : 0;
 }
 
-std::u16string TfrmMain::ExportFieldValue(const std::u16string& name) {
-    FormWidget* widget = firstWidget(GetDocument(), name);
+std::u16string DocumentSession::exportFieldValue(const std::u16string& name) {
+    FormWidget* widget = firstWidget(document(), name);
     GWideString value;
     if (!widget || !widget->getValueText(&value)) return {};
     return std::u16string(value.getCString(), static_cast<size_t>(value.getLength()));
 }
 
-int TfrmMain::GrayDocument() {
-    PDFDoc* doc = GetDocument();
+int DocumentSession::grayDocument() {
+    PDFDoc* doc = document();
     if (!doc) return 0;
     return win_->convertPagesToGray(1, doc->getNumPages());
 }

@@ -1,4 +1,4 @@
-#include "ui/window/PageEditing.h"
+#include "session/PageEditing.h"
 
 #include <climits>
 #include <cstdint>

@@ -1,8 +1,8 @@
-// TfrmMain: the exchanges of documents with the document server. Each is one
-// post of the window's message packet: the exchange's named fields, the
-// document as the body where one goes out, and the reply read back into the
-// same packet. The body never outlives its exchange. A document on its way
-// out is written to a file of the window's own in the private temporary
+// DocumentSession: the exchanges of documents with the document server. Each
+// is one post of the session's message packet: the exchange's named fields,
+// the document as the body where one goes out, and the reply read back into
+// the same packet. The body never outlives its exchange. A document on its
+// way out is written to a file of the session's own in the private temporary
 // folder, which is gone again whichever way the exchange ends; and what
 // reaches the server is never less than the whole document: a write that
 // fails or reads back empty sends nothing, so that the server's copy cannot
@@ -16,14 +16,12 @@
 #include "core/base/CheckedInt.h"
 #include "core/base/FileUtil.h"
 #include "core/net/CDBpacket.h"
-#include "core/pdf/Object.h"
 #include "core/pdf/VirtualMemStream.h"
 #include "core/settings/TResManager.h"
 #include "document/PDFDoc.h"
-#include "document/WindowInfo.h"
 #include "platform/AnsiCodePage.h"
 #include "seals/TSignature.h"
-#include "ui/window/fMainWnd.h"
+#include "session/DocumentSession.h"
 
 namespace quillon {
 
@@ -51,19 +49,15 @@ class TemporaryFile {
     std::string path_;
 };
 
-bool refused(TfrmMain& window, int text) {
-    window.ShowMessage(text, true, false);
-    return false;
-}
-
 }  // namespace
 
-bool TfrmMain::exchangeFailed(const std::exception& e) {
-    ShowMessage(ResSetUserMessage(ResUtf8ToWide(e.what())), true, false);
-    return false;
+bool DocumentSession::exchangeFailed(const char* what) {
+    // An exception is a failure of an exchange like any other: the host
+    // hears its message and the exchange answers false.
+    return refuse(ResSetUserMessage(ResUtf8ToWide(what)));
 }
 
-void TfrmMain::setExchangeFields(const char* option) {
+void DocumentSession::setExchangeFields(const char* option) {
     CDBpacket& p = *packet_;
     p.SetMsgByName("VORDEX", "VORDEX");
     p.SetMsgByName("OPTION", option);
@@ -76,7 +70,7 @@ void TfrmMain::setExchangeFields(const char* option) {
     p.SetMsgByName("EXTPARAM", p.GetMsgByName("EXTPARAM"));
 }
 
-bool TfrmMain::SendPacket() {
+bool DocumentSession::sendPacket() {
     if (packet_->PostPacket()) return true;
     // The transport's reason goes along, so that a person can tell a server
     // that is down from one that hangs, trickles or answers too much.
@@ -84,15 +78,14 @@ bool TfrmMain::SendPacket() {
     if (!packet_->TransportError.empty())
         text += (text.empty() ? u"" : u" (") + ResUtf8ToWide(packet_->TransportError) +
                 (text.empty() ? u"" : u")");
-    ShowMessage(ResSetUserMessage(text), true, false);
-    return false;
+    return refuse(ResSetUserMessage(text));
 }
 
-bool TfrmMain::WebOpen() {
+bool DocumentSession::webOpen() {
     bool result = false;
     try {
         setExchangeFields("LOADFILE");
-        result = SendPacket();
+        result = sendPacket();
         // No body: the server has no document for the record, and the open
         // one stays.
         if (result && packet_->GetBodySize() > 0) {
@@ -103,65 +96,64 @@ bool TfrmMain::WebOpen() {
                     new VirtualMemStream(packet_->GetBodyMemory(), length, nullptr));
             // A body that is no document has been reported by the engine,
             // and the open document stays; the host hears false.
-            result = copy && OpenStream(copy.get());
+            result = copy && openStream(copy.get());
             if (result) {
                 signature_->DocumentOpened(host_.FileName);
-                SetDocFileName(host_.FileName);
+                setFileName(host_.FileName);
             }
         }
     } catch (const std::exception& e) {
-        result = exchangeFailed(e);
+        result = exchangeFailed(e.what());
     }
     packet_->ClearBody();
     return result;
 }
 
-bool TfrmMain::WebSave() {
-    if (!IsOpen()) return refused(*this, kTextServerNoDoc);
-    if (!host_.SaveRight) return refused(*this, kTextServerSaveRight);
+bool DocumentSession::webSave() {
+    if (!isOpen()) return refuse(kTextServerNoDoc);
+    if (!host_.SaveRight) return refuse(kTextServerSaveRight);
     return sendDocument("SAVEFILE", win_->getDoc(), true);
 }
 
-bool TfrmMain::WebSaveAccessory() {
-    if (!accessoryDoc_) return refused(*this, kTextServerNoDoc);
+bool DocumentSession::webSaveAccessory() {
+    if (!accessoryDoc_) return refuse(kTextServerNoDoc);
     return sendDocument("SAVEACCESSORY", accessoryDoc_.get(), false);
 }
 
-bool TfrmMain::sendDocument(const char* option, PDFDoc* doc, bool throughWindowInfo) {
-    if (host_.RecordID.empty()) return refused(*this, kTextServerNoRecord);
+bool DocumentSession::sendDocument(const char* option, PDFDoc* doc, bool open) {
+    if (host_.RecordID.empty()) return refuse(kTextServerNoRecord);
     if (host_.FileName.empty()) host_.FileName = host_.RecordID;
     bool result = false;
     try {
         TemporaryFile file;
-        if (file.path().empty()) return refused(*this, kTextServerWriteFailed);
+        if (file.path().empty()) return refuse(kTextServerWriteFailed);
         // The open document is written as every save writes it, its engine
-        // text shown on failure; the accessory document shows 188 alone.
-        const int64_t written =
-            throughWindowInfo ? win_->saveAs(file.path()) : doc->saveAs(file.path());
-        if (throughWindowInfo) UpdateActions();
-        if (written <= 0) return refused(*this, kTextServerWriteFailed);
+        // text reported on failure; the accessory document reports 188 alone.
+        const int64_t written = open ? win_->saveAs(file.path()) : doc->saveAs(file.path());
+        if (open) changed();
+        if (written <= 0) return refuse(kTextServerWriteFailed);
         if (host_.MaxFileSize != 0 && host_.MaxFileSize < written / 1024)
-            return refused(*this, kTextServerTooLarge);
+            return refuse(kTextServerTooLarge);
         const bool loaded = packet_->LoadBodyFromFile(file.path()) != 0;
         file.remove();
         // Writing took the temporary file for the document's own; with it
         // gone the document has no local file, and a local save asks for
         // one rather than naming a file that no longer exists.
-        if (throughWindowInfo) SetDocFileName(std::u16string());
+        if (open) setFileName(std::u16string());
         if (!loaded) {
             packet_->ClearBody();
-            return refused(*this, kTextServerWriteFailed);
+            return refuse(kTextServerWriteFailed);
         }
         setExchangeFields(option);
-        result = SendPacket();
+        result = sendPacket();
     } catch (const std::exception& e) {
-        result = exchangeFailed(e);
+        result = exchangeFailed(e.what());
     }
     packet_->ClearBody();
     return result;
 }
 
-std::u16string TfrmMain::GetExtParam() const {
+std::u16string DocumentSession::extParam() const {
     return AnsiToWide(packet_->GetMsgByName("EXTPARAM"));
 }
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/window/PageEditing.h"
+#include "session/PageEditing.h"
 
 namespace quillon {
 namespace {

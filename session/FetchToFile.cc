@@ -1,4 +1,4 @@
-#include "ui/window/FetchToFile.h"
+#include "session/FetchToFile.h"
 
 #include <cstdio>
 
