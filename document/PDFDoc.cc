@@ -88,6 +88,8 @@ int PDFDoc::errorTextId(int errorCode) {
         case errTempCopy:
             return kTextErrorDiskSpace;
         case errFileChanged:
+        case errNotReadBack:
+        case errNoRandom:
             return kTextErrorUnknown;
         default:
             return 0;
@@ -392,9 +394,11 @@ int64_t PDFDoc::saveAs(const std::string& targetPath) {
     if (size <= 0) {
         // A rewrite refused because part of the document cannot be read is
         // the document's catalog error; anything else is the output's.
-        errCode_ = code == saveErrorUnreadable ? errCatalog
-                   : code == saveErrorChanged  ? errFileChanged
-                                               : errOpenFile;
+        errCode_ = code == saveErrorUnreadable    ? errCatalog
+                   : code == saveErrorChanged     ? errFileChanged
+                   : code == saveErrorNotReadBack ? errNotReadBack
+                   : code == saveErrorNoRandom    ? errNoRandom
+                                                  : errOpenFile;
         // An update cut back off the own file leaves it stamped anew.
         fileStamp_ = stamp;
         return 0;

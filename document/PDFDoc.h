@@ -62,7 +62,8 @@ class PDFDocInfo {
     bool getDate(const char* key, GString* out);
     // Stores the text as UTF-16BE with the FE FF marker. False without a key.
     bool setString(const char* key, const char16_t* text);
-    // Stores "D:YYYYMMDDhhmmss 08'00".
+    // Stores the PDF date with its offset from universal time (see
+    // GString's date constructor).
     bool setDate(const char* key, const DateRec* date);
     bool setModDate(const DateRec* date) { return setDate("ModDate", date); }
     // The dictionary (the shared null when there is none); with create, a
@@ -93,6 +94,12 @@ class PDFDoc {
         // A save over the document's own file found it changed since it
         // was read (by another program or another save) and wrote nothing.
         errFileChanged = 14,
+        // A save wrote a file that our own reader does not read back as the
+        // document; it was not kept and the target is as it was.
+        errNotReadBack = 15,
+        // An encrypted document was not written: the system gave no random
+        // bytes for its ciphers' initialisation vectors.
+        errNoRandom = 16,
     };
     // The language text that tells the user about an error code; 0 for a
     // code that shows nothing.

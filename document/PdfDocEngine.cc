@@ -35,6 +35,9 @@ bool PdfDocEngine::load(const char16_t* fileName, WindowInfo*, const char* passw
 }
 
 bool PdfDocEngine::loadStream(VirtualMemStream* stream, WindowInfo*, const char* password) {
+    // Held for the call: the document takes a reference of its own, and a
+    // stream nobody else holds goes when it is refused, never stays behind.
+    const Retained<VirtualMemStream> hold(stream);
     if (!stream || !stream->isOk() || stream->getLength() <= 0) return false;
     std::unique_ptr<GString> pw(password ? new GString(password) : nullptr);
     doc_ = std::make_unique<PDFDoc>(stream, viewer_, pw.get(), prompt_, engine_);

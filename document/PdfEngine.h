@@ -77,6 +77,8 @@ class PdfEngine {
     virtual bool validPageNo(int page) const = 0;
     virtual int getPageCount() const = 0;
     virtual bool load(const char16_t* fileName, WindowInfo* win, const char* password) = 0;
+    // The document takes a reference on the stream; a stream that nobody
+    // else holds (a new one) is freed when it does not open.
     virtual bool loadStream(VirtualMemStream* stream, WindowInfo* win, const char* password) = 0;
     virtual int getPageRotation(int page) const = 0;
     // The crop box in points.

@@ -6,8 +6,9 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache python3
-  # locale sources, so a test can make a locale with a decimal comma
-  locales
+  # locale sources, so a test can make a locale with a decimal comma; time
+  # zones, so dates are tested as written in several of them
+  locales tzdata
   # test and benchmark frameworks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the whole-process benchmark: peak memory through GNU time, mutool as a peer

@@ -269,6 +269,8 @@ void getLocalDate(DateRec* out) {
     out->hour = local.tm_hour;
     out->minute = local.tm_min;
     out->second = local.tm_sec;
+    out->hasUtcOffset = true;
+    out->utcOffsetMinutes = static_cast<int>(local.tm_gmtoff / 60);
 }
 
 // ---- capacity and storage ----
@@ -335,12 +337,44 @@ GString::GString(const char16_t* wide, int count) {
     buffer_[length_] = '\0';
 }
 
+namespace {
+
+// The computer's offset from universal time, in minutes, at the local time
+// of the record (summer time as it was that day); false when the computer
+// cannot place the date.
+bool localOffsetAt(const DateRec& date, int* minutes) {
+    std::tm local{};
+    local.tm_year = date.year - 1900;
+    local.tm_mon = date.month - 1;
+    local.tm_mday = date.day;
+    local.tm_hour = date.hour;
+    local.tm_min = date.minute;
+    local.tm_sec = date.second;
+    local.tm_isdst = -1;
+    if (date.year < 1 || date.month < 1 || date.month > 12 || date.day < 1) return false;
+    if (std::mktime(&local) == static_cast<std::time_t>(-1)) return false;
+    *minutes = static_cast<int>(local.tm_gmtoff / 60);
+    return true;
+}
+
+}  // namespace
+
 GString::GString(const DateRec* date) {
     resize(0);
     if (!date) return;
     char text[128];
-    std::snprintf(text, sizeof text, "D:%4d%02d%02d%02d%02d%02d 08'00", date->year, date->month,
-                  date->day, date->hour, date->minute, date->second);
+    int n = std::snprintf(text, sizeof text, "D:%4d%02d%02d%02d%02d%02d", date->year, date->month,
+                          date->day, date->hour, date->minute, date->second);
+    int offset = date->utcOffsetMinutes;
+    if (n > 0 && static_cast<size_t>(n) < sizeof text &&
+        (date->hasUtcOffset || localOffsetAt(*date, &offset))) {
+        const int magnitude = offset < 0 ? -offset : offset;
+        if (offset == 0)
+            std::snprintf(text + n, sizeof text - static_cast<size_t>(n), "Z");
+        else
+            std::snprintf(text + n, sizeof text - static_cast<size_t>(n), "%c%02d'%02d",
+                          offset < 0 ? '-' : '+', magnitude / 60 % 100, magnitude % 60);
+    }
     append(text);
 }
 
@@ -530,9 +564,31 @@ bool GString::toWide(GWideString* out) const {
 bool GString::parseDate(DateRec* out) const {
     if (!out || length_ < 2 || buffer_[0] != 'D' || buffer_[1] != ':') return false;
     DateRec date;
-    if (std::sscanf(buffer_ + 2, "%4d%2d%2d%2d%2d%2d", &date.year, &date.month, &date.day,
-                    &date.hour, &date.minute, &date.second) != 6) {
+    int used = 0;
+    if (std::sscanf(buffer_ + 2, "%4d%2d%2d%2d%2d%2d%n", &date.year, &date.month, &date.day,
+                    &date.hour, &date.minute, &date.second, &used) != 6) {
         return false;
+    }
+    // The offset, when one follows: "Z", or a sign ("+", "-", or the blank
+    // older files of ours have in its place) with two digits of hours and,
+    // after an apostrophe, two of minutes.
+    const char* zone = buffer_ + 2 + used;
+    const char* end = buffer_ + length_;
+    auto digits2 = [&](const char* p, int* v) {
+        if (end - p < 2 || p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9') return false;
+        *v = (p[0] - '0') * 10 + (p[1] - '0');
+        return true;
+    };
+    int hours = 0, minutes = 0;
+    if (zone < end && *zone == 'Z') {
+        date.hasUtcOffset = true;
+    } else if (zone < end && (*zone == '+' || *zone == '-' || *zone == ' ') &&
+               digits2(zone + 1, &hours) && hours <= 23) {
+        const char* p = zone + 3;
+        if (p < end && *p == '\'') ++p;
+        if (!digits2(p, &minutes) || minutes > 59) minutes = 0;
+        date.hasUtcOffset = true;
+        date.utcOffsetMinutes = (*zone == '-' ? -1 : 1) * (hours * 60 + minutes);
     }
     *out = date;
     return true;

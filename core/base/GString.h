@@ -20,9 +20,15 @@ struct DateRec {
     int hour = 0;    // 0-23
     int minute = 0;  // 0-59
     int second = 0;  // 0-59
+    // How far the time is ahead of universal time, in minutes (west of
+    // Greenwich is negative), when known. A record without it is taken for
+    // the computer's local time of that day when it is written.
+    bool hasUtcOffset = false;
+    int utcOffsetMinutes = 0;
 };
 
-// Fills the record from the computer's local time.
+// Fills the record from the computer's local time, with its offset from
+// universal time.
 void getLocalDate(DateRec* out);
 
 class GString {
@@ -31,7 +37,11 @@ class GString {
     explicit GString(const char* text);
     // UTF-16BE text with the FE FF marker; count 0 means up to the NUL.
     GString(const char16_t* wide, int count);
-    // "D:YYYYMMDDHHMMSS 08'00"; a null record gives an empty string.
+    // The PDF date "D:YYYYMMDDHHmmSS" with the time's offset from universal
+    // time: "Z" for none, else its sign, hours and minutes ("+05'30",
+    // "-05'00"). A record without an offset gets the computer's local offset
+    // for that day; a date the computer cannot place gets none. A null record
+    // gives an empty string.
     explicit GString(const DateRec* date);
     GString(const char* bytes, int length, int hexFlag);
     GString(const GString* source, int start, int length);
@@ -68,6 +78,9 @@ class GString {
     // A value beyond the signed 32-bit range answers -1 as well.
     int toInt() const;
     bool toWide(GWideString* out) const;
+    // Reads a PDF date "D:YYYYMMDDHHmmSS" and the offset after it when there
+    // is one: "Z", a sign with hours and minutes, or the blank that older
+    // files of ours wrote where the plus sign belongs.
     bool parseDate(DateRec* out) const;
     bool formatDate(GString* out) const;
 

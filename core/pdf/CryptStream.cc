@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 
 #include "core/crypto/Md5.h"
@@ -27,25 +26,30 @@ int readFull(Stream* s, unsigned char* out, int n) {
     return got;
 }
 
+std::atomic<CryptStream::VectorSource> gVectorSource{nullptr};
+thread_local uint64_t tMissingVectors = 0;
+
 // Initialisation vectors must not repeat under one key, so they come from
 // the system's random source. A stream cannot report a failure to its
-// reader, and one that ended early would be written as a broken object: so
-// without random bytes the vector is made from a counter and the clock
-// through MD5, which still differs from call to call.
+// reader: without random bytes the vector is zeros and the failure is
+// counted, so that the write reading the stream fails instead of storing a
+// vector that could be guessed.
 void makeVector(unsigned char* out, size_t n) {
-    if (randomBytes(out, n)) return;
-    static std::atomic<unsigned long> counter{0};
-    unsigned char seed[sizeof(unsigned long) + sizeof(long long)];
-    const unsigned long c = ++counter;
-    const long long t = std::chrono::steady_clock::now().time_since_epoch().count();
-    std::memcpy(seed, &c, sizeof c);
-    std::memcpy(seed + sizeof c, &t, sizeof t);
-    unsigned char digest[16];
-    md5Digest(seed, sizeof seed, digest, sizeof digest);
-    for (size_t i = 0; i < n; ++i) out[i] = digest[i % 16];
+    const CryptStream::VectorSource source = gVectorSource.load();
+    if (source ? source(out, n) : randomBytes(out, n)) return;
+    ++tMissingVectors;
+    std::memset(out, 0, n);
 }
 
 }  // namespace
+
+void CryptStream::setVectorSource(VectorSource source) {
+    gVectorSource.store(source);
+}
+
+uint64_t CryptStream::missingVectors() {
+    return tMissingVectors;
+}
 
 int CryptStream::makeObjectKey(const unsigned char* fileKey, int fileKeyLength,
                                CryptAlgorithm algorithm, int num, int gen,

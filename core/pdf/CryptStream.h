@@ -8,6 +8,7 @@
 // AES data starts with its 16-byte initialisation vector and ends with a
 // PKCS#5 padding block; the decryptor strips it, the encryptor adds it.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -53,6 +54,16 @@ class CryptStream : public FilterStream {
     static int makeObjectKey(const unsigned char* fileKey, int fileKeyLength,
                              CryptAlgorithm algorithm, int num, int gen,
                              unsigned char out[kMaxObjectKey]);
+
+    // Where the AES initialisation vectors come from: the system's random
+    // source, or (for tests) another; null sets the system's again. A source
+    // answers false when it has no bytes to give.
+    using VectorSource = bool (*)(void* out, std::size_t n);
+    static void setVectorSource(VectorSource source);
+    // How many vectors this thread could not get from the source. A vector
+    // that is not random could repeat, and data enciphered with it is not
+    // safe to keep: the writer fails a write during which the count grew.
+    static uint64_t missingVectors();
 
   protected:
     // A stage over str with a given object key (for copies).

@@ -55,7 +55,11 @@ class MemberFrame {
         for (size_t i = base_; i < s_.members.size(); ++i) Object::dispose(&s_.members[i].value);
         s_.members.resize(base_);
         s_.keyText.resize(keyBase_);
-        if (base_ == 0 && s_.members.capacity() > kKeptStackRoom) s_ = MemberStack();
+        // Only the outermost container empties the stack: a container that
+        // is the first value of a dictionary starts where the stack is empty
+        // too, but that dictionary's key is still waiting in the key text.
+        if (base_ == 0 && keyBase_ == 0 && s_.members.capacity() > kKeptStackRoom)
+            s_ = MemberStack();
     }
     MemberFrame(const MemberFrame&) = delete;
     MemberFrame& operator=(const MemberFrame&) = delete;
@@ -381,13 +385,14 @@ Object* Parser::makeStream(Object* dict, int num, int gen) {
         haveLength = lengthObj->isInt();
         length = lengthObj->getInt();
     }
-    if (!haveLength) return fail();
 
     // The stated length stands when "endstream" follows it after nothing but
     // white space. (Skipping any bytes up to the next 'e' would accept a
     // Length that cuts the data short whenever the cut-off tail holds no 'e'.)
+    // A stream without a usable Length (none, or not a number) is measured
+    // up to its "endstream" as a wrong one is, as other readers do.
     bool lengthOk = false;
-    if (length >= 0 && length <= dataEnd - start) {
+    if (haveLength && length >= 0 && length <= dataEnd - start) {
         const unsigned char* p = buf + start + length;
         while (p < buf + dataEnd && Lexer::isSpace(*p)) ++p;
         lengthOk = isEndStreamAt(p, buf + dataEnd);

@@ -175,6 +175,7 @@ Object* XRef::fetch(int num, Object** out) {
                 if (!e->obj && state_ != 1) {
                     e->obj = Object::setNull(nullptr);
                     e->unreadable = e->type == 1 || e->type == 2;
+                    if (e->unreadable) repaired_ = true;
                 }
                 classify(e);
                 if (moved) {
@@ -237,6 +238,7 @@ void XRef::loadFromFile(XRefEntry* e) {
         if ((keyword = headerKeyword(p)) >= 0) found = p;
     }
     if (found < 0) return;
+    if (found - start_ != e->offset) repaired_ = true;
     e->offset = found - start_;
 
     // The number, generation and "obj" were checked above: reading starts
@@ -258,6 +260,44 @@ void XRef::loadFromFile(XRefEntry* e) {
     obj->incRef();
     obj->setObjNum(e->num, this);
     e->obj = obj;
+}
+
+void XRef::checkUnloadedOffsets() {
+    MutexLocker locker(mutex_);
+    if (repaired_ || !str_) return;
+    const unsigned char* data = str_->getStartPointer();
+    if (!data) return;
+    const int64_t dataStart = str_->getStart();
+    const int64_t dataEnd = dataStart + str_->getLength();
+    const unsigned char* buf = data - dataStart;
+    auto number = [&](int64_t& p, long long& v) {
+        const int64_t begin = p;
+        v = 0;
+        while (p < dataEnd && p - begin < 10 && buf[p] >= '0' && buf[p] <= '9')
+            v = v * 10 + (buf[p++] - '0');
+        return p > begin;
+    };
+    auto space = [&](int64_t& p) {
+        const int64_t begin = p;
+        while (p < dataEnd && Lexer::isSpace(buf[p])) ++p;
+        return p > begin;
+    };
+    for (const auto& e : entries_) {
+        // Loaded objects were found where they are when they loaded; changed
+        // ones are written anew.
+        if (!e || e->type != 1 || e->obj || e->modified != 0) continue;
+        int64_t p = 0;
+        long long num = 0, gen = 0;
+        const bool holds = e->offset >= 0 && checkedAdd(start_, e->offset, &p) && p >= dataStart &&
+                           number(p, num) && space(p) && number(p, gen) && space(p) &&
+                           dataEnd - p >= 3 &&
+                           strncasecmp(reinterpret_cast<const char*>(buf + p), "obj", 3) == 0 &&
+                           num == e->num && gen == e->gen;
+        if (!holds) {
+            repaired_ = true;
+            return;
+        }
+    }
 }
 
 void XRef::classify(XRefEntry* e) {

@@ -156,6 +156,12 @@ class XRef {
 
     // True when any section read was a cross-reference stream.
     bool hadXRefStream() const { return hadXRefStream_; }
+    // True once the file as opened was read only by repairing its
+    // cross-reference data: a "startxref" or "Prev" that named no section,
+    // an object found away from the offset its entry gave, or an entry in
+    // use that leads to no object (found while objects load, so it may turn
+    // true after opening).
+    bool wasRepaired() const { return repaired_; }
     // The validated "startxref" offset; -1 when the file has none.
     int64_t getStartXRefOffset() const { return startXRefOffset_; }
     // Every section read, oldest first.
@@ -317,6 +323,10 @@ class XRef {
     // before it) and parses the object there.
     void loadFromFile(XRefEntry* e);
     void classify(XRefEntry* e);
+    // Checks, without loading them, that the unchanged objects of the file
+    // as opened start where their entries say ("num gen obj" at the offset);
+    // when one does not, the file counts as repaired (wasRepaired).
+    void checkUnloadedOffsets();
     // Loads e from the object stream holding it: the stream's offset table
     // is read when one of its members is first fetched and kept with the
     // decoded bytes in a small cache until every member is loaded; only the
@@ -372,6 +382,7 @@ class XRef {
     Retained<BaseStream> str_;
     int64_t start_ = 0;
     bool hadXRefStream_ = false;
+    bool repaired_ = false;
     bool ok_ = true;
     int errCode_ = 0;
     bool encryptionUnsupported_ = false;
@@ -416,6 +427,10 @@ class XRef {
     // The header's position in the document's current file: -1 while that
     // is the file as opened (start_), 0 once a save wrote a file of its own.
     int64_t headerPos_ = -1;
+    // The current file ends in a section that lists every object where it
+    // is (or was written whole): updates of it no longer lead readers to
+    // the repaired data of the file as opened.
+    bool listedWhole_ = false;
     bool writeXRefStream_ = false;
     // Where an object is still read from after a full rewrite recorded the
     // written file's positions in its entry while the object was not loaded

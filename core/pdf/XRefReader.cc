@@ -277,7 +277,10 @@ void XRef::readXRef(const GString* password) {
         if (at >= 0) {
             RawTokens toks(data - start_, at + 9, start_ + length);
             int64_t value = 0;
-            if (digitsValue(toks.next(), value)) first = validateOffset(value, length);
+            if (digitsValue(toks.next(), value)) {
+                first = validateOffset(value, length);
+                if (first != value) repaired_ = true;
+            }
         }
     }
     startXRefOffset_ = first;
@@ -405,6 +408,7 @@ void XRef::takePrev(Object* dict, int64_t sectionOffset, int64_t* prev) {
     const int64_t value = (v >= 0 && v < 1e15) ? static_cast<int64_t>(v) : -1;
     *prev = validateOffset(value, sectionOffset);
     ok_ = *prev >= 0;
+    if (*prev != value) repaired_ = true;
 }
 
 bool XRef::readTable(int64_t offset, int64_t* prev) {

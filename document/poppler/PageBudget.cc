@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
 #include "core/settings/TResManager.h"
+#include "document/poppler/Jbig2Segments.h"
 #include "document/poppler/PopplerStreams.h"
 
 namespace quillon {
@@ -94,6 +96,24 @@ int64_t unreadDecodedBound(Object* streamObj) {
     int64_t most = 0;
     if (ratio <= 0 || stored < 0 || !checkedMul(stored, ratio, &most)) return -1;
     return most <= streamDecodeBound(stored) ? most : -1;
+}
+
+// The bytes a stream's JBIG2 stage declares for its bitmaps, with those of
+// its global segments; -1 when the stream has no JBIG2 stage.
+int64_t jbig2Declared(Object* streamObj) {
+    Stream* stage = streamObj->getStream();
+    for (; stage && stage->getKind() != streamJBIG2; stage = stage->getNextStream()) {
+    }
+    if (!stage) return -1;
+    Object* parms = streamObj->streamGetDict()->dictGet("DecodeParms");
+    if (parms->isArray()) {
+        // The parameters of the JBIG2 stage, whichever of the chain it is.
+        Object* found = Object::setNull(nullptr);
+        for (int i = 0; i < parms->arrayLength(); ++i)
+            if (parms->arrayGet(i)->dictGet("JBIG2Globals")->isStream()) found = parms->arrayGet(i);
+        parms = found;
+    }
+    return jbig2DeclaredBytes(stage->getNextStream(), parms);
 }
 
 std::string megabytes(int64_t bytes) {
@@ -180,7 +200,7 @@ bool PageBudget::abortCheck(void* data) {
            !budget->chargeDrawnBytes();
 }
 
-int64_t PageBudget::decodedSize(Object* streamObj) {
+int64_t PageBudget::decodedSize(Object* streamObj, int64_t limit) {
     Stream* stored = streamObj->getStream();
     if (!stored) return 0;
     // As the library will read it: a stream that is not an image may still
@@ -191,21 +211,41 @@ int64_t PageBudget::decodedSize(Object* streamObj) {
     // One buffer for every stream of the page: a page may reach thousands.
     if (buffer_.empty()) buffer_.resize(kReadBlock);
     int64_t total = 0;
-    for (;;) {
+    // Decoding stops once the page's budget is passed: what is left to
+    // decode can only refuse it more.
+    while (total <= limit) {
         if (callerAborts()) break;
         int got = 0;
         s->readBlock(buffer_.data(), kReadBlock, &got);
         if (got <= 0) break;
         total += got;
     }
+    if (total > limit) return total;
     // Any stage of the chain may have stopped at the bound.
     for (Stream* stage = s.get(); stage; stage = stage->getNextStream())
         if (stage->overBound()) return -1;
     return total;
 }
 
+bool PageBudget::chargeJbig2(Object* value, int num) {
+    // A JBIG2 decoder makes its whole bitmaps before it hands out the first
+    // byte, so they are charged as their headers declare them, never
+    // measured by decoding (a few bytes can declare gigabytes).
+    const int64_t declared = jbig2Declared(value);
+    if (declared < 0) return true;
+    if (callerAborts()) return false;
+    bytesLeft_ -= declared;
+    if (bytesLeft_ < 0)
+        refusal_ = "a JBIG2 stream" + (num > 0 ? " (object " + std::to_string(num) + ")" : "") +
+                   " declares bitmaps of " + megabytes(declared) +
+                   ", more than the page may decode (" + megabytes(decodeLimits().maxPageBytes) +
+                   ")";
+    return !spent();
+}
+
 bool PageBudget::chargeStream(Object* value, int num) {
     if (num > 0 && chargedSet_.insert(num).second) chargedNums_.push_back(num);
+    if (jbig2Declared(value) >= 0) return chargeJbig2(value, num);
     const int64_t most = unreadDecodedBound(value);
     if (most >= 0) {
         if (callerAborts()) return false;
@@ -214,7 +254,7 @@ bool PageBudget::chargeStream(Object* value, int num) {
         // Only what the streams really decode to may refuse the page.
         if (bytesLeft_ < 0) settleUnread();
     } else {
-        const int64_t size = decodedSize(value);
+        const int64_t size = decodedSize(value, std::max<int64_t>(bytesLeft_, 0));
         if (aborted_) return false;
         if (size < 0) {
             const int64_t encoded = value->getStream() ? value->getStream()->getLength() : 0;
@@ -238,7 +278,7 @@ void PageBudget::settleUnread() {
     std::unordered_map<const Object*, int64_t> sizes;
     for (const Unread& u : unread_) {
         auto [it, fresh] = sizes.try_emplace(u.stream, 0);
-        if (fresh) it->second = decodedSize(u.stream);
+        if (fresh) it->second = decodedSize(u.stream, u.charged);
         if (aborted_) return;
         // Within its bound by construction, so never -1.
         bytesLeft_ += u.charged - std::max<int64_t>(it->second, 0);
@@ -347,6 +387,10 @@ void PageBudget::walkInside(Object* value, int num, int depth, Walk& w) {
     if (value->isStream() && !isImage(dict)) {
         w.trail.push_back({value, num});
         if (!chargeStream(value, num)) return;
+    } else if (value->isStream() && !chargeJbig2(value, num)) {
+        // An image is decoded to the size its dictionary declares, except by
+        // a JBIG2 decoder, which decodes the bitmaps its own data declares.
+        return;
     }
     if (!dict || !dict->isDict()) return;
     for (int i = 0; i < dict->dictLength(); ++i) {

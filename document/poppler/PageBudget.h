@@ -95,8 +95,14 @@ class PageBudget {
     };
 
     bool callerAborts();
-    // Decoded bytes of one stream, or -1 when it decodes past its bound.
-    int64_t decodedSize(Object* stream);
+    // Decoded bytes of one stream, or -1 when it decodes past its bound;
+    // decoding stops once more than limit bytes came out (the answer is
+    // then above limit).
+    int64_t decodedSize(Object* stream, int64_t limit);
+    // Charges what the JBIG2 stage of a stream (image or not) declares for
+    // its bitmaps; true, charging nothing, for a stream without one. False
+    // when it refused the page or the caller aborted.
+    bool chargeJbig2(Object* stream, int num);
     // Charges one stream that is not an image; false when it refused the
     // page or the caller aborted.
     bool chargeStream(Object* stream, int num);

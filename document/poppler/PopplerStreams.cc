@@ -16,6 +16,7 @@
 #include "core/base/GString.h"
 #include "core/pdf/DecodeLimits.h"
 #include "core/pdf/EOFStream.h"
+#include "document/poppler/Jbig2Segments.h"
 
 namespace quillon {
 
@@ -238,6 +239,14 @@ void PopplerFilterStream::build() {
     // of decoders is bounded as a whole.
     left_ = streamDecodeBound(str_->getLength());
     overBound_ = false;
+    // A JBIG2 decoder makes every bitmap its data declares before it hands
+    // out the first byte: data that declares more than any stream may decode
+    // to is not decoded at all, and the stream reads as ended at its bound.
+    if (kind_ == streamJBIG2 &&
+        jbig2DeclaredBytes(str_.get(), params_.get()) > decodeLimits().maxStreamBytes) {
+        overBound_ = true;
+        return;
+    }
     Object* streamDict = dict_.get();
     Object* params = params_.get();
     ::Object dictObj(new ::Dict(static_cast<::XRef*>(nullptr)));
@@ -252,6 +261,11 @@ void PopplerFilterStream::build() {
         }
         ~Nest() { --builds; }
     } nest;
+    // The decoder's own parameters come first: the other keys of a
+    // dictionary can use up the budget (the Index of a cross-reference
+    // stream that lists a few thousand subsections does), and a Flate stage
+    // without its predictor hands on its rows undone.
+    if (params && params->isDict()) d->add("DecodeParms", convert(params, 1, budget));
     if (streamDict && streamDict->isDict()) {
         // The decoders may look at the image keys of the dictionary.
         for (int i = 0; i < streamDict->dictLength(); ++i) {
@@ -270,7 +284,6 @@ void PopplerFilterStream::build() {
         }
     }
     d->add("Filter", ::Object(::objName, name_.c_str()));
-    if (params && params->isDict()) d->add("DecodeParms", convert(params, 1, budget));
     auto* input = new QuillonInput(str_.get(), dictObj.copy());
     ::Stream* top = input->addFilters(d);
     chain_.reset(top);

@@ -151,8 +151,8 @@ TEST(PDFDocTest, EachDocumentAsksForItsPasswordThroughItsOwnPrompt) {
 
 TEST(PDFDocTest, ErrorCodesNameTheirLanguageTexts) {
     const std::vector<std::pair<int, int>> table = {
-        {0, 171},  {1, 172},  {2, 173},  {3, 174}, {4, 175}, {11, 176},
-        {12, 202}, {13, 203}, {14, 171}, {5, 0},   {15, 0},  {-1, 0},
+        {0, 171},  {1, 172},  {2, 173},  {3, 174},  {4, 175}, {11, 176}, {12, 202},
+        {13, 203}, {14, 171}, {15, 171}, {16, 171}, {5, 0},   {17, 0},   {-1, 0},
     };
     for (const auto& [code, text] : table) {
         EXPECT_EQ(PDFDoc::errorTextId(code), text) << code;
@@ -309,10 +309,10 @@ TEST(PDFDocInfoTest, ReadsAndSetsTheInformationDictionary) {
     EXPECT_TRUE(info->getString("Title", &back));
     EXPECT_EQ(std::u16string(back.getCString()), u"Quillon \u4e2d\u6587");
 
-    const DateRec when{2024, 5, 6, 7, 8, 9};
+    const DateRec when{2024, 5, 6, 7, 8, 9, true, -240};
     EXPECT_TRUE(info->setModDate(&when));
     EXPECT_STREQ(info->getInfoDict(false)->dictGet("ModDate")->getString()->getCString(),
-                 "D:20240506070809 08'00");
+                 "D:20240506070809-04'00");
     EXPECT_TRUE(info->getDate("ModDate", &date));
     EXPECT_STREQ(date.getCString(), "2024-05-06 07:08:09");
     EXPECT_GT(doc->getModCount(), 0);

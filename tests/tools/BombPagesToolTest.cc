@@ -121,5 +121,55 @@ TEST_F(BombPagesTool, WholeDocumentCommandsKeepThePlainPages) {
     EXPECT_LT(childrensPeakMemory(), kPeakMemory);
 }
 
+// JBIG2 data of a few dozen bytes that declares bitmaps of gigabytes, in an
+// image and in a form's content (tests/fixtures/make_jbig2_bombs.py): every
+// command ends on the budget in bounded memory, saying which stream and
+// bound, measuring the bitmaps from their headers instead of decoding them;
+// the plain pages and a sound JBIG2 image read and draw.
+TEST(Jbig2BombsTool, EveryCommandEndsOnTheBudget) {
+    test::TempDir dir;
+    const fs::path file = dir / "jbig2.pdf";
+    const auto made =
+        runCommand({"python3", (test::sourceDir() / "tests/fixtures/make_jbig2_bombs.py").string(),
+                    file.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const struct {
+        int page;
+        const char* why;  // nullptr: the page reads
+    } pages[] = {{1, nullptr},
+                 {2, "a JBIG2 stream (object 12) declares bitmaps of 4030 MB"},
+                 {3, "a JBIG2 stream (object 13) declares bitmaps of 4030 MB"},
+                 {4, nullptr},
+                 {5, nullptr}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE("page " + std::to_string(p.page));
+        const std::string n = std::to_string(p.page);
+        const fs::path png = dir / ("page" + n + ".png");
+        const auto text = runCommand({toolPath(), "text", file.string(), n});
+        const auto render =
+            runCommand({toolPath(), "render", file.string(), n, "50", png.string()});
+        for (const auto* r : {&text, &render}) {
+            EXPECT_EQ(r->exitCode, p.why ? 1 : 0) << r->err;
+            if (p.why) {
+                EXPECT_NE(r->err.find(p.why), std::string::npos) << r->err;
+            }
+        }
+        EXPECT_EQ(fs::exists(png), p.why == nullptr);
+        EXPECT_LT(childrensPeakMemory(), kPeakMemory);
+    }
+    const auto find = runCommand({toolPath(), "find", file.string(), "plain page"});
+    EXPECT_EQ(find.exitCode, 1);
+    EXPECT_NE(find.out.find("page 1: "), std::string::npos) << find.out;
+    EXPECT_NE(find.out.find("page 5: "), std::string::npos) << find.out;
+    EXPECT_NE(find.err.find("declares bitmaps of 4030 MB"), std::string::npos) << find.err;
+    // Graying reads the form's content through its decoder, which refuses
+    // the data whole.
+    const fs::path gray = dir / "gray.pdf";
+    const auto grayed = runCommand({toolPath(), "gray", file.string(), gray.string()});
+    EXPECT_EQ(grayed.exitCode, 0) << grayed.err;
+    EXPECT_EQ(test::pdfinfoField(gray, "Pages"), "5");
+    EXPECT_LT(childrensPeakMemory(), kPeakMemory);
+}
+
 }  // namespace
 }  // namespace quillon

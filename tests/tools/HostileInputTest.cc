@@ -88,6 +88,7 @@ TEST(HostileInputTest, FullRewriteWritesEveryObjectOrNothing) {
         {"catalog-no-type", true, true},
         {"stream-length-long", true, true},
         {"stream-length-short", true, true},
+        {"stream-length-missing", true, true},
         {"byte-missing-before-objects", true, true},
         {"orphan-unreadable", true, true},
         // The document opens without pages, but a page tree without kids
@@ -217,6 +218,95 @@ TEST(HostileInputTest, CopyKeepsTheBytesBeforeTheHeader) {
         EXPECT_TRUE(test::readsWithoutErrors(copy));
         EXPECT_EQ(test::pdfinfoField(copy, "Title"), save.title);
         previous = now;
+    }
+}
+
+// Whether our reader had to repair a file's cross-reference data to read
+// every object it lists. Offsets count from the header, as the document
+// counts them.
+bool neededRepair(const fs::path& file) {
+    const std::string bytes = readFile(file);
+    const size_t header = bytes.find("%PDF-");
+    auto xref = test::openXRef(header < 1024 ? bytes.substr(header) : bytes);
+    for (int num = 1; num < xref->getNumEntries(); ++num) xref->fetch(num);
+    return xref->wasRepaired();
+}
+
+// Whether every object that the file's cross-reference data places in the
+// file, as qpdf reads that data, starts right at its offset (counted from
+// the header): what a reader that does not repair needs.
+::testing::AssertionResult offsetsHold(const fs::path& file) {
+    const std::string bytes = readFile(file);
+    const size_t found = bytes.find("%PDF-");
+    const size_t header = found < 1024 ? found : 0;
+    const auto r = runCommand({"qpdf", "--show-xref", file.string()});
+    if (r.exitCode != 0) return ::testing::AssertionFailure() << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    int placed = 0;
+    while (std::getline(lines, line)) {
+        int num = 0, gen = 0;
+        long long offset = 0;
+        if (std::sscanf(line.c_str(), "%d/%d: uncompressed; offset = %lld", &num, &gen, &offset) !=
+            3)
+            continue;
+        ++placed;
+        const std::string head = std::to_string(num) + " " + std::to_string(gen) + " obj";
+        if (bytes.compare(header + static_cast<size_t>(offset), head.size(), head) != 0)
+            return ::testing::AssertionFailure() << line;
+    }
+    if (placed == 0) return ::testing::AssertionFailure() << "no objects in " << r.out;
+    return ::testing::AssertionSuccess();
+}
+
+// An update of a file that opened only through repair keeps the file's
+// bytes (so seals over them hold) and still reads without repair: its
+// section says where every object is. So does a second update, made in
+// place over the first.
+TEST(HostileInputTest, UpdatesOfRepairedFilesReadWithoutRepair) {
+    test::TempDir dir;
+    // Object streams and a cross-reference stream, all one byte further
+    // than the file says.
+    std::string objStm = readFile(test::fixtures() / "xref-objstm.pdf");
+    objStm.erase(objStm.find("\n%") + 2, 1);
+    test::writeFile(dir / "objstm-shifted.pdf", objStm);
+    const std::vector<std::string> setInfo = {"set-info", "IN", "OUT", "Title", "t"};
+    const struct {
+        const char* what;
+        fs::path in;
+        std::vector<std::string> argv;  // IN and OUT stand for the files
+    } cases[] = {
+        {"offsets one too far", hostile("byte-missing-before-objects"), setInfo},
+        {"as a stream",
+         hostile("byte-missing-before-objects"),
+         {"save", "IN", "OUT", "--xref-stream"}},
+        {"offsets from the first byte", hostile("offsets-from-first-byte"), setInfo},
+        {"offsets before their objects", test::fixtures() / "xref-offsets-before.pdf", setInfo},
+        {"startxref off", test::fixtures() / "xref-bad-startxref.pdf", setInfo},
+        {"an entry that leads nowhere", hostile("orphan-unreadable"), setInfo},
+        {"object streams", dir / "objstm-shifted.pdf", setInfo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(neededRepair(c.in)) << "the input exercises repair";
+        const fs::path out = dir / "out.pdf";
+        fs::remove(out);
+        std::string previous = readFile(c.in);
+        for (const fs::path& source : {c.in, out}) {
+            SCOPED_TRACE(source == out ? "in place" : "copied");
+            std::vector<std::string> argv = {toolPath()};
+            for (const std::string& a : c.argv)
+                argv.push_back(a == "IN" ? source.string() : a == "OUT" ? out.string() : a);
+            const auto r = runCommand(argv);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            const std::string now = readFile(out);
+            ASSERT_GT(now.size(), previous.size());
+            EXPECT_EQ(now.compare(0, previous.size(), previous), 0) << "the old file is a prefix";
+            EXPECT_TRUE(test::readsWithoutErrors(out));
+            EXPECT_TRUE(offsetsHold(out));
+            EXPECT_EQ(test::pdfinfoField(out, "Pages"), "1");
+            previous = now;
+        }
     }
 }
 

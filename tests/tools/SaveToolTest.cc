@@ -64,6 +64,142 @@ TEST(SaveToolTest, SetInfoAppendsOnlyTheChangedObjects) {
     }
 }
 
+// The modification date a save writes carries the computer's zone: its
+// offset with its sign, Z for universal time, as qpdf and pdfinfo read it.
+TEST(SaveToolTest, ModificationDatesCarryTheRealZone) {
+    const struct {
+        const char* zone;
+        const char* offsets[2];  // winter and summer, either may be in force
+    } cases[] = {
+        {"UTC", {"Z", "Z"}},
+        {"America/New_York", {"-05'00", "-04'00"}},
+        {"Asia/Kolkata", {"+05'30", "+05'30"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        test::ScopedEnv tz("TZ", std::string(c.zone));
+        test::TempDir dir;
+        const fs::path out = dir / "out.pdf";
+        const auto r = runCommand(
+            {toolPath(), "set-info", test::samplePdf().string(), out.string(), "Title", "t"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string trailer = runCommand({"qpdf", "--show-object=trailer", out.string()}).out;
+        const size_t info = trailer.find("/Info ");
+        ASSERT_NE(info, std::string::npos) << trailer;
+        const std::string dict = test::qpdfShowObject(out, std::stoi(trailer.substr(info + 6))).out;
+        const size_t at = dict.find("/ModDate (D:");
+        ASSERT_NE(at, std::string::npos) << dict;
+        const std::string date = dict.substr(at + 10, dict.find(')', at) - at - 10);
+        ASSERT_GE(date.size(), 16u) << date;
+        const std::string offset = date.substr(16);
+        EXPECT_TRUE(offset == c.offsets[0] || offset == c.offsets[1]) << date;
+        EXPECT_TRUE(test::readsWithoutErrors(out));
+        EXPECT_FALSE(test::pdfinfoField(out, "ModDate").empty());
+    }
+}
+
+// Names holding the number sign, blanks, delimiters, control characters and
+// bytes above the printable ones keep every byte through a full rewrite and
+// through an update that writes their dictionary again: qpdf reads the same
+// names (and no warning), and so do we. Written as they were read, "#23"
+// came back as "#" followed by other bytes and a control character ended
+// its name, so that two keys met as one.
+TEST(SaveToolTest, NamesKeepEveryByte) {
+    const std::string odd =
+        "/A#23B 1 /#0B 2 / 3 /a#20b 4 /x#28y#29 5 /caf#E9 6 /#2F 7 /#01#7F#80#FF 8 "
+        "/#25#5B#5D#3C#3E#7B#7D 9 /#23#23 10 /#23 11";
+    const std::string file = test::makePdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Names#23 /#23Sq /Odd << " + odd +
+             " >> >>",
+         "<< /Title (t) " + odd + " /Kind /#0B#20#23 >>"},
+        "/Info 4 0 R");
+    test::TempDir dir;
+    const fs::path in = dir / "names.pdf";
+    test::writeFile(in, file);
+    ASSERT_TRUE(test::qpdfChecksClean(in));
+    // The names of an object as a reader shows them, the entries a save
+    // sets left out.
+    auto shown = [](const std::vector<std::string>& argv) {
+        std::string text = runCommand(argv).out;
+        for (const char* key : {"/ModDate", "/Title"}) {
+            const size_t at = text.find(key);
+            if (at == std::string::npos) continue;
+            const size_t end = text.find_first_of(")>", text.find_first_of("(<", at));
+            text.erase(at, end + 1 - at);
+        }
+        std::string single;
+        for (char ch : text)
+            if (ch != ' ' || single.empty() || single.back() != ' ') single += ch;
+        return single;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> save;
+        int object;
+    } cases[] = {
+        {"full rewrite", {"save", "--full"}, 3},
+        {"full rewrite, the information", {"save", "--full"}, 4},
+        {"update of the information", {"set-info"}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = dir / "out.pdf";
+        std::vector<std::string> argv = {toolPath()};
+        argv.insert(argv.end(), c.save.begin(), c.save.end());
+        argv.insert(argv.end(), {in.string(), out.string()});
+        if (c.save[0] == "set-info") argv.insert(argv.end(), {"Title", "new"});
+        const auto saved = runCommand(argv);
+        ASSERT_EQ(saved.exitCode, 0) << saved.err;
+        EXPECT_TRUE(test::qpdfChecksClean(out));
+        const std::string num = std::to_string(c.object);
+        EXPECT_EQ(shown({"qpdf", "--show-object=" + num, out.string()}),
+                  shown({"qpdf", "--show-object=" + num, in.string()}));
+        EXPECT_EQ(shown({toolPath(), "show", out.string(), num}),
+                  shown({toolPath(), "show", in.string(), num}));
+    }
+}
+
+// A full rewrite writes each page tree node's Count from the pages written
+// below it: a tree whose Count says more (or fewer) pages than it has is
+// written so that pdfinfo opens it, whether or not it opened the input.
+TEST(SaveToolTest, AFullRewriteCountsThePagesItWrites) {
+    const struct {
+        const char* name;
+        int rootCount;
+        int innerCount;
+    } cases[] = {
+        {"a count larger than the kids", 3, 1},
+        {"a count larger than the objects", 9, 4},
+        {"no pages counted", 0, 0},
+        {"an inner node counting too many", 2, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const fs::path in = dir / "in.pdf", out = dir / "out.pdf";
+        test::writeFile(
+            in, test::makePdf(
+                    {"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count " + std::to_string(c.rootCount) +
+                         " >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+                     "<< /Length 0 >>\nstream\n\nendstream",
+                     "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R] /Count " +
+                         std::to_string(c.innerCount) + " >>",
+                     "<< /Type /Page /Parent 5 0 R /MediaBox [0 0 300 300] >>",
+                     "<< /Producer (a few objects more) >>"}));
+        const auto saved = runCommand({toolPath(), "save", "--full", in.string(), out.string()});
+        ASSERT_EQ(saved.exitCode, 0) << saved.err;
+        EXPECT_TRUE(test::readsWithoutErrors(out));
+        EXPECT_EQ(test::pdfinfoField(out, "Pages"), "2");
+        EXPECT_NE(test::qpdfShowObject(out, 2).out.find("/Count 2"), std::string::npos);
+        EXPECT_NE(test::qpdfShowObject(out, 5).out.find("/Count 1"), std::string::npos);
+        const auto info = runCommand({toolPath(), "info", out.string()});
+        EXPECT_NE(info.out.find("pages: 2\n"), std::string::npos) << info.out;
+    }
+}
+
 TEST(SaveToolTest, PdfDocEncodingAndUtf16Values) {
     const struct {
         const char* value;

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <string>
 
 #include "platform/gfx/Picture.h"
+#include "support/ManyPages.h"
+#include "support/Oracles.h"
 #include "support/TestSupport.h"
 #include "platform/sealkit/KeyFixture.h"
 
@@ -322,6 +325,154 @@ TEST_F(SealToolTest, PlacesASealAndSavesIncrementally) {
         EXPECT_EQ(refused.exitCode, r.exitCode) << refused.err;
         EXPECT_FALSE(fs::exists(dir_ / "no.pdf"));
     }
+}
+
+// The first seal of a long manual (pages in object streams, a
+// cross-reference stream) gives every page an ID: the update lists
+// thousands of subsections and moves the catalog into an object stream of
+// its own. The sealed copy opens again in Quillon, qpdf and pdfinfo, keeps
+// the original bytes, and its seal checks out intact.
+TEST_F(SealToolTest, TheFirstSealOfALongManualReadsBackEverywhere) {
+    const fs::path manual = dir_ / "manual.pdf", sealed = dir_ / "sealed.pdf";
+    writeFile(manual, objectStreamDocument(2400));
+    ASSERT_TRUE(readsWithoutErrors(manual));
+    ASSERT_EQ(runCommand({toolPath(), "key", "create", (dir_ / "key").string(), "--pin", "123456",
+                          "--unit", "Acme", "--user", "Li Lei", "--seal",
+                          "Official=" + (dir_ / "seal.png").string()})
+                  .exitCode,
+              0);
+    const auto place = runCommand({toolPath(), "seal", "place", manual.string(), sealed.string(),
+                                   "--key", (dir_ / "key").string(), "--pin", "123456", "--item",
+                                   "0", "--page", "1", "--at", "380", "238"});
+    ASSERT_EQ(place.exitCode, 0) << place.err;
+    const std::string original = readFile(manual), written = readFile(sealed);
+    ASSERT_GT(written.size(), original.size());
+    EXPECT_TRUE(written.compare(0, original.size(), original) == 0);
+    // The update is the shape that broke: a cross-reference stream of
+    // thousands of subsections.
+    const size_t index = written.rfind("/Index[");
+    ASSERT_NE(index, std::string::npos);
+    EXPECT_GT(
+        std::count(written.begin() + static_cast<std::ptrdiff_t>(index),
+                   written.begin() + static_cast<std::ptrdiff_t>(written.find(']', index)), ' '),
+        4000);
+
+    const auto info = runCommand({toolPath(), "info", sealed.string()});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("pages: 2400\n"), std::string::npos) << info.out;
+    EXPECT_TRUE(readsWithoutErrors(sealed));
+    EXPECT_EQ(pdfinfoField(sealed, "Pages"), "2400");
+    const auto text = runCommand({toolPath(), "text", sealed.string(), "2400"});
+    EXPECT_EQ(text.out.find("Page 2400 of the manual"), 0u) << text.out << text.err;
+    const auto verify = runCommand({toolPath(), "seal", "verify", sealed.string()});
+    EXPECT_NE(verify.out.find("#0 Official (page 1): intact"), std::string::npos) << verify.out;
+}
+
+// The commands that place seals take one rule each from the user's settings
+// and their own options: the date stamp is drawn when the settings ask for
+// it, by seal place as by seal series; a --protect range may run either way
+// and every page it names must be the document's, and what is wrong with it
+// is named; a request that lacks an option says which.
+TEST_F(SealToolTest, SealCommandsShareTheirSettingsAndRules) {
+    ASSERT_EQ(runCommand({toolPath(), "key", "create", (dir_ / "key").string(), "--pin", "123456",
+                          "--unit", "Acme", "--user", "Li Lei", "--seal",
+                          "Official=" + (dir_ / "seal.png").string()})
+                  .exitCode,
+              0);
+    const fs::path three = dir_ / "three.pdf";
+    ASSERT_EQ(runCommand({"qpdf", "--empty", "--pages", samplePdf().string(), samplePdf().string(),
+                          samplePdf().string(), "--", three.string()})
+                  .exitCode,
+              0);
+    const std::string key = (dir_ / "key").string();
+    auto place = [&](const std::string& command, const fs::path& out,
+                     std::vector<std::string> more) {
+        std::vector<std::string> args = {toolPath(),   "seal",   command, three.string(),
+                                         out.string(), "--key",  key,     "--pin",
+                                         "123456",     "--item", "0"};
+        if (command == "place")
+            args.insert(args.end(), {"--page", "1", "--at", "300", "300"});
+        else
+            args.insert(args.end(), {"--pages", "1", "--at", "300", "300"});
+        args.insert(args.end(), more.begin(), more.end());
+        return runCommand(args);
+    };
+    // Dark pixels of the placed picture: the date stamp's text (the seal
+    // itself is red inside a white border).
+    auto darkPixels = [](const fs::path& pdf) {
+        const PpmImage image = pdfimagesFirst(pdf);
+        EXPECT_FALSE(image.pixels.empty()) << image.run.err;
+        int dark = 0;
+        for (size_t i = 0; i + 2 < image.pixels.size(); i += 3)
+            dark += static_cast<unsigned char>(image.pixels[i]) < 100;
+        return dark;
+    };
+    const std::string settingsTemplate = readFile(sourceDir() / "resources/Ravazuzad_OVI.xml");
+    const std::string dateOff = "<DateCheck>0</DateCheck>";
+    ASSERT_NE(settingsTemplate.find(dateOff), std::string::npos);
+    for (const bool dated : {false, true}) {
+        const fs::path config = dir_ / (dated ? "config-dated" : "config-plain");
+        ScopedEnv env("XDG_CONFIG_HOME", config.string());
+        std::string settings = settingsTemplate;
+        if (dated)
+            settings.replace(settings.find(dateOff), dateOff.size(), "<DateCheck>1</DateCheck>");
+        fs::create_directories(config / "quillon");
+        writeFile(config / "quillon" / "Ravazuzad_OVI.dll", settings);
+        for (const std::string command : {"place", "series"}) {
+            SCOPED_TRACE(command + (dated ? ", dated" : ", without a date"));
+            const fs::path out = dir_ / (command + (dated ? "-dated.pdf" : "-plain.pdf"));
+            const auto run = place(command, out, {});
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            if (dated)
+                EXPECT_GT(darkPixels(out), 50);
+            else
+                EXPECT_EQ(darkPixels(out), 0);
+        }
+    }
+
+    const struct {
+        const char* protect;
+        int exitCode;
+        const char* says;  // on standard error
+    } protects[] = {
+        {"1-3", 0, ""},
+        {"3-1", 0, ""},
+        {"2, 3", 0, ""},
+        {"2-9", 2, "--protect 2-9: 2-9 names a page the document does not have (it has 3)"},
+        {"1,x", 2, "--protect 1,x: x is not a page number"},
+        {"0", 2, "--protect 0: 0 is not a page number"},
+        {",", 2, "--protect ,:  names no pages"},
+    };
+    for (const auto& p : protects) {
+        for (const std::string command : {"place", "series"}) {
+            SCOPED_TRACE(command + " --protect " + p.protect);
+            const fs::path out = dir_ / "protected.pdf";
+            fs::remove(out);
+            const auto run = place(command, out, {"--protect", p.protect});
+            EXPECT_EQ(run.exitCode, p.exitCode) << run.err;
+            EXPECT_NE(run.err.find(p.says), std::string::npos) << run.err;
+            EXPECT_EQ(fs::exists(out), p.exitCode == 0);
+        }
+    }
+    // Pages 1 to 3 either way: the same pages protected.
+    const fs::path forward = dir_ / "forward.pdf", backward = dir_ / "backward.pdf";
+    ASSERT_EQ(place("place", forward, {"--protect", "1-3"}).exitCode, 0);
+    ASSERT_EQ(place("place", backward, {"--protect", "3-1"}).exitCode, 0);
+    auto protectedIds = [](const fs::path& pdf) {
+        const std::string list = runCommand({toolPath(), "seal", "list", pdf.string()}).out;
+        return list.substr(list.find("pages"));
+    };
+    EXPECT_EQ(protectedIds(forward), protectedIds(backward));
+
+    const auto missing =
+        runCommand({toolPath(), "seal", "place", three.string(), (dir_ / "no.pdf").string(),
+                    "--key", key, "--pin", "123456", "--page", "1"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("quillon seal place: which of the key's seals: --item N"),
+              std::string::npos)
+        << missing.err;
+    EXPECT_NE(missing.err.find("quillon seal place: --at X Y is missing"), std::string::npos)
+        << missing.err;
 }
 
 // A barcode seal placed by the tool is named by the language table's text

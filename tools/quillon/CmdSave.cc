@@ -84,19 +84,8 @@ int runSave(const std::vector<std::string>& args) {
     xref.setWriteXRefStream(xrefStream);
     int error = 0;
     const int64_t size = saveDocument(&xref, in, out, version, &error, true, &stamp);
-    if (size <= 0 && error == saveErrorChanged) {
-        reportChangedInput("save", in);
-        return 1;
-    }
-    if (size <= 0 && error == saveErrorUnreadable) {
-        std::fprintf(stderr,
-                     "quillon save: %s cannot be rewritten: its catalog, its page tree or an "
-                     "object it refers to cannot be read; nothing was written\n",
-                     in.c_str());
-        return 1;
-    }
     if (size <= 0) {
-        reportWriteFailure("save", out);
+        reportSaveFailure("save", in, out, error, xref.getFullRewrite());
         return 1;
     }
     return finishCommand(0);

@@ -224,24 +224,15 @@ const char* parsePlace(const CommandLine& line, PlaceRequest* r) {
     return nullptr;
 }
 
-// The IDS text of the pages listed ("1-3,5"): each page's ID followed by
-// "$". False for a list that names no page of the document.
-bool protectedPages(PDFDoc* doc, const std::string& list, std::string* ids) {
+// The IDS text of the pages: each page's ID followed by "$". False when a
+// page has no ID.
+bool protectedPages(PDFDoc* doc, const std::vector<int>& pages, std::string* ids) {
     Catalog* catalog = doc->getCatalog();
-    size_t start = 0;
-    while (start <= list.size()) {
-        const size_t comma = std::min(list.find(',', start), list.size());
-        int first = 0, last = 0;
-        if (!parseRange(list.substr(start, comma - start), &first, &last) || first < 1 ||
-            last < first || last > catalog->getNumPages())
-            return false;
-        for (int p = first; p <= last; ++p) {
-            const GString* id = catalog->getPage(p)->getPageID();
-            if (!id) return false;
-            ids->append(id->getCString(), static_cast<size_t>(id->getLength()));
-            ids->push_back('$');
-        }
-        start = comma + 1;
+    for (int p : pages) {
+        const GString* id = catalog->getPage(p)->getPageID();
+        if (!id) return false;
+        ids->append(id->getCString(), static_cast<size_t>(id->getLength()));
+        ids->push_back('$');
     }
     return true;
 }
@@ -266,7 +257,13 @@ int placePostil(SessionInput& input, TSignature& seal, const PlaceRequest& r) {
 int runSealPlace(const std::vector<std::string>& args) {
     CommandLine line;
     PlaceRequest r;
-    if (!line.parse(kPlace, args)) return usageError(kPlace);
+    if (!line.parse(kPlace, args)) {
+        // A key named without its seal misses that as well.
+        if (line.why().find("--item") == std::string::npos && line.has("--key") &&
+            !line.has("--item") && !line.has("--barcode") && !line.has("--postil"))
+            std::fprintf(stderr, "quillon seal place: which of the key's seals: --item N\n");
+        return usageError(kPlace, line);
+    }
     if (const char* wrong = parsePlace(line, &r)) {
         std::fprintf(stderr, "quillon seal place: %s\n", wrong);
         return usageError(kPlace);
@@ -276,8 +273,12 @@ int runSealPlace(const std::vector<std::string>& args) {
     if (!input.open("seal place", r.in, r.postil.empty() ? r.key : std::string())) return 1;
     PDFDoc* doc = input.doc();
     std::string ids;
-    if (!r.protect.empty() && !protectedPages(doc, r.protect, &ids)) {
-        std::fprintf(stderr, "quillon seal place: --protect %s names no pages of %s\n",
+    std::vector<int> pages;
+    if (!r.protect.empty() &&
+        !protectedPageList("seal place", r.protect, doc->getCatalog()->getNumPages(), &pages))
+        return 2;
+    if (!protectedPages(doc, pages, &ids)) {
+        std::fprintf(stderr, "quillon seal place: --protect %s: a page of %s has no ID\n",
                      r.protect.c_str(), r.in.c_str());
         return 2;
     }

@@ -117,7 +117,7 @@ bool parseSeries(const CommandLine& line, SeriesRequest* r) {
 int runSealSeries(const std::vector<std::string>& args) {
     CommandLine line;
     SeriesRequest r;
-    if (!line.parse(kSeries, args) || !parseSeries(line, &r)) return usageError(kSeries);
+    if (!line.parse(kSeries, args) || !parseSeries(line, &r)) return usageError(kSeries, line);
     const std::string& in = line.words()[0];
     const std::string& out = line.words()[1];
     SessionInput input;
@@ -128,6 +128,10 @@ int runSealSeries(const std::vector<std::string>& args) {
         std::fprintf(stderr, "quillon seal series: cannot draw the seal picture\n");
         return 1;
     }
+    std::vector<int> pages;
+    if (!r.protect.empty() &&
+        !protectedPageList("seal series", r.protect, input.doc()->getNumPages(), &pages))
+        return 2;
     TSignature* seal = &input.seals();
     const int before = seal->GetSealCount(input.doc());
     const int result =

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/settings/TResManager.h"
@@ -18,6 +19,38 @@
 #include "tools/quillon/SessionSupport.h"
 
 namespace quillon::tool {
+
+bool protectedPageList(const char* command, const std::string& list, int count,
+                       std::vector<int>* pages) {
+    pages->clear();
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (const char c : list + ",") {
+        if (c == ',' || static_cast<unsigned char>(c) <= ' ') {
+            if (!piece.empty()) pieces.push_back(piece);
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    auto refuse = [&](const std::string& piece, const std::string& why) {
+        std::fprintf(stderr, "quillon %s: --protect %s: %s %s\n", command, list.c_str(),
+                     piece.c_str(), why.c_str());
+        return false;
+    };
+    if (pieces.empty()) return refuse("", "names no pages");
+    for (const std::string& p : pieces) {
+        int first = 0, last = 0;
+        if (!parseRange(p, &first, &last) || first < 1 || last < 1)
+            return refuse(p, "is not a page number or a range of them (\"1-3\")");
+        if (first > last) std::swap(first, last);
+        if (last > count)
+            return refuse(p, "names a page the document does not have (it has " +
+                                 std::to_string(count) + ")");
+        for (int n = first; n <= last; ++n) pages->push_back(n);
+    }
+    return true;
+}
 
 int sealRefused(const char* command, const char* what, int code) {
     // The language table is loaded only for the text.

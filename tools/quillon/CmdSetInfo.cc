@@ -96,11 +96,7 @@ int runSetInfo(const std::vector<std::string>& args) {
     }
     int error = 0;
     if (saveDocument(&xref, in, out, version, &error, true, &stamp) <= 0) {
-        if (error == saveErrorChanged) {
-            reportChangedInput("set-info", in);
-            return 1;
-        }
-        reportWriteFailure("set-info", out);
+        reportSaveFailure("set-info", in, out, error, false);
         return 1;
     }
     return 0;

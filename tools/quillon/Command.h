@@ -26,5 +26,8 @@ struct QuillonCommand {
 bool readInput(const char* command, const std::string& path, std::string& out);
 // Exit code 2 after printing the command's usage and its options.
 int usageError(const CommandSyntax& syntax);
+// The same after "quillon COMMAND: WHY" when the command line says what was
+// wrong with it (CommandLine::why).
+int usageError(const CommandSyntax& syntax, const CommandLine& line);
 
 }  // namespace quillon::tool

@@ -101,7 +101,15 @@ std::string optionLines(const CommandSyntax& syntax) {
 bool CommandLine::parse(const CommandSyntax& syntax, const std::vector<std::string>& args) {
     words_.clear();
     given_.clear();
+    why_.clear();
     const std::span<const Option> options = syntax.options;
+    const auto refuse = [this](std::string why) {
+        why_ = std::move(why);
+        return false;
+    };
+    const auto named = [](const Option& o) {
+        return std::string(o.name) + (*o.args ? std::string(" ") + o.args : std::string());
+    };
     const auto indexOf = [&](const Option* option) {
         return static_cast<size_t>(option - options.data());
     };
@@ -117,11 +125,11 @@ bool CommandLine::parse(const CommandSyntax& syntax, const std::vector<std::stri
         }
         const auto found = std::find_if(options.begin(), options.end(),
                                         [&](const Option& o) { return args[i] == o.name; });
-        if (found == options.end()) return false;
+        if (found == options.end()) return refuse(args[i] + " is not one of its options");
         Given given{&*found, {}};
         const WordCount count = countWords(found->args);
         while (given.args.size() < count.least) {
-            if (i + 1 >= args.size()) return false;
+            if (i + 1 >= args.size()) return refuse(named(*found) + " is missing its arguments");
             given.args.push_back(args[++i]);
         }
         // Words that may be left out are taken while they are there and are
@@ -137,7 +145,9 @@ bool CommandLine::parse(const CommandSyntax& syntax, const std::vector<std::stri
             const size_t other = indexOf(it->option);
             const bool rival = groupOf(options, other) == group &&
                                alternativeOf(options, other) != alternativeOf(options, k);
-            if (rival && !(options[group].flags & Option::kLastWins)) return false;
+            if (rival && !(options[group].flags & Option::kLastWins))
+                return refuse(std::string(it->option->name) + " and " + found->name +
+                              " cannot be given together");
             it = rival ? given_.erase(it) : it + 1;
         }
         given_.push_back(std::move(given));
@@ -149,15 +159,23 @@ bool CommandLine::parse(const CommandSyntax& syntax, const std::vector<std::stri
     };
     for (size_t k = 0; k < options.size(); ++k) {
         if ((options[k].flags & Option::kRequired) && groupOf(options, k) == k &&
-            !isGiven([&](size_t other) { return groupOf(options, other) == k; }))
-            return false;
+            !isGiven([&](size_t other) { return groupOf(options, other) == k; })) {
+            std::string which = named(options[k]);
+            for (size_t other = k + 1; other < options.size(); ++other)
+                if (groupOf(options, other) == k && alternativeOf(options, other) == other)
+                    which += " or " + named(options[other]);
+            return refuse(which + " is missing");
+        }
         if ((options[k].flags & Option::kWithPrevious) &&
             isGiven([&](size_t other) { return other == k; }) &&
             !isGiven([&](size_t other) { return other == alternativeOf(options, k); }))
-            return false;
+            return refuse(std::string(options[k].name) + " goes with " +
+                          options[alternativeOf(options, k)].name);
     }
     const WordCount count = countWords(syntax.words);
-    return words_.size() >= count.least && words_.size() <= count.most;
+    if (words_.size() < count.least) return refuse(std::string(syntax.words) + " are needed");
+    if (words_.size() > count.most) return refuse("there are words too many: " + words_.back());
+    return true;
 }
 
 const CommandLine::Given* CommandLine::last(std::string_view option) const {

@@ -66,6 +66,9 @@ class CommandLine {
     // without the one it goes with, and too few or too many positional
     // words. The command answers that with its usage.
     bool parse(const CommandSyntax& syntax, const std::vector<std::string>& args);
+    // After a parse that failed, what was wrong ("--at X Y is missing"), for
+    // a command that says so before its usage; empty otherwise.
+    const std::string& why() const { return why_; }
 
     // The positional words, in order.
     const std::vector<std::string>& words() const { return words_; }
@@ -86,6 +89,7 @@ class CommandLine {
 
     std::vector<std::string> words_;
     std::vector<Given> given_;  // in the order given
+    std::string why_;
 };
 
 }  // namespace quillon::tool

@@ -63,6 +63,52 @@ void reportWriteFailure(const char* command, const std::string& out) {
                  out.c_str(), why ? ": " : "", why ? std::strerror(why) : "");
 }
 
+void reportNotReadBack(const char* command, const std::string& out) {
+    std::fprintf(stderr,
+                 "quillon %s: the file written for %s does not read back as the document (its "
+                 "cross-reference data, catalog or pages); it was not kept, nothing was changed\n",
+                 command, out.c_str());
+}
+
+void reportNoRandom(const char* command, const std::string& out) {
+    std::fprintf(stderr,
+                 "quillon %s: %s cannot be written encrypted: the system's random source gives "
+                 "no bytes for the ciphers' initialisation vectors; nothing was changed\n",
+                 command, out.c_str());
+}
+
+void reportUnsavable(const char* command, const std::string& in, bool full) {
+    if (full)
+        std::fprintf(stderr,
+                     "quillon %s: %s cannot be rewritten: its catalog, its page tree or an object "
+                     "it refers to cannot be read; nothing was written\n",
+                     command, in.c_str());
+    else
+        std::fprintf(stderr, "quillon %s: %s has no readable catalog; nothing was written\n",
+                     command, in.c_str());
+}
+
+void reportSaveFailure(const char* command, const std::string& in, const std::string& out,
+                       int saveError, bool full) {
+    switch (saveError) {
+        case saveErrorChanged:
+            reportChangedInput(command, in);
+            break;
+        case saveErrorUnreadable:
+            reportUnsavable(command, in, full);
+            break;
+        case saveErrorNotReadBack:
+            reportNotReadBack(command, out);
+            break;
+        case saveErrorNoRandom:
+            reportNoRandom(command, out);
+            break;
+        default:
+            reportWriteFailure(command, out);
+            break;
+    }
+}
+
 void appendLowerHex(std::string& out, const unsigned char* bytes, size_t n) {
     static constexpr char kDigits[] = "0123456789abcdef";
     for (size_t i = 0; i < n; ++i) {

@@ -36,6 +36,24 @@ void reportChangedInput(const char* command, const std::string& path);
 // reason when there is one ("No space left on device"); nothing was changed.
 void reportWriteFailure(const char* command, const std::string& out);
 
+// The error line of a save to OUT whose written file our own reader did not
+// read back as the document: it was not kept, nothing was changed.
+void reportNotReadBack(const char* command, const std::string& out);
+
+// The error line of an encrypted save to OUT that failed because the
+// system's random source gave no bytes for the initialisation vectors.
+void reportNoRandom(const char* command, const std::string& out);
+
+// The error line of a save of IN that was refused because its catalog or
+// its page tree (or, for a full rewrite, an object it refers to) cannot be
+// read: it has no readable catalog, as the commands that open it say.
+void reportUnsavable(const char* command, const std::string& in, bool full);
+
+// The error line of a save from IN to OUT that failed with saveDocument's
+// error code (SaveError), whichever it was.
+void reportSaveFailure(const char* command, const std::string& in, const std::string& out,
+                       int saveError, bool full);
+
 // True when `path` may be written: it does not exist or is a regular file (or
 // a symbolic link to one). Else false after saying so on standard error: a
 // device, a FIFO or a folder is never replaced by an output.

@@ -9,6 +9,7 @@
 #include "core/pdf/XRef.h"
 #include "document/PDFDoc.h"
 #include "document/PdfDocEngine.h"
+#include "platform/AnsiCodePage.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
 
@@ -25,6 +26,7 @@ void EditedInput::takePassword(const CommandLine& line) {
 bool EditedInput::open(const char* command, const std::string& path, Needs needs) {
     engine_ = openEngine(command, path, password_.get());
     if (!engine_) return false;
+    path_ = path;
     if (needs == Needs::changes && !doc()->okToChange()) {
         std::fprintf(stderr, "quillon %s: %s does not permit changes\n", command, path.c_str());
         return false;
@@ -49,15 +51,37 @@ int EditedInput::save(const char* command, const std::string& out, bool full) {
     return save(command, doc(), out, full);
 }
 
+namespace {
+
+// The document's file, named as the command was given it.
+std::string fileNameOf(PDFDoc* doc) {
+    const char16_t* name = doc->getFileName();
+    return name ? WideToUtf8(name) : std::string();
+}
+
+}  // namespace
+
 int EditedInput::save(const char* command, PDFDoc* doc, const std::string& out, bool full) {
     if (!checkOutputTarget(command, out)) return 1;
     if (full) doc->getXRef()->setFullRewrite(true);
     if (doc->saveAs(out) > 0) return 0;
-    if (doc->getErrorCode() == PDFDoc::errFileChanged) {
-        reportChangedInput(command, out);
-        return 1;
+    switch (doc->getErrorCode()) {
+        case PDFDoc::errFileChanged:
+            reportChangedInput(command, out);
+            break;
+        case PDFDoc::errNotReadBack:
+            reportNotReadBack(command, out);
+            break;
+        case PDFDoc::errNoRandom:
+            reportNoRandom(command, out);
+            break;
+        case PDFDoc::errCatalog:
+            reportUnsavable(command, fileNameOf(doc), full);
+            break;
+        default:
+            reportWriteFailure(command, out);
+            break;
     }
-    reportWriteFailure(command, out);
     return 1;
 }
 

@@ -52,6 +52,7 @@ class EditedInput {
   private:
     std::unique_ptr<PdfDocEngine> engine_;
     std::unique_ptr<GString> password_;
+    std::string path_;
 };
 
 // The editing commands' numbers: the whole text (sign allowed), an integer

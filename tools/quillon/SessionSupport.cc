@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/settings/TResManager.h"
 #include "document/PDFDoc.h"
 #include "document/PdfDocEngine.h"
 #include "platform/AnsiCodePage.h"
@@ -20,7 +21,12 @@ bool SessionInput::open(const char* command, const std::string& path, const std:
     // other: the opening leaves them as they were read.
     SessionParts parts;
     parts.readSealsOnOpen = false;
+    // The seal object reads its options (the date stamp, the protection,
+    // the PIN's tries) from the settings when the session makes it, as the
+    // window's does: they are held for that moment.
+    ResAddRef();
     session_ = std::make_unique<DocumentSession>(std::move(parts));
+    ResRelease();
     if (!key.empty()) session_->seals().SetSignatureFileName(Utf8ToWide(key));
     if (!session_->adopt(input_.takeEngine())) {
         std::fprintf(stderr, "quillon %s: %s cannot be opened\n", command, path.c_str());

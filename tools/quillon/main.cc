@@ -109,6 +109,12 @@ int usageError(const CommandSyntax& syntax) {
     return 2;
 }
 
+int usageError(const CommandSyntax& syntax, const CommandLine& line) {
+    if (!line.why().empty())
+        std::fprintf(stderr, "quillon %s: %s\n", syntax.name, line.why().c_str());
+    return usageError(syntax);
+}
+
 }  // namespace quillon::tool
 
 int main(int argc, char** argv) {

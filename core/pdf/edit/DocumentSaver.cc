@@ -4,12 +4,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "core/base/FileUtil.h"
 #include "core/base/GString.h"
 #include "core/base/TextNumbers.h"
+#include "core/pdf/FileStream.h"
 #include "core/pdf/Object.h"
+#include "core/pdf/PageTreeWalk.h"
+#include "core/pdf/SecurityHandler.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/CFileWriter.h"
@@ -50,6 +54,54 @@ bool copyBaseStream(XRef* xref, CWriter* writer) {
 
 // The system's reason for this thread's last failed save.
 thread_local int t_lastSystemError = 0;
+
+// The header of a written file lies within its first kilobyte (a copy keeps
+// whatever came before the header of the document as opened).
+constexpr int64_t kHeaderWindow = 1024;
+
+ReadBackCheck g_extraReadBackCheck = nullptr;
+
+// Whether the file open at fd (taken over) reads as the document it was
+// written from: our own reader finds its cross-reference data, opens it with
+// the password that opened the document, and finds a catalog whose page tree
+// has the document's pages. A save whose file would not open again in
+// Quillon is a failed save, whatever other readers make of it.
+bool readsBack(int fd, XRef* source, int pages) {
+    FileHandle file = adoptFileDescriptor(fd);
+    if (!file) return false;
+
+    Retained<BaseStream> stream(new FileStream(file, nullptr, nullptr));
+    if (!stream->isOk()) return false;
+    const unsigned char* bytes = stream->getStartPointer();
+    const int64_t window = std::min(stream->getLength(), kHeaderWindow);
+    for (int64_t i = 0; bytes && i + 5 <= window; ++i) {
+        if (std::memcmp(bytes + i, "%PDF-", 5) == 0) {
+            stream->moveStart(i);
+            break;
+        }
+    }
+    // The padded user password opens the bytes whichever password was typed;
+    // nothing is ever asked.
+    std::unique_ptr<GString> password;
+    if (const auto* handler =
+            dynamic_cast<const StandardSecurityHandler*>(source->getSecurityHandler())) {
+        if (const unsigned char* padded = handler->getPaddedUserPassword())
+            password = std::make_unique<GString>(reinterpret_cast<const char*>(padded), 32, 0);
+    }
+    XRef written(stream.get(), nullptr, password.get(),
+                 [](const char*) -> StandardAuthData* { return nullptr; });
+    const bool read = written.isOk() && [&] {
+        const PageTreeWalk tree(&written);
+        return tree.readable() && tree.pageCount() == pages;
+    }();
+    // What the writer compresses (cross-reference streams, object streams)
+    // is read through the decoders the rendering engine supplies: a program
+    // that started none cannot judge a file it does not read. Every program
+    // that saves documents for a person (the tool, the window, the control)
+    // starts the engine first.
+    if (!read) return !getFilterFactory();
+    return !g_extraReadBackCheck || g_extraReadBackCheck(&written);
+}
 
 // why: the system's error number behind an output failure, 0 when none
 // applies or it is not known.
@@ -92,7 +144,8 @@ int lockOwnFile(const std::string& path, unsigned flags, const FileStamp* asRead
 
 // Appends an update to the document's own file. On any failure the file is
 // cut back to its old size and the table's bookkeeping is undone.
-int64_t saveInPlace(XRef* xref, const std::string& path, FileStamp* asRead, int* errorCode) {
+int64_t saveInPlace(XRef* xref, const std::string& path, int pages, FileStamp* asRead,
+                    int* errorCode) {
     bool changed = false;
     // Held to the end: also a file cut back after a late write error is
     // cut under the lock, before another save may append.
@@ -138,13 +191,19 @@ int64_t saveInPlace(XRef* xref, const std::string& path, FileStamp* asRead, int*
         why = errno;
         result = 0;
     }
-    if (result <= 0) {
+    const bool readBack =
+        result <= 0 || readsBack(openRegularFileForRead(path.c_str()), xref, pages);
+    if (result <= 0 || !readBack) {
         // Whatever reached the file goes again; the file is then again what
         // the document was read from, and is stamped so.
         if (truncateDescriptor(held, oldSize) && syncDescriptor(held) && isTaken(asRead))
             stampOfDescriptor(held, asRead);
         closeDescriptor(held);
-        return fail(errorCode, saveErrorOutput, why);
+        return fail(errorCode,
+                    write.lackedRandomBytes() ? saveErrorNoRandom
+                    : readBack                ? saveErrorOutput
+                                              : saveErrorNotReadBack,
+                    why);
     }
     write.commit();
     if (asRead && !stampOfDescriptor(held, asRead)) *asRead = FileStamp();
@@ -156,7 +215,7 @@ int64_t saveInPlace(XRef* xref, const std::string& path, FileStamp* asRead, int*
 // target and puts it in the target's place once it is on disk. own: the
 // target is the document's own file, which a rewrite replaces.
 int64_t saveToNewFile(XRef* xref, const std::string& targetPath, bool fullRewrite, bool own,
-                      double pdfVersion, FileStamp* asRead, int* errorCode) {
+                      int pages, double pdfVersion, FileStamp* asRead, int* errorCode) {
     int held = -1;
     if (own) {
         bool changed = false;
@@ -197,9 +256,16 @@ int64_t saveToNewFile(XRef* xref, const std::string& targetPath, bool fullRewrit
         why = errno;
         result = 0;
     }
-    if (write.refusedUnreadable()) {
+    if (write.refusedUnreadable() || write.lackedRandomBytes()) {
         closeKept();
-        return done(fail(errorCode, saveErrorUnreadable));
+        return done(
+            fail(errorCode, write.refusedUnreadable() ? saveErrorUnreadable : saveErrorNoRandom));
+    }
+    // Checked before it takes the target's place, so a file that does not
+    // read back never replaces anything.
+    if (result > 0 && !readsBack(out.duplicateDescriptor(), xref, pages)) {
+        closeKept();
+        return done(fail(errorCode, saveErrorNotReadBack));
     }
     if (result > 0 && !out.commit()) {
         why = errno;
@@ -251,6 +317,10 @@ int lastSaveSystemError() {
     return t_lastSystemError;
 }
 
+void setExtraReadBackCheck(ReadBackCheck check) {
+    g_extraReadBackCheck = check;
+}
+
 int64_t saveDocument(XRef* xref, const std::string& currentPath, const std::string& targetPath,
                      double pdfVersion, int* errorCode, bool stampModDate, FileStamp* fileAsRead) {
     if (errorCode) *errorCode = saveErrorNone;
@@ -262,21 +332,26 @@ int64_t saveDocument(XRef* xref, const std::string& currentPath, const std::stri
     // A save reads and changes the whole table: a renderer handing changed
     // objects to the PDF library meanwhile waits for it.
     std::lock_guard<XRef> hold(*xref);
+    // A document whose catalog cannot be read would not open from what was
+    // written either: nothing is written.
+    const PageTreeWalk tree(xref);
+    if (!tree.readable()) return fail(errorCode, saveErrorUnreadable);
+    const int pages = tree.pageCount();
     if (stampModDate && xref->getModCount() != 0) setInfoModDate(xref);
     const bool samePath = !currentPath.empty() && targetPath == currentPath;
     // Under another name the document's own file is replaced as any other
     // target would be, and checked first all the same.
     const bool own = samePath || (!currentPath.empty() && namesOwnFile(targetPath, currentPath));
     if (xref->getFullRewrite())
-        return saveToNewFile(xref, targetPath, true, own, pdfVersion, fileAsRead, errorCode);
+        return saveToNewFile(xref, targetPath, true, own, pages, pdfVersion, fileAsRead, errorCode);
     // An update goes onto the end of the file only when the document's bytes
     // are that file's. A stamp not taken says the document was not read from
     // it: read from elsewhere (a server's answer, a stream) and named after a
     // file, it would append its update to another document's bytes, so it is
     // written whole instead. Without a stamp the caller vouches for the file.
     if (samePath && (!fileAsRead || isTaken(fileAsRead)))
-        return saveInPlace(xref, currentPath, fileAsRead, errorCode);
-    return saveToNewFile(xref, targetPath, false, own, pdfVersion, fileAsRead, errorCode);
+        return saveInPlace(xref, currentPath, pages, fileAsRead, errorCode);
+    return saveToNewFile(xref, targetPath, false, own, pages, pdfVersion, fileAsRead, errorCode);
 }
 
 }  // namespace quillon

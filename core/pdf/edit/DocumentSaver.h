@@ -36,15 +36,27 @@ enum SaveError {
     // target that exists and is not a regular file (a device, a FIFO, a
     // folder), which a save never replaces.
     saveErrorOutput = 1,
-    // A full rewrite found that the catalog, the page tree or an object the
-    // document refers to cannot be read: writing it would lose them. The
-    // document reports it as its unreadable-catalog error.
+    // The document has no catalog with a page tree that can be read (it
+    // would not open from anything written), or a full rewrite found that an
+    // object the document refers to cannot be read: writing it would lose
+    // them. Nothing is written. The document reports it as its
+    // unreadable-catalog error.
     saveErrorUnreadable = 2,
     // The target is the document's own file and it is no longer the file
     // the document was read from: written, replaced or moved meanwhile by
     // another program or another save. Nothing was written; the document
     // keeps its changes (a save to another file still writes them).
     saveErrorChanged = 3,
+    // The file was written, but our own reader does not read it back as the
+    // document (its cross-reference data, its catalog, or as many pages):
+    // it was never put in place (an update in place was cut back off), so
+    // the target is as it was.
+    saveErrorNotReadBack = 4,
+    // An encrypted document could not be written: the system's random
+    // source gave no bytes for the initialisation vectors of its ciphers,
+    // and a vector that can be guessed or repeated is not written. Nothing
+    // was changed.
+    saveErrorNoRandom = 5,
 };
 
 // Writes the document of xref to targetPath. currentPath is the file the
@@ -74,6 +86,12 @@ int64_t saveDocument(XRef* xref, const std::string& currentPath, const std::stri
 // read-only file system. 0 when the save worked, failed otherwise, or the
 // cause is not a system error (a target that is not a regular file).
 int lastSaveSystemError();
+
+// For tests: a check run on the table of every written file after the
+// saver's own (see saveErrorNotReadBack); false fails the save as a file that
+// does not read back. Null, the default, adds nothing.
+using ReadBackCheck = bool (*)(XRef* written);
+void setExtraReadBackCheck(ReadBackCheck check);
 
 // The document information dictionary: the trailer's "Info" as it stands
 // now. With create, a document without one gets a new indirect dictionary

@@ -254,7 +254,14 @@ void ObjectSerialiser::writeName(const char* name) {
             w_->writeBytes(b, n);
             n = 0;
         }
-        if (specialChars[*p] != 0) {
+        // Every byte outside the regular printable characters is written as
+        // #xx, the number sign itself too: written as it is, "#23" read back
+        // as "#" followed by other bytes, and a control character read as
+        // the end of the name (two keys then met as one). The digests of
+        // seals keep the form they were made with: only white space and
+        // delimiters are escaped there.
+        const bool irregular = *p == '#' || *p < 0x21 || *p > 0x7E;
+        if (specialChars[*p] != 0 || (irregular && !hashing)) {
             b[n++] = '#';
             b[n++] = hex[*p >> 4];
             b[n++] = hex[*p & 15];

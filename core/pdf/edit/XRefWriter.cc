@@ -13,7 +13,9 @@
 
 #include "core/base/GString.h"
 #include "core/base/TextNumbers.h"
+#include "core/pdf/CryptStream.h"
 #include "core/pdf/Object.h"
+#include "core/pdf/PageTreeWalk.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/TPDFViewer.h"
 #include "core/pdf/XRef.h"
@@ -28,6 +30,9 @@ namespace {
 // Classic table fields.
 constexpr int64_t kMaxTableOffset = 9999999999LL;
 constexpr int kMaxTableGen = 99999;
+// The mark of a row that a section lists but the write did not write (an
+// unchanged object, the section's own stream): it gets no new place.
+constexpr int kListedOnly = -2;
 // Cross-reference stream fields are at most four bytes wide.
 constexpr int64_t kMaxStreamField = 0xFFFFFFFFLL;
 // Rounds of registering direct streams held by streams registered in the
@@ -457,6 +462,41 @@ int XRefWriter::sizeOfListedEntries() const {
     return 1;
 }
 
+void XRefWriter::addUnchangedRows(std::vector<XRefEntry>& rows) const {
+    const XRef& x = *xref_;
+    const int size = sizeOfListedEntries();
+    std::vector<bool> written(static_cast<size_t>(size), false);
+    for (const XRefEntry& r : rows)
+        if (r.num > 0 && r.num < size) written[static_cast<size_t>(r.num)] = true;
+    XRefEntry head;
+    head.num = 0;
+    head.gen = 65535;
+    head.modified = kListedOnly;
+    rows.push_back(head);
+    for (int num = 1; num < size; ++num) {
+        if (written[static_cast<size_t>(num)]) continue;
+        const XRefEntry* e = x.entries_[static_cast<size_t>(num)].get();
+        XRefEntry row;
+        row.num = num;
+        row.modified = kListedOnly;
+        if (e && (e->type == 1 || e->type == 2) && !e->unreadable && e->kind != xrefKindXRef) {
+            row.type = e->type;
+            row.offset = e->offset;
+            row.gen = e->gen;
+            row.kind = e->kind;
+        } else if (e && e->type == 0) {
+            row.gen = e->gen;
+        } else if (e && e->type == 1 && e->unreadable) {
+            // An object that is not there is free from now on; its number
+            // is used again only by a later generation.
+            row.gen = std::min(e->gen + 1, kMaxTableGen);
+        }
+        rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const XRefEntry& a, const XRefEntry& b) { return a.num < b.num; });
+}
+
 int64_t XRefWriter::writeIncrementalUpdate(bool copyMode) {
     if (!out_ || done_ != Kind::none) return 0;
     XRef& x = *xref_;
@@ -486,6 +526,22 @@ int64_t XRefWriter::writeIncrementalUpdate(bool copyMode) {
         }
     }
     const size_t known = x.entries_.size();
+    // A file that was read only through repair keeps what misled the
+    // reader (offsets beside their objects, entries that lead nowhere) in
+    // bytes an update leaves as they are, and that seals may cover. So the
+    // update's section lists every object where it really is, and what
+    // cannot be read as free: the sections before it are then never needed
+    // for an object, and readers that do not repair read the file as we do.
+    // Each object is loaded first, which finds its true place.
+    const bool overOpened = copyMode || !x.listedWhole_;
+    if (overOpened) x.checkUnloadedOffsets();
+    const bool listAll = x.repaired_ && overOpened;
+    if (listAll) {
+        for (size_t i = 1; i < x.entries_.size(); ++i) {
+            const XRefEntry* e = x.entries_[i].get();
+            if (e && !e->obj && (e->type == 1 || e->type == 2)) x.fetch(static_cast<int>(i));
+        }
+    }
 
     out_->seek(0, SEEK_END);
     base_ = headerPos;
@@ -494,7 +550,7 @@ int64_t XRefWriter::writeIncrementalUpdate(bool copyMode) {
     writeLateObjects(rows, known, true);
     std::sort(rows.begin(), rows.end(),
               [](const XRefEntry& a, const XRefEntry& b) { return a.num < b.num; });
-    const size_t written = rows.size();
+    if (listAll) addUnchangedRows(rows);
 
     Object* trailer = x.getTrailerDict();
     if (trailer->isDict()) {
@@ -513,6 +569,7 @@ int64_t XRefWriter::writeIncrementalUpdate(bool copyMode) {
         self.type = 1;
         self.gen = 0;
         self.kind = xrefKindXRef;
+        self.modified = kListedOnly;
         rows.push_back(self);
         if (trailer->isDict()) setInt(trailer, "Size", static_cast<int64_t>(x.entries_.size()) + 1);
         writeXRefStream(rows, trailer->isDict() ? trailer : nullptr, startXRef);
@@ -521,8 +578,12 @@ int64_t XRefWriter::writeIncrementalUpdate(bool copyMode) {
     }
     int64_t end = 0;
     if (!finish(&end)) return 0;
-    rows.resize(written);
+    // Only the rows written here have new places.
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [](const XRefEntry& r) { return r.modified == kListedOnly; }),
+               rows.end());
     rows_ = std::move(rows);
+    listedWhole_ = listAll && !copyMode;
     startXRef_ = startXRef;
     headerPos_ = headerPos;
     done_ = Kind::incremental;
@@ -624,13 +685,71 @@ int64_t XRefWriter::finishFullRewrite(std::vector<XRefEntry>& rows) {
     return end;
 }
 
+std::vector<XRefWriter::CountChange> XRefWriter::setPageCounts() {
+    // Other readers trust "Count": a tree that claims more pages than it
+    // has does not open in some of them. The rewrite writes, for every node,
+    // the pages the document found below it.
+    XRef& x = *xref_;
+    std::vector<bool> loadedBefore(x.entries_.size(), false);
+    for (size_t i = 1; i < x.entries_.size(); ++i)
+        loadedBefore[i] = x.entries_[i] && x.entries_[i]->obj;
+    std::vector<CountChange> changes;
+    {
+        const PageTreeWalk tree(xref_);
+        if (tree.readable()) {
+            for (const PageTreeWalk::Node& node : tree.nodes()) {
+                Object* count = node.dict->dictGet("Count");
+                if (count->isInt() && count->getInt() == node.pages) continue;
+                const int num = node.dict->getObjNum();
+                changes.push_back(
+                    {node.dict, count->isNone() ? nullptr : count->copyTo(&x, nullptr, 0), num});
+                node.dict->dictSet("Count", Object::makeInt(nullptr, node.pages));
+            }
+        }
+    }
+    // What the walk alone loaded goes again, so a rewrite that lets go of
+    // the objects it reads still does.
+    for (size_t i = 1; i < loadedBefore.size() && i < x.entries_.size(); ++i) {
+        XRefEntry* e = x.entries_[i].get();
+        if (!e || loadedBefore[i] || e->modified == 1) continue;
+        if (std::none_of(changes.begin(), changes.end(),
+                         [&](const CountChange& c) { return c.num == static_cast<int>(i); }))
+            releaseLoaded(e);
+    }
+    return changes;
+}
+
+void XRefWriter::putCountsBack(std::vector<CountChange>& changes) {
+    for (CountChange& c : changes) {
+        if (c.old)
+            c.dict->dictSet("Count", std::exchange(c.old, nullptr));
+        else
+            c.dict->dictRemove("Count");
+    }
+    changes.clear();
+}
+
 int64_t XRefWriter::writeFullRewrite(double pdfVersion) {
     if (!out_ || done_ != Kind::none) return 0;
     unreadable_ = false;
+    // The new counts are the document's only once the rewrite is: a write
+    // that does not take effect leaves the document as it was.
+    takeMarks();
+    const std::vector<int> marks = std::exchange(marks_, {});
+    const int modCount = modCount_;
+    std::vector<CountChange> counts = setPageCounts();
     bool settled = false;
-    const int64_t result = writeFullRewriteInTurn(pdfVersion, &settled);
-    if (settled) return result;
-    return writeFullRewriteHeld(pdfVersion);
+    int64_t result = writeFullRewriteInTurn(pdfVersion, &settled);
+    if (!settled) result = writeFullRewriteHeld(pdfVersion);
+    if (result <= 0 && !counts.empty()) {
+        putCountsBack(counts);
+        marks_ = marks;
+        modCount_ = modCount;
+        keepMarks();
+        marks_.clear();
+    }
+    for (CountChange& c : counts) Object::dispose(&c.old);
+    return result;
 }
 
 void XRefWriter::keepReadPosition(XRefEntry* e) {
@@ -925,7 +1044,8 @@ bool XRefWriter::writeUpdateImage() {
 
 // ---- One write ---------------------------------------------------------------
 
-XRefWriter::XRefWriter(XRef* xref, CWriter* out) : xref_(xref), out_(out) {}
+XRefWriter::XRefWriter(XRef* xref, CWriter* out)
+    : xref_(xref), out_(out), missingVectors_(CryptStream::missingVectors()) {}
 
 XRefWriter::~XRefWriter() {
     if (done_ == Kind::none && !marks_.empty()) keepMarks();
@@ -971,12 +1091,14 @@ void XRefWriter::keepMarks() {
 bool XRefWriter::finish(int64_t* end) {
     out_->flush();
     *end = out_->getPos();
-    return !out_->hasFailed() && !error_ && *end >= 0;
+    noRandom_ = CryptStream::missingVectors() != missingVectors_;
+    return !out_->hasFailed() && !error_ && !noRandom_ && *end >= 0;
 }
 
 void XRefWriter::commit() {
     XRef& x = *xref_;
     if (done_ == Kind::incremental) {
+        if (listedWhole_) x.listedWhole_ = true;
         for (const Relocation& m : relocations_) {
             XRefEntry* e = x.findEntry(m.num);
             if (!e) continue;

@@ -46,6 +46,9 @@ class XRefWriter {
     // True after a full rewrite that wrote nothing because part of the
     // document could not be read.
     bool refusedUnreadable() const { return unreadable_; }
+    // True after a write of an encrypted document that failed because the
+    // system's random source gave no bytes for an initialisation vector.
+    bool lackedRandomBytes() const { return noRandom_; }
     // An incremental update, to be placed right after the document's bytes
     // as opened (from the "%PDF-" header on), that holds every object
     // changed since opening. Never committed. False when nothing could be
@@ -77,6 +80,10 @@ class XRefWriter {
     // write lists: entries made only because something refers to a number
     // that the file never lists do not count.
     int sizeOfListedEntries() const;
+    // Adds to the rows written by an update a row for every other number
+    // below the listed size, from 0: in use where its object is, free when
+    // it is free or its object cannot be read; sorted by number.
+    void addUnchangedRows(std::vector<XRefEntry>& rows) const;
     // The output position counted from the header of the file being written.
     int64_t outPos() const;
     // How many rows a full rewrite lists for the entries known now: one a
@@ -102,6 +109,18 @@ class XRefWriter {
     std::vector<bool> reachableEntries();
     bool hasReadableCatalog();
     std::vector<bool> entriesLeftOut(const std::vector<bool>& reached);
+
+    // Before a full rewrite: every node of the page tree gets as its
+    // "Count" the pages found below it (PageTreeWalk), whatever it said.
+    // Returns what was changed (the old value a copy, null when there was
+    // none), for putCountsBack when the rewrite does not take effect.
+    struct CountChange {
+        Object* dict;
+        Object* old;
+        int num;
+    };
+    std::vector<CountChange> setPageCounts();
+    void putCountsBack(std::vector<CountChange>& changes);
 
     // The full rewrite in two forms with the same output. In turn: each
     // object is read, written and let go of again unless it was loaded
@@ -138,6 +157,10 @@ class XRefWriter {
     bool error_ = false;
     // A full rewrite found something it must write that it cannot read.
     bool unreadable_ = false;
+    // The initialisation vectors this thread had no random bytes for before
+    // the write, and whether the write added to them.
+    uint64_t missingVectors_ = 0;
+    bool noRandom_ = false;
 
     // What commit() records.
     Kind done_ = Kind::none;
@@ -145,6 +168,8 @@ class XRefWriter {
     std::vector<Relocation> relocations_;
     int64_t startXRef_ = -1;
     int64_t headerPos_ = -1;
+    // The update written lists every object, on the document's own file.
+    bool listedWhole_ = false;
     // Object streams made by re-packing for this write.
     std::vector<int> repacked_;
     std::vector<int> marks_;

@@ -378,17 +378,68 @@ TEST(GStringToWide, AppendsAndRefusesEmpty) {
 
 // ---- dates ----
 
-TEST(GStringDate, WritesThePdfDateWithTheFixedZone) {
+TEST(GStringDate, WritesThePdfDateWithItsOffset) {
     struct Case {
         DateRec date;
         const char* text;
     };
     const Case cases[] = {
-        {{2024, 3, 5, 8, 9, 10}, "D:20240305080910 08'00"},
-        {{1999, 12, 31, 23, 59, 59}, "D:19991231235959 08'00"},
-        {{}, "D:   00000000000 08'00"},
+        {{2024, 3, 5, 8, 9, 10, true, 0}, "D:20240305080910Z"},
+        {{2024, 3, 5, 8, 9, 10, true, 60}, "D:20240305080910+01'00"},
+        {{1999, 12, 31, 23, 59, 59, true, -300}, "D:19991231235959-05'00"},
+        {{2024, 3, 5, 8, 9, 10, true, 330}, "D:20240305080910+05'30"},
+        {{2024, 3, 5, 8, 9, 10, true, -210}, "D:20240305080910-03'30"},
+        // A date the computer cannot place gets no offset.
+        {{}, "D:   00000000000"},
     };
     for (const Case& c : cases) EXPECT_EQ(bytesOf(GString(&c.date)), c.text);
+}
+
+// A record without an offset, and the local date itself, are written with
+// the offset of the computer's zone on that day.
+TEST(GStringDate, LocalDatesCarryTheZoneOfTheComputer) {
+    struct Case {
+        const char* zone;
+        DateRec winter, summer;
+        const char* winterText;
+        const char* summerText;
+    };
+    const Case cases[] = {
+        {"UTC",
+         {2024, 1, 15, 12, 0, 0},
+         {2024, 7, 15, 12, 0, 0},
+         "D:20240115120000Z",
+         "D:20240715120000Z"},
+        {"America/New_York",
+         {2024, 1, 15, 12, 0, 0},
+         {2024, 7, 15, 12, 0, 0},
+         "D:20240115120000-05'00",
+         "D:20240715120000-04'00"},
+        {"Asia/Kolkata",
+         {2024, 1, 15, 12, 0, 0},
+         {2024, 7, 15, 12, 0, 0},
+         "D:20240115120000+05'30",
+         "D:20240715120000+05'30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        test::ScopedEnv tz("TZ", std::string(c.zone));
+        tzset();
+        EXPECT_EQ(bytesOf(GString(&c.winter)), c.winterText);
+        EXPECT_EQ(bytesOf(GString(&c.summer)), c.summerText);
+        DateRec now;
+        getLocalDate(&now);
+        ASSERT_TRUE(now.hasUtcOffset);
+        const std::time_t t = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&t, &local);
+        EXPECT_EQ(now.utcOffsetMinutes, local.tm_gmtoff / 60);
+        DateRec back;
+        ASSERT_TRUE(GString(&now).parseDate(&back));
+        EXPECT_TRUE(back.hasUtcOffset);
+        EXPECT_EQ(back.utcOffsetMinutes, now.utcOffsetMinutes);
+    }
+    tzset();
 }
 
 TEST(GStringDate, ParseDate) {
@@ -398,9 +449,18 @@ TEST(GStringDate, ParseDate) {
         DateRec date;
     };
     const Case cases[] = {
-        {"D:20240305080910+08'00", true, {2024, 3, 5, 8, 9, 10}},
-        {"D:20240305080910 08'00", true, {2024, 3, 5, 8, 9, 10}},
+        {"D:20240305080910+08'00", true, {2024, 3, 5, 8, 9, 10, true, 480}},
+        // The blank where the sign belongs, as older files of ours have it.
+        {"D:20240305080910 08'00", true, {2024, 3, 5, 8, 9, 10, true, 480}},
         {"D:20240305080910", true, {2024, 3, 5, 8, 9, 10}},
+        {"D:20240305080910Z", true, {2024, 3, 5, 8, 9, 10, true, 0}},
+        {"D:20240305080910Z00'00'", true, {2024, 3, 5, 8, 9, 10, true, 0}},
+        {"D:20240305080910-05'00", true, {2024, 3, 5, 8, 9, 10, true, -300}},
+        {"D:20240305080910+05'30'", true, {2024, 3, 5, 8, 9, 10, true, 330}},
+        {"D:20240305080910+0530", true, {2024, 3, 5, 8, 9, 10, true, 330}},
+        {"D:20240305080910+08", true, {2024, 3, 5, 8, 9, 10, true, 480}},
+        // What is no offset is none.
+        {"D:20240305080910+x", true, {2024, 3, 5, 8, 9, 10}},
         {"D:2024", false, {}},
         {"D:202403050809", false, {}},
         {"20240305080910", false, {}},
@@ -418,6 +478,8 @@ TEST(GStringDate, ParseDate) {
             EXPECT_EQ(date.hour, c.date.hour);
             EXPECT_EQ(date.minute, c.date.minute);
             EXPECT_EQ(date.second, c.date.second);
+            EXPECT_EQ(date.hasUtcOffset, c.date.hasUtcOffset) << c.text;
+            EXPECT_EQ(date.utcOffsetMinutes, c.date.utcOffsetMinutes) << c.text;
         } else {
             EXPECT_EQ(date.year, 1) << "a failed parse leaves the record alone";
         }

@@ -71,7 +71,9 @@ TEST(LexerTest, Tokens) {
         {"<4a4> <4g> <> < 41 42 >", {"<4A40>", "<40>", "<>", "<4142>"}},
         {"(a(b)c) (x\\n\\)\\101\\7) (l\\\nm) (p\\\r\nq) (r\\\rs) (\\q)",
          {"(a\\(b\\)c)", "(x\\n\\)A\x07)", "(lm)", "(pq)", "(r\\rs)", "(q)"}},
-        {"/A#G /A#20B /#41 /a#4", {"/A#G", "/A#20B", "/A", "/a@"}},
+        // "#G" is no escape: the name holds the number sign, which its text
+        // form escapes.
+        {"/A#G /A#20B /#41 /a#4", {"/A#23G", "/A#20B", "/A", "/a@"}},
         {"[ ] << >> { } ) >", {"[", "]", "<<", ">>", "<error>", "<error>", "<error>", "<error>"}},
         {"% comment\r\nBT%x\n/F1 12 Tf", {"BT", "/F1", "12", "Tf"}},
         {"(unterminated", {"(unterminated)"}},
@@ -332,6 +334,12 @@ TEST(ParserTest, ContainersOfEverySizeKeepTheirMembersInOrder) {
         EXPECT_EQ(objects("[/a " + arr + " /b " + dict + " /c]", &doc),
                   V{"[/a" + arr + "/b" + dict + "/c]"});
         EXPECT_EQ(objects(dict + " " + arr, &doc), (V{dict, arr}));
+        // The container as the first value of a dictionary, whose key waits
+        // while the container is read, and after another key.
+        EXPECT_EQ(objects("<</First " + arr + "/Next 1/Last " + dict + ">>", &doc),
+                  V{"<</First" + arr + "/Next 1/Last" + dict + ">>"});
+        EXPECT_EQ(objects("[<</A " + dict + "/B " + arr + ">>]", &doc),
+                  V{"[<</A" + dict + "/B" + arr + ">>]"});
     }
 }
 
@@ -391,6 +399,12 @@ TEST(ParserTest, StreamsWithRightAndWrongLengths) {
         {"empty", "<</Length 0>>stream\nendstream", "", 0},
         {"e before endstream", "<</Length 1>>stream\nxxe\nendstream", "xxe", 3},
         {"mixed case", "<</Length 2>>stream\nab\nENDSTREAM", "ab", 2},
+        // Without a Length that is a number the data runs to "endstream",
+        // as other readers read it.
+        {"no Length", "<<>>stream\nab\nendstream", "ab", 2},
+        {"Length a name", "<</Length /X>>stream\nab\nendstream", "ab", 2},
+        {"Length of a missing object", "<</Length 99 0 R>>stream\r\nabc\r\nendstream", "abc\r",
+         4},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -416,8 +430,8 @@ TEST(ParserTest, StreamsWithRightAndWrongLengths) {
 }
 
 TEST(ParserTest, StreamsThatCannotBeBuilt) {
-    for (const char* in : {"<</Length 5>>stream\nhello", "<</Length /X>>stream\nab\nendstream",
-                           "<<>>stream\nab\nendstream"}) {
+    // No "endstream" tells where the data ends.
+    for (const char* in : {"<</Length 5>>stream\nhello", "<<>>stream\nab"}) {
         SCOPED_TRACE(in);
         const V got = objects(in);
         ASSERT_FALSE(got.empty());

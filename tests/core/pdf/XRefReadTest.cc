@@ -826,6 +826,8 @@ TEST(XRefReadTest, HostileFilesFailBoundedWithTheSpecifiedCode) {
         {"count beyond the file", huge, false, 3},
         {"absurd Size in a stream", edited("/Size 100", "/Size 2000000000"), true, 0},
         {"Index beyond the data", edited("/Index [", "/Index [200 5 "), false, 3},
+        // The Length cannot be read while the table is read; the data is
+        // measured up to its "endstream", as qpdf recovers it.
         {"Length naming the stream itself",
          [&] {
              std::string s = streamFile({{1, catalog}}, {{1, 1, -1, 0}}, "");
@@ -833,7 +835,7 @@ TEST(XRefReadTest, HostileFilesFailBoundedWithTheSpecifiedCode) {
              s.replace(l, s.find(">>", l) - l, "/Length 99 0 R");
              return s;
          }(),
-         false, 3},
+         true, 0},
         {"entries of no bytes", edited("/W [1 4 2]", "/W [0 0 0]"), false, 3},
         {"widths beyond eight bytes", edited("/W [1 4 2]", "/W [1 9 2]"), false, 3},
         {"Prev that leads nowhere", classicFile({{1, catalog}}, " /Prev 999999"), false, 3},

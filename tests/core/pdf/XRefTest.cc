@@ -66,9 +66,12 @@ TEST(XRefTest, LoadsObjectsByHeaderAndCorrectsOffsets) {
     EXPECT_EQ(doc->fetch(1), cat);  // one shared instance
     EXPECT_EQ(cat->dictGet("N")->getInt(), 42);
     EXPECT_EQ(objectToText(doc->fetch(11)), "(eleven)");
-    // A stream whose Length names the object itself cannot be built; it
-    // reads as null instead of loading itself without end.
-    EXPECT_TRUE(doc->fetch(3)->isNull());
+    // A stream whose Length names the object itself does not load itself
+    // without end: the Length cannot be read while the object loads, so the
+    // data runs up to its "endstream".
+    Object* three = doc->fetch(3);
+    ASSERT_TRUE(three->isStream());
+    EXPECT_EQ(three->streamGetDict()->dictGet("Length")->getInt(), 3);
 }
 
 // Reading starts after the header's keyword, which runs on over regular
@@ -119,13 +122,17 @@ TEST(XRefTest, ALengthLoadedInsideAContainerLeavesItWhole) {
     EXPECT_TRUE(one->arrayGetNF(2)->isCmdNamed("endstream"));
     EXPECT_EQ(objectToText(one->arrayGetNF(3)), "/b");
     EXPECT_EQ(objectToText(one->arrayGetNF(4)), "<</K[7 8]>>");
-    // A Length that is no number: no stream, and the members around it stay.
+    // A Length that is no number: the data runs up to its "endstream", and
+    // the members around it stay.
     Object* three = doc->fetch(3);
     ASSERT_TRUE(three->isArray());
     const int n = three->arrayLength();
-    ASSERT_GE(n, 5);
+    ASSERT_EQ(n, 6);
     EXPECT_EQ(objectToText(three->arrayGetNF(1)), "[/x]");
-    EXPECT_TRUE(three->arrayGetNF(2)->isError());
+    ASSERT_TRUE(three->arrayGetNF(2)->isStream());
+    EXPECT_EQ(three->arrayGetNF(2)->streamGetDict()->dictGet("Length")->getInt(), 5);
+    EXPECT_EQ(objectToText(three->arrayGetNF(2)->streamGetDict()->dictGet("L")), "[9]");
+    EXPECT_TRUE(three->arrayGetNF(3)->isCmdNamed("endstream"));
     EXPECT_EQ(objectToText(three->arrayGetNF(n - 2)), "/b");
     EXPECT_EQ(objectToText(three->arrayGetNF(n - 1)), "[/y]");
     EXPECT_EQ(objectToText(doc->fetch(4)), "<</M[1[2]3]/N<</O 4>>>>");

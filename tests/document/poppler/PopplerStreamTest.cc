@@ -162,5 +162,39 @@ TEST(PopplerStreamTest, ImageStagesStackOnOursAndAreBounded) {
     EXPECT_TRUE(over);
 }
 
+// The rows a predictor undoes come out undone however many other keys the
+// stream's dictionary holds: a cross-reference stream of a long update lists
+// a few thousand subsections in its Index, and its rows read with their
+// predictor tags in place named the wrong objects.
+TEST(PopplerStreamTest, APredictorHoldsBesideALongDictionary) {
+    test::TempDir dir;
+    std::string rows, plain;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string row = {static_cast<char>(1), static_cast<char>(i >> 8),
+                                 static_cast<char>(i & 0xFF)};
+        rows += '\0';  // the row type None
+        rows += row;
+        plain += row;
+    }
+    const std::string data = test::zlibDeflated(rows);
+    for (int entries : {2, 6000}) {
+        SCOPED_TRACE(entries);
+        std::string index;
+        for (int i = 0; i < entries; ++i) index += std::to_string(i) + " ";
+        const std::string file = "1 0 obj <</Index [" + index +
+                                 "] /Filter /FlateDecode /DecodeParms "
+                                 "<</Predictor 12 /Columns 3>> /Length " +
+                                 std::to_string(data.size()) + ">>stream\n" + data +
+                                 "\nendstream endobj\n";
+        test::writeFile(dir / "x.pdf", file);
+        ScannedDoc doc(dir / "x.pdf");
+        Object* obj = doc.xref->fetch(1);
+        ASSERT_TRUE(obj->isStream());
+        const std::string got = decode(obj->getStream());
+        EXPECT_EQ(got.size(), plain.size());
+        EXPECT_TRUE(got == plain);
+    }
+}
+
 }  // namespace
 }  // namespace quillon

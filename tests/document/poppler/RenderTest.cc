@@ -10,6 +10,7 @@
 
 #include "core/base/GString.h"
 #include "core/pdf/Object.h"
+#include "core/pdf/VirtualMemStream.h"
 #include "core/pdf/XRef.h"
 #include "document/Catalog.h"
 #include "document/PDFDoc.h"
@@ -368,12 +369,44 @@ TEST_F(RenderTest, EngineAnswersPagesLinksAndRenders) {
     EXPECT_EQ(text->getLinkType(1, 0), nullptr);
 }
 
+// A memory stream that says when it goes.
+class WatchedStream : public VirtualMemStream {
+  public:
+    WatchedStream(const std::string& bytes, bool* gone)
+        : VirtualMemStream(bytes.data(), static_cast<int64_t>(bytes.size()), nullptr),
+          gone_(gone) {}
+    ~WatchedStream() override { *gone_ = true; }
+
+  private:
+    bool* gone_;
+};
+
 TEST_F(RenderTest, EngineRefusesAStreamWithoutData) {
     PdfDocEngine engine(nullptr, startEngine());
     EXPECT_FALSE(engine.loadStream(nullptr, nullptr, nullptr));
     EXPECT_EQ(engine.getDoc(), nullptr);
     EXPECT_EQ(engine.getPageCount(), 0);
     EXPECT_FALSE(engine.renderBitmap(1, 100, 0, nullptr, nullptr, nullptr));
+    // A new stream handed over and refused goes at once; one the caller
+    // holds stays the caller's; one that opened lives as long as its document.
+    bool gone = false;
+    EXPECT_FALSE(engine.loadStream(new WatchedStream("", &gone), nullptr, nullptr));
+    EXPECT_TRUE(gone);
+    gone = false;
+    {
+        Retained<VirtualMemStream> held(new WatchedStream("", &gone));
+        EXPECT_FALSE(engine.loadStream(held.get(), nullptr, nullptr));
+        EXPECT_FALSE(gone);
+    }
+    EXPECT_TRUE(gone);
+    gone = false;
+    {
+        PdfDocEngine opened(nullptr, startEngine());
+        EXPECT_TRUE(opened.loadStream(new WatchedStream(test::readFile(test::samplePdf()), &gone),
+                                      nullptr, nullptr));
+        EXPECT_FALSE(gone);
+    }
+    EXPECT_TRUE(gone);
 }
 
 TEST(RotationHelpers, NormaliseIntoOneTurn) {

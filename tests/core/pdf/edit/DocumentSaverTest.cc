@@ -1,5 +1,6 @@
 // A save killed while it writes a copy or a rewrite: the target stays as it
-// was, and of the temporary file beside it nothing stays for good.
+// was, and of the temporary file beside it nothing stays for good. A save
+// whose written file our own reader does not read back fails the same way.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+#include "core/base/GString.h"
+#include "core/pdf/CryptStream.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/XRef.h"
 #include "core/pdf/edit/DocumentSaver.h"
@@ -84,6 +87,121 @@ TEST(DocumentSaverTest, ASaveKilledMidWriteLeavesNoTemporaryFileForGood) {
         EXPECT_TRUE(test::qpdfChecksClean(folder.target()));
         EXPECT_NE(test::qpdfShowObject(folder.target(), 3).out.find("/Rotate 90"),
                   std::string::npos);
+    }
+}
+
+// A written file that does not read back (made so here by a check that
+// refuses every file) is never kept: the target, or the document's own file
+// for an update in place, is as it was, no temporary file stays, the error
+// says why, and the document keeps its edit for a retry that works.
+TEST(DocumentSaverTest, AWrittenFileThatDoesNotReadBackIsNotKept) {
+    const struct {
+        const char* name;
+        bool inPlace;
+        bool fullRewrite;
+    } cases[] = {
+        {"update in place", true, false},
+        {"copy with an update", false, false},
+        {"full rewrite", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::SaveFolder folder(c.inPlace, "old");
+        const std::string before = test::readFile(folder.target());
+        Doc d(folder.doc());
+        d.xref->setFullRewrite(c.fullRewrite);
+        d.obj(3)->dictSet("Rotate", Object::makeInt(nullptr, 90));
+        setExtraReadBackCheck([](XRef*) { return false; });
+        int err = -1;
+        EXPECT_EQ(saveDocument(d.xref.get(), folder.doc(), folder.target(), 1.4, &err), 0);
+        setExtraReadBackCheck(nullptr);
+        EXPECT_EQ(err, saveErrorNotReadBack);
+        EXPECT_EQ(test::readFile(folder.target()), before);
+        EXPECT_EQ(folder.files(), c.inPlace ? 1 : 2);
+        EXPECT_NE(d.xref->getModCount(), 0);
+
+        ASSERT_GT(saveDocument(d.xref.get(), folder.doc(), folder.target(), 1.4, &err), 0);
+        EXPECT_EQ(err, saveErrorNone);
+        EXPECT_TRUE(test::qpdfChecksClean(folder.target()));
+        EXPECT_NE(test::qpdfShowObject(folder.target(), 3).out.find("/Rotate 90"),
+                  std::string::npos);
+    }
+}
+
+// The read-back check looks at what our own reader makes of the written
+// file: a document without a readable catalog is not written at all, and a
+// written file is opened with the password of the document it came from.
+TEST(DocumentSaverTest, WhatTheReadBackFinds) {
+    const test::SaveFolder folder(false, "old");
+    {
+        // The catalog's page tree has no Count: the document would not open.
+        Doc d(folder.doc());
+        d.obj(2)->dictRemove("Count");
+        int err = -1;
+        EXPECT_EQ(saveDocument(d.xref.get(), folder.doc(), folder.target(), 1.4, &err), 0);
+        EXPECT_EQ(err, saveErrorUnreadable);
+        EXPECT_EQ(test::readFile(folder.target()), "old");
+    }
+    {
+        // An encrypted copy reads back with its new password, never asked.
+        Doc d(folder.doc());
+        const GString user("user"), owner("owner");
+        ASSERT_TRUE(d.xref->setPasswords(&owner, &user, 0xFFFFFFFC, true));
+        static int pagesSeen;
+        pagesSeen = -1;
+        setExtraReadBackCheck([](XRef* written) {
+            pagesSeen = written->getCatalog(nullptr)->dictGet("Pages")->dictGet("Count")->getInt();
+            return true;
+        });
+        int err = -1;
+        EXPECT_GT(saveDocument(d.xref.get(), folder.doc(), folder.target(), 1.4, &err), 0);
+        setExtraReadBackCheck(nullptr);
+        EXPECT_EQ(err, saveErrorNone);
+        EXPECT_GT(pagesSeen, 0);
+        EXPECT_TRUE(test::qpdfChecksClean(folder.target(), "user"));
+    }
+}
+
+// The initialisation vectors of AES data must not be guessed: without
+// random bytes an encrypted save writes nothing and says why, where it once
+// made its vectors from a counter and the clock. Other saves need none.
+TEST(DocumentSaverTest, AnEncryptedSaveWithoutRandomBytesWritesNothing) {
+    const struct {
+        const char* name;
+        bool encrypt;
+        bool inPlace;
+        bool saved;
+    } cases[] = {
+        {"new encryption, a copy", true, false, false},
+        {"new encryption, in place", true, true, false},
+        {"no encryption", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::SaveFolder folder(c.inPlace, "old");
+        const std::string before = test::readFile(folder.target());
+        Doc d(folder.doc());
+        const GString user("user");
+        if (c.encrypt) {
+            ASSERT_TRUE(d.xref->setPasswords(&user, &user, 0xFFFFFFFC, true));
+        }
+        d.obj(3)->dictSet("Rotate", Object::makeInt(nullptr, 90));
+        CryptStream::setVectorSource([](void*, size_t) { return false; });
+        int err = -1;
+        const int64_t size = saveDocument(d.xref.get(), folder.doc(), folder.target(), 1.4, &err);
+        CryptStream::setVectorSource(nullptr);
+        if (c.saved) {
+            EXPECT_GT(size, 0);
+            EXPECT_EQ(err, saveErrorNone);
+            continue;
+        }
+        EXPECT_EQ(size, 0);
+        EXPECT_EQ(err, saveErrorNoRandom);
+        EXPECT_EQ(test::readFile(folder.target()), before);
+        EXPECT_EQ(folder.files(), c.inPlace ? 1 : 2);
+        // With its random bytes back the same document saves.
+        EXPECT_GT(saveDocument(d.xref.get(), folder.doc(), folder.target(), 1.4, &err), 0);
+        EXPECT_TRUE(test::qpdfChecksClean(folder.target(), "user"));
     }
 }
 

@@ -110,12 +110,14 @@ const LayoutCase kCases[] = {
     {"null string", [] { return Object::makeString(nullptr, nullptr); }, "<>", "<>", "<>"},
     {"empty literal", [] { return str("", 0); }, "()", "()", "()"},
     {"name with blank", [] { return name("A B"); }, "/A#20B", "/A#20B", "/A#20B"},
-    {"name with hash", [] { return name("a#b"); }, "/a#b", "/a#b", "/a#b"},
+    {"name with hash", [] { return name("a#b"); }, "/a#23b", "/a#23b", "/a#23b"},
+    {"name with control and high bytes", [] { return name("\x01\x0b\x7f\x80\xffx~"); },
+     "/#01#0B#7F#80#FFx~", "/#01#0B#7F#80#FFx~", "/#01#0B#7F#80#FFx~"},
     {"name with delimiters", [] { return name("x/y(z)%<>[]{}"); },
      "/x#2Fy#28z#29#25#3C#3E#5B#5D#7B#7D", "/x#2Fy#28z#29#25#3C#3E#5B#5D#7B#7D",
      "/x#2Fy#28z#29#25#3C#3E#5B#5D#7B#7D"},
     {"name with controls and high bytes", [] { return name("a\tb\r\n\f\xE4"); },
-     "/a#09b#0D#0A#0C\xE4", "/a#09b#0D#0A#0C\xE4", "/a#09b#0D#0A#0C\xE4"},
+     "/a#09b#0D#0A#0C#E4", "/a#09b#0D#0A#0C#E4", "/a#09b#0D#0A#0C#E4"},
     {"null", [] { return Object::setNull(nullptr); }, "null", "null", "null"},
     {"reference", [] { return ref(12); }, "12 0 R", "12 0 R", "12 0 R"},
     {"command", [] { return Object::makeCmd(nullptr, "BT"); }, "BT", "BT", "BT"},
@@ -257,6 +259,15 @@ TEST(SerialiserTest, HashIsTheDigestOfTheWrittenBytes) {
     EXPECT_EQ(hashOf(d.get(), 0, false),
               sha1Hex("<</Type /Annot/P \r\n/Rect [1.5 2 3 4]\r\n/T (who)\r\n>>"));
     EXPECT_EQ(hashOf(d.get(), 2, false), sha1Hex("<</Type/Annot/P /Rect[1.5 2 3.0 4]/T(who)>>"));
+}
+
+// The digests of stored seals were made with names escaped only where they
+// hold blanks and delimiters; they are made so still, though files are
+// written with every irregular byte escaped.
+TEST(SerialiserTest, DigestsKeepTheNamesTheyWereMadeWith) {
+    Retained<Object> d(dict({{"a#b", name("x\x01\x80")}, {"c d", name("e")}}));
+    EXPECT_EQ(serialise(d.get(), 2), "<</a#23b/x#01#80/c#20d/e>>");
+    EXPECT_EQ(hashOf(d.get(), 2, true), sha1Hex("<</a#b/x\x01\x80/c#20d/e>>"));
 }
 
 TEST(SerialiserTest, NegativeLayoutMeasuresStringsToTheirFirstNul) {
