@@ -633,8 +633,7 @@ struct SealDrawing::State {
     // Hands a stream's decoded bytes to take, in blocks: its stored bytes
     // through its filters, by the decoders every stream of the document is
     // read with, the same whether the stream was read from the file or made
-    // in memory. False when they cannot be decoded (no decoders) or pass
-    // bound.
+    // in memory. False when they pass bound.
     template <class Take>
     bool decodedRead(Object* stream, size_t bound, Take&& take) {
         std::string buffer;
@@ -645,7 +644,6 @@ struct SealDrawing::State {
             take(stored);
             return true;
         }
-        if (!getFilterFactory()) return false;
         auto* raw =
             new MemStream(reinterpret_cast<unsigned char*>(const_cast<char*>(stored.data())), 0,
                           static_cast<int64_t>(stored.size()), nullptr);

@@ -79,8 +79,9 @@ void FlateStream::start() {
     if (!predictor_ && StreamPredictor::predicts(params()))
         predictor_ = std::make_unique<StreamPredictor>(params());
     if (predictor_) {
-        // Two rows and the batch are held at once.
-        if (predictor_->rowBytes() > boundLeft())
+        // The batch, the row above and a row gathered across reads are held at
+        // once: together they stay within what the stream may decode to.
+        if (predictor_->rowBytes() > boundLeft() / 3)
             rowTooLong_ = true;
         else
             predictor_->reset();

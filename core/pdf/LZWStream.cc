@@ -71,7 +71,9 @@ void LZWStream::start() {
     clearTable();
     rowTooLong_ = false;
     if (predictor_) {
-        if (predictor_->rowBytes() > boundLeft())
+        // The batch, the row above and a row gathered across reads are held at
+        // once: together they stay within what the stream may decode to.
+        if (predictor_->rowBytes() > boundLeft() / 3)
             rowTooLong_ = true;
         else
             predictor_->reset();

@@ -101,7 +101,15 @@ int64_t unreadDecodedBound(Object* streamObj) {
 // The bytes a stream's JBIG2 stage declares for its bitmaps, with those of
 // its global segments; -1 when the stream has no JBIG2 stage.
 int64_t jbig2Declared(Object* streamObj) {
-    Stream* stage = streamObj->getStream();
+    Object* filter = streamObj->streamGetDict()->dictGet("Filter");
+    bool named = filter->isNameNamed("JBIG2Decode");
+    for (int i = 0; filter->isArray() && !named && i < filter->arrayLength(); ++i)
+        named = filter->arrayGet(i)->isNameNamed("JBIG2Decode");
+    if (!named) return -1;
+    // The chain as the engine reads it: the file layer alone has no JBIG2
+    // stage and reads it as ended.
+    Retained<Stream> chain(decodeWithImageFilters(streamObj->getStream()));
+    Stream* stage = chain.get();
     for (; stage && stage->getKind() != streamJBIG2; stage = stage->getNextStream()) {
     }
     if (!stage) return -1;

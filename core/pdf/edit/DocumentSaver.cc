@@ -94,12 +94,7 @@ bool readsBack(int fd, XRef* source, int pages) {
         const PageTreeWalk tree(&written);
         return tree.readable() && tree.pageCount() == pages;
     }();
-    // What the writer compresses (cross-reference streams, object streams)
-    // is read through the decoders the rendering engine supplies: a program
-    // that started none cannot judge a file it does not read. Every program
-    // that saves documents for a person (the tool, the window, the control)
-    // starts the engine first.
-    if (!read) return !getFilterFactory();
+    if (!read) return false;
     return !g_extraReadBackCheck || g_extraReadBackCheck(&written);
 }
 
