@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <string_view>
 
@@ -283,6 +284,10 @@ const std::vector<std::pair<int, int>>& SealHistory::writtenReferences(int k, in
             refs = StrictObject::readValue(member, 0, static_cast<int64_t>(member.size()))
                        .references();
     }
+    // Sorted by target, so that a reference is looked up, not searched for:
+    // a page tree node lists thousands of kids, each resolved through it.
+    std::sort(refs.begin(), refs.end());
+    refs.erase(std::unique(refs.begin(), refs.end()), refs.end());
     return written_.emplace(key, std::move(refs)).first->second;
 }
 
@@ -293,8 +298,11 @@ bool SealHistory::refResolves(int k, Object* ref) {
     if (expected < 0) return false;
     const int holder = holderOf(ref);
     if (holder <= 0) return true;
-    for (const auto& [target, gen] : writtenReferences(k, holder))
-        if (target == num && gen != expected) return false;
+    const auto& refs = writtenReferences(k, holder);
+    // Every written reference to num must name the generation num has.
+    auto at = std::lower_bound(refs.begin(), refs.end(), std::make_pair(num, INT_MIN));
+    for (; at != refs.end() && at->first == num; ++at)
+        if (at->second != expected) return false;
     return true;
 }
 

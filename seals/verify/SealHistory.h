@@ -205,6 +205,8 @@ class SealHistory {
     std::string strictProblem(int k, int num, const OwnEntry& entry);
     // The text of member index of object stream stm in revision k.
     std::string_view objStmMember(int k, int stm, int index, int num);
+    // The references written in holder as revision k has it, sorted by
+    // target and generation.
     const std::vector<std::pair<int, int>>& writtenReferences(int k, int holder);
 
     PDFDoc* document_ = nullptr;

@@ -87,8 +87,8 @@ constexpr Option kVerifyOptions[] = {
 };
 constexpr CommandSyntax kVerify{
     "seal verify", "FILE", kVerifyOptions,
-    "each seal's verdict: integrity (with what was found, by page and object, and the checks "
-    "made), signature, signer; exit status 0 when every seal is intact and signed by a trusted "
+    "each seal's verdict: integrity (with what was found, by page and object, the checks made "
+    "and what the check does not compare), signature, signer; exit status 0 when every seal is intact and signed by a trusted "
     "signer its record names, 1 when one changed, cannot be read or checked or its signature "
     "does not hold, 2 otherwise (a warning among them)"};
 
