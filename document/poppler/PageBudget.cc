@@ -236,10 +236,13 @@ int64_t PageBudget::decodedSize(Object* streamObj, int64_t limit) {
 }
 
 bool PageBudget::chargeJbig2(Object* value, int num) {
+    return chargeDeclared(jbig2Declared(value), num);
+}
+
+bool PageBudget::chargeDeclared(int64_t declared, int num) {
     // A JBIG2 decoder makes its whole bitmaps before it hands out the first
     // byte, so they are charged as their headers declare them, never
     // measured by decoding (a few bytes can declare gigabytes).
-    const int64_t declared = jbig2Declared(value);
     if (declared < 0) return true;
     if (callerAborts()) return false;
     bytesLeft_ -= declared;
@@ -253,7 +256,8 @@ bool PageBudget::chargeJbig2(Object* value, int num) {
 
 bool PageBudget::chargeStream(Object* value, int num) {
     if (num > 0 && chargedSet_.insert(num).second) chargedNums_.push_back(num);
-    if (jbig2Declared(value) >= 0) return chargeJbig2(value, num);
+    const int64_t declared = jbig2Declared(value);
+    if (declared >= 0) return chargeDeclared(declared, num);
     const int64_t most = unreadDecodedBound(value);
     if (most >= 0) {
         if (callerAborts()) return false;

@@ -103,6 +103,8 @@ class PageBudget {
     // its bitmaps; true, charging nothing, for a stream without one. False
     // when it refused the page or the caller aborted.
     bool chargeJbig2(Object* stream, int num);
+    // The same for a declaration already read (jbig2Declared: -1 for none).
+    bool chargeDeclared(int64_t declared, int num);
     // Charges one stream that is not an image; false when it refused the
     // page or the caller aborted.
     bool chargeStream(Object* stream, int num);

@@ -181,6 +181,8 @@ class Tokens {
     size_t p_ = 0;
 };
 
+}  // namespace
+
 bool readRect(Object* value, double* r) {
     if (!value || !value->isArray() || value->arrayLength() != 4) return false;
     for (int i = 0; i < 4; ++i) {
@@ -188,10 +190,10 @@ bool readRect(Object* value, double* r) {
         if (!n->isNum() || !std::isfinite(n->getNum())) return false;
         r[i] = n->getNum();
     }
+    if (r[0] > r[2]) std::swap(r[0], r[2]);
+    if (r[1] > r[3]) std::swap(r[1], r[3]);
     return true;
 }
-
-}  // namespace
 
 PageInk::PageInk(SealHistory& history, int k, int num) {
     Object* page = history.fetch(k, num);

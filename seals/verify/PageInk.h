@@ -15,6 +15,10 @@ namespace quillon {
 class Object;
 class SealHistory;
 
+// The rectangle array value as x1 y1 x2 y2 with the lower corner first;
+// false unless it is four finite numbers.
+bool readRect(Object* value, double* r);
+
 class PageInk {
   public:
     // Page num of revision k of history, with its annotations other than

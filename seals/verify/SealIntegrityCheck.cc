@@ -126,18 +126,6 @@ struct StoredRecord {
     int baseNum = 0;
 };
 
-bool readRect(Object* value, double* r) {
-    if (!value || !value->isArray() || value->arrayLength() != 4) return false;
-    for (int i = 0; i < 4; ++i) {
-        Object* n = value->arrayGetNF(i);
-        if (!n->isNum() || !std::isfinite(n->getNum())) return false;
-        r[i] = n->getNum();
-    }
-    if (r[0] > r[2]) std::swap(r[0], r[2]);
-    if (r[1] > r[3]) std::swap(r[1], r[3]);
-    return true;
-}
-
 bool sameRect(const double* a, const double* b) {
     for (int i = 0; i < 4; ++i)
         if (std::fabs(a[i] - b[i]) > kRectTolerance) return false;

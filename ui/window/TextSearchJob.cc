@@ -20,8 +20,7 @@ TextSearchJob::TextSearchJob(PDFDoc* doc, const std::u16string& text, bool caseS
       maxHits_(maxHits),
       receiver_(receiver),
       reports_(std::move(reports)),
-      live_(std::make_shared<std::atomic<bool>>(true)),
-      thread_() {
+      live_(std::make_shared<std::atomic<bool>>(true)) {
     if (receiver) mailbox_.moveToThread(receiver->thread());
     thread_ = std::thread([this] { run(); });
 }
