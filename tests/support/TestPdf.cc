@@ -1,5 +1,6 @@
 #include "support/TestPdf.h"
 
+#include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -185,6 +186,21 @@ std::string readStreamChars(Stream* s) {
     s->reset();
     int c;
     while ((c = s->getChar()) != -1) out += static_cast<char>(c);
+    return out;
+}
+
+std::string readStreamLookedChars(Stream* s) {
+    s->reset();
+    std::string out;
+    size_t lookedAmiss = 0;
+    for (;;) {
+        const int look = s->lookChar();
+        const int c = s->getChar();
+        if (look != c) ++lookedAmiss;
+        if (c < 0) break;
+        out.push_back(static_cast<char>(c));
+    }
+    EXPECT_EQ(lookedAmiss, 0u) << "bytes whose look differed from their reading";
     return out;
 }
 

@@ -77,6 +77,9 @@ std::unique_ptr<XRef> openXRefScanned(const std::filesystem::path& path,
 std::string readStream(Stream* s, int chunk = 4096);
 // The same, one getChar at a time (the path a parser reads).
 std::string readStreamChars(Stream* s);
+// The same, each byte looked at first (lookChar) and expected to be the byte
+// read next.
+std::string readStreamLookedChars(Stream* s);
 
 // The bytes between "stream\r\n" and "\r\nendstream" in our serialiser's text
 // of a stream object; "<none>" without them.

@@ -197,6 +197,25 @@ std::string zlibDeflated(const std::string& bytes, int level) {
     return out;
 }
 
+std::string zlibInflatedBeforeDamage(const std::string& bytes) {
+    if (bytes.size() < 2) return {};
+    z_stream z{};
+    EXPECT_EQ(inflateInit2(&z, -MAX_WBITS), Z_OK);
+    std::string body = bytes.substr(2), out;
+    z.next_in = reinterpret_cast<Bytef*>(body.data());
+    z.avail_in = static_cast<uInt>(body.size());
+    char block[4096];
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(block);
+        z.avail_out = sizeof block;
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        out.append(block, sizeof block - z.avail_out);
+        if (rc != Z_OK || z.avail_out == sizeof block) break;
+    }
+    inflateEnd(&z);
+    return out;
+}
+
 std::string bytesOf(const GString* s) {
     return s ? std::string(s->getCString(), static_cast<size_t>(s->getLength())) : std::string();
 }

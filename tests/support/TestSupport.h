@@ -86,6 +86,9 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 // The bytes deflated by zlib itself (a zlib stream, as a Flate filter reads
 // it), at the given level; for data the engine's own compressor must not make.
 std::string zlibDeflated(const std::string& bytes, int level = -1);
+// What zlib inflates of zlib data (its header skipped, its checksum
+// unchecked) before the data ends, is cut short or found damaged.
+std::string zlibInflatedBeforeDamage(const std::string& bytes);
 
 // True when `text` is `count` runs of digits joined by `separator`, each run
 // `minDigits` to `maxDigits` long; with `hex` the digits are 0-9 and A-F.

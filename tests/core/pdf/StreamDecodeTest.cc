@@ -8,7 +8,6 @@
 // same bytes as reading once.
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -55,16 +54,6 @@ std::string sampleBytes(size_t n, unsigned seed) {
                                       : static_cast<char>(0xff));
         }
     }
-    return out;
-}
-
-std::string zlibDeflate(const std::string& plain, int level = 6) {
-    uLongf size = compressBound(plain.size());
-    std::string out(size, '\0');
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                        reinterpret_cast<const Bytef*>(plain.data()), plain.size(), level),
-              Z_OK);
-    out.resize(size);
     return out;
 }
 
@@ -278,44 +267,6 @@ class ParsedStream {
     ObjSlot obj_;
 };
 
-// Everything a stream decodes to a byte at a time, each byte looked at
-// first.
-std::string decodedChars(Stream* s) {
-    s->reset();
-    std::string out;
-    size_t lookedAmiss = 0;
-    for (;;) {
-        const int look = s->lookChar();
-        const int c = s->getChar();
-        if (look != c) ++lookedAmiss;
-        if (c < 0) break;
-        out.push_back(static_cast<char>(c));
-    }
-    EXPECT_EQ(lookedAmiss, 0u) << "bytes whose look differed from their reading";
-    return out;
-}
-
-// What zlib inflates of zlib data (its header skipped, its checksum
-// unchecked) before the data ends, is cut short or found damaged.
-std::string zlibInflatedBeforeDamage(const std::string& bytes) {
-    if (bytes.size() < 2) return {};
-    z_stream z{};
-    EXPECT_EQ(inflateInit2(&z, -MAX_WBITS), Z_OK);
-    std::string body = bytes.substr(2), out;
-    z.next_in = reinterpret_cast<Bytef*>(body.data());
-    z.avail_in = static_cast<uInt>(body.size());
-    char block[4096];
-    for (;;) {
-        z.next_out = reinterpret_cast<Bytef*>(block);
-        z.avail_out = sizeof block;
-        const int rc = inflate(&z, Z_NO_FLUSH);
-        out.append(block, sizeof block - z.avail_out);
-        if (rc != Z_OK || z.avail_out == sizeof block) break;
-    }
-    inflateEnd(&z);
-    return out;
-}
-
 // Runs a test with other bounds on decoding, put back afterwards.
 class BoundsFor {
   public:
@@ -370,7 +321,7 @@ TEST(StreamDecodeTest, EveryFilterAndPredictorGivesBackWhatWasEncodedAsQpdfDoes)
         const std::string n = std::to_string(size) + " bytes";
         for (int level : {0, 1, 9})
             cases.push_back({"Flate level " + std::to_string(level) + ", " + n,
-                             "/Filter /FlateDecode", zlibDeflate(plain, level), plain});
+                             "/Filter /FlateDecode", test::zlibDeflated(plain, level), plain});
         cases.push_back({"LZW, " + n, "/Filter /LZWDecode", lzwEncode(plain, 1), plain});
         cases.push_back({"LZW without early change, " + n,
                          "/Filter /LZW /DecodeParms << /EarlyChange 0 >>", lzwEncode(plain, 0),
@@ -379,7 +330,7 @@ TEST(StreamDecodeTest, EveryFilterAndPredictorGivesBackWhatWasEncodedAsQpdfDoes)
         cases.push_back({"ASCII85, " + n, "/Filter /ASCII85Decode", a85Encode(plain), plain});
         cases.push_back({"run length, " + n, "/Filter /RL", runLengthEncode(plain), plain});
         cases.push_back({"hex over Flate, " + n, "/Filter [/ASCIIHexDecode /Fl]",
-                         hexEncode(zlibDeflate(plain)), plain});
+                         hexEncode(test::zlibDeflated(plain)), plain});
         cases.push_back({"ASCII85 over LZW over run length, " + n,
                          "/Filter [/A85 /LZWDecode /RunLengthDecode] /DecodeParms [null null null]",
                          a85Encode(lzwEncode(runLengthEncode(plain), 1)), plain});
@@ -409,7 +360,8 @@ TEST(StreamDecodeTest, EveryFilterAndPredictorGivesBackWhatWasEncodedAsQpdfDoes)
                                  std::to_string(predictor) + " /Colors " + std::to_string(colors) +
                                  " /BitsPerComponent " + std::to_string(bits) + " /Columns " +
                                  std::to_string(columns) + " >>",
-                             flate ? zlibDeflate(predicted) : lzwEncode(predicted, 1), rows});
+                             flate ? test::zlibDeflated(predicted) : lzwEncode(predicted, 1),
+                             rows});
                     }
                 }
             }
@@ -435,7 +387,7 @@ TEST(StreamDecodeTest, EveryFilterAndPredictorGivesBackWhatWasEncodedAsQpdfDoes)
         const std::string ours = test::readStream(s, 4096);
         EXPECT_TRUE(ours == c.plain)
             << ours.size() << " bytes where " << c.plain.size() << " were encoded";
-        EXPECT_TRUE(decodedChars(s) == ours);
+        EXPECT_TRUE(test::readStreamLookedChars(s) == ours);
         EXPECT_TRUE(test::readStream(s, 7) == ours);
         EXPECT_FALSE(s->overBound());
         ASSERT_TRUE(theirs.count(num)) << "qpdf does not decode it";
@@ -497,13 +449,13 @@ TEST(StreamDecodeTest, MalformedDataReadsAsQpdfReadsIt) {
         Object* obj = xref->fetch(num);
         ASSERT_TRUE(obj->isStream());
         EXPECT_EQ(test::readStream(obj->getStream()), c.plain);
-        EXPECT_EQ(decodedChars(obj->getStream()), c.plain);
+        EXPECT_EQ(test::readStreamLookedChars(obj->getStream()), c.plain);
     }
 }
 
 TEST(StreamDecodeTest, DamagedFlateDataReadsUpToTheDamage) {
     const std::string plain = sampleBytes(30000, 99);
-    const std::string sound = zlibDeflate(plain);
+    const std::string sound = test::zlibDeflated(plain);
     std::string badChecksum = sound;
     badChecksum.back() = static_cast<char>(badChecksum.back() ^ 0x5a);
     const struct {
@@ -533,17 +485,17 @@ TEST(StreamDecodeTest, DamagedFlateDataReadsUpToTheDamage) {
         const std::string cut = sound.substr(0, at);
         ParsedStream cutShort("/Filter /FlateDecode", cut);
         const std::string fromCut = test::readStream(cutShort.stream());
-        EXPECT_TRUE(fromCut == zlibInflatedBeforeDamage(cut));
+        EXPECT_TRUE(fromCut == test::zlibInflatedBeforeDamage(cut));
         EXPECT_TRUE(plain.compare(0, fromCut.size(), fromCut) == 0);
 
         std::string damaged = sound;
         damaged[at] = static_cast<char>(damaged[at] ^ 0xa5);
-        const std::string expected = zlibInflatedBeforeDamage(damaged);
+        const std::string expected = test::zlibInflatedBeforeDamage(damaged);
         ParsedStream s("/Filter /FlateDecode", damaged);
         const std::string fromDamaged = test::readStream(s.stream());
         EXPECT_TRUE(fromDamaged == expected)
             << fromDamaged.size() << " bytes where zlib gave " << expected.size();
-        EXPECT_TRUE(decodedChars(s.stream()) == expected);
+        EXPECT_TRUE(test::readStreamLookedChars(s.stream()) == expected);
         if (expected.size() < plain.size()) ++endedEarly;
     }
     // A fair part of the damage is found before the end (the rest decodes
@@ -554,8 +506,8 @@ TEST(StreamDecodeTest, DamagedFlateDataReadsUpToTheDamage) {
 TEST(StreamDecodeTest, EveryStreamIsHeldToItsBoundAndSaysWhereItWasCut) {
     const std::string zeros(3 << 20, '\0');
     const std::string xs(5000, 'x');
-    const std::string twiceDeflated = zlibDeflate(zlibDeflate(zeros, 9), 9);
-    const std::string rows = zlibDeflate(std::string(100, '\2'));
+    const std::string twiceDeflated = test::zlibDeflated(test::zlibDeflated(zeros, 9), 9);
+    const std::string rows = test::zlibDeflated(std::string(100, '\2'));
     const struct {
         const char* name;
         std::string entries;
@@ -570,11 +522,11 @@ TEST(StreamDecodeTest, EveryStreamIsHeldToItsBoundAndSaysWhereItWasCut) {
          0, size_t{1} << 20, true},
         {"the same under a lower bound", "/Filter [/FlateDecode /FlateDecode]", twiceDeflated,
          zeros, 100000, 100000, true},
-        {"within the bound", "/Filter /FlateDecode", zlibDeflate(zeros), zeros, 0, zeros.size(),
-         false},
-        {"exactly at the bound", "/Filter /FlateDecode", zlibDeflate(zeros), zeros, 3 << 20,
+        {"within the bound", "/Filter /FlateDecode", test::zlibDeflated(zeros), zeros, 0,
          zeros.size(), false},
-        {"one byte past the bound", "/Filter /FlateDecode", zlibDeflate(zeros), zeros,
+        {"exactly at the bound", "/Filter /FlateDecode", test::zlibDeflated(zeros), zeros, 3 << 20,
+         zeros.size(), false},
+        {"one byte past the bound", "/Filter /FlateDecode", test::zlibDeflated(zeros), zeros,
          (3 << 20) - 1, (3 << 20) - 1, true},
         {"hex past the bound", "/Filter /AHx", hexEncode(xs), xs, 4000, 4000, true},
         // Not one row fits: nothing is read.
@@ -594,7 +546,8 @@ TEST(StreamDecodeTest, EveryStreamIsHeldToItsBoundAndSaysWhereItWasCut) {
         Stream* top = s.stream();
         // Read twice, in blocks and a byte at a time: cut alike each time.
         for (int round = 0; round < 2; ++round) {
-            const std::string read = round == 0 ? test::readStream(top, 65536) : decodedChars(top);
+            const std::string read =
+                round == 0 ? test::readStream(top, 65536) : test::readStreamLookedChars(top);
             EXPECT_EQ(read.size(), c.expected);
             EXPECT_EQ(top->overBound(), c.overBound);
             EXPECT_TRUE(c.plain.compare(0, read.size(), read) == 0);
@@ -775,10 +728,10 @@ TEST(StreamDecodeTest, ADecoderReadsOnlyBetweenAResetAndItsClose) {
         std::string entries;
         std::string stored;
     } cases[] = {
-        {"Flate", "/Filter /FlateDecode", zlibDeflate(plain)},
+        {"Flate", "/Filter /FlateDecode", test::zlibDeflated(plain)},
         {"Flate with a predictor",
          "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 10 >>",
-         zlibDeflate(pngEncode(plain, {10, 1, 8}, {2}))},
+         test::zlibDeflated(pngEncode(plain, {10, 1, 8}, {2}))},
         {"LZW", "/Filter /LZWDecode", lzwEncode(plain, 1)},
         {"ASCIIHex", "/Filter /ASCIIHexDecode", hexEncode(plain)},
         {"ASCII85", "/Filter /ASCII85Decode", a85Encode(plain)},

@@ -29,6 +29,7 @@
 #include "core/pdf/StreamPredictor.h"
 #include "document/poppler/PopplerStreams.h"
 #include "support/TestPdf.h"
+#include "support/TestSupport.h"
 
 namespace quillon {
 namespace {
@@ -103,16 +104,6 @@ std::string readBlocks(::Stream* s, int block) {
     return out;
 }
 
-std::string deflate(const std::string& plain, int level = 6) {
-    uLongf size = compressBound(plain.size());
-    std::string out(size, '\0');
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                        reinterpret_cast<const Bytef*>(plain.data()), plain.size(), level),
-              Z_OK);
-    out.resize(size);
-    return out;
-}
-
 // Text that compresses with back references and literal runs alike.
 std::string sampleText(size_t n) {
     std::string s;
@@ -125,44 +116,6 @@ std::string sampleText(size_t n) {
     }
     s.resize(n);
     return s;
-}
-
-// Our stage read a byte at a time, each byte looked at first.
-std::string ourChars(Stream* s) {
-    s->reset();
-    std::string out;
-    size_t lookedAmiss = 0;
-    for (;;) {
-        const int look = s->lookChar();
-        const int c = s->getChar();
-        if (look != c) ++lookedAmiss;
-        if (c < 0) break;
-        out.push_back(static_cast<char>(c));
-    }
-    EXPECT_EQ(lookedAmiss, 0u) << "bytes whose look differed from their reading";
-    return out;
-}
-
-// What zlib inflates of the data before it finds it damaged or cut short
-// (the checksum unchecked): the bytes our stage gives.
-std::string inflatedBeforeDamage(const std::string& bytes) {
-    if (bytes.size() < 2) return {};
-    z_stream z{};
-    EXPECT_EQ(inflateInit2(&z, -MAX_WBITS), Z_OK);
-    const std::string body = bytes.substr(2);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
-    z.avail_in = static_cast<uInt>(body.size());
-    std::string out;
-    char block[4096];
-    for (;;) {
-        z.next_out = reinterpret_cast<Bytef*>(block);
-        z.avail_out = sizeof block;
-        const int rc = inflate(&z, Z_NO_FLUSH);
-        out.append(block, sizeof block - z.avail_out);
-        if (rc != Z_OK || (z.avail_out == sizeof block)) break;
-    }
-    inflateEnd(&z);
-    return out;
 }
 
 // Equal bytes, or where and how they part (decoded rows can be megabytes).
@@ -201,7 +154,7 @@ std::string expectSame(const std::string& bytes, const Params& params = {}) {
     const std::string expected = readBlocks(lib.get(), 4096);
     expectBytes(test::readStream(ours.get(), 4096), expected);
     expectBytes(test::readStream(ours.get(), 7), expected);
-    expectBytes(ourChars(ours.get()), expected);
+    expectBytes(test::readStreamLookedChars(ours.get()), expected);
     EXPECT_FALSE(ours->overBound());
     if (params.empty()) {
         std::string whole;
@@ -213,7 +166,7 @@ std::string expectSame(const std::string& bytes, const Params& params = {}) {
 // Damaged data: ours reads what zlib inflates before the damage, which the
 // library gives first as well, and reads it as the same bytes sound would.
 void expectReadUpToTheDamage(const std::string& damaged, const Params& params = {}) {
-    const std::string before = inflatedBeforeDamage(damaged);
+    const std::string before = test::zlibInflatedBeforeDamage(damaged);
     auto lib = libraryFlate(damaged, params);
     const std::string library = readBlocks(lib.get(), 4096);
     const std::string ours = test::readStream(ourFlate(damaged, params).get(), 4096);
@@ -222,7 +175,7 @@ void expectReadUpToTheDamage(const std::string& damaged, const Params& params = 
         EXPECT_TRUE(library.compare(0, before.size(), before) == 0);
     } else {
         // The rows of those bytes, as both decoders read them once sound.
-        expectBytes(ours, expectSame(deflate(before), params));
+        expectBytes(ours, expectSame(test::zlibDeflated(before), params));
     }
 }
 
@@ -255,10 +208,10 @@ size_t rowLength(int columns, int colors, int bits) {
 }
 
 TEST(FlateStreamTest, SoundDataAndHeadersDecodeAsTheLibraryDoes) {
-    const std::string big = deflate(sampleText(200000));
+    const std::string big = test::zlibDeflated(sampleText(200000));
     std::string badChecksum = big;
     badChecksum.back() ^= 0x55;
-    std::string wideWindow = deflate("window size nibble beyond 32K");
+    std::string wideWindow = test::zlibDeflated("window size nibble beyond 32K");
     wideWindow[0] = static_cast<char>(0x88);
     wideWindow[1] = static_cast<char>(31 - ((0x88 << 8) % 31));
     const struct {
@@ -266,17 +219,17 @@ TEST(FlateStreamTest, SoundDataAndHeadersDecodeAsTheLibraryDoes) {
         std::string bytes;
     } cases[] = {
         {"many output blocks", big},
-        {"stored blocks", deflate(sampleText(70000), 0)},
-        {"empty plain text", deflate("")},
+        {"stored blocks", test::zlibDeflated(sampleText(70000), 0)},
+        {"empty plain text", test::zlibDeflated("")},
         {"bad checksum", badChecksum},
-        {"trailing bytes after the end", deflate("first") + "garbage after the end"},
+        {"trailing bytes after the end", test::zlibDeflated("first") + "garbage after the end"},
         {"window nibble the library does not check", wideWindow},
         {"no data", ""},
         {"one byte", "x"},
-        {"header only", deflate("abc").substr(0, 2)},
-        {"unknown method", "\x79\x9c" + deflate("abc").substr(2)},
-        {"bad header check", "\x78\x9d" + deflate("abc").substr(2)},
-        {"preset dictionary flag", std::string("\x78\xbb") + deflate("abc").substr(2)},
+        {"header only", test::zlibDeflated("abc").substr(0, 2)},
+        {"unknown method", "\x79\x9c" + test::zlibDeflated("abc").substr(2)},
+        {"bad header check", "\x78\x9d" + test::zlibDeflated("abc").substr(2)},
+        {"preset dictionary flag", std::string("\x78\xbb") + test::zlibDeflated("abc").substr(2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,7 +238,7 @@ TEST(FlateStreamTest, SoundDataAndHeadersDecodeAsTheLibraryDoes) {
 }
 
 TEST(FlateStreamTest, CutShortDataEndsWhereTheLibraryEndsDamagedDataAtTheDamage) {
-    const std::string sound = deflate(sampleText(20000));
+    const std::string sound = test::zlibDeflated(sampleText(20000));
     for (size_t cut = 0; cut < sound.size(); cut += 97) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
         expectSame(sound.substr(0, cut));
@@ -296,7 +249,7 @@ TEST(FlateStreamTest, CutShortDataEndsWhereTheLibraryEndsDamagedDataAtTheDamage)
         std::string damaged = sound;
         damaged[at] = static_cast<char>(damaged[at] ^ 0xa5);
         expectReadUpToTheDamage(damaged);
-        if (inflatedBeforeDamage(damaged).size() < 20000) ++shorter;
+        if (test::zlibInflatedBeforeDamage(damaged).size() < 20000) ++shorter;
     }
     // A fair part of the damage is found before the end.
     EXPECT_GT(shorter, damages / 5);
@@ -315,7 +268,7 @@ TEST(FlateStreamTest, PngPredictedRowsDecodeAsTheLibraryDoes) {
                                        {"Columns", columns}};
                 const std::string rows =
                     pngRows(types, rowLength(columns, colors, bits), static_cast<unsigned>(colors));
-                EXPECT_EQ(expectSame(deflate(rows), params).size(),
+                EXPECT_EQ(expectSame(test::zlibDeflated(rows), params).size(),
                           types.size() * rowLength(columns, colors, bits));
             }
         }
@@ -345,7 +298,7 @@ TEST(FlateStreamTest, PngRowsCutShortOrOfUnknownTypeDecodeAsTheLibraryDoes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        expectSame(deflate(c.rows), c.params);
+        expectSame(test::zlibDeflated(c.rows), c.params);
     }
 }
 
@@ -389,7 +342,7 @@ TEST(FlateStreamTest, PredictorParametersAreTakenOrRefusedAsTheLibraryDoes) {
          false,
          false},
     };
-    const std::string rows = deflate(pngRows({2, 1, 4, 3, 0, 2}, 12, 5));
+    const std::string rows = test::zlibDeflated(pngRows({2, 1, 4, 3, 0, 2}, 12, 5));
     auto plain = libraryFlate(rows);
     const std::string inflated = readBlocks(plain.get(), 4096);
     for (const auto& c : cases) {
@@ -428,7 +381,7 @@ TEST(FlateStreamTest, CutShortPredictedDataEndsWhereTheLibraryEndsDamagedDataAtT
         std::vector<int> types(20000 / (layout.rowLength + 1), 2);
         if (layout.mixedTypes)
             for (size_t i = 0; i < types.size(); ++i) types[i] = static_cast<int>(i * 3 % 5);
-        const std::string sound = deflate(pngRows(types, layout.rowLength, 11));
+        const std::string sound = test::zlibDeflated(pngRows(types, layout.rowLength, 11));
         for (size_t cut = 0; cut < sound.size(); cut += 89) {
             SCOPED_TRACE("cut at " + std::to_string(cut));
             expectSame(sound.substr(0, cut), layout.params);
@@ -445,24 +398,26 @@ TEST(FlateStreamTest, CutShortPredictedDataEndsWhereTheLibraryEndsDamagedDataAtT
 TEST(FlateStreamTest, WholeDataIsInflatedAtOnceOnlyWhereItIsSoundAndWithinTheBound) {
     const std::string text = sampleText(100000);
     const std::string zeros(3000000, '\0');
-    std::string badChecksum = deflate(text);
+    std::string badChecksum = test::zlibDeflated(text);
     badChecksum.back() ^= 0x01;
-    const struct {
+    struct Case {
         const char* name;
         std::string bytes;
         int64_t bound;
         bool taken;
-    } cases[] = {
-        {"sound data", deflate(text), 1 << 20, true},
-        {"stored blocks", deflate(text, 0), 1 << 20, true},
-        {"empty plain text", deflate(""), 1 << 20, true},
-        {"trailing bytes after the checksum", deflate(text) + "garbage", 1 << 20, true},
-        {"exactly at the bound", deflate(text), 100000, true},
-        {"one byte beyond the bound", deflate(text), 99999, false},
+    };
+    const std::string sound = test::zlibDeflated(text);
+    const Case cases[] = {
+        {"sound data", sound, 1 << 20, true},
+        {"stored blocks", test::zlibDeflated(text, 0), 1 << 20, true},
+        {"empty plain text", test::zlibDeflated(""), 1 << 20, true},
+        {"trailing bytes after the checksum", test::zlibDeflated(text) + "garbage", 1 << 20, true},
+        {"exactly at the bound", test::zlibDeflated(text), 100000, true},
+        {"one byte beyond the bound", test::zlibDeflated(text), 99999, false},
         {"bad checksum", badChecksum, 1 << 20, false},
-        {"checksum missing", deflate(text).substr(0, deflate(text).size() - 4), 1 << 20, false},
-        {"cut short", deflate(text).substr(0, 500), 1 << 20, false},
-        {"bad header check", "\x78\x9d" + deflate(text).substr(2), 1 << 20, false},
+        {"checksum missing", sound.substr(0, sound.size() - 4), 1 << 20, false},
+        {"cut short", test::zlibDeflated(text).substr(0, 500), 1 << 20, false},
+        {"bad header check", "\x78\x9d" + test::zlibDeflated(text).substr(2), 1 << 20, false},
         {"no data", "", 1 << 20, false},
     };
     for (const auto& c : cases) {
@@ -477,7 +432,7 @@ TEST(FlateStreamTest, WholeDataIsInflatedAtOnceOnlyWhereItIsSoundAndWithinTheBou
     // four times as much each time, and ends with all of it.
     std::string whole;
     int tries = 0;
-    EXPECT_EQ(inflateWhole(deflate(zeros, 9), &whole, int64_t{256} << 20, &tries),
+    EXPECT_EQ(inflateWhole(test::zlibDeflated(zeros, 9), &whole, int64_t{256} << 20, &tries),
               static_cast<int64_t>(zeros.size()));
     EXPECT_GT(tries, 1);
     EXPECT_TRUE(whole == zeros);
@@ -487,7 +442,7 @@ TEST(FlateStreamTest, DamagedDataInflatedWholeNeverPartsFromTheLibrary) {
     // Random damage, a few bits at a time, mostly in the block headers (where
     // the decoders' checks differ): where the whole-buffer inflater still
     // takes the data, its bytes are the library's and our stage's.
-    const std::string sound = deflate(sampleText(6000));
+    const std::string sound = test::zlibDeflated(sampleText(6000));
     std::mt19937 random(7);
     int taken = 0;
     for (int round = 0; round < 3000; ++round) {
