@@ -109,11 +109,21 @@ bool PopplerDocument::open() {
             length = original_.size();
         }
     }
-    if (!bytes || length == 0) {
-        skeleton_ = skeleton();
-        bytes = skeleton_.data();
-        length = skeleton_.size();
-    }
+    // A file our reader had to repair (a section found away from where the
+    // file says, objects off their offsets) may read otherwise, or not at
+    // all, in the library's own reader: it is drawn from our reading, every
+    // object handed over, so what is drawn is what every other command and
+    // the seal check see.
+    if (xref_->wasRepaired()) bytes = nullptr;
+    if (bytes && length > 0 && openLibrary(bytes, length)) return true;
+    skeleton_ = skeleton();
+    handAll_ = true;
+    if (openLibrary(skeleton_.data(), skeleton_.size())) return true;
+    failed_ = true;
+    return false;
+}
+
+bool PopplerDocument::openLibrary(const char* bytes, size_t length) {
     // The library reads the stored bytes with the password that opened ours;
     // the padded form opens them whichever password was typed.
     std::optional<GooString> password;
@@ -126,7 +136,6 @@ bool PopplerDocument::open() {
     doc_ = std::make_unique<::PDFDoc>(stream, std::optional<GooString>(), password);
     if (!doc_->isOk()) {
         doc_.reset();
-        failed_ = true;
         return false;
     }
     ++opens_;
@@ -138,11 +147,11 @@ void PopplerDocument::handOver() {
     ::XRef* lib = doc_->getXRef();
     std::lock_guard<XRef> hold(*xref_);
     const uint64_t serial = xref_->getChangeSerial();
-    if (serial == syncedSerial_) return;
+    if (serial == syncedSerial_ && !handAll_) return;
     const int n = xref_->getNumEntries();
     for (int num = 1; num < n; ++num) {
         XRefEntry* e = xref_->findEntry(num);
-        if (!e || e->changeSerial <= syncedSerial_) continue;
+        if (!e || (!handAll_ && e->changeSerial <= syncedSerial_)) continue;
         const int gen = e->type == 2 ? 0 : e->gen;
         const ::Ref ref{num, gen};
         const bool known = num < lib->getNumObjects() && lib->getEntry(num, false) &&
@@ -159,6 +168,7 @@ void PopplerDocument::handOver() {
         if (!known) lib->add(ref, 0, true);
         lib->setModifiedObject(&value, ref);
     }
+    handAll_ = false;
     syncedSerial_ = serial;
 }
 

@@ -89,6 +89,7 @@ class PopplerDocument {
 
   private:
     bool open();
+    bool openLibrary(const char* bytes, size_t length);
     // The bytes of a document that has none: a header, its catalog as an
     // empty placeholder, a table and a trailer.
     std::string skeleton();
@@ -103,6 +104,8 @@ class PopplerDocument {
     std::string skeleton_;
     std::unique_ptr<::PDFDoc> doc_;
     bool failed_ = false;
+    // The library reads nothing of the file: every object is handed over.
+    bool handAll_ = false;
     // The XRef's change serial that the library has seen.
     uint64_t syncedSerial_ = 0;
     // Grows with every replaced object a device may have cached by number.

@@ -310,6 +310,45 @@ TEST(HostileInputTest, UpdatesOfRepairedFilesReadWithoutRepair) {
     }
 }
 
+// A file whose cross-reference stream is not where "startxref" says (a few
+// bytes off either way, or nowhere near) reads in full: its pages draw and
+// give their text as the file read right does, though the library that draws
+// them cannot find that stream itself.
+TEST(HostileInputTest, PagesOfAMisplacedCrossReferenceStreamDrawAsTheyRead) {
+    test::TempDir dir;
+    const fs::path right = test::fixtures() / "xref-objstm-flate.pdf";
+    const std::string bytes = readFile(right);
+    const size_t keyword = bytes.rfind("startxref");
+    ASSERT_NE(keyword, std::string::npos);
+    const size_t digits = bytes.find_first_of("0123456789", keyword);
+    const size_t digitsEnd = bytes.find_first_not_of("0123456789", digits);
+    const long long offset = std::stoll(bytes.substr(digits, digitsEnd - digits));
+    auto drawn = [&](const fs::path& file) {
+        const fs::path png = dir / "page.png";
+        fs::remove(png);
+        const auto r = runCommand({toolPath(), "render", file.string(), "1", "50", png.string()});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return readFile(png);
+    };
+    auto text = [&](const fs::path& file) {
+        const auto r = runCommand({toolPath(), "text", file.string(), "1"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return r.out;
+    };
+    const std::string rightText = text(right);
+    const std::string rightPixels = drawn(right);
+    ASSERT_FALSE(rightText.empty());
+    for (const long long shift : {1LL, 2LL, -2LL, 7LL, 100000LL}) {
+        SCOPED_TRACE(shift);
+        const fs::path off = dir / "off.pdf";
+        test::writeFile(off, bytes.substr(0, digits) + std::to_string(offset + shift) +
+                                 bytes.substr(digitsEnd));
+        ASSERT_TRUE(neededRepair(off));
+        EXPECT_EQ(text(off), rightText);
+        EXPECT_EQ(drawn(off), rightPixels);
+    }
+}
+
 // A save never turns a device, a FIFO or a folder into a regular file.
 TEST(HostileInputTest, OutputsThatAreNotRegularFilesAreNeverReplaced) {
     test::TempDir dir;
