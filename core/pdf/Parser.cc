@@ -408,6 +408,7 @@ Object* Parser::makeStream(Object* dict, int num, int gen) {
             }
         }
         if (!found) return fail();
+        lengthRecovered_ = true;
         // One end-of-line byte is assumed before "endstream".
         length = (found - buf) - start - 1;
         if (length < 0) length = 0;

@@ -36,6 +36,9 @@ class Parser {
     void restart();
     int64_t getPos() { return lexer_->getPos(); }
     Lexer* getLexer() { return lexer_.get(); }
+    // Whether a stream read so far had a Length that did not end at its
+    // "endstream", so its length was measured instead.
+    bool lengthRecovered() const { return lengthRecovered_; }
 
   private:
     Object* getObj(int num, int gen, int depth);
@@ -78,6 +81,7 @@ class Parser {
     // True while this parser holds the document's lock for the object being
     // read.
     bool locked_ = false;
+    bool lengthRecovered_ = false;
 };
 
 }  // namespace quillon

@@ -260,6 +260,43 @@ void XRef::loadFromFile(XRefEntry* e) {
     obj->incRef();
     obj->setObjNum(e->num, this);
     e->obj = obj;
+    if (parser.lengthRecovered()) e->lengthRecovered = true;
+}
+
+void XRef::loadUnloadedStreams() {
+    std::vector<std::pair<int64_t, int>> places;  // offset, number
+    std::vector<int64_t> starts;
+    {
+        MutexLocker locker(mutex_);
+        if (!str_ || !str_->getStartPointer()) return;
+        for (const auto& e : entries_) {
+            if (!e || e->type != 1 || e->offset < 0) continue;
+            starts.push_back(e->offset);
+            if (!e->obj && e->modified == 0) places.emplace_back(e->offset, e->num);
+        }
+    }
+    if (places.empty()) return;
+    std::sort(starts.begin(), starts.end());
+    const unsigned char* data = str_->getStartPointer();
+    const int64_t dataStart = str_->getStart();
+    const int64_t length = str_->getLength();
+    static constexpr char kStream[] = "stream";
+    for (const auto& [offset, num] : places) {
+        // An object runs at most up to the next object's header (or the
+        // end of the file); only one holding the keyword can be a stream.
+        int64_t from = 0;
+        if (!checkedAdd(start_, offset, &from)) continue;
+        from -= dataStart;
+        auto next = std::upper_bound(starts.begin(), starts.end(), offset);
+        int64_t to = length;
+        if (next != starts.end()) {
+            int64_t nextAt = 0;
+            if (checkedAdd(start_, *next, &nextAt)) to = std::min(length, nextAt - dataStart);
+        }
+        if (from < 0 || from >= to) continue;
+        if (memmem(data + from, static_cast<size_t>(to - from), kStream, sizeof kStream - 1))
+            fetch(num);
+    }
 }
 
 void XRef::checkUnloadedOffsets() {

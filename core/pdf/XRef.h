@@ -76,6 +76,11 @@ struct XRefEntry final : PooledStorage<XRefEntry> {
     // as the shared null, but unlike a stored null it holds nothing a writer
     // could pass on.
     bool unreadable = false;
+    // Set when the object is a stream whose stored Length was wrong (its
+    // data was measured up to "endstream"): an update writes it anew, with
+    // the length it was read with, so that readers which trust the Length
+    // read it as we do.
+    bool lengthRecovered = false;
     XRef* owner = nullptr;
 
     int incRef() { return ++refCount; }
@@ -327,6 +332,10 @@ class XRef {
     // as opened start where their entries say ("num gen obj" at the offset);
     // when one does not, the file counts as repaired (wasRepaired).
     void checkUnloadedOffsets();
+    // Loads the unchanged objects of the file as opened that hold a
+    // "stream" keyword, so that those whose Length is wrong are known
+    // (lengthRecovered) before an update lists the file's objects.
+    void loadUnloadedStreams();
     // Loads e from the object stream holding it: the stream's offset table
     // is read when one of its members is first fetched and kept with the
     // decoded bytes in a small cache until every member is loaded; only the

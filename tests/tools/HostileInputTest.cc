@@ -310,6 +310,37 @@ TEST(HostileInputTest, UpdatesOfRepairedFilesReadWithoutRepair) {
     }
 }
 
+// A stream whose Length is wrong or missing is written anew by an update,
+// with the length it was read with: the original bytes stay as they were,
+// and readers that trust a Length (qpdf warns otherwise) read the update as
+// we do. A second update over the first has nothing left to mend.
+TEST(HostileInputTest, UpdatesWriteStreamsWithWrongLengthsAnew) {
+    test::TempDir dir;
+    for (const char* name : {"stream-length-long", "stream-length-short", "stream-length-missing"}) {
+        SCOPED_TRACE(name);
+        const fs::path in = hostile(name);
+        const std::string original = readFile(in);
+        const fs::path once = dir / "once.pdf", twice = dir / "twice.pdf";
+        for (const auto& [from, to] : {std::pair{in, once}, std::pair{once, twice}}) {
+            const auto r = runCommand(
+                {toolPath(), "set-info", from.string(), to.string(), "Title", to.stem().string()});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_TRUE(test::readsWithoutErrors(to));
+        }
+        const std::string written = readFile(twice);
+        EXPECT_EQ(written.compare(0, original.size(), original), 0) << "the old file is a prefix";
+        // The end of line before "endstream" is the one byte readers take
+        // differently when they must look for the end.
+        auto data = [](const fs::path& file) {
+            std::string d = qpdfStreamData(file, 4);
+            while (!d.empty() && (d.back() == '\n' || d.back() == '\r')) d.pop_back();
+            return d;
+        };
+        EXPECT_EQ(data(twice), data(in));
+        EXPECT_FALSE(data(in).empty());
+    }
+}
+
 // A file whose cross-reference stream is not where "startxref" says (a few
 // bytes off either way, or nowhere near) reads in full: its pages draw and
 // give their text as the file read right does, though the library that draws

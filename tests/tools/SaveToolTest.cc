@@ -200,6 +200,26 @@ TEST(SaveToolTest, AFullRewriteCountsThePagesItWrites) {
     }
 }
 
+// A catalog whose /Pages names a page rather than a tree is read by readers
+// as a document of that one page; a full rewrite keeps it so, and leaves the
+// page's keys as they were (no /Count forced onto a page). Poppler still
+// warns about such a tree, as it does on the original: the writer keeps the
+// structure the document has.
+TEST(SaveToolTest, AFullRewriteKeepsAPageNamedAsTheTree) {
+    test::TempDir dir;
+    const fs::path in = dir / "in.pdf", out = dir / "out.pdf";
+    test::writeFile(in, test::makePdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                       "<< /Type /Page /MediaBox [0 0 300 400] /Contents 3 0 R >>",
+                                       "<< /Length 0 >>\nstream\n\nendstream"}));
+    const auto saved = runCommand({toolPath(), "save", "--full", in.string(), out.string()});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    EXPECT_TRUE(test::qpdfChecksClean(out));
+    EXPECT_EQ(test::pdfinfoField(out, "Pages"), "1");
+    EXPECT_EQ(test::qpdfShowObject(out, 2).out.find("/Count"), std::string::npos);
+    const auto info = runCommand({toolPath(), "info", out.string()});
+    EXPECT_NE(info.out.find("pages: 1\n"), std::string::npos) << info.out;
+}
+
 TEST(SaveToolTest, PdfDocEncodingAndUtf16Values) {
     const struct {
         const char* value;

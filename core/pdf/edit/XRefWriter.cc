@@ -512,10 +512,20 @@ int64_t XRefWriter::writeIncrementalUpdate(bool copyMode) {
 
     x.updateDocId();
     if (!repackObjectStreams()) return 0;
+    // Streams whose Length is wrong in the bytes as opened are written
+    // anew with the length they were read with: the update is then read the
+    // same by readers that trust a Length and by those that look for the
+    // end, and the original bytes stay as they were.
+    const bool overOpened = copyMode || !x.listedWhole_;
+    if (overOpened) x.loadUnloadedStreams();
     std::vector<XRefEntry> rows;
     for (size_t i = 1; i < x.entries_.size(); ++i) {
         XRefEntry* e = x.entries_[i].get();
-        if (e && (copyMode ? e->modified != 0 : e->modified == 1)) rows.push_back(*e);
+        if (!e) continue;
+        const bool changed = copyMode ? e->modified != 0 : e->modified == 1;
+        const bool remeasured = e->lengthRecovered && e->obj && e->obj->isStream() &&
+                                e->type == 1 && (copyMode || e->modified == 0);
+        if (changed || remeasured) rows.push_back(*e);
     }
     for (const Relocation& m : relocations_) {
         for (XRefEntry& r : rows) {
@@ -533,7 +543,6 @@ int64_t XRefWriter::writeIncrementalUpdate(bool copyMode) {
     // cannot be read as free: the sections before it are then never needed
     // for an object, and readers that do not repair read the file as we do.
     // Each object is loaded first, which finds its true place.
-    const bool overOpened = copyMode || !x.listedWhole_;
     if (overOpened) x.checkUnloadedOffsets();
     const bool listAll = x.repaired_ && overOpened;
     if (listAll) {
@@ -633,7 +642,10 @@ bool XRefWriter::hasReadableCatalog() {
     Object* catalog = trailer->dictGet("Root");
     if (!catalog->isDict()) return false;
     Object* pages = catalog->dictGet("Pages");
-    return pages->isDict() && pages->dictGet("Count")->isNum() && pages->dictGet("Kids")->isArray();
+    if (!pages->isDict()) return false;
+    // A tree that is one page stands for itself, as readers take it.
+    if (pages->dictGet("Type")->isNameNamed("Page")) return true;
+    return pages->dictGet("Count")->isNum() && pages->dictGet("Kids")->isArray();
 }
 
 std::vector<bool> XRefWriter::entriesLeftOut(const std::vector<bool>& reached) {
@@ -1112,6 +1124,7 @@ void XRefWriter::commit() {
             e->offset = r.offset;
             e->writtenLength = r.writtenLength;
             e->modified = -1;
+            e->lengthRecovered = false;
         }
     } else if (done_ == Kind::full) {
         for (const XRefEntry& r : rows_) {
@@ -1128,6 +1141,7 @@ void XRefWriter::commit() {
             }
             e->offset = r.offset;
             e->writtenLength = r.writtenLength;
+            e->lengthRecovered = false;
         }
     } else {
         return;
