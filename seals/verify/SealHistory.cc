@@ -949,6 +949,94 @@ bool headerAt(std::string_view bytes, int64_t at, int* num, int* gen) {
     return true;
 }
 
+// Whether c ends a token: white space, a delimiter, or the end.
+bool endsToken(std::string_view bytes, int64_t at) {
+    if (at >= static_cast<int64_t>(bytes.size())) return true;
+    const char c = bytes[static_cast<size_t>(at)];
+    return c == ' ' || c == '\t' || c == '\f' || c == '\0' || isEol(c) ||
+           std::strchr("()<>[]{}/%", c) != nullptr;
+}
+
+// Where every object header ("num gen obj") in bytes [from, to) starts, as a
+// reader that rebuilds a file's cross-reference data by scanning it finds
+// them: anywhere, inside stream data too.
+std::vector<int64_t> headersIn(std::string_view bytes, int64_t from, int64_t to) {
+    std::vector<int64_t> found;
+    auto at = [&](int64_t i) { return bytes[static_cast<size_t>(i)]; };
+    auto digit = [&](int64_t i) { return i >= from && at(i) >= '0' && at(i) <= '9'; };
+    auto blank = [&](int64_t i) {
+        return i >= from && (at(i) == ' ' || at(i) == '\t' || at(i) == '\f' || isEol(at(i)));
+    };
+    const std::string_view window = bytes.substr(0, static_cast<size_t>(to));
+    for (size_t hit = window.find("obj", static_cast<size_t>(from)); hit != std::string_view::npos;
+         hit = window.find("obj", hit + 1)) {
+        const auto o = static_cast<int64_t>(hit);
+        if (!endsToken(bytes, o + 3)) continue;
+        int64_t p = o - 1;
+        if (!blank(p)) continue;
+        while (blank(p)) --p;
+        if (!digit(p)) continue;
+        while (digit(p)) --p;
+        if (!blank(p)) continue;
+        while (blank(p)) --p;
+        if (!digit(p)) continue;
+        while (digit(p)) --p;
+        if (p >= 0 && !endsToken(bytes, p)) continue;
+        found.push_back(p + 1);
+    }
+    return found;
+}
+
+// Whether a classic table at `at` has a subsection that starts at 1 with the
+// row of object 0 ("0000000000 65535 f"): readers take such a subsection
+// as numbered from 0, so every row of it names another object for them.
+bool tableShiftedByOne(std::string_view bytes, int64_t at, int64_t limit) {
+    limit = std::min<int64_t>(limit, static_cast<int64_t>(bytes.size()));
+    int64_t p = at + 4;
+    auto c = [&](int64_t i) { return i < limit ? bytes[static_cast<size_t>(i)] : '\0'; };
+    for (int guard = 0; guard < 1'000'000; ++guard) {
+        while (p < limit && (c(p) == ' ' || c(p) == '\t' || isEol(c(p)))) ++p;
+        if (c(p) < '0' || c(p) > '9') return false;
+        int64_t first = 0, count = 0;
+        while (c(p) >= '0' && c(p) <= '9' && first < INT32_MAX) first = first * 10 + (c(p++) - '0');
+        while (c(p) == ' ') ++p;
+        while (c(p) >= '0' && c(p) <= '9' && count < INT32_MAX) count = count * 10 + (c(p++) - '0');
+        while (c(p) == ' ') ++p;
+        while (isEol(c(p))) ++p;
+        if (first == 1 && count > 0 &&
+            bytes.substr(static_cast<size_t>(std::min(p, limit)), 18) == "0000000000 65535 f")
+            return true;
+        if (count > (limit - p) / 19) return false;
+        p += 20 * count;  // rows are twenty bytes
+    }
+    return false;
+}
+
+// The first object of the file, when readers take the file for linearized
+// by it: a dictionary with a positive Linearized whose L gives the file's
+// length. Readers then start from the section after that object rather than
+// from the last "startxref".
+bool claimsLinearized(std::string_view bytes) {
+    const std::string_view head = bytes.substr(0, 1024);
+    const size_t obj = head.find(" obj");
+    const size_t end = head.find("endobj");
+    if (obj == std::string_view::npos || end == std::string_view::npos || end < obj) return false;
+    const std::string_view dict = head.substr(obj, end - obj);
+    const size_t lin = dict.find("/Linearized");
+    if (lin == std::string_view::npos) return false;
+    for (size_t l = dict.find("/L"); l != std::string_view::npos; l = dict.find("/L", l + 2)) {
+        size_t p = l + 2;
+        if (p < dict.size() && !endsToken(dict, static_cast<int64_t>(p))) continue;
+        while (p < dict.size() && (dict[p] == ' ' || isEol(dict[p]) || dict[p] == '\t')) ++p;
+        int64_t value = 0;
+        const size_t start = p;
+        while (p < dict.size() && dict[p] >= '0' && dict[p] <= '9' && p - start < 15)
+            value = value * 10 + (dict[p++] - '0');
+        if (p > start && value == static_cast<int64_t>(bytes.size())) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 const std::unordered_map<int, SealHistory::OwnEntry>& SealHistory::ownEntries(int j) {
@@ -1123,6 +1211,9 @@ void SealHistory::judge(int j) {
             out.push_back("its cross-reference table: " + problem);
         else
             parts.emplace_back(r->section, end);
+        if (tableShiftedByOne(file, r->section, to))
+            out.push_back(
+                "its cross-reference table numbers from 1 a row that readers take for object 0");
         Object* stm = trailer->dictGetNF("XRefStm");
         if (stm->isInt()) {
             if (stm->getInt() < from || stm->getInt() >= to)
@@ -1155,6 +1246,20 @@ void SealHistory::judge(int j) {
             parts.emplace_back(object.start(), object.end());
         }
     }
+    // Every object header in the update must start an object its section
+    // lists there: a reader that rebuilds the file from its bytes takes the
+    // last header of a number, wherever it stands (inside stream data too).
+    std::unordered_set<int64_t> listed;
+    for (const auto& [num, entry] : ownEntries(j))
+        if (entry.type == 1) listed.insert(entry.offset);
+    listed.insert(r->section);
+    if (Object* stm = trailer->dictGetNF("XRefStm"); stm->isInt()) listed.insert(stm->getInt());
+    for (int64_t header : headersIn(file, from, to)) {
+        if (listed.count(header)) continue;
+        out.push_back("an object header at offset " + std::to_string(header) +
+                      " that its section does not list (readers that rebuild the file read it)");
+        break;
+    }
     std::sort(parts.begin(), parts.end());
     int64_t at = from;
     for (const auto& [start, end] : parts) {
@@ -1181,11 +1286,79 @@ const std::vector<std::string>& SealHistory::tailProblems() {
                                   &stray))
         tailProblems_.push_back("bytes at offset " + std::to_string(stray) +
                                 " after the last revision belong to no object or section");
+    // Readers look for the last "startxref" near the end of the file only.
+    constexpr int64_t kStartXRefWindow = 1024;
+    if (static_cast<int64_t>(file.size()) - revisions_.back()->marker > kStartXRefWindow)
+        tailProblems_.push_back(
+            "the file goes on " +
+            std::to_string(static_cast<int64_t>(file.size()) - revisions_.back()->end) +
+            " bytes after its last revision, past where readers look for its end");
+    if (revisions_.size() > 1 && claimsLinearized(file))
+        tailProblems_.push_back(
+            "the file's first object says the file is linearized as it now stands, so readers "
+            "start from the section after it, not from the last revision");
     XRef* opened = document_->getXRef();
     if (opened->getStartXRefOffset() != revisions_.back()->section)
         tailProblems_.push_back(
             "the last cross-reference section is not the one a reader starts from");
     return tailProblems_;
+}
+
+}  // namespace quillon
+
+namespace quillon {
+
+std::vector<std::string> SealHistory::danglingSince(int k) {
+    std::vector<std::string> out;
+    const int top = newest();
+    if (k < 0 || k >= top) return out;
+    auto missing = [&](int rev, int target, int gen) { return generation(rev, target) != gen; };
+    auto say = [&](const std::string& holder, int target) {
+        out.push_back(holder + " refers to object " + std::to_string(target) +
+                      ", which the file does not hold (readers rebuild the file to look for it)");
+    };
+    std::unordered_set<int> holders;
+    for (int j = k + 1; j <= top; ++j)
+        for (const auto& [num, entry] : ownEntries(j))
+            if (entry.type == 1 || entry.type == 2) holders.insert(num);
+    std::vector<int> sorted(holders.begin(), holders.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (int num : sorted) {
+        if (!inUse(top, num)) continue;
+        const auto& before = writtenReferences(k, num);
+        for (const auto& [target, gen] : writtenReferences(top, num)) {
+            if (!missing(top, target, gen)) continue;
+            const bool already = std::binary_search(before.begin(), before.end(),
+                                                    std::make_pair(target, gen)) &&
+                                 missing(k, target, gen);
+            if (!already) say("object " + std::to_string(num), target);
+        }
+    }
+    XRef* xref = revisionXRef(top);
+    Object* trailer = xref ? xref->getTrailerDict() : nullptr;
+    if (trailer && trailer->isDict()) {
+        for (const char* key : {"Root", "Info"}) {
+            Object* ref = trailer->dictGetNF(key);
+            if (ref->isRef() && missing(top, ref->getRefNum(), ref->getRefGen()) &&
+                !missing(k, ref->getRefNum(), ref->getRefGen()))
+                say(std::string("the trailer's ") + key, ref->getRefNum());
+        }
+    }
+    return out;
+}
+
+int SealHistory::shownPageCount(int k) {
+    const std::vector<int>& pages = pageList(k);
+    Revision* r = revision(k);
+    if (!r || r->treeNodes.empty()) return 0;
+    Object* root = fetch(k, r->treeNodes.front());
+    if (!root->isDict()) return 0;
+    Object* count = resolve(k, root->dictGetNF("Count"));
+    const auto held = static_cast<int>(pages.size());
+    if (!count->isNum()) return root->dictGetNF("Type")->isNameNamed("Page") ? std::min(held, 1) : 0;
+    const double value = count->getNum();
+    if (!(value > 0)) return 0;
+    return value >= held ? held : static_cast<int>(value);
 }
 
 }  // namespace quillon

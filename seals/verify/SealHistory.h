@@ -89,6 +89,19 @@ class SealHistory {
     // Whether object num, as revision k holds it, reads strictly where the
     // section that lists it says: empty when it does, else why not.
     std::string objectProblem(int k, int num);
+    // References that objects written after revision k (as the newest
+    // revision holds them) and the newest trailer make to objects the newest
+    // revision does not hold, or holds under another generation, and that
+    // revision k did not already make from the same object: a reader that
+    // meets one rebuilds its cross-reference data from the bytes, which can
+    // read another document than the sections say. One text each.
+    std::vector<std::string> danglingSince(int k);
+
+    // ---- What readers show ---------------------------------------------------
+    // How many pages of revision k a reader shows: readers take the count
+    // the page tree's root gives (none when it gives none), and no more
+    // pages than the tree holds.
+    int shownPageCount(int k);
 
     // ---- Objects -------------------------------------------------------------
     // The object of number num in revision k; the shared null when the

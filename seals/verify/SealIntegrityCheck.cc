@@ -177,6 +177,8 @@ class Checker {
     Object* resolve(int k, Object* value) { return h_.resolve(k, value); }
     std::string sealName(int num);
     StoredRecord readRecord(int k, int num);
+    // The pages of `pages` (revision k's list) that a record protects.
+    std::vector<int> protectedOf(int k, const SealInfo& record, const std::vector<int>& pages);
     bool sameValue(int k, Object* a, Object* b);
     // Whether everything a value of the newest revision names is unchanged
     // since revision k.
@@ -1047,6 +1049,20 @@ bool Checker::listedOnAPage(int num) {
     return false;
 }
 
+std::vector<int> Checker::protectedOf(int k, const SealInfo& record, const std::vector<int>& pages) {
+    if (record.IDS.empty()) return pages;
+    std::vector<std::string> ids(pages.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        Object* page = h_.fetch(k, pages[i]);
+        Object* id = resolve(k, page->isDict() ? page->dictGetNF("ID") : Object::setNull(nullptr));
+        if (const GString* s = id->getString())
+            ids[i].assign(s->getCString(), static_cast<size_t>(s->getLength()));
+    }
+    std::vector<int> out;
+    for (size_t index : ProtectedPageIndexes(ids, record.IDS)) out.push_back(pages[index]);
+    return out;
+}
+
 IntegrityVerdict Checker::computeVerdict(int num) {
     self_ = num;
     if (!h_.hasBytes())
@@ -1114,12 +1130,28 @@ IntegrityVerdict Checker::computeVerdict(int num) {
     if ((sealed.infoNum > 0 && h_.inUse(k - 1, sealed.infoNum)) ||
         (sealed.baseNum > 0 && h_.inUse(k - 1, sealed.baseNum)))
         add(Weight::kChange, "record taken from another seal", 0, sealed.baseNum);
-    if (k == top_) return finish(SealIntegrity::kIntact);
+    if (k == top_) {
+        // Nothing came after the seal, but the bytes it was placed in may
+        // have been edited where they stand: every protected page must still
+        // be one that readers show.
+        const std::vector<int>& pages = h_.pageList(k);
+        const int shown = h_.shownPageCount(k);
+        const std::vector<int> guarded = protectedOf(k, sealed.info, pages);
+        for (size_t i = 0; i < pages.size(); ++i)
+            if (static_cast<int>(i) >= shown &&
+                std::find(guarded.begin(), guarded.end(), pages[i]) != guarded.end())
+                add(Weight::kChange,
+                    "page " + std::to_string(i + 1) + ": hidden (the page tree counts " +
+                        std::to_string(shown) + " pages)",
+                    static_cast<int>(i) + 1, pages[i]);
+        return finish(SealIntegrity::kIntact);
+    }
 
     std::vector<std::string> own;
     compareSeal(k, top_, num, &own);
     for (std::string& text : own) add(Weight::kChange, std::move(text), 0, num);
     compareCatalog(k);
+    for (std::string& text : h_.danglingSince(k)) add(Weight::kChange, std::move(text));
     if (h_.ambiguousTree(top_) && !h_.ambiguousTree(k))
         add(Weight::kChange, "page tree read two ways");
 
@@ -1128,29 +1160,32 @@ IntegrityVerdict Checker::computeVerdict(int num) {
     std::unordered_map<int, int> placeTop;
     for (size_t i = 0; i < pagesTop.size(); ++i)
         placeTop.emplace(pagesTop[i], static_cast<int>(i) + 1);
-    std::vector<int> protectedPages;
-    if (sealed.info.IDS.empty()) {
-        protectedPages = pagesK;
-        if (pagesK != pagesTop) add(Weight::kChange, "page list changed");
-    } else {
-        std::vector<std::string> ids(pagesK.size());
-        for (size_t i = 0; i < pagesK.size(); ++i) {
-            Object* page = h_.fetch(k, pagesK[i]);
-            Object* id =
-                resolve(k, page->isDict() ? page->dictGetNF("ID") : Object::setNull(nullptr));
-            if (const GString* s = id->getString())
-                ids[i].assign(s->getCString(), static_cast<size_t>(s->getLength()));
-        }
-        for (size_t index : ProtectedPageIndexes(ids, sealed.info.IDS))
-            protectedPages.push_back(pagesK[index]);
-    }
+    const std::vector<int> protectedPages = protectedOf(k, sealed.info, pagesK);
+    if (sealed.info.IDS.empty() && pagesK != pagesTop) add(Weight::kChange, "page list changed");
+    // Readers show no more pages than the tree's root counts: a protected
+    // page left past that count is as good as removed. One that another
+    // page's arrival moved is still shown, under another number.
+    const int shownTop = h_.shownPageCount(top_);
     for (int page : protectedPages) {
+        const auto inK = std::find(pagesK.begin(), pagesK.end(), page) - pagesK.begin() + 1;
         auto at = placeTop.find(page);
         if (at == placeTop.end()) {
-            const auto inK = std::find(pagesK.begin(), pagesK.end(), page) - pagesK.begin();
-            add(Weight::kChange, "page " + std::to_string(inK + 1) + ": removed", 0, page);
+            add(Weight::kChange, "page " + std::to_string(inK) + ": removed", 0, page);
             continue;
         }
+        // Not "shown when sealed" as well: bytes edited where they stand
+        // change every revision that reads them.
+        if (at->second > shownTop) {
+            add(Weight::kChange,
+                "page " + std::to_string(inK) + ": hidden (the page tree now counts " +
+                    std::to_string(shownTop) + " pages)",
+                at->second, page);
+            continue;
+        }
+        if (at->second != inK)
+            add(Weight::kWarning,
+                "page " + std::to_string(inK) + ": now page " + std::to_string(at->second), at->second,
+                page);
         comparePage(k, page, num, at->second);
     }
     compareBehaviour(k, protectedPages);

@@ -274,6 +274,17 @@ TEST_F(SealForgeryTest, EveryKindOfTheGeneratorIsFoundAndNamed) {
         {"new-root", "changed", 1, 1, "page 1: rotation"},
         {"seal-generation", "changed", 1, 1, "seal is on no page a reader shows"},
         {"seal-ref-generation", "changed", 1, 1, "seal is on no page a reader shows"},
+        // What makes readers rebuild the file from its bytes, or start
+        // reading it elsewhere than at its last revision, and a page tree
+        // that counts fewer pages than it holds.
+        {"tail-padding", "changed", 1, 1, "past where readers look for its end"},
+        {"hidden-header", "changed", 1, 1, "that its section does not list"},
+        {"dangling-reference", "changed", 1, 1,
+         "refers to object 9999, which the file does not hold"},
+        {"table-from-one", "changed", 1, 1, "numbers from 1 a row that readers take for object 0"},
+        {"count-hides", "changed", 1, 1, "page 3: hidden (the page tree now counts 2 pages)"},
+        {"inplace-count", "changed", 1, 1, "page 3: hidden"},
+        {"linearized-claim", "changed", 1, 1, "says the file is linearized"},
         // A key given twice: readers differ on which value they draw.
         {"duplicate-key", "changed", 1, 1, "a dictionary key given twice (/Contents)"},
         // What the reader does on opening.

@@ -764,6 +764,100 @@ def note_on_page_2(path_in, path_out):
     append_update(path_in, path_out, objects)
 
 
+# ---- What makes readers rebuild the file, or start elsewhere ------------------------
+
+
+def info_update(path_in, path_out, extra=None):
+    """A new document information dictionary in an update (a change the seal
+    allows), with `extra` objects beside it."""
+    info = int(re.search(r"/Size (\d+)", trailer(path_in)).group(1))
+    objects = {info: b"<< /Title (Looked at) >>"}
+    objects.update(extra or {})
+    append_update(path_in, path_out, objects)
+
+
+def tail_padding(path_in, path_out):
+    """An allowed update, then white space past where readers look for the
+    last "startxref": they rebuild the file from its bytes instead."""
+    info_update(path_in, path_out)
+    with open(path_out, "ab") as f:
+        f.write(b"\n" * 30000)
+
+
+def hidden_header(path_in, path_out):
+    """An allowed update carrying a stream, listed and reached by nothing,
+    whose data holds page 1's content forged under its number: a reader that
+    rebuilds the file takes the last header of a number."""
+    num, body = new_content(path_in)
+    data = b"\n%d 0 obj\n" % num + body + b"\nendobj\n"
+    spare = int(re.search(r"/Size (\d+)", trailer(path_in)).group(1)) + 1
+    info_update(path_in, path_out, {
+        spare: b"<< /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"})
+
+
+def dangling_reference(path_in, path_out):
+    """The catalog names an object no section defines: readers that look for
+    it rebuild the file."""
+    set_catalog(path_in, path_out, ["ViewerPreferences"], b"/ViewerPreferences 9999 0 R")
+
+
+def table_from_one(path_in, path_out):
+    """An update whose table starts at object 1 with the row of object 0:
+    readers number that subsection from 0. The catalog moves to a new
+    number first, so that object 1 may be read as free."""
+    data = open(path_in, "rb").read()
+    out = bytearray(data if data.endswith(b"\n") else data + b"\n")
+    size = int(re.search(r"/Size (\d+)", trailer(path_in)).group(1))
+    catalog = text(path_in, catalog_ref(path_in)).encode("latin-1")
+    at = len(out)
+    out += b"%d 0 obj\n" % size + catalog + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n1 1\n0000000000 65535 f \n%d 1\n%010d 00000 n \n" % (size, at)
+    out += b"trailer\n<< /Size %d /Root %d 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (
+        size + 1, size, last_startxref(data), xref)
+    open(path_out, "wb").write(out)
+
+
+def page_tree_root(path):
+    return ref_number(text(path, catalog_ref(path)), "Pages")
+
+
+def count_hides(path_in, path_out):
+    """The page tree's root counts one page fewer: readers do not show the
+    last page."""
+    root = page_tree_root(path_in)
+    body = text(path_in, root)
+    count = int(re.search(r"/Count (\d+)", body).group(1))
+    append_update(path_in, path_out, {
+        root: re.sub(r"/Count \d+", "/Count %d" % (count - 1), body).encode("latin-1")})
+
+
+def inplace_count(path_in, path_out):
+    """In place: the page tree's root counts one page fewer."""
+    root = page_tree_root(path_in)
+    data = open(path_in, "rb").read()
+    start = offsets(path_in)[root]
+    body = data[start:data.index(b"endobj", start)]
+    count = int(re.search(rb"/Count (\d+)", body).group(1))
+    old = b"/Count %d" % count
+    edit_in_place(path_in, path_out, root, old, (b"/Count %d" % (count - 1)).ljust(len(old)))
+
+
+def linearized_claim(path_in, path_out):
+    """In place: the file's first object, which a later revision replaced,
+    made a linearization dictionary that gives the file's length: readers
+    then start from the section after it, not from the last one."""
+    data = bytearray(open(path_in, "rb").read())
+    m = re.search(rb"(\d+) 0 obj", data)
+    start = m.end()
+    end = data.index(b"endobj", start)
+    claim = b" << /Linearized 1 /L %d >> " % len(data)
+    if end - start < len(claim):
+        raise SystemExit("the first object is too short")
+    data[start:end] = claim.ljust(end - start)
+    open(path_out, "wb").write(data)
+
+
 KINDS = {
     "note": (add_note, "a text annotation added to page 1"),
     "record": (lambda i, o: replace_record(i, o, lambda old: old[:8]),
@@ -838,6 +932,18 @@ KINDS = {
     "undo": (undo, "page 1's content changed and put back in two updates"),
     "move-inherited": (move_inherited, "page 1's crop box moved unchanged to its own node"),
     "note-page-2": (note_on_page_2, "a text annotation added to page 2"),
+    "tail-padding": (tail_padding, "an allowed update, then white space past where readers "
+                     "look for the end"),
+    "hidden-header": (hidden_header, "page 1's content forged inside a stream's data, for "
+                      "readers that rebuild the file"),
+    "dangling-reference": (dangling_reference, "the catalog names an object no section "
+                           "defines"),
+    "table-from-one": (table_from_one, "an update whose table numbers the row of object 0 "
+                       "as object 1"),
+    "count-hides": (count_hides, "the page tree's root counts one page fewer"),
+    "inplace-count": (inplace_count, "in place: the page tree's root counts one page fewer"),
+    "linearized-claim": (linearized_claim, "in place: the first object made a linearization "
+                         "dictionary that gives the file's length"),
 }
 
 
