@@ -148,7 +148,7 @@ bool ActionWeight::scriptText(Object* script, std::string* text, size_t maxBytes
     return true;
 }
 
-bool ActionWeight::altersPages(Object* action, const Resolve& resolve) {
+bool ActionWeight::altersPages(Object* action, const Resolve& resolve, bool onOpening) {
     std::vector<Object*> todo{action};
     std::unordered_set<Object*> seen;
     int count = 0;
@@ -172,6 +172,12 @@ bool ActionWeight::altersPages(Object* action, const Resolve& resolve) {
                 std::string text;
                 if (!scriptText(js, &text, kMaxScriptBytes) || !harmlessScript(text)) return true;
             }
+        } else if (onOpening && (std::strcmp(name, "GoToR") == 0 ||
+                                 std::strcmp(name, "GoToE") == 0 ||
+                                 std::strcmp(name, "Launch") == 0)) {
+            // Run on opening, these show another document (or program) in
+            // place of the sealed pages.
+            return true;
         } else if (!harmlessKind(name)) {
             // SetOCGState, ResetForm, ImportData, Hide and every kind not
             // known to leave the pages alone.

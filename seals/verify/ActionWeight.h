@@ -22,7 +22,9 @@ class ActionWeight {
 
     // Whether running action, and the actions its Next names, can change
     // what a page shows. action: an action dictionary, or a reference to one.
-    static bool altersPages(Object* action, const Resolve& resolve);
+    // onOpening: the action runs when the document opens, where going to
+    // or launching another document shows it instead of the sealed pages.
+    static bool altersPages(Object* action, const Resolve& resolve, bool onOpening = false);
     // Whether a script does nothing but show messages (app.alert, app.beep,
     // console.println, console.show, console.clear with literal arguments).
     static bool harmlessScript(std::string_view script);

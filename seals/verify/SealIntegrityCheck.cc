@@ -580,7 +580,7 @@ void Checker::compareBehaviour(int k, const std::vector<int>& protectedPages) {
             Object* c = resolve(top_, now);
             alters = !c->isDict() || !c->dictGetNF("D")->isNull();
         } else {
-            alters = ActionWeight::altersPages(now, resolver);
+            alters = ActionWeight::altersPages(now, resolver, name == "open action");
         }
         add(alters ? Weight::kChange : Weight::kWarning,
             name + (before ? " changed" : " added") + after, item.page, item.object);

@@ -29,7 +29,15 @@
 // embedded files or a portfolio added after sealing are reported by name;
 // one that can alter what a protected page shows (switch optional content,
 // reset or set form values, hide annotations, run a script that does more
-// than show a message) is a change, any other a warning.
+// than show a message, or open another document on opening) is a change,
+// any other a warning.
+//
+// What readers read is what counts, not only what the sections say: bytes
+// that make a reader rebuild the file (no "startxref" near the end, a
+// reference to an object the file does not hold), object headers an update
+// hides in stream data for such a rebuild, a table a reader numbers
+// otherwise, a first object that claims the file linearized, and a page
+// tree root counting fewer pages than it holds are changes.
 //
 // Allowed after sealing, and so not a change: later seals that are
 // themselves intact (reported as lying over the page when their rectangle

@@ -289,6 +289,7 @@ TEST_F(SealForgeryTest, EveryKindOfTheGeneratorIsFoundAndNamed) {
         {"duplicate-key", "changed", 1, 1, "a dictionary key given twice (/Contents)"},
         // What the reader does on opening.
         {"open-action-ocg", "changed", 1, 1, "open action changed after seal #0"},
+        {"open-action-elsewhere", "changed", 1, 1, "open action changed after seal #0"},
         {"document-script", "changed", 1, 1, "document script \"init\" added after seal #0"},
         {"page-action", "changed", 1, 1, "page 1: additional action (O) added after seal #0"},
         {"portfolio", "changed", 1, 1, "portfolio added after seal #0"},

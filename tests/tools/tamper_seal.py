@@ -556,6 +556,11 @@ def open_action_ocg(path_in, path_out):
                 b"/OpenAction << /S /SetOCGState /State [ /OFF %d 0 R ] >>" % ocg)
 
 
+def open_action_elsewhere(path_in, path_out):
+    set_catalog(path_in, path_out, ["OpenAction"],
+                b"/OpenAction << /S /GoToR /F (forged.pdf) /D [ 0 /Fit ] /NewWindow false >>")
+
+
 def document_script(path_in, path_out):
     set_catalog(path_in, path_out, ["Names"],
                 b"/Names << /JavaScript << /Names [ (init) << /S /JavaScript /JS "
@@ -899,6 +904,8 @@ KINDS = {
     "link-action": (link_action, "page 1's link runs a script that sets a field"),
     "open-action-alert": (open_action_alert, "an open action that shows a message"),
     "open-action-ocg": (open_action_ocg, "an open action that switches a group off"),
+    "open-action-elsewhere": (open_action_elsewhere,
+                              "an open action that opens another document in the window"),
     "document-script": (document_script, "a document script that sets a field"),
     "page-action": (page_action, "page 1 resets the form when opened"),
     "bookmark-reset": (bookmark(b"<< /S /ResetForm >>"),
