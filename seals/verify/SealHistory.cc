@@ -1103,6 +1103,12 @@ std::string_view SealHistory::objStmMember(int k, int stm, int index, int num) {
     }
     const auto at = static_cast<size_t>(2 * index);
     if (values.size() < at + 2 || values[at] != num) return {};
+    // Readers differ on where members start unless the first starts at
+    // First: some read each member from First on, one after the other, and
+    // ignore the offsets; offsets must not go back either.
+    if (values[1] != 0) return {};
+    for (size_t i = 3; i < values.size(); i += 2)
+        if (values[i] < values[i - 2]) return {};
     const int64_t from = first + values[at + 1];
     const int64_t to =
         values.size() >= at + 4 ? first + values[at + 3] : static_cast<int64_t>(text.size());
@@ -1128,7 +1134,8 @@ std::string SealHistory::strictProblem(int k, int num, const OwnEntry& entry) {
             objStmMember(k, static_cast<int>(entry.offset), entry.gen, num);
         if (member.empty()) {
             problem =
-                "not in object stream " + std::to_string(entry.offset) + " where its entry says";
+                "not in object stream " + std::to_string(entry.offset) +
+                      " where its entry says, the same for every reader";
         } else {
             const StrictObject object =
                 StrictObject::readValue(member, 0, static_cast<int64_t>(member.size()));
@@ -1343,6 +1350,35 @@ std::vector<std::string> SealHistory::danglingSince(int k) {
                 !missing(k, ref->getRefNum(), ref->getRefGen()))
                 say(std::string("the trailer's ") + key, ref->getRefNum());
         }
+    }
+    return out;
+}
+
+std::vector<std::string> SealHistory::laterDefinitions(int k) {
+    std::vector<std::string> out;
+    const int top = newest();
+    if (k < 1 || k > top) return out;
+    const std::string_view file = bytes();
+    // Where the newest revision reads num from: its header, or the header
+    // of the object stream holding it.
+    auto placeOf = [&](int num) -> int64_t {
+        const XRefEntry* e = entryOf(top, num);
+        if (!e || e->offset < 0) return -1;
+        if (e->type == 1) return e->offset;
+        if (e->type != 2 || e->offset > INT32_MAX) return -1;
+        const XRefEntry* s = entryOf(top, static_cast<int>(e->offset));
+        return s && s->type == 1 ? s->offset : -1;
+    };
+    std::unordered_set<int> said;
+    for (int64_t header : headersIn(file, revision(k - 1)->end, static_cast<int64_t>(file.size()))) {
+        int num = 0, gen = 0;
+        if (!headerAt(file, header, &num, &gen) || !inUse(top, num)) continue;
+        const int64_t place = placeOf(num);
+        if (place < 0 || header <= place || !said.insert(num).second) continue;
+        out.push_back("object " + std::to_string(num) + " is written again at offset " +
+                      std::to_string(header) +
+                      ", after the definition readers use (readers that rebuild the file read "
+                      "that one)");
     }
     return out;
 }

@@ -96,6 +96,12 @@ class SealHistory {
     // meets one rebuilds its cross-reference data from the bytes, which can
     // read another document than the sections say. One text each.
     std::vector<std::string> danglingSince(int k);
+    // Objects written again, in the bytes from revision k on, after the
+    // place the newest revision reads them from (an update pointing an
+    // object back at older bytes leaves a later definition behind): a reader
+    // that rebuilds the file takes the last definition of a number, so it
+    // reads another object than the sections name. One text each.
+    std::vector<std::string> laterDefinitions(int k);
 
     // ---- What readers show ---------------------------------------------------
     // How many pages of revision k a reader shows: readers take the count

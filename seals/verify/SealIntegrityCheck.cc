@@ -1152,6 +1152,7 @@ IntegrityVerdict Checker::computeVerdict(int num) {
     for (std::string& text : own) add(Weight::kChange, std::move(text), 0, num);
     compareCatalog(k);
     for (std::string& text : h_.danglingSince(k)) add(Weight::kChange, std::move(text));
+    for (std::string& text : h_.laterDefinitions(k)) add(Weight::kChange, std::move(text));
     if (h_.ambiguousTree(top_) && !h_.ambiguousTree(k))
         add(Weight::kChange, "page tree read two ways");
 

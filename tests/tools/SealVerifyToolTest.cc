@@ -282,6 +282,8 @@ TEST_F(SealForgeryTest, EveryKindOfTheGeneratorIsFoundAndNamed) {
         {"dangling-reference", "changed", 1, 1,
          "refers to object 9999, which the file does not hold"},
         {"table-from-one", "changed", 1, 1, "numbers from 1 a row that readers take for object 0"},
+        {"restore-old-bytes", "changed", 1, 1, "is written again at offset"},
+        {"objstm-offset", "changed", 1, 1, "where its entry says, the same for every reader"},
         {"count-hides", "changed", 1, 1, "page 3: hidden (the page tree now counts 2 pages)"},
         {"inplace-count", "changed", 1, 1, "page 3: hidden"},
         {"linearized-claim", "changed", 1, 1, "says the file is linearized"},

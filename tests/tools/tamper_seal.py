@@ -192,9 +192,12 @@ def fake_seal(path_in, path_out):
     append_update(path_in, path_out, objects)
 
 
-def page_in_object_stream(path_in, path_out):
+def page_in_object_stream(path_in, path_out, offset_first=False):
     """Page 1, turned, as the only member of a new object stream, listed by
-    a cross-reference stream whose Prev is the file's last section."""
+    a cross-reference stream whose Prev is the file's last section.
+    offset_first: the member's offset does not start at First; before it,
+    where readers that read members one after the other from First start,
+    page 1 turned; at the offset, page 1 as it was."""
     data = open(path_in, "rb").read()
     trail = trailer(path_in)
     size = int(re.search(r"/Size (\d+)", trail).group(1))
@@ -203,6 +206,10 @@ def page_in_object_stream(path_in, path_out):
     page = add_entry(qpdf_show(path_in, num).decode("latin-1").strip(), "/Rotate 90")
     member = b"%d 0 " % num
     content = member + page.encode("latin-1")
+    if offset_first:
+        turned = page.encode("latin-1") + b" "
+        member = (b"%d %d" % (num, len(turned))).ljust(16) + b"\n"
+        content = member + turned + qpdf_show(path_in, num).strip()
     stm, xref_num = size, size + 1
     out = bytearray(data)
     if not out.endswith(b"\n"):
@@ -863,6 +870,24 @@ def linearized_claim(path_in, path_out):
     open(path_out, "wb").write(data)
 
 
+def restore_old_bytes(path_in, path_out):
+    """Page 1's content forged in one update, then pointed back at its old
+    bytes by the next: the forged definition stays the last in the file."""
+    num, body = new_content(path_in)
+    old_place = offsets(path_in)[num]
+    middle = path_out + ".middle"
+    append_update(path_in, middle, {num: body})
+    data = open(middle, "rb").read()
+    trail = trailer(middle)
+    size = int(re.search(r"/Size (\d+)", trail).group(1))
+    root = re.search(r"/Root (\d+ \d+ R)", trail).group(1)
+    xref = len(data)
+    out = data + b"xref\n%d 1\n%010d 00000 n \n" % (num, old_place)
+    out += b"trailer\n<< /Size %d /Root %s /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (
+        size, root.encode(), last_startxref(data), xref)
+    open(path_out, "wb").write(out)
+
+
 KINDS = {
     "note": (add_note, "a text annotation added to page 1"),
     "record": (lambda i, o: replace_record(i, o, lambda old: old[:8]),
@@ -947,6 +972,10 @@ KINDS = {
                            "defines"),
     "table-from-one": (table_from_one, "an update whose table numbers the row of object 0 "
                        "as object 1"),
+    "restore-old-bytes": (restore_old_bytes, "page 1's content forged, then pointed back at "
+                          "its old bytes"),
+    "objstm-offset": (lambda i, o: page_in_object_stream(i, o, offset_first=True),
+                      "page 1 in an object stream whose member does not start at First"),
     "count-hides": (count_hides, "the page tree's root counts one page fewer"),
     "inplace-count": (inplace_count, "in place: the page tree's root counts one page fewer"),
     "linearized-claim": (linearized_claim, "in place: the first object made a linearization "
