@@ -1,11 +1,11 @@
 #include "seals/SignatureFieldCheck.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
 
 #include "core/base/GWideString.h"
-#include "core/crypto/Sha1.h"
 #include "core/pdf/Object.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/XRef.h"
@@ -15,13 +15,13 @@
 #include "document/FormWidget.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
+#include "platform/sealkit/PdfSignatureCheck.h"
 #include "seals/CertInfoFunctions.h"
+#include "seals/verify/FileRevisions.h"
 
 namespace quillon {
 
 namespace {
-
-constexpr size_t kSha1Bytes = 20;
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -77,25 +77,6 @@ std::string_view wholeFile(XRef* xref, std::string* copy) {
     return *copy;
 }
 
-bool verifySha1Form(const std::vector<const char*>& pieces, const std::vector<size_t>& lengths,
-                    const GString* message, CertInfo* info) {
-    char content[kSha1Bytes];
-    size_t size = sizeof content;
-    if (!VerifySignedMessage(message->getCString(), static_cast<size_t>(message->getLength()),
-                             content, &size, info) ||
-        size != kSha1Bytes) {
-        return false;
-    }
-    CSHA1 sha1;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        sha1.Update(reinterpret_cast<const unsigned char*>(pieces[i]), lengths[i]);
-    }
-    sha1.Final();
-    unsigned char digest[kSha1Bytes];
-    return sha1.GetHash(digest, sizeof digest, false) &&
-           std::memcmp(digest, content, kSha1Bytes) == 0;
-}
-
 }  // namespace
 
 bool SignatureFieldCheck::rangesSound(std::span<const int64_t> range, int64_t fileSize) {
@@ -111,13 +92,9 @@ bool SignatureFieldCheck::rangesSound(std::span<const int64_t> range, int64_t fi
     return end <= fileSize;
 }
 
-bool SignatureFieldCheck::coversWholeFile(std::span<const int64_t> range, std::string_view file,
-                                          std::string_view contents) {
-    const int64_t size = static_cast<int64_t>(file.size());
-    if (!rangesSound(range, size) || range[0] != 0 ||
-        range[range.size() - 2] + range[range.size() - 1] != size) {
-        return false;
-    }
+bool SignatureFieldCheck::onlyOwnHole(std::span<const int64_t> range, std::string_view file,
+                                      std::string_view contents) {
+    if (!rangesSound(range, static_cast<int64_t>(file.size())) || range[0] != 0) return false;
     // Exactly one gap between the ranges, and that the signature's string.
     int64_t holeStart = -1;
     int64_t holeEnd = -1;
@@ -145,9 +122,20 @@ bool SignatureFieldCheck::coversWholeFile(std::span<const int64_t> range, std::s
     return hex.size() % 2 == 0 || (static_cast<unsigned char>(contents.back()) & 0x0F) == 0;
 }
 
+bool SignatureFieldCheck::coversWholeFile(std::span<const int64_t> range, std::string_view file,
+                                          std::string_view contents) {
+    return onlyOwnHole(range, file, contents) &&
+           range[range.size() - 2] + range[range.size() - 1] == static_cast<int64_t>(file.size());
+}
+
 FieldSignatureVerdict SignatureFieldCheck::verdict(const SignatureFieldState& state) {
     if (!state.rangesSound) return FieldSignatureVerdict::kRangesUnsound;
-    if (!state.verified) return FieldSignatureVerdict::kNotVerified;
+    if (state.integrity == SignatureFieldState::Integrity::kBroken) {
+        return FieldSignatureVerdict::kNotVerified;
+    }
+    if (state.integrity != SignatureFieldState::Integrity::kHolds) {
+        return FieldSignatureVerdict::kNotChecked;
+    }
     if (!state.coversWholeFile) return FieldSignatureVerdict::kNotCoveringWholeFile;
     return FieldSignatureVerdict::kValid;
 }
@@ -160,10 +148,41 @@ const char* SignatureFieldCheck::verdictText(FieldSignatureVerdict verdict) {
             return "not valid: byte ranges outside the file, out of order or overlapping";
         case FieldSignatureVerdict::kNotVerified:
             return "not valid: the signature does not hold over its byte ranges";
+        case FieldSignatureVerdict::kNotChecked:
+            return "not checked: whether the signature holds over its byte ranges is not known";
         case FieldSignatureVerdict::kNotCoveringWholeFile:
             return "not valid: not covering the whole file";
     }
     return "not valid";
+}
+
+std::string SignatureFieldCheck::signatureText(const SignatureFieldState& state) {
+    switch (state.integrity) {
+        case SignatureFieldState::Integrity::kHolds:
+            return "valid";
+        case SignatureFieldState::Integrity::kBroken:
+            return "does not hold: " + state.integrityReason;
+        case SignatureFieldState::Integrity::kNotChecked:
+            break;
+    }
+    return "not checked: " + state.integrityReason;
+}
+
+std::string SignatureFieldCheck::coverageText(const SignatureFieldState& state) {
+    if (state.coversWholeFile) return "the whole document";
+    if (state.onlyOwnHole && state.endsAtRevision) {
+        return "revision " + std::to_string(state.revision + 1) + " of " +
+               std::to_string(state.revisions + 1);
+    }
+    std::string why = "part of the file only: ";
+    if (!state.byteRange.empty() && state.byteRange[0] != 0) {
+        return why + "the ranges do not start at the file's first byte";
+    }
+    if (!state.onlyOwnHole) {
+        return why + "the ranges leave out more than the signature's own Contents";
+    }
+    return why + "the ranges end at byte " + std::to_string(state.signedEnd) +
+           ", where no revision of the file ends";
 }
 
 std::vector<SignatureFieldState> SignatureFieldCheck::checkDocument(PDFDoc* doc) {
@@ -175,12 +194,21 @@ std::vector<SignatureFieldState> SignatureFieldCheck::checkDocument(PDFDoc* doc)
     std::lock_guard<XRef> hold(*xref);
     std::string copy;
     const std::string_view file = wholeFile(xref, &copy);
+    std::vector<RevisionEnd> revisionEnds;
+    for (const FileRevisions::Marker& m : FileRevisions::find(file)) {
+        RevisionEnd end{m.end, m.end};
+        while (end.first > m.at && (file[static_cast<size_t>(end.first - 1)] == '\n' ||
+                                    file[static_cast<size_t>(end.first - 1)] == '\r')) {
+            --end.first;
+        }
+        revisionEnds.push_back(end);
+    }
 
     std::unordered_set<const Object*> known;
     std::unordered_set<const Object*> listed;
     auto check = [&](Object* dict, std::u16string name) {
         const size_t before = out.size();
-        checkSignature(dict, std::move(name), file, doc, &out);
+        checkSignature(dict, std::move(name), file, revisionEnds, &out);
         if (out.size() > before) listed.insert(Form::fieldLookup(dict, "V"));
     };
 
@@ -250,7 +278,8 @@ std::vector<SignatureFieldState> SignatureFieldCheck::checkDocument(PDFDoc* doc)
 }
 
 void SignatureFieldCheck::checkSignature(Object* fieldDict, std::u16string name,
-                                         std::string_view file, PDFDoc* doc,
+                                         std::string_view file,
+                                         const std::vector<RevisionEnd>& revisionEnds,
                                          std::vector<SignatureFieldState>* out) {
     Object* sig = Form::fieldLookup(fieldDict, "V");
     if (!sig->isDict()) return;
@@ -275,34 +304,52 @@ void SignatureFieldCheck::checkSignature(Object* fieldDict, std::u16string name,
     DateRec date;
     if (when->isString() && when->getString()->parseDate(&date)) state.signingTime = date;
 
-    const GString* message = contents->getString();
+    state.rangesSound = rangesSound(state.byteRange, static_cast<int64_t>(file.size()));
+    const std::string_view message(contents->getString()->getCString(),
+                                   static_cast<size_t>(contents->getString()->getLength()));
     state.rangesSound = rangesSound(state.byteRange, static_cast<int64_t>(file.size()));
     if (state.rangesSound) {
-        std::vector<const char*> pieces;
-        std::vector<size_t> lengths;
+        std::vector<std::string_view> pieces;
         for (size_t i = 0; i < state.byteRange.size(); i += 2) {
-            pieces.push_back(file.data() + state.byteRange[i]);
-            lengths.push_back(static_cast<size_t>(state.byteRange[i + 1]));
+            pieces.push_back(file.substr(static_cast<size_t>(state.byteRange[i]),
+                                         static_cast<size_t>(state.byteRange[i + 1])));
         }
+        std::optional<PdfSignatureCheck::Kind> kind;
         if (state.subFilter == "adbe.pkcs7.detached" || state.subFilter == "ETSI.CAdES.detached") {
-            state.verified = VerifyDetachedSignature(static_cast<int>(pieces.size()), pieces.data(),
-                                                     lengths.data(), message->getCString(),
-                                                     static_cast<size_t>(message->getLength()),
-                                                     &state.signer) == 1;
+            kind = PdfSignatureCheck::Kind::kDetached;
         } else if (state.subFilter == "adbe.pkcs7.sha1") {
-            state.verified = verifySha1Form(pieces, lengths, message, &state.signer);
+            kind = PdfSignatureCheck::Kind::kSha1;
+        } else if (state.subFilter == "ETSI.RFC3161") {
+            kind = PdfSignatureCheck::Kind::kTimeStamp;
         }
-        state.coversWholeFile = coversWholeFile(
-            state.byteRange, file,
-            std::string_view(message->getCString(), static_cast<size_t>(message->getLength())));
-        XRef* xref = doc->getXRef();
-        state.revisions = xref->getNumRevisions();
-        state.revision =
-            xref->getRevision(state.byteRange[state.byteRange.size() - 2] + state.byteRange.back());
+        if (kind) {
+            const PdfSignatureCheck::Result r = PdfSignatureCheck::check(*kind, pieces, message);
+            state.integrity = r.outcome == PdfSignatureCheck::Outcome::kHolds
+                                  ? SignatureFieldState::Integrity::kHolds
+                              : r.outcome == PdfSignatureCheck::Outcome::kBroken
+                                  ? SignatureFieldState::Integrity::kBroken
+                                  : SignatureFieldState::Integrity::kNotChecked;
+            state.integrityReason = r.reason;
+            state.signerInfos = r.signerInfos;
+        } else {
+            state.integrityReason = "its sub-filter, " + state.subFilter +
+                                    ", is not one whose signatures this check reads";
+        }
+        state.verified = state.integrity == SignatureFieldState::Integrity::kHolds;
+        state.onlyOwnHole = onlyOwnHole(state.byteRange, file, message);
+        state.coversWholeFile = coversWholeFile(state.byteRange, file, message);
+        state.signedEnd = state.byteRange[state.byteRange.size() - 2] + state.byteRange.back();
+        state.revisions = std::max(0, static_cast<int>(revisionEnds.size()) - 1);
+        for (size_t i = 0; i < revisionEnds.size(); ++i) {
+            if (revisionEnds[i].first > state.signedEnd) break;
+            state.revision = static_cast<int>(i);
+            state.endsAtRevision = state.signedEnd <= revisionEnds[i].last;
+        }
+    } else {
+        state.integrityReason = "its byte ranges were not read";
     }
     // The signer is shown whether or not the signature holds.
-    ReadSignerCertInfo(message->getCString(), static_cast<size_t>(message->getLength()),
-                       &state.signer);
+    ReadSignerCertInfo(message.data(), message.size(), &state.signer);
     out->push_back(std::move(state));
 }
 

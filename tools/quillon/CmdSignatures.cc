@@ -1,8 +1,10 @@
 // quillon signatures FILE [--password P]: every signed signature field of the
 // document with its signer, serial number and validity, whether its signature
-// verifies over the bytes it names and whether those are the whole file, and
-// the verdict that follows, naming the first fault. Reading needs no
-// permission: a document that forbids changes is listed as any other.
+// holds over the bytes it names (or, when it could not be checked, why not),
+// what those bytes cover (the whole document, or a revision of it), and the
+// verdict that follows, naming the first fault. Whether the signer is trusted
+// is not judged here. Reading needs no permission: a document that forbids
+// changes is listed as any other.
 
 #include <cstdio>
 #include <string>
@@ -39,20 +41,22 @@ void printState(const SignatureFieldState& s) {
     std::printf("  byte range:");
     for (const int64_t n : s.byteRange) std::printf(" %lld", static_cast<long long>(n));
     std::printf("%s\n", s.rangesSound ? "" : " (outside the file, out of order or overlapping)");
-    std::printf("  signature: %s\n", s.verified ? "valid" : "not valid");
+    std::printf("  signature: %s\n", SignatureFieldCheck::signatureText(s).c_str());
+    if (s.signerInfos > 1) std::printf("  signer infos: %d\n", s.signerInfos);
     std::printf("  covers whole file: %s\n", s.coversWholeFile ? "yes" : "no");
-    std::printf("  verdict: %s\n",
-                SignatureFieldCheck::verdictText(SignatureFieldCheck::verdict(s)));
     // Revisions counted from 1 here: the first is the file as first written.
     if (s.rangesSound) {
-        std::printf("  signed revision: %d of %d\n", s.revision + 1, s.revisions + 1);
+        std::printf("  covers: %s\n", SignatureFieldCheck::coverageText(s).c_str());
     }
+    std::printf("  verdict: %s\n",
+                SignatureFieldCheck::verdictText(SignatureFieldCheck::verdict(s)));
 }
 
 constexpr Option kOptions[] = {kPasswordOption};
 constexpr CommandSyntax kSyntax{kName, "FILE", kOptions,
                                 "the signed signature fields: signer, serial, validity, whether "
-                                "each verifies and covers the whole file, and its verdict"};
+                                "each holds over its byte ranges (or why it was not checked), "
+                                "what it covers, and its verdict"};
 
 int runSignatures(const std::vector<std::string>& args) {
     CommandLine line;
