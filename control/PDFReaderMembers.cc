@@ -18,6 +18,7 @@
 #include "platform/AnsiCodePage.h"
 #include "session/DocumentSession.h"
 #include "ui/seam/UiSeam.h"
+#include "ui/window/fMainWnd.h"
 #include "ui/window/HostView.h"
 
 namespace quillon {
@@ -115,7 +116,7 @@ std::u16string actionCaption(MemberCall& c, CommandId command) {
 // The dialog alone: nothing is saved or opened, and a cancel answers
 // nothing.
 HRESULT webSaveLocalDialog(MemberCall& c) {
-    UiSeam* seam = currentUiSeam();
+    UiSeam* seam = uiSeamOf(c.control().mainWindow());
     std::u16string name;
     if (seam && seam->saveFileName(actionCaption(c, CommandId::SaveAs), kPdfFilter, u"", &name))
         c.answerText(name);
@@ -123,7 +124,7 @@ HRESULT webSaveLocalDialog(MemberCall& c) {
 }
 
 HRESULT webOpenLocalDialog(MemberCall& c) {
-    UiSeam* seam = currentUiSeam();
+    UiSeam* seam = uiSeamOf(c.control().mainWindow());
     std::u16string name;
     if (seam && seam->openFileName(actionCaption(c, CommandId::OpenLocal), kPdfFilter, &name))
         c.answerText(name);

@@ -1,5 +1,6 @@
 #include "control/TPDFReaderImpl.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QWindow>
 #include <exception>
@@ -65,7 +66,13 @@ void TPDFReaderImpl::InitializeControl() {
         if (finishWithForm_) delete this;
     });
     frmMain_ = form->mainWindow();
-    if (TfrmMain* window = frmMain_.data()) window->SetEvents(&events_);
+    if (TfrmMain* window = frmMain_.data()) {
+        window->SetEvents(&events_);
+        // In a widget application the window asks the person in front of it
+        // with boxes of its own, as the viewer's window does; each control's
+        // boxes are its own, so one never answers for another.
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) window->UseDesktopDialogs();
+    }
 }
 
 TPDFReader* TPDFReaderImpl::form() const {

@@ -243,6 +243,8 @@ class ControlFixture : public ::testing::Test {
         void* made = nullptr;
         ASSERT_EQ(factory.CreateInstance(nullptr, IID_IDispatch, &made), S_OK);
         control_ = ComPtr<IDispatch>::adopt(static_cast<IDispatch*>(made));
+        // The control's window would ask through real boxes of its own.
+        setUiSeamOf(window(), &seam_);
     }
     void TearDown() override { release(); }
 

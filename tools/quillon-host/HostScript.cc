@@ -23,7 +23,7 @@ constexpr char kSetup[] = R"((function (host, bridge, events) {
     globals.wait = function (milliseconds) {
         host.wait(Number(milliseconds));
     };
-    globals.control = new Proxy({}, {
+    globals.makeProxy = (bridge) => new Proxy({}, {
         get(target, name) {
             if (typeof name !== "string") return undefined;
             if (events.includes(name)) return bridge.handler(name);
@@ -38,6 +38,7 @@ constexpr char kSetup[] = R"((function (host, bridge, events) {
             return true;
         },
     });
+    globals.control = globals.makeProxy(bridge);
     return globals;
 }))";
 
@@ -76,11 +77,34 @@ HostScript::HostScript(const QString& path, const QStringList& args)
     for (const char* name : {"print", "wait", "control"})
         global.setProperty(QLatin1String(name), globals.property(QLatin1String(name)));
     bridge_.setProxy(globals.property(QStringLiteral("control")));
+    makeProxy_ = globals.property(QStringLiteral("makeProxy"));
+    controls_ = engine_.newArray(1);
+    controls_.setProperty(0, globals.property(QStringLiteral("control")));
+    global.setProperty(QStringLiteral("controls"), controls_);
     global.setProperty(QStringLiteral("dialogs"), engine_.newQObject(&dialogs_));
 }
 
 HostScript::~HostScript() {
+    release();
+}
+
+void HostScript::release() {
     bridge_.release();
+    for (const auto& bridge : more_) bridge->release();
+}
+
+bool HostScript::attachAnother(ComPtr<IDispatch> control, QString* why) {
+    const QString mark = QStringLiteral("[%1] ").arg(more_.size() + 2);
+    auto bridge = std::make_unique<ControlBridge>(
+        &engine_, [mark](const QString& line) { writeLine(mark + line); },
+        [this](const QJSValue& error) { failLate(error); });
+    QJSEngine::setObjectOwnership(bridge.get(), QJSEngine::CppOwnership);
+    if (!bridge->attach(std::move(control), why)) return false;
+    const QJSValue proxy = makeProxy_.call({engine_.newQObject(bridge.get())});
+    bridge->setProxy(proxy);
+    controls_.setProperty(static_cast<quint32>(more_.size() + 1), proxy);
+    more_.push_back(std::move(bridge));
+    return true;
 }
 
 bool HostScript::attach(ComPtr<IDispatch> control, QString* why) {
@@ -102,10 +126,12 @@ void HostScript::print(const QString& line) {
 
 void HostScript::wait(int milliseconds) {
     bridge_.beginScriptCall();
+    for (const auto& bridge : more_) bridge->beginScriptCall();
     QEventLoop loop;
     QTimer::singleShot(std::max(milliseconds, 0), &loop, &QEventLoop::quit);
     loop.exec();
     bridge_.endScriptCall();
+    for (const auto& bridge : more_) bridge->endScriptCall();
 }
 
 void HostScript::failLate(const QJSValue& error) {

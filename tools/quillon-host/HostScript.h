@@ -1,12 +1,14 @@
 #pragma once
 // One run of a host script: the JavaScript engine with what the script
-// sees (`control`, `dialogs`, `print`, `wait`, `args`), the script run, and its errors
+// sees (`control`, `controls`, `dialogs`, `print`, `wait`, `args`), the script run, and its errors
 // reported on standard error with the script's file and line.
 
 #include <QJSEngine>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <vector>
 
 #include "platform/com/ComPtr.h"
 #include "platform/com/Dispatch.h"
@@ -29,12 +31,16 @@ class HostScript final : public QObject {
     // Gives the script the control; false, with *why set, when its events
     // cannot be heard.
     bool attach(ComPtr<IDispatch> control, QString* why);
+    // Gives the script one more control, controls[1], controls[2] and so on
+    // (`control` is controls[0], the one attach gave); its event lines
+    // start with its number in brackets ("[2] event OnOpen").
+    bool attachAnother(ComPtr<IDispatch> control, QString* why);
     // The control's widget, whose parts `dialogs.click` clicks.
     void setControlWidget(QWidget* widget) { dialogs_.setControlWidget(widget); }
     // Runs the script's text; false when it threw (reported).
     bool run(const QString& text);
     // Lets the control go, while the script's event functions still run.
-    void release() { bridge_.release(); }
+    void release();
     // Whether an event or dialog function threw outside the script's calls (after
     // the script's end, say); each was reported.
     bool eventFunctionFailed() const { return eventFunctionFailed_; }
@@ -55,6 +61,10 @@ class HostScript final : public QObject {
     QJSEngine engine_;
     // After the engine: it goes first, with the script values it holds.
     ControlBridge bridge_;
+    std::vector<std::unique_ptr<ControlBridge>> more_;
+    // Makes the `control` proxy of a bridge; `controls` holds them all.
+    QJSValue makeProxy_;
+    QJSValue controls_;
     DialogBridge dialogs_;
     bool eventFunctionFailed_ = false;
 };

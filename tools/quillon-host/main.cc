@@ -11,8 +11,10 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "control/Quillon_tlb.h"
 #include "platform/com/ComPtr.h"
@@ -33,7 +35,7 @@ constexpr int kBadOptions = 2;
 constexpr int kNoControl = 3;
 
 constexpr char kUsage[] =
-    "usage: quillon-host [--offscreen | --show] [--page URL] SCRIPT.js [ARG...]\n"
+    "usage: quillon-host [--offscreen | --show] [--page URL] [--controls N] SCRIPT.js [ARG...]\n"
     "       quillon-host --register [--module PATH]\n"
     "       quillon-host --unregister [--module PATH]\n"
     "       quillon-host --help\n";
@@ -66,6 +68,7 @@ void printHelp() {
     }
     std::printf("%s\n", line.c_str());
     std::printf(
+        "  controls         the controls, an array (see --controls)\n"
         "  dialogs.onNext(function (d) { ... })\n"
         "                   calls the function with a handle on the next modal dialog\n"
         "                   once it shows (give it before the call that opens the\n"
@@ -77,7 +80,12 @@ void printHelp() {
         "                   (drawn with the mouse, or a tablet pen when PEN), d.text(NAME)\n"
         "                   (\"\" for the title), d.state(NAME), d.children(), d.name(),\n"
         "                   d.close([ACCEPT]); each answers false (text: null) when the\n"
-        "                   widget is not there or cannot take it\n"
+        "                   widget is not there or cannot take it. The control asks\n"
+        "                   with real dialogs, modal to its own window; their names:\n"
+        "                   the password box frmInputBox (edtValue, btnOk, btnCancel);\n"
+        "                   a message box MessageBox (lblMessage, btnOk, btnCancel,\n"
+        "                   btnYes, btnNo); the file dialogs OpenFileDialog and\n"
+        "                   SaveFileDialog (fileNameEdit, btnOk, btnCancel)\n"
         "  dialogs.active([NAME])\n"
         "                   a handle on the modal dialog open now (or the shown window\n"
         "                   named NAME); null without one\n"
@@ -102,6 +110,10 @@ void printHelp() {
         "  --show           after the script, keep the window open until it is closed\n"
         "  --page URL       the address of the page that hosts the control, which\n"
         "                   resolves relative server addresses (WebUrl) against it\n"
+        "  --controls N     makes N controls (1 to 8, one unless given), one below\n"
+        "                   the other in the window: controls[0] (also control),\n"
+        "                   controls[1] ...; the event lines of controls[1] on start\n"
+        "                   with [2], [3] ...\n"
         "  --register       loads the module and lets it register itself\n"
         "  --unregister     loads the module and lets it remove its registration\n"
         "  --module PATH    the module to (un)register; by default the one this build\n"
@@ -128,8 +140,12 @@ struct Options {
     const char* page = nullptr;
     const char* module = nullptr;
     const char* script = nullptr;
+    int controls = 1;
     QStringList args;
 };
+
+// The most controls one run makes.
+constexpr int kMaxControls = 8;
 
 // Options come before the script; whatever follows the script is its own.
 // Answers 0, or the exit status of bad options (reported).
@@ -149,6 +165,13 @@ int parseOptions(int argc, char** argv, Options* options) {
         } else if (!std::strcmp(arg, "--module") || !std::strcmp(arg, "--page")) {
             if (i + 1 >= argc) return badOptions("--module and --page take a value");
             (arg[2] == 'm' ? options->module : options->page) = argv[++i];
+        } else if (!std::strcmp(arg, "--controls")) {
+            char* end = nullptr;
+            const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+            if (!end || *end != '\0' || n < 1 || n > kMaxControls)
+                return badOptions("--controls takes a number from 1 to 8");
+            options->controls = static_cast<int>(n);
+            ++i;
         } else if (!std::strcmp(arg, "--offscreen")) {
             options->offscreen = true;
         } else if (!std::strcmp(arg, "--show")) {
@@ -161,7 +184,8 @@ int parseOptions(int argc, char** argv, Options* options) {
         }
     }
     if (options->mode != Mode::Run) {
-        if (options->script || options->offscreen || options->show || options->page)
+        if (options->script || options->offscreen || options->show || options->page ||
+            options->controls != 1)
             return badOptions("--register and --unregister take only --module");
         return 0;
     }
@@ -271,11 +295,30 @@ int runScript(const Options& options, char* program) {
         return kNoControl;
     }
     script.setControlWidget(widget);
+    // Further controls, each made by the host as the first and each with
+    // its own widget, below the first in the window.
+    std::vector<QPointer<QWidget>> widgets{widget};
+    for (int k = 1; k < options.controls; ++k) {
+        ComPtr<quillon::IDispatch> another;
+        const HRESULT made = loader.createInstance(quillon::kProgIdPDFReader,
+                                                   quillon::IID_IDispatch,
+                                                   reinterpret_cast<void**>(another.put()));
+        QWidget* shown = quillon::FAILED(made) ? nullptr : controlWidget(another.get(), &why);
+        if (quillon::FAILED(made)) why = QString::fromStdString(loader.errorText());
+        if (!shown || (options.page && !tellPageAddress(another.get(), options.page, &why)) ||
+            !script.attachAnother(std::move(another), &why)) {
+            std::fprintf(stderr, "quillon-host: control %d: %s\n", k + 1,
+                         why.toUtf8().constData());
+            script.release();
+            return kNoControl;
+        }
+        widgets.emplace_back(shown);
+    }
 
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(widget);
+    for (const auto& shown : widgets) layout->addWidget(shown);
     window.setWindowTitle(QStringLiteral("quillon-host: %1").arg(options.script));
     window.resize(1000, 800);
     window.show();
@@ -283,9 +326,10 @@ int runScript(const Options& options, char* program) {
     if (ran && options.show) QApplication::exec();
     // The control keeps its widget: it leaves the window before the control
     // goes, so that the window's end does not delete it.
-    if (widget) {
-        layout->removeWidget(widget);
-        widget->setParent(nullptr);
+    for (const auto& shown : widgets) {
+        if (!shown) continue;
+        layout->removeWidget(shown);
+        shown->setParent(nullptr);
     }
     script.release();
     return ran && !script.eventFunctionFailed() ? 0 : kScriptFailed;

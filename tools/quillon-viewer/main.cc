@@ -43,6 +43,7 @@ class AskBeforeClosing final : public QObject {
 
 std::unique_ptr<quillon::TfrmMain> makeWindow() {
     auto window = std::make_unique<quillon::TfrmMain>();
+    window->UseDesktopDialogs();
     window->setAttribute(Qt::WA_QuitOnClose);
     window->installEventFilter(new AskBeforeClosing(window.get()));
     window->resize(1117, 900);
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
     }
     quillon::ResAddRef();
     quillon::startEngine();
+    // Each window asks through boxes of its own; this one answers for what
+    // belongs to no window.
     quillon::QtUiSeam seam;
     quillon::setUiSeam(&seam);
     int rc = 0;

@@ -217,21 +217,21 @@ void TfrmCertCheck::chkRevokeListClick() {
 }
 
 void TfrmCertCheck::btnSelRootClick() {
-    UiSeam* seam = currentUiSeam();
+    UiSeam* seam = uiSeamOf(this);
     std::u16string path;
     if (seam && seam->openFileName(u"", DialogFileFilter(396), &path))
         edtRootCert->setText(QString::fromStdU16String(path));
 }
 
 void TfrmCertCheck::btnSelRevokeClick() {
-    UiSeam* seam = currentUiSeam();
+    UiSeam* seam = uiSeamOf(this);
     std::u16string path;
     if (seam && seam->openFileName(u"", DialogFileFilter(397), &path))
         edtRevokeList->setText(QString::fromStdU16String(path));
 }
 
 void TfrmCertCheck::say(int number) {
-    if (UiSeam* seam = currentUiSeam())
+    if (UiSeam* seam = uiSeamOf(this))
         seam->messageBox(ResGetText(number), windowTitle().toStdU16String(), UiSeam::kButtonsOk, 0);
 }
 

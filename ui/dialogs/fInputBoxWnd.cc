@@ -45,8 +45,10 @@ void TfrmInputBox::LoadCaptions() {
     btnCancel->setText(QString::fromStdU16String(ResGetText(45)));
 }
 
-bool ShowPasswordBox(std::u16string_view caption, std::u16string_view prompt, std::string* text) {
-    auto box = std::make_unique<TfrmInputBox>();
+bool ShowPasswordBox(std::u16string_view caption, std::u16string_view prompt, std::string* text,
+                     QWidget* parent) {
+    auto box = std::make_unique<TfrmInputBox>(parent);
+    if (parent) box->setWindowModality(Qt::WindowModal);
     box->setWindowTitle(QString::fromUtf16(caption.data(), static_cast<qsizetype>(caption.size())));
     box->lbl1->setText(QString::fromUtf16(prompt.data(), static_cast<qsizetype>(prompt.size())));
     const bool ok = box->exec() == QDialog::Accepted;

@@ -27,10 +27,12 @@ class TfrmInputBox final : public TfrmBasic {
     QPushButton* btnCancel = nullptr;
 };
 
-// Shows the box with caption and prompt until it is closed; true with the
+// Shows the box with caption and prompt until it is closed, modal to
+// parent's window when given (else to the whole application); true with the
 // typed text (UTF-8) when it was closed with OK or Enter. A box closed any
 // other way answers false and hands back an empty text, never what was
 // partly typed.
-bool ShowPasswordBox(std::u16string_view caption, std::u16string_view prompt, std::string* text);
+bool ShowPasswordBox(std::u16string_view caption, std::u16string_view prompt, std::string* text,
+                     QWidget* parent = nullptr);
 
 }  // namespace quillon

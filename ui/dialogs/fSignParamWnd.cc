@@ -146,7 +146,7 @@ void TfrmSignParam::btnDateSetClick() {
 }
 
 void TfrmSignParam::btnSelPathClick() {
-    UiSeam* seam = currentUiSeam();
+    UiSeam* seam = uiSeamOf(this);
     std::u16string path;
     if (seam && seam->openFileName(u"", DialogFileFilter(399), &path))
         edtKeyFile->setText(QString::fromStdU16String(path));

@@ -20,7 +20,7 @@ int MessageChannel::report(std::u16string text, bool show, bool force) {
     if (text.empty()) return 1;
     status_ = std::move(text);
     if (show && (alterUser_ || force)) {
-        if (UiSeam* seam = currentUiSeam())
+        if (UiSeam* seam = uiSeamOf(owner_))
             seam->messageBox(status_, ResGetText(kCaptionText), UiSeam::kButtonsOk,
                              UiSeam::kIconInformation);
     }

@@ -12,6 +12,8 @@
 
 #include "core/settings/WideFormat.h"
 
+class QObject;
+
 namespace quillon {
 
 class MessageChannel {
@@ -22,6 +24,8 @@ class MessageChannel {
     bool alterUser() const { return alterUser_; }
     void setAlterUser(bool on) { alterUser_ = on; }
     const std::u16string& status() const { return status_; }
+    // The window whose seam shows the boxes (null: the process's seam).
+    void setOwner(const QObject* owner) { owner_ = owner; }
     void setOnStatus(std::function<void(const std::u16string&)> handler) {
         onStatus_ = std::move(handler);
     }
@@ -34,6 +38,7 @@ class MessageChannel {
   private:
     int report(std::u16string text, bool show, bool force);
 
+    const QObject* owner_ = nullptr;
     bool alterUser_ = true;
     std::u16string status_;
     std::function<void(const std::u16string&)> onStatus_;

@@ -12,7 +12,10 @@
 namespace quillon {
 
 StandardAuthData* promptThroughSeam(const char* prompt) {
-    UiSeam* seam = currentUiSeam();
+    return promptThroughSeam(prompt, currentUiSeam());
+}
+
+StandardAuthData* promptThroughSeam(const char* prompt, UiSeam* seam) {
     if (!seam) return nullptr;
     std::string typed;
     const bool ok = seam->passwordBox(ResGetText(MessageChannel::kCaptionText),

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+class QObject;
+
 namespace quillon {
 
 class UiSeam {
@@ -49,10 +51,20 @@ class UiSeam {
     UiSeam& operator=(const UiSeam&) = default;
 };
 
-// The seam in use for the process (not owned); null until one is installed,
-// and then every question answers as cancelled.
+// The process's seam (not owned): what answers for a window that has none
+// of its own (a test's scripted seam); null until one is installed, and then
+// every question answers as cancelled.
 UiSeam* currentUiSeam();
 // Installs seam (may be null) and answers the one it replaces.
 UiSeam* setUiSeam(UiSeam* seam);
+
+// A window's own seam (not owned; null takes it off): what asks for that
+// window and everything in it, whatever seam another window or the process
+// has. Two controls in one process thus never answer each other's boxes.
+void setUiSeamOf(QObject* window, UiSeam* seam);
+// The seam that asks for object: the nearest one installed on it or on an
+// object it belongs to (its parents), else the process's. Null object: the
+// process's.
+UiSeam* uiSeamOf(const QObject* object);
 
 }  // namespace quillon

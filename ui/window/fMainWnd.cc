@@ -38,6 +38,7 @@
 #include "ui/canvas/PaintTimer.h"
 #include "ui/canvas/uCanvas.h"
 #include "ui/dialogs/QtSealPresenter.h"
+#include "ui/dialogs/QtUiSeam.h"
 #include "ui/dialogs/ToolkitLanguage.h"
 #include "ui/dialogs/fAboutWnd.h"
 #include "ui/dialogs/fSetupWnd.h"
@@ -133,7 +134,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     // while the person types.
     session_->setPasswordPrompt([this](const char* prompt) {
         if (QThread::currentThread() == thread()) closeProgress();
-        return promptThroughSeam(localPrompt(prompt).c_str());
+        return promptThroughSeam(localPrompt(prompt).c_str(), uiSeamOf(this));
     });
     session_->setClipboard(&clipboard_);
     tmrPaint_ = new PaintTimer([this] { RequestRepaint(false); }, this);
@@ -141,6 +142,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     // other repaints wait for the timer, which gathers them.
     tmrPaint_->setUrgent([this] { return waitingForBitmap(); });
     tmrPaint_->setObjectName("tmrPaint");
+    messages_.setOwner(this);
     messages_.setOnStatus([this](const std::u16string& text) {
         if (ControlEvents* e = listener()) e->OnStatus(text);
     });
@@ -176,9 +178,16 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     canvas_->setFocus(Qt::OtherFocusReason);
 }
 
+void TfrmMain::UseDesktopDialogs() {
+    if (!desktopSeam_) desktopSeam_ = std::make_unique<QtUiSeam>(this);
+    setUiSeamOf(this, desktopSeam_.get());
+}
+
 TfrmMain::~TfrmMain() {
-    // The host hears nothing from a window that is going away.
+    // The host hears nothing from a window that is going away, and it shows
+    // no box: its own seam goes with it.
     destroying_ = true;
+    setUiSeamOf(this, nullptr);
     // The Print key goes to the next control in line at once; the block's
     // thread has ended when this returns.
     printKeyBlock_.reset();

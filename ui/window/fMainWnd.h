@@ -66,6 +66,7 @@ class DisplayModelSplash;
 class PDFDoc;
 class PaintTimer;
 class QtSealPresenter;
+class QtUiSeam;
 class SealPrinting;
 class TemplateHashCache;
 struct TemplateSource;
@@ -96,6 +97,10 @@ class TfrmMain final : public QWidget, public SessionObserver, public HostView {
     TViewCanvas* FirstCanvas() const { return canvas_; }
     MainActions& actions() { return *actions_; }
     MessageChannel& messages() { return messages_; }
+    // Asks through the desktop's own boxes, file dialogs and password box,
+    // each owned by this window and modal to it, from now on; until then
+    // the window asks through the process's seam (a test's scripted one).
+    void UseDesktopDialogs();
     PaintTimer* paintTimer() const { return tmrPaint_; }
     QScrollBar* horizontalBar() const { return scrHScroll_; }
     QScrollBar* verticalBar() const { return scrVScroll_; }
@@ -652,6 +657,7 @@ class TfrmMain final : public QWidget, public SessionObserver, public HostView {
     // outlive the session.
     std::unique_ptr<SealPrinting> sealPrinting_;
     std::unique_ptr<QtSealPresenter> sealPresenter_;
+    std::unique_ptr<QtUiSeam> desktopSeam_;
     MessageChannel messages_;
     SystemClipboard clipboard_;
     std::unique_ptr<DocumentSession> session_;

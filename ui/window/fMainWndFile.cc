@@ -34,7 +34,7 @@ std::u16string namePart(const std::u16string& path) {
 
 bool TfrmMain::QuerySaveEdits() {
     if (!HasUnsavedEdits()) return true;
-    UiSeam* seam = currentUiSeam();
+    UiSeam* seam = uiSeamOf(this);
     const int answer = seam ? seam->messageBox(ResGetText(kTextAskSaveEdits),
                                                ResGetText(MessageChannel::kCaptionText),
                                                UiSeam::kButtonsYesNoCancel, UiSeam::kIconQuestion)
@@ -45,7 +45,7 @@ bool TfrmMain::QuerySaveEdits() {
 }
 
 bool TfrmMain::OpenLocalDialog() {
-    UiSeam* seam = currentUiSeam();
+    UiSeam* seam = uiSeamOf(this);
     std::u16string name;
     if (!seam ||
         !seam->openFileName(actions_->action(CommandId::OpenLocal)->text().toStdU16String(),
@@ -74,7 +74,7 @@ bool TfrmMain::CloseDocument() {
 
 bool TfrmMain::SaveAsDialog() {
     if (!IsOpen()) return ShowMessage(kTextSaveAsNoDoc, true, false) != 0;
-    UiSeam* seam = currentUiSeam();
+    UiSeam* seam = uiSeamOf(this);
     std::u16string suggested = namePart(session_->host().FileName);
     if (suggested.empty()) suggested = namePart(GetLocalFileName());
     std::u16string name;

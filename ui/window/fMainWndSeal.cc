@@ -191,7 +191,7 @@ bool TfrmMain::BuildSealMenu(DisplayModelSplash* model, QMenu* menu) {
 }
 
 bool TfrmMain::confirm(int textId, bool captioned) {
-    UiSeam* seam = currentUiSeam();
+    UiSeam* seam = uiSeamOf(this);
     if (!seam) return false;
     const std::u16string caption =
         captioned ? ResGetText(kTextSealCaption) : windowTitle().toStdU16String();
@@ -341,7 +341,7 @@ int TfrmMain::ShedCryptoDocument(bool ask) {
     PDFDoc* doc = session_->state().getDoc();
     std::u16string target;
     if (ask) {
-        UiSeam* seam = currentUiSeam();
+        UiSeam* seam = uiSeamOf(this);
         if (!seam ||
             !seam->saveFileName(actions_->action(CommandId::SaveAs)->text().toStdU16String(),
                                 kPdfFilter, std::u16string(), &target))
@@ -428,7 +428,7 @@ bool TfrmMain::choosePostilPage(TViewCanvas* c, bool pause, int* page, QRect* re
     DisplayModelSplash* m = c ? c->sdm() : nullptr;
     if (!m) return false;
     if (c->get_ZoomValue() != kActualSizeZoom) {
-        UiSeam* seam = currentUiSeam();
+        UiSeam* seam = uiSeamOf(this);
         if (!seam ||
             seam->messageBox(ResGetText(kTextAskPostilZoom), ResGetText(kTextSealCaption),
                              UiSeam::kButtonsOkCancel, UiSeam::kIconQuestion) != UiSeam::kAnswerOk)
@@ -438,7 +438,7 @@ bool TfrmMain::choosePostilPage(TViewCanvas* c, bool pause, int* page, QRect* re
     const PdfPageInfo* next = m->getPageInfo(chosen + 1);
     bool first = true;
     if (next && next->shown && next->visible) {
-        UiSeam* seam = currentUiSeam();
+        UiSeam* seam = uiSeamOf(this);
         first = seam && seam->messageBox(ResFormatText(kTextAskPostilPage, {chosen, chosen + 1}),
                                          ResGetText(kTextSealCaption), UiSeam::kButtonsOkCancel,
                                          UiSeam::kIconQuestion) == UiSeam::kAnswerOk;

@@ -130,7 +130,7 @@ void TfrmSearch::search(bool down) {
     const std::u16string typed = edtSearch->text().toStdU16String();
     if (typed.empty()) {
         // A plain box of the dialog's own, not a status of the control.
-        if (UiSeam* seam = currentUiSeam())
+        if (UiSeam* seam = uiSeamOf(this))
             seam->messageBox(ResGetText(kTextEmpty), windowTitle().toStdU16String(),
                              UiSeam::kButtonsOk, UiSeam::kIconInformation);
         return;

@@ -223,6 +223,9 @@ TEST_F(HostTest, BadOptionsAreRefusedAndHelpTellsTheWay) {
         {{"--register", "--unregister"}, "are given once"},
         {{"--offscreen", "--page"}, "take a value"},
         {{"--offscreen", "--show", script}, "not both"},
+        {{"--controls", "0", script}, "from 1 to 8"},
+        {{"--controls", "2x", script}, "from 1 to 8"},
+        {{"--controls"}, "from 1 to 8"},
         {{"--offscreen", (dir_ / "missing.js").string()}, "cannot read"},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QObject>
+
 #include "ui/UiTestSupport.h"
 #include "ui/seam/MessageChannel.h"
 #include "ui/seam/ScriptedUiSeam.h"
@@ -71,6 +73,18 @@ TEST_F(MessageChannelTest, WithoutASeamTheStatusStillReachesTheHost) {
     test::ScopedSeam none(nullptr);
     EXPECT_EQ(channel_.ShowMessage(200, true, true), 0);
     EXPECT_EQ(events_.size(), 1u);
+}
+
+// A channel owned by a window shows its boxes through that window's seam,
+// not the process's.
+TEST_F(MessageChannelTest, TheOwningWindowsSeamShowsTheBox) {
+    ScriptedUiSeam own;
+    QObject window;
+    setUiSeamOf(&window, &own);
+    channel_.setOwner(&window);
+    EXPECT_EQ(channel_.ShowMessage(200, true, true), 0);
+    EXPECT_EQ(own.questionsOf(Kind::MessageBox).size(), 1u);
+    EXPECT_TRUE(seam_.questions().empty());
 }
 
 TEST_F(MessageChannelTest, TextsAreFormattedOnlyWithTheArgumentsGiven) {

@@ -1,4 +1,5 @@
-// The process-wide seam and the offscreen platform the suites run on.
+// The process-wide seam, the seams of windows, and the offscreen platform
+// the suites run on.
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,30 @@ TEST(UiSeamTest, InstallingASeamHandsBackTheOneItReplaces) {
         EXPECT_EQ(currentUiSeam(), &a);
     }
     EXPECT_EQ(currentUiSeam(), before);
+}
+
+// Each window's seam asks for it and for whatever it holds, whatever seam
+// another window or the process has; a window without one, or whose seam
+// was taken off, asks through the process's.
+TEST(UiSeamTest, AWindowsOwnSeamAnswersForEverythingInIt) {
+    NullSeam process, first, second;
+    test::ScopedSeam installed(&process);
+    QWidget one, two, bare;
+    auto* dialog = new QWidget(&one);
+    auto* inner = new QWidget(dialog);
+    setUiSeamOf(&one, &first);
+    setUiSeamOf(&two, &second);
+    EXPECT_EQ(uiSeamOf(&one), &first);
+    EXPECT_EQ(uiSeamOf(inner), &first);
+    EXPECT_EQ(uiSeamOf(&two), &second);
+    EXPECT_EQ(uiSeamOf(&bare), &process);
+    EXPECT_EQ(uiSeamOf(nullptr), &process);
+    // A part of a window may have a seam of its own.
+    setUiSeamOf(dialog, &second);
+    EXPECT_EQ(uiSeamOf(inner), &second);
+    setUiSeamOf(dialog, nullptr);
+    setUiSeamOf(&one, nullptr);
+    EXPECT_EQ(uiSeamOf(inner), &process);
 }
 
 TEST(UiSeamTest, WidgetsRunOnTheOffscreenPlatform) {
