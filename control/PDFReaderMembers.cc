@@ -40,7 +40,9 @@ std::u16string throughCodePage(std::u16string_view text) {
 }
 
 // The file dialogs' filter, as the window's own.
-constexpr const char16_t* kPdfFilter = HostView::kPdfFilter;
+std::u16string pdfFilter() {
+    return HostView::pdfFilter();
+}
 
 CDBpacket& packet(MemberCall& c) {
     return c.session().packet();
@@ -118,7 +120,7 @@ std::u16string actionCaption(MemberCall& c, CommandId command) {
 HRESULT webSaveLocalDialog(MemberCall& c) {
     UiSeam* seam = uiSeamOf(c.control().mainWindow());
     std::u16string name;
-    if (seam && seam->saveFileName(actionCaption(c, CommandId::SaveAs), kPdfFilter, u"", &name))
+    if (seam && seam->saveFileName(actionCaption(c, CommandId::SaveAs), pdfFilter(), u"", &name))
         c.answerText(name);
     return S_OK;
 }
@@ -126,7 +128,7 @@ HRESULT webSaveLocalDialog(MemberCall& c) {
 HRESULT webOpenLocalDialog(MemberCall& c) {
     UiSeam* seam = uiSeamOf(c.control().mainWindow());
     std::u16string name;
-    if (seam && seam->openFileName(actionCaption(c, CommandId::OpenLocal), kPdfFilter, &name))
+    if (seam && seam->openFileName(actionCaption(c, CommandId::OpenLocal), pdfFilter(), &name))
         c.answerText(name);
     return S_OK;
 }

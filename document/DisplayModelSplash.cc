@@ -343,7 +343,7 @@ void DisplayModelSplash::drawPage(int page, const PdfPageInfo& r) {
                               ah, ax, ay, aw, ah);
     } else if (e) {
         dc->fillRect(ax, ay, aw, ah, WindowInfo::kPageColour);
-        dc->drawCenteredText(ax, ay, aw, ah, WindowInfo::kRenderFailedText, "Tahoma", 14, 0);
+        dc->drawCenteredText(ax, ay, aw, ah, win->getRenderFailedText(), "Tahoma", 14, 0);
     } else {
         if (readable) waitingForBitmap_ = true;
         dc->fillRect(ax, ay, aw, ah, WindowInfo::kPageColour);

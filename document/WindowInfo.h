@@ -96,8 +96,6 @@ class WindowInfo {
     static constexpr uint32_t kPageColour = 0xFFFFFF;
     static constexpr uint32_t kDarkColour = 0x404040;
     static constexpr uint32_t kSelectionBrushColour = 0xFFFFFF;
-    // What a page shows whose render gave no bitmap.
-    static constexpr const char* kRenderFailedText = "Load page is fail！";
     // Text numbers: a copy the document forbids ("Not allowed"), the print
     // progress, the manual-duplex pause.
     static constexpr int kTextCopyNotAllowed = 239;
@@ -110,9 +108,20 @@ class WindowInfo {
     // Shown on a readable page without a bitmap yet (empty), and on a page
     // that cannot be read.
     const std::string& getLoadingText() const { return loadingText_; }
-    const std::string& getUnreadablePageText() const { return unreadablePageText_; }
-    // Replaces what a page that cannot be read shows (UTF-8).
+    const std::string& getUnreadablePageText() const {
+        return unreadablePageText_.empty() ? defaultUnreadablePageText_ : unreadablePageText_;
+    }
+    // Replaces what a page that cannot be read shows (UTF-8); empty gives
+    // the default back.
     void setUnreadablePageText(std::string text) { unreadablePageText_ = std::move(text); }
+    // What such a page shows while nobody replaced it, and what a page shows
+    // whose render gave no bitmap: a viewer sets them in the language it
+    // speaks.
+    void setDefaultUnreadablePageText(std::string text) {
+        defaultUnreadablePageText_ = std::move(text);
+    }
+    const std::string& getRenderFailedText() const { return renderFailedText_; }
+    void setRenderFailedText(std::string text) { renderFailedText_ = std::move(text); }
 
     // Where copies go (not owned; null: nothing is copied).
     void setClipboard(Clipboard* clipboard) { clipboard_ = clipboard; }
@@ -184,7 +193,9 @@ class WindowInfo {
     std::function<bool(Object* annot)> sealPrintCheck_;
     std::function<bool()> printCancelCheck_;
     std::string loadingText_;
-    std::string unreadablePageText_ = "该页不能阅读";
+    std::string unreadablePageText_;
+    std::string defaultUnreadablePageText_ = "This page cannot be read";
+    std::string renderFailedText_ = "This page could not be drawn";
     // Last member: it is ended first, before the views and the engine go.
     std::unique_ptr<TRenderThread> renderThread_;
 };

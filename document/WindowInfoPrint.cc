@@ -176,7 +176,7 @@ bool WindowInfo::print(PrinterContext* printer, const PDFPrintInfo* info, int co
             if (page && !page->isReadable()) {
                 printer->fillRect(offX + offsetX, offY + offsetY, outW, outH, kPageColour);
                 printer->drawCenteredText(offX + offsetX, offY + offsetY, outW, outH,
-                                          unreadablePageText_, "Tahoma", 14, 0);
+                                          getUnreadablePageText(), "Tahoma", 14, 0);
             } else if (scale > 0 && quality > 0) {
                 std::unique_ptr<RenderedBitmap> bitmap(engine_->renderBitmap(
                     p, scale * quality * 100, 360 - engine_->getPageRotation(p) + rot, nullptr,

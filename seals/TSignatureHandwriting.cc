@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,25 +31,34 @@ namespace {
 // A seal written with the pen is drawn at 0.8 of its pixel size, in points.
 constexpr double kPenSealScale = 0.8;
 
+// The language texts of the lists offered until the person's own are kept:
+// the pen widths' names, and the usual phrases after an empty first line
+// (the entry that writes nothing).
+constexpr int kWidthNames[] = {477, 478, 479, 480, 481};
+constexpr int kPhrases[] = {0, 482, 483, 484};
+
 // One setting the component is given and hands back. A list is kept in the
-// settings with "___" for each line break and travels in Base64.
+// settings with "___" for each line break and travels in Base64; a list
+// with language texts (0 an empty line) has those, in the language of the
+// texts, while none is kept.
 struct PenSetting {
     const char* name;
     const char16_t* fallback;
     bool list = false;
+    std::span<const int> texts = {};
 };
 
 // Given in every mode, in this order, before the rectangle.
 constexpr PenSetting kPenSettings[] = {
     {"HandPenColor", u"255"},
-    {"PenWidthList", u"一线\r\n二线\r\n三线\r\n四线\r\n五线", true},
+    {.name = "PenWidthList", .fallback = u"", .list = true, .texts = kWidthNames},
     {"HandPenWidth", u"4"},
 };
 // Given in page mode only, in this order, after the pen's.
 constexpr PenSetting kPageSettings[] = {
     {"PenPressure", u"150"},
     {"HandPenTrans", u"22"},
-    {"UsuallyList", u"\r\n同意\r\n已阅\r\n已办理", true},
+    {.name = "UsuallyList", .fallback = u"", .list = true, .texts = kPhrases},
     {"FontName", u"宋体"},
     {"FontSize", u"9"},
     {"CharSet", u"DEFAULT_CHARSET"},
@@ -75,18 +85,50 @@ std::u16string settingName(const char* name) {
     return Utf8ToWide(name);
 }
 
-// The value a setting is sent with.
+// The value a setting has while none is kept (a list with its lines broken
+// by "\r\n"), in the language of the texts or in the table's language at
+// that position.
+std::u16string fallbackOf(const PenSetting& setting, int language = -1) {
+    if (setting.texts.empty()) return setting.fallback;
+    std::u16string lines;
+    for (size_t i = 0; i < setting.texts.size(); ++i) {
+        if (i > 0) lines += u"\r\n";
+        const int number = setting.texts[i];
+        if (number != 0)
+            lines += language < 0 ? ResGetText(number) : ResGetTextIn(language, number);
+    }
+    return lines;
+}
+
+// The value a setting is sent with. A list kept as some language offers it
+// (the settings template's, or one kept before) is offered in the language
+// of the texts.
 std::string sentValue(const PenSetting& setting) {
-    const std::u16string stored = ResGetSetting(settingName(setting.name), setting.fallback);
+    const std::u16string stored = ResGetSetting(settingName(setting.name), fallbackOf(setting));
     if (!setting.list) return WideToUtf8(stored);
-    return EncodeBase64(WideToUtf8(replaced(stored, u"___", u"\r\n")), standardBase64Alphabet);
+    std::u16string lines = replaced(stored, u"___", u"\r\n");
+    if (!setting.texts.empty()) {
+        std::vector<std::u16string> languages;
+        ResGetLanguages(languages);
+        for (int language = 0; language < static_cast<int>(languages.size()); ++language) {
+            if (lines != fallbackOf(setting, language)) continue;
+            lines = fallbackOf(setting);
+            break;
+        }
+    }
+    return EncodeBase64(WideToUtf8(lines), standardBase64Alphabet);
 }
 
 // The value the component handed back, as the settings keep it.
 void storeValue(const PenSetting& setting, const std::string& value) {
     std::u16string text = Utf8ToWide(value);
-    if (setting.list)
-        text = replaced(Utf8ToWide(DecodeBase64(value, standardBase64Alphabet)), u"\r\n", u"___");
+    if (setting.list) {
+        const std::u16string lines = Utf8ToWide(DecodeBase64(value, standardBase64Alphabet));
+        // The language's own list handed back unchanged is not kept, so it
+        // follows a later change of language.
+        if (!setting.texts.empty() && lines == fallbackOf(setting)) return;
+        text = replaced(lines, u"\r\n", u"___");
+    }
     ResSetSetting(settingName(setting.name), text);
 }
 

@@ -17,19 +17,19 @@ inline constexpr int kTextOk = 0;  // "Operation succeeded"
 
 // What the user is told when a document cannot be opened or saved
 // (PDFDoc::errorTextId).
-inline constexpr int kTextErrorUnknown = 171;  // "Unknown reason for error, operation failed"
+inline constexpr int kTextErrorUnknown = 171;  // "The operation failed for an unknown reason."
 // "Cannot open the file. Please make sure that it exists and is not locked by
 // another program!"
 inline constexpr int kTextErrorOpenFile = 172;
-// "Failed to parse the document root! Cannot open the document!"
+// "The document's catalog could not be read. The document cannot be opened."
 inline constexpr int kTextErrorCatalog = 173;
-// "Failed to parse the cross-reference table! Cannot open the document!"
+// "The cross-reference table could not be read. The document cannot be opened."
 inline constexpr int kTextErrorXRef = 174;
-// "Failed to decrypt the document data! Cannot open the document!"
+// "The document's data could not be decrypted. The document cannot be opened."
 inline constexpr int kTextErrorDecrypt = 175;
-// "The file is read-only, input and output are not allowed!"
+// "The file is read-only. It cannot be read or written."
 inline constexpr int kTextErrorReadOnly = 176;
-inline constexpr int kTextErrorNoData = 202;  // "The document there is no data!"
+inline constexpr int kTextErrorNoData = 202;  // "The document contains no data."
 // "Please make sure that the system disk has enough free space for buffering
 // data!"
 inline constexpr int kTextErrorDiskSpace = 203;
@@ -38,9 +38,9 @@ inline constexpr int kTextErrorDiskSpace = 203;
 inline constexpr int kTextProgressReadInfo = 408;     // "Reading the document information..."
 inline constexpr int kTextProgressReadPages = 409;    // "Reading the page information..."
 inline constexpr int kTextProgressReadOutline = 411;  // "Reading the bookmarks..."
-inline constexpr int kTextProgressDecrypt = 412;      // "The document is encrypted, decrypting..."
+inline constexpr int kTextProgressDecrypt = 412;      // "The document is encrypted. Decrypting..."
 inline constexpr int kTextProgressOpen = 413;         // "Opening the document..."
-inline constexpr int kTextProgressFindXRef = 414;     // "Looking for the object table..."
+inline constexpr int kTextProgressFindXRef = 414;     // "Looking for the cross-reference table..."
 
 // Progress of saving a document.
 inline constexpr int kTextProgressSaveStart = 415;     // "Saving the PDF document..."

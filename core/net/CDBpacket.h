@@ -27,10 +27,10 @@ namespace quillon {
 // "An error occurred at %s / Do you want to see the error information?" (the
 // server URL for "%s", a line break before the question)
 inline constexpr int kTextServerErrorAsk = 283;
-// "The connection to the server failed!" (an HTTP status other than 200)
+// "The connection to the server failed." (an HTTP status other than 200)
 inline constexpr int kTextServerHttpFailed = 284;
-inline constexpr int kTextServerExchangeFailed = 285;  // "Failed to connect to the server!"
-// "Failed to create the server connection object, please try again!"
+inline constexpr int kTextServerExchangeFailed = 285;  // "Failed to connect to the server."
+// "Failed to create the server connection. Please try again."
 inline constexpr int kTextServerNoClient = 286;
 inline constexpr int kTextServerErrorCaption = 287;  // "Error"
 

@@ -331,6 +331,17 @@ std::u16string TResManager::GetSettingsText(int number) const {
     return textIn(settingsLanguage_, number);
 }
 
+std::u16string TResManager::GetTextIn(int language, int number) const {
+    pugi::xml_node root = models_->language.document_element();
+    if (language >= 0 && std::strcmp(root.name(), "Languages") == 0) {
+        int position = 0;
+        for (pugi::xml_node lang : root.child("INFO").children("LANG"))
+            if (position++ == language)
+                return textIn(ResUtf8ToWide(lang.attribute("id").value()), number);
+    }
+    return GetText(number);
+}
+
 std::u16string TResManager::textIn(const std::u16string& language, int number) const {
     if (number == kUserMessageNumber) {
         MutexLocker guard(g_userMessageLock);
@@ -568,6 +579,11 @@ bool ResFindPicture(const char* type, std::u16string_view name, const unsigned c
 std::u16string ResGetSettingsText(int number) {
     TResManager* store = g_store.load();
     return store ? store->GetSettingsText(number) : std::u16string(kNotLoaded);
+}
+
+std::u16string ResGetTextIn(int language, int number) {
+    TResManager* store = g_store.load();
+    return store ? store->GetTextIn(language, number) : std::u16string(kNotLoaded);
 }
 
 std::u16string ResGetText(int number) {

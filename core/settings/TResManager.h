@@ -43,6 +43,10 @@ class TResManager {
     // chose another for its messages (UseLanguage): for texts written into
     // documents, which follow the settings.
     std::u16string GetSettingsText(int number) const;
+    // The text in the table's language at that position (as GetLanguages
+    // lists them), for a component told its language apart from the
+    // settings; the current language's text for a position not listed.
+    std::u16string GetTextIn(int language, int number) const;
 
     std::u16string GetSetting(std::u16string_view leaf, std::u16string_view def) const;
     std::u16string GetSettingList(std::u16string_view leaf, std::u16string_view def) const;
@@ -113,6 +117,7 @@ int ResRelease();
 
 std::u16string ResGetText(int number);
 std::u16string ResGetSettingsText(int number);
+std::u16string ResGetTextIn(int language, int number);
 std::u16string ResFormatText(int number, std::initializer_list<ResFormatArg> args);
 std::u16string ResFormatText(int number, const std::vector<ResFormatArg>& args);
 int ResSetUserMessage(std::u16string_view text);

@@ -5,49 +5,50 @@
 
 namespace quillon {
 
-// "The seal file or electronic key does not exist. Please choose the seal
-// file or insert the electronic key and try again!"
+// "The seal file or electronic key cannot be found. Please choose the seal
+// file or insert the electronic key, then try again."
 inline constexpr int kTextNoKey = 1;
-// "Failed to load the seal module, please reinstall the application!"
+// "Failed to load the seal module. Please reinstall the application."
 inline constexpr int kTextNoSealModule = 16;
-// "Please use the original seal file or key for this operation!"
+// "Please use the original seal file or electronic key for this operation."
 inline constexpr int kTextOtherKey = 18;
-// "The seal picture is invalid or empty, the seal cannot be placed!"
+// "The seal picture is invalid or empty. The seal cannot be placed."
 inline constexpr int kTextSealPictureFailed = 12;
-// "Please choose the right page for sealing!"
+// "Please choose a valid page to seal."
 inline constexpr int kTextBadPage = 17;
-// "Please select a valid seal and try again!"
+// "Please select a valid seal and try again."
 inline constexpr int kTextSelectSeal = 19;
 // "Seals must be withdrawn in reverse order: the last seal placed is
-// withdrawn first!"
+// withdrawn first."
 inline constexpr int kTextDeleteOutOfOrder = 20;
-inline constexpr int kTextLoadSealInfoFailed = 21;  // "Failed to load the seal information!"
-inline constexpr int kTextSealGrayFailed = 23;      // "Failed to gray the seal!"
-inline constexpr int kTextSealModuleFailed = 24;    // "Failed to load the seal module!"
-inline constexpr int kTextNoSeals = 29;             // "There is no seal in the document!"
-// "The seal module does not match the version of the software!"
+inline constexpr int kTextLoadSealInfoFailed = 21;  // "Failed to load the seal information."
+inline constexpr int kTextSealGrayFailed = 23;      // "Failed to grey out the seal."
+inline constexpr int kTextSealModuleFailed = 24;    // "Failed to load the seal module."
+inline constexpr int kTextNoSeals = 29;             // "There is no seal in the document."
+// "The seal module does not match this version of the software."
 inline constexpr int kTextSealModuleVersion = 288;
 inline constexpr int kTextBarcode = 289;  // "2D Barcode"
-inline constexpr int kTextRaycode = 311;  // "Optical Anti-counterfeit"
+inline constexpr int kTextRaycode = 311;  // "Anti-Counterfeit Code"
 // The names of the seals written with the pen.
 inline constexpr int kTextHandwriting = 114;     // "Handwritten Signature"
-inline constexpr int kTextFullTextPostil = 160;  // "Full-text Postil"
+inline constexpr int kTextFullTextPostil = 160;  // "Handwritten Annotation"
 
-// "Failed to load the digital signature information!"
+// "Failed to load the digital signature information."
 inline constexpr int kTextSignatureUnloadable = 22;
-// "Failed to load the digital signature data from the key!"
+// "Failed to load the digital signature data from the electronic key."
 inline constexpr int kTextSignDataFailed = 25;
-// "An invalid seal exists, printing is not allowed!"
+// "The document contains an invalid seal. Printing is not allowed."
 inline constexpr int kTextInvalidSeal = 26;
-// "The digital certificate has expired or is not valid yet!"
+// "The digital certificate has expired or is not yet valid."
 inline constexpr int kTextCertificateTime = 27;
-// "The seal is digitally signed already!"
+// "The seal is already digitally signed."
 inline constexpr int kTextAlreadySigned = 28;
-inline constexpr int kTextNoSuchSeal = 29;         // "The document holds no seal!"
-inline constexpr int kTextSigned = 290;            // "Digital signature done"
-inline constexpr int kTextSignModuleFailed = 291;  // "Calling the digital signature module failed"
+inline constexpr int kTextNoSuchSeal = 29;  // "There is no seal in the document."
+inline constexpr int kTextSigned = 290;     // "The seal was digitally signed."
+// "The digital signature module could not be called."
+inline constexpr int kTextSignModuleFailed = 291;
 
-// The protected pages of a seal: "Document content", "All pages", "Chosen
+// The protected pages of a seal: "Document content", "All pages", "Selected
 // pages".
 inline constexpr int kTextProtectDocument = 446;
 inline constexpr int kTextProtectAllPages = 447;

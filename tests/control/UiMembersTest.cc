@@ -188,7 +188,7 @@ TEST_F(UiMembersTest, FullSizeAndTheFormGetsItsWindowBack) {
 }
 
 TEST_F(UiMembersTest, TheLanguageSwitchesTheWindowAndItsDialogs) {
-    // The language table's own texts: "Open Document" (54), "About Us"
+    // The language table's own texts: "Open..." (54), "About Quillon"
     // (278) and the edition label (302).
     const struct {
         const char16_t* put;
@@ -197,14 +197,14 @@ TEST_F(UiMembersTest, TheLanguageSwitchesTheWindowAndItsDialogs) {
         const char* about;
         const char16_t* edition;
     } cases[] = {
-        {u"EN", u"EN", "Open Document", "About Us", u"Standard Edition"},
+        {u"EN", u"EN", "Open...", "About Quillon", u"Standard Edition"},
         {u"TW", u"TW", "開啟文件", "關於我們", u"標準版"},
         {u"CH", u"CH", "打开文档", "关于我们", u"标准版"},
-        {u"EN", u"EN", "Open Document", "About Us", u"Standard Edition"},
+        {u"EN", u"EN", "Open...", "About Quillon", u"Standard Edition"},
         // No language of that name: the current one stays, its captions
         // applied again.
-        {u"ch", u"EN", "Open Document", "About Us", u"Standard Edition"},
-        {u"English", u"EN", "Open Document", "About Us", u"Standard Edition"},
+        {u"ch", u"EN", "Open...", "About Quillon", u"Standard Edition"},
+        {u"English", u"EN", "Open...", "About Quillon", u"Standard Edition"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(u8(c.put));
@@ -223,7 +223,7 @@ TEST_F(UiMembersTest, TheLanguageSwitchesTheWindowAndItsDialogs) {
     // Chosen behind the window's back, the language reaches its captions
     // with the next put, whatever it names.
     ASSERT_TRUE(ResSelectLanguage(u"繁體中文"));
-    EXPECT_EQ(act("actOpenLocal")->text().toStdString(), "Open Document");
+    EXPECT_EQ(act("actOpenLocal")->text().toStdString(), "Open...");
     put(u"Language", u"xx");
     EXPECT_EQ(getText(u"Language"), u"TW");
     EXPECT_EQ(act("actOpenLocal")->text().toStdString(), "開啟文件");

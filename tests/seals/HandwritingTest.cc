@@ -265,6 +265,41 @@ TEST_F(HandwritingTest, TellsTheLanguageAndWhetherFingerprintsAreChecked) {
     }
 }
 
+TEST_F(HandwritingTest, TheOfferedListsFollowTheLanguageWhileNoneIsKept) {
+    writes(gifOf(10, 10));
+    const struct {
+        const char16_t* language;
+        const char* widths;
+        const char* phrases;
+    } rows[] = {
+        {u"English", "Width 1\r\nWidth 2\r\nWidth 3\r\nWidth 4\r\nWidth 5",
+         "\r\nAgreed\r\nRead\r\nDone"},
+        {u"繁體中文", "一線\r\n二線\r\n三線\r\n四線\r\n五線", "\r\n同意\r\n已閱\r\n已辦理"},
+        {u"简体中文", "一线\r\n二线\r\n三线\r\n四线\r\n五线", "\r\n同意\r\n已阅\r\n已办理"},
+    };
+    // The settings template keeps the lists in the first language.
+    const std::u16string widths = ResGetSetting(u"PenWidthList", u"");
+    const std::u16string phrases = ResGetSetting(u"UsuallyList", u"");
+    EXPECT_EQ(widths, u"一线___二线___三线___四线___五线");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(ResWideToUtf8(row.language));
+        ASSERT_TRUE(ResSelectLanguage(row.language));
+        // Handed back as they were offered: not kept, so the next language
+        // offers its own.
+        EXPECT_EQ(seals_->HandWrite(nullptr, 0, false, nullptr), 0);
+        EXPECT_EQ(pen_->value("PenWidthList"), base64(row.widths));
+        EXPECT_EQ(pen_->value("UsuallyList"), base64(row.phrases));
+        EXPECT_EQ(ResGetSetting(u"PenWidthList", u""), widths);
+        EXPECT_EQ(ResGetSetting(u"UsuallyList", u""), phrases);
+    }
+    // A list of the person's own is offered as it is in every language.
+    ResSetSetting(u"PenWidthList", u"fine___bold");
+    ASSERT_TRUE(ResSelectLanguage(u"English"));
+    EXPECT_EQ(seals_->HandWrite(nullptr, 0, false, nullptr), 0);
+    EXPECT_EQ(pen_->value("PenWidthList"), base64("fine\r\nbold"));
+    ASSERT_TRUE(ResSelectLanguage(u"简体中文"));
+}
+
 TEST_F(HandwritingTest, ListsTravelInBase64AndTheChosenSettingsAreKept) {
     writes(gifOf(10, 10));
     ResSetSetting(u"PenWidthList", u"thin___thick");

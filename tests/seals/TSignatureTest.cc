@@ -381,7 +381,7 @@ TEST_F(SealObjectTest, BarcodeAndRaycodeModesListOneEntryWithoutTheKeysItems) {
     script_->items = {item("A", ".gif")};
     auto s = make();
     for (auto [mode, text] :
-         {std::pair{1, u"2D Barcode"}, std::pair{6, u"Optical Anti-counterfeit"}}) {
+         {std::pair{1, u"2D Barcode"}, std::pair{6, u"Anti-Counterfeit Code"}}) {
         SCOPED_TRACE(mode);
         std::vector<KeySealEntry> list;
         script_->calls.clear();

@@ -4,6 +4,7 @@
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,15 +15,9 @@ namespace quillon {
 
 namespace {
 
-struct LocaleName {
-    const char16_t* language;  // the language table's name
-    const char* locale;
-};
-constexpr LocaleName kLocales[] = {
-    {u"简体中文", "zh_CN"},
-    {u"繁體中文", "zh_TW"},
-    {u"English", "en"},
-};
+// The toolkit's names of the language table's languages, in the table's
+// order.
+constexpr const char* kLocales[] = {"zh_CN", "zh_TW", "en"};
 
 // The translator installed for the application, and the language it holds.
 // Owned by the application; the pointer clears when it goes.
@@ -31,17 +26,16 @@ QString g_locale;
 
 }  // namespace
 
-QString toolkitLocaleOf(std::u16string_view languageName) {
-    for (const LocaleName& l : kLocales)
-        if (languageName == l.language) return QString::fromLatin1(l.locale);
-    return QStringLiteral("en");
+QString toolkitLocaleOf(int language) {
+    if (language < 0 || language >= static_cast<int>(std::size(kLocales)))
+        return QStringLiteral("en");
+    return QString::fromLatin1(kLocales[language]);
 }
 
 QString currentToolkitLocale() {
     std::vector<std::u16string> names;
     const int current = ResGetLanguages(names);
-    if (current < 0 || current >= static_cast<int>(names.size())) return QStringLiteral("en");
-    return toolkitLocaleOf(names[static_cast<size_t>(current)]);
+    return toolkitLocaleOf(current);
 }
 
 bool useToolkitLanguage() {

@@ -6,13 +6,13 @@
 // none.
 
 #include <QString>
-#include <string_view>
 
 namespace quillon {
 
-// The toolkit's name of the language table's language name ("zh_CN" for
-// "简体中文"); "en" for English and for a name it does not know.
-QString toolkitLocaleOf(std::u16string_view languageName);
+// The toolkit's name of the language table's language at that position (as
+// the store lists them: simplified Chinese "zh_CN", traditional Chinese
+// "zh_TW", English "en"); "en" for a position it does not know.
+QString toolkitLocaleOf(int language);
 // The toolkit's name of the language the texts are in now.
 QString currentToolkitLocale();
 // Installs the toolkit's translations for the current language, in place of

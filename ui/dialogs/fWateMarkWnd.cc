@@ -112,7 +112,7 @@ TfrmWateMark::TfrmWateMark(QWidget* owner, WindowInfo* info, TPDFViewer* viewer)
     cbbFontSize->setEditable(true);
     // A typed size is read from the box's text; it is not kept as an item.
     cbbFontSize->setInsertPolicy(QComboBox::NoInsert);
-    cbbFontSize->addItem(QString::fromUtf8("适应页面"));
+    cbbFontSize->addItem(text(421));
     for (const char* size : kFontSizes) cbbFontSize->addItem(QString::fromLatin1(size));
     cbbFontSize->setCurrentIndex(0);
     auto* textGrid = new QGridLayout(grpText);

@@ -19,7 +19,7 @@ class PDFDoc;
 
 class BookmarkTree {
   public:
-    // The page node's text: "No.%d page".
+    // The page node's text: "Page %d".
     static constexpr int kTextPageNode = 169;
     static constexpr int kIndent = 26;
     static constexpr int kMaxPageNodes = OutlineItem::kMaxItems;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/pdf/XRef.h"
-#include "core/settings/WideFormat.h"
+#include "core/settings/TResManager.h"
 #include "document/PDFDoc.h"
 
 namespace quillon {
@@ -35,7 +35,8 @@ int SignatureTree::fill(QTreeWidget* tree, PDFDoc* doc) {
         root->setText(0, QString::fromStdU16String(state.signer.displayName.value_or(u"")));
         tree->addTopLevelItem(root);
         const bool shownValid = holds(state);
-        QTreeWidgetItem* verdict = lineUnder(root, shownValid ? kValid : kInvalid);
+        QTreeWidgetItem* verdict =
+            lineUnder(root, ResGetText(shownValid ? kTextValid : kTextInvalid));
         if (!shownValid) verdict->setToolTip(0, QString::fromLatin1(whyNot(state)));
         lineUnder(root, signerLine(state));
         lineUnder(root, timeLine(state));
@@ -53,20 +54,19 @@ bool SignatureTree::holds(const SignatureFieldState& state) {
 }
 
 std::u16string SignatureTree::signerLine(const SignatureFieldState& state) {
-    return u"签名人:" + state.signer.signerName.value_or(u"");
+    return ResFormatText(kTextSigner, {state.signer.signerName.value_or(u"")});
 }
 
 std::u16string SignatureTree::timeLine(const SignatureFieldState& state) {
-    if (!state.signingTime) return u"签章时间:未知";
+    if (!state.signingTime) return ResGetText(kTextTimeUnknown);
     // The time as the signature dictionary gives it; its zone is not kept
     // with the date, so none is claimed.
     const DateRec& d = *state.signingTime;
-    return WideFormat(u"签章时间:%d-%d-%d %d:%d:%d",
-                      {d.year, d.month, d.day, d.hour, d.minute, d.second});
+    return ResFormatText(kTextTime, {d.year, d.month, d.day, d.hour, d.minute, d.second});
 }
 
 std::u16string SignatureTree::revisionLine(int revision, int revisions) {
-    return WideFormat(u"文档修订版次:第%d/%d版", {revision, revisions});
+    return ResFormatText(kTextRevision, {revision, revisions});
 }
 
 }  // namespace quillon

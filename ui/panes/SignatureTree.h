@@ -25,8 +25,13 @@ class PDFDoc;
 class SignatureTree {
   public:
     static constexpr int kIndent = 19;
-    static constexpr const char16_t* kValid = u"数字签名有效!";
-    static constexpr const char16_t* kInvalid = u"数字签名失效!";
+    // Language texts of the lines under a signer's node.
+    static constexpr int kTextValid = 460;
+    static constexpr int kTextInvalid = 461;
+    static constexpr int kTextSigner = 462;       // "Signer: %s"
+    static constexpr int kTextTime = 463;         // "Signed: %d-%d-%d %d:%d:%d"
+    static constexpr int kTextTimeUnknown = 464;  // "Signed: unknown time"
+    static constexpr int kTextRevision = 465;     // "Document revision: %d of %d"
 
     // Empties tree and fills it for doc (nothing without one); 1.
     static int fill(QTreeWidget* tree, PDFDoc* doc);

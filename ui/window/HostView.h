@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/settings/TResManager.h"
 #include "ui/actions/CommandId.h"
 
 namespace quillon {
@@ -23,7 +24,8 @@ namespace quillon {
 class HostView {
   public:
     // The filter of the window's file dialogs for documents.
-    static constexpr const char16_t* kPdfFilter = u"PDF文件 (*.pdf *.PDF)";
+    static std::u16string pdfFilter() { return ResGetText(kTextPdfFilter); }
+    static constexpr int kTextPdfFilter = 459;
 
     // ---- The window's commands ------------------------------------------------
     // Runs a command as a click would (nothing while it is disabled).

@@ -16,7 +16,11 @@ void TfrmMain::registerPaneCommands(CommandRegistry<TfrmMain>& registry) {
          [](TfrmMain& w, QAction&) { w.actCopytxtExecute(); }},
         // Its design caption is actSignCert's as well, and the host's name
         // reaches that one.
-        {{.id = CommandId::ShowDigts, .key = u"数字签名", .hostKey = false, .check = Check::kOff}},
+        {{.id = CommandId::ShowDigts,
+          .key = u"数字签名",
+          .hostKey = false,
+          .caption = kTextTabDigital,
+          .check = Check::kOff}},
         {{.id = CommandId::AddBookmark,
           .key = u"添加书签",
           .shortcut = "Ctrl+B",

@@ -134,7 +134,7 @@ void TfrmMain::registerSealCommands(CommandRegistry<TfrmMain>& registry) {
         {{.id = CommandId::DelPostil, .key = u"actDelPostil", .caption = 50, .hint = 50},
          run<&TfrmMain::actDelPostilExecute>},
         // Out of sight from the start.
-        {{.id = CommandId::PadControl, .key = u"液晶签名", .shown = false}},
+        {{.id = CommandId::PadControl, .key = u"液晶签名", .caption = 468, .shown = false}},
         // Handwriting without the key, as the host's HandWriter: a picture
         // placed by a click, or a postil written over the page shown.
         {{.id = CommandId::N26, .caption = 114, .hint = 115, .shown = false},

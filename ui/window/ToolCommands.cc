@@ -42,7 +42,7 @@ void TfrmMain::registerToolCommands(CommandRegistry<TfrmMain>& registry) {
          }},
         {{.id = CommandId::WateMark,
           .key = u"添加水印",
-          .caption = 418,
+          .caption = 485,
           .hint = 418,
           .enable = ActionRules::open},
          [](TfrmMain& w, QAction&) {

@@ -122,7 +122,10 @@ void TfrmMain::registerViewCommands(CommandRegistry<TfrmMain>& registry) {
           .enable = ActionRules::always},
          [](TfrmMain& w, QAction&) { w.ToggleFullScreen(); }},
         // Runs nothing; checked while the window is in full size.
-        {{.id = CommandId::FullSize, .key = u"全屏", .check = Check::kOff}},
+        {{.id = CommandId::FullSize,
+          .key = u"全屏",
+          .caption = kTextFullSize,
+          .check = Check::kOff}},
     };
     registry.add(kRows);
 }

@@ -444,7 +444,10 @@ void TfrmMain::RunCommand(CommandId command) {
 }
 
 std::u16string TfrmMain::CommandCaption(CommandId command) const {
-    return actions_->action(command)->text().toStdU16String();
+    std::u16string caption = actions_->action(command)->text().toStdU16String();
+    // A dialog the command opens is titled without the menu's ellipsis.
+    if (caption.ends_with(u"...")) caption.resize(caption.size() - 3);
+    return caption;
 }
 
 bool TfrmMain::IsOpen() const {
@@ -545,6 +548,11 @@ void TfrmMain::ApplyLanguage() {
     barCustom_->setWindowTitle(QString::fromStdU16String(ResGetText(kTextBarCustom)));
     tabSides_->setTabText(0, actions_->action(CommandId::ShowMarks)->text());
     tabSides_->setTabText(1, QString::fromStdU16String(ResGetText(kTextTabDigital)));
+    session_->state().setDefaultUnreadablePageText(ResWideToUtf8(ResGetText(kTextUnreadablePage)));
+    session_->state().setRenderFailedText(ResWideToUtf8(ResGetText(kTextPageDrawFailed)));
+    if (fullSizeForm_)
+        actions_->action(CommandId::FullSize)
+            ->setText(QString::fromStdU16String(ResGetText(kTextFullSizeBack)));
 }
 
 void TfrmMain::SetShowTools(bool on) {

@@ -87,6 +87,13 @@ class TfrmMain final : public QWidget, public SessionObserver, public HostView {
     static constexpr int kTextBarSigns = 162;
     static constexpr int kTextBarCustom = 163;
     static constexpr int kTextTabDigital = 146;
+    // The full-size command's captions: going into full size, and back.
+    static constexpr int kTextFullSize = 466;
+    static constexpr int kTextFullSizeBack = 467;
+    // What stands on a page that cannot be read (shown or printed), and on
+    // one whose render failed.
+    static constexpr int kTextUnreadablePage = 486;
+    static constexpr int kTextPageDrawFailed = 487;
     // The side pane's width: at least this, and at most half the window.
     static constexpr int kMinSideWidth = 20;
 

@@ -47,9 +47,7 @@ bool TfrmMain::QuerySaveEdits() {
 bool TfrmMain::OpenLocalDialog() {
     UiSeam* seam = uiSeamOf(this);
     std::u16string name;
-    if (!seam ||
-        !seam->openFileName(actions_->action(CommandId::OpenLocal)->text().toStdU16String(),
-                            kPdfFilter, &name)) {
+    if (!seam || !seam->openFileName(CommandCaption(CommandId::OpenLocal), pdfFilter(), &name)) {
         ShowMessage(kTextOpenCancelled, false, false);
         return false;
     }
@@ -78,8 +76,8 @@ bool TfrmMain::SaveAsDialog() {
     std::u16string suggested = namePart(session_->host().FileName);
     if (suggested.empty()) suggested = namePart(GetLocalFileName());
     std::u16string name;
-    if (!seam || !seam->saveFileName(actions_->action(CommandId::SaveAs)->text().toStdU16String(),
-                                     kPdfFilter, suggested, &name))
+    if (!seam ||
+        !seam->saveFileName(CommandCaption(CommandId::SaveAs), pdfFilter(), suggested, &name))
         return false;
     return SaveFile(name, std::u16string());
 }

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "core/base/CheckedInt.h"
+#include "core/settings/TResManager.h"
 #include "platform/AnsiCodePage.h"
 #include "ui/window/EventHook.h"
 #include "ui/window/fMainWnd.h"
@@ -27,7 +28,8 @@ namespace quillon {
 
 namespace {
 
-// What the host hears around a switch to full size and back.
+// What the host hears around a switch to full size and back: names the
+// host matches, the same in every language.
 constexpr const char16_t* kFullSizeBegin = u"全屏_BEGIN";
 constexpr const char16_t* kFullSizeDone = u"返回";
 constexpr const char16_t* kSmallSizeBegin = u"返回_BEGIN";
@@ -274,7 +276,7 @@ void TfrmMain::enterFullSize() {
 
     QAction* a = actions_->action(CommandId::FullSize);
     a->setChecked(true);
-    a->setText(QString::fromStdU16String(kFullSizeDone));
+    a->setText(QString::fromStdU16String(ResGetText(kTextFullSizeBack)));
     fullSizeStep(kFullSizeDone);
 }
 
@@ -298,7 +300,7 @@ void TfrmMain::leaveFullSize() {
     fullSizeStep(kSmallSizeDone);
     QAction* a = actions_->action(CommandId::FullSize);
     a->setChecked(false);
-    a->setText(QString::fromStdU16String(kSmallSizeDone));
+    a->setText(QString::fromStdU16String(ResGetText(kTextFullSize)));
 }
 
 }  // namespace quillon

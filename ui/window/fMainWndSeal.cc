@@ -342,9 +342,8 @@ int TfrmMain::ShedCryptoDocument(bool ask) {
     std::u16string target;
     if (ask) {
         UiSeam* seam = uiSeamOf(this);
-        if (!seam ||
-            !seam->saveFileName(actions_->action(CommandId::SaveAs)->text().toStdU16String(),
-                                kPdfFilter, std::u16string(), &target))
+        if (!seam || !seam->saveFileName(CommandCaption(CommandId::SaveAs), pdfFilter(),
+                                         std::u16string(), &target))
             return -1;
     }
     // Graying reads each seal again: the list is taken first.

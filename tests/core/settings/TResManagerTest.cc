@@ -50,6 +50,9 @@ struct LanguageOracle {
             langs.emplace_back(lang.attribute("id").value(), lang.attribute("NAME").value());
         int position = 0;
         for (pugi::xml_node item : doc.child("Languages").child("ITEMS").children("ITEM")) {
+            // Texts are looked up by position: each item's number is its own.
+            EXPECT_EQ(item.attribute("id").as_int(-100), position - 1)
+                << item.attribute("NAME").value();
             auto& columns = items[position - 1];
             for (const char* id : {"ID1", "ID2", "ID3"}) columns[id] = item.attribute(id).value();
             ++position;
@@ -190,10 +193,10 @@ TEST_F(ResManagerTest, UserMessageIsTextNumber1123000) {
     EXPECT_EQ(u8(ResGetText(1123000)), "second");
 }
 
-TEST_F(ResManagerTest, TableHas460ItemsInThreeLanguages) {
-    ASSERT_EQ(oracle().items.size(), 460u);
+TEST_F(ResManagerTest, TableHas489ItemsInThreeLanguages) {
+    ASSERT_EQ(oracle().items.size(), 489u);
     EXPECT_EQ(oracle().items.begin()->first, -1);
-    EXPECT_EQ(oracle().items.rbegin()->first, 458);
+    EXPECT_EQ(oracle().items.rbegin()->first, 487);
     ASSERT_EQ(oracle().langs.size(), 3u);
     EXPECT_EQ(oracle().langs[0], std::make_pair(std::string("ID1"), std::string("简体中文")));
     EXPECT_EQ(oracle().langs[1], std::make_pair(std::string("ID2"), std::string("繁體中文")));
@@ -208,7 +211,7 @@ TEST_F(ResManagerTest, TableHas460ItemsInThreeLanguages) {
 
 TEST_F(ResManagerTest, KnownNumbersGiveTheirItemInTheCurrentLanguage) {
     openStore();
-    for (int number : {0, 1, 2, 169, 302, 457, 458}) {
+    for (int number : {0, 1, 2, 169, 302, 457, 458, 459, 487}) {
         SCOPED_TRACE(number);
         EXPECT_EQ(u8(ResGetText(number)), oracle().text(number, "ID1"));
     }
@@ -217,13 +220,13 @@ TEST_F(ResManagerTest, KnownNumbersGiveTheirItemInTheCurrentLanguage) {
 TEST_F(ResManagerTest, NumbersOutsideTheTableGiveTheUnknownTextWithTheNumber) {
     openStore();
     EXPECT_NE(oracle().text(-1, "ID1").find("%d"), std::string::npos);
-    for (int number : {459, -5, -1, 460, 1000, INT_MAX, INT_MIN}) {
+    for (int number : {488, -5, -1, 489, 1000, INT_MAX, INT_MIN}) {
         SCOPED_TRACE(number);
         EXPECT_EQ(u8(ResGetText(number)), oracle().unknown(number, "ID1"));
     }
     ASSERT_TRUE(ResSetSetting(u"CurLang", u"English"));
-    EXPECT_EQ(u8(ResGetText(459)), oracle().unknown(459, "ID3"));
-    EXPECT_NE(u8(ResGetText(459)).find("459"), std::string::npos);
+    EXPECT_EQ(u8(ResGetText(488)), oracle().unknown(488, "ID3"));
+    EXPECT_NE(u8(ResGetText(488)).find("488"), std::string::npos);
 }
 
 TEST_F(ResManagerTest, CurLangSwitchesTheColumn) {
@@ -255,6 +258,22 @@ TEST_F(ResManagerTest, CurLangSwitchesTheColumn) {
     EXPECT_TRUE(ResSelectLanguage(u"English"));
     EXPECT_EQ(u8(ResGetText(number)), oracle().text(number, "ID3"));
     EXPECT_EQ(u8(ResGetSetting(u"CurLang", u"")), "English");
+}
+
+TEST_F(ResManagerTest, TextInALanguageByPositionLeavesTheCurrentOneAlone) {
+    const int number = oracle().distinctNumber();
+    openStore();
+    ASSERT_TRUE(ResSelectLanguage(u"繁體中文"));
+    const struct {
+        int language;
+        const char* column;
+    } rows[] = {{0, "ID1"}, {1, "ID2"}, {2, "ID3"}, {3, "ID2"}, {-1, "ID2"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        EXPECT_EQ(u8(ResGetTextIn(row.language, number)), oracle().text(number, row.column));
+    }
+    EXPECT_EQ(u8(ResGetTextIn(2, 488)), oracle().unknown(488, "ID3"));
+    EXPECT_EQ(u8(ResGetText(number)), oracle().text(number, "ID2"));
 }
 
 TEST_F(ResManagerTest, SelectedLanguageIsKeptAcrossUnload) {

@@ -287,7 +287,7 @@ TEST_F(MainActionsTest, CaptionsHintsAndShortcutsFollowTheLanguage) {
     const Row rows[] = {{"actOpenLocal", 54, 55},
                         {"actAbout", 120, 121},
                         {"actSignPostil", 160, 160},
-                        {"actWateMark", 418, 418},
+                        {"actWateMark", 485, 418},
                         {"actFiles", 152, -1}};
     for (const char16_t* language : {u"简体中文", u"繁體中文", u"English"}) {
         SCOPED_TRACE(u8(language));

@@ -91,12 +91,15 @@ TEST_F(TfrmMainTest, AMenuBarButtonOpensItsMenuUnderIt) {
 TEST_F(TfrmMainTest, AltAndTheMarkedLetterOpenAMenu) {
     window_.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
-    const std::pair<Qt::Key, const char*> rows[] = {
-        {Qt::Key_F, "pmFiles"}, {Qt::Key_V, "pmViews"}, {Qt::Key_E, "pmSearch"},
-        {Qt::Key_T, "pmTools"}, {Qt::Key_S, "pmSigns"}, {Qt::Key_A, "pmAbout"}};
     for (const char16_t* language : {u"English", u"简体中文"}) {
         ASSERT_TRUE(ResSelectLanguage(language));
         window_.ApplyLanguage();
+        // The last menu is "Help" in English.
+        const bool english = std::u16string_view(language) == u"English";
+        const std::pair<Qt::Key, const char*> rows[] = {
+            {Qt::Key_F, "pmFiles"},  {Qt::Key_V, "pmViews"},
+            {Qt::Key_E, "pmSearch"}, {Qt::Key_T, "pmTools"},
+            {Qt::Key_S, "pmSigns"},  {english ? Qt::Key_H : Qt::Key_A, "pmAbout"}};
         for (const auto& [key, menu] : rows) {
             SCOPED_TRACE(menu);
             QTest::keyClick(&window_, key, Qt::AltModifier);
@@ -478,9 +481,9 @@ TEST_F(TfrmMainTest, EveryCaptionFollowsTheLanguage) {
     ASSERT_TRUE(ResSelectLanguage(u"English"));
     window_.ApplyLanguage();
     const auto english = captions(window_);
-    // The actions without language texts keep their design captions.
-    const std::set<std::string> fixed = {"actCustom", "actFullSize", "actShowDigts",
-                                         "actPadControl"};
+    // The one action without a language text (it never shows) keeps its
+    // design caption.
+    const std::set<std::string> fixed = {"actCustom"};
     std::set<std::string> unchanged;
     for (const auto& [name, text] : chinese) {
         ASSERT_TRUE(english.count(name)) << name;
