@@ -182,14 +182,18 @@ int Annot::setWatermarkAppearance(Object* stream) {
     return 1;
 }
 
-int Annot::setAppearanceContent(const GString* content, const char* fontName) {
-    if (!dict_->isDict() || !content || !xref_) return 0;
-    // The new stream's dictionary: the current appearance's entries when
-    // there is one (its filter and length describe the old bytes and go),
-    // else a form XObject over the rectangle.
-    Object* dict = Object::makeDict(nullptr, false, xref_);
-    Retained<Object> holdDict(dict);
-    Object* old = appearance_ ? appearance_->streamGetDict() : nullptr;
+namespace {
+
+// The dictionary of a form XObject drawn by content, with fontName in its
+// resources: the current appearance's entries when there is one (its
+// filter and length describe the old bytes and go), else a form over the
+// rectangle. fallback: the font put under fontName when find finds none.
+template <typename FindFont>
+Retained<Object> appearanceDict(XRef* xref, Object* current, double width, double height,
+                                const char* fontName, Object* fallback, const FindFont& find) {
+    Object* dict = Object::makeDict(nullptr, false, xref);
+    Retained<Object> held(dict);
+    Object* old = current ? current->streamGetDict() : nullptr;
     if (old && old->isDict()) {
         for (int i = 0; i < old->dictLength(); ++i) {
             const char* key = old->dictGetKey(i);
@@ -199,9 +203,8 @@ int Annot::setAppearanceContent(const GString* content, const char* fontName) {
             dict->dictSet(key, old->dictGetValNF(i));
         }
     } else {
-        dict->dictSet("Length", Object::makeInt(nullptr, content->getLength()));
         dict->dictSet("Subtype", Object::makeName(nullptr, "Form"));
-        dict->dictSet("BBox", realArray({0, 0, x2_ - x1_, y2_ - y1_}));
+        dict->dictSet("BBox", realArray({0, 0, width, height}));
         dict->dictSet("Type", Object::makeName(nullptr, "XObject"));
         dict->dictSet("FormType", Object::makeInt(nullptr, 1));
         dict->dictSet("Matrix", realArray({1, 0, 0, 1, 0, 0}));
@@ -217,14 +220,27 @@ int Annot::setAppearanceContent(const GString* content, const char* fontName) {
     Object* fonts = resources->dictGet("Font");
     if (!fonts->isDict()) fonts = resources->dictSet("Font", Object::makeDict(nullptr));
     if (fontName && *fontName && !fonts->dictGet(fontName)->isDict()) {
-        Catalog* catalog = page_ ? page_->getCatalog() : nullptr;
-        if (Object* font = catalog ? catalog->findFont(fontName, getPageNum()) : nullptr)
+        if (Object* font = find(fontName))
             fonts->dictSet(fontName, font);
+        else if (fallback && fallback->isDict())
+            fonts->dictSet(fontName, fallback);
     }
     dict->dictRemove("Filter");
-    // The stream takes its own reference on the dictionary; holdDict lets
-    // go of ours.
-    Object* slot = dict;
+    return held;
+}
+
+}  // namespace
+
+int Annot::setAppearanceContent(const GString* content, const char* fontName) {
+    if (!dict_->isDict() || !content || !xref_) return 0;
+    auto find = [this](const char* name) -> Object* {
+        Catalog* catalog = page_ ? page_->getCatalog() : nullptr;
+        return catalog ? catalog->findFont(name, getPageNum()) : nullptr;
+    };
+    Retained<Object> dict =
+        appearanceDict(xref_, appearance_.get(), x2_ - x1_, y2_ - y1_, fontName, nullptr, find);
+    // The stream takes its own reference on the dictionary.
+    Object* slot = dict.get();
     Stream* bytes =
         xref_->makeStream(content->getCString(), content->getLength(), &slot, streamFlate);
     if (!bytes) return 0;
@@ -232,6 +248,24 @@ int Annot::setAppearanceContent(const GString* content, const char* fontName) {
     const int result = setNormalAppearance(stream);
     if (page_) page_->notifyChanged();
     return result;
+}
+
+int Annot::showAppearanceContent(const GString* content, const char* fontName, Object* fallback) {
+    if (!dict_->isDict() || !content || !xref_) return 0;
+    auto find = [this](const char* name) -> Object* {
+        Catalog* catalog = page_ ? page_->getCatalog() : nullptr;
+        return catalog ? catalog->findFont(name, getPageNum()) : nullptr;
+    };
+    Retained<Object> dict =
+        appearanceDict(xref_, appearance_.get(), x2_ - x1_, y2_ - y1_, fontName, fallback, find);
+    Object* slot = dict.get();
+    // Unfiltered and direct: nothing of the document holds it, so nothing
+    // writes it.
+    Stream* bytes = xref_->makeStream(content->getCString(), content->getLength(), &slot, 0);
+    if (!bytes) return 0;
+    appearance_ = Retained<Object>(Object::makeStream(nullptr, bytes, false, xref_));
+    if (page_) page_->notifyChanged();
+    return 1;
 }
 
 // ---- Seal parts and fields -----------------------------------------------------
@@ -293,10 +327,10 @@ GString* Annot::getAppearanceBuffer() {
     return appearBuf_.get();
 }
 
-int Annot::generateFieldAppearance(Object* acroForm) {
+int Annot::generateFieldAppearance(Object* acroForm, bool displayOnly) {
     Catalog* catalog = page_ ? page_->getCatalog() : nullptr;
     RenderingEngine* engine = catalog ? catalog->getEngine() : nullptr;
-    return engine ? engine->generateFieldAppearance(this, acroForm) : 0;
+    return engine ? engine->generateFieldAppearance(this, acroForm, displayOnly) : 0;
 }
 
 }  // namespace quillon

@@ -93,6 +93,12 @@ class Annot {
     // catalog when absent) and installs it with setNormalAppearance, whose
     // result is returned. Tells the page its content changed.
     int setAppearanceContent(const GString* content, const char* fontName);
+    // The same appearance made for showing only: the annotation draws it, but
+    // neither its dictionary nor the document changes, so no save writes it
+    // (an unfiltered direct stream, held by the annotation alone). fallback:
+    // the font put under fontName when neither the document nor the
+    // annotation's page has one (null: none). 1, or 0 when nothing was made.
+    int showAppearanceContent(const GString* content, const char* fontName, Object* fallback);
 
     // ---- Seal parts and fields ------------------------------------------------
     // Part index of a seal spread over pages: "ChildList" holds pairs (page
@@ -126,7 +132,9 @@ class Annot {
     // AcroForm dictionary and installs it with setAppearanceContent, through
     // the document's rendering engine (it measures the text with its fonts);
     // 0 for other annotations, when nothing was drawn or without an engine.
-    int generateFieldAppearance(Object* acroForm);
+    // displayOnly: installed with showAppearanceContent instead, the
+    // document left as it is (the appearances a form asks for on opening).
+    int generateFieldAppearance(Object* acroForm, bool displayOnly = false);
 
   private:
     void load();

@@ -115,20 +115,20 @@ namespace {
 // Every widget of field and its descendants that is an annotation of annots
 // gets its appearance. The form's tree is already bounded (each dictionary
 // once, a depth limit).
-void generateForTree(Annots* annots, FormField* field, Object* acroForm) {
+void generateForTree(Annots* annots, FormField* field, Object* acroForm, bool displayOnly) {
     for (int i = 0; i < field->getNumWidgets(); ++i)
         if (Annot* annot = annots->findByDict(field->getWidget(i)->getDict()))
-            annot->generateFieldAppearance(acroForm);
+            annot->generateFieldAppearance(acroForm, displayOnly);
     for (int i = 0; i < field->getNumChildren(); ++i)
-        generateForTree(annots, field->getChild(i), acroForm);
+        generateForTree(annots, field->getChild(i), acroForm, displayOnly);
 }
 
 }  // namespace
 
-int Annots::generateFieldAppearances(Form* form) {
+int Annots::generateFieldAppearances(Form* form, bool displayOnly) {
     if (!form) return 0;
     for (int i = 0; i < form->getNumFields(); ++i)
-        generateForTree(this, form->getField(i), form->getAcroForm());
+        generateForTree(this, form->getField(i), form->getAcroForm(), displayOnly);
     return form->getNumFields();
 }
 

@@ -56,8 +56,9 @@ class Annots {
 
     // Generates the appearance of every annotation of this page that is a
     // terminal field of form; returns the number of root fields. Defined in
-    // AnnotAppearance.cc.
-    int generateFieldAppearances(Form* form);
+    // AnnotAppearance.cc. displayOnly: for showing, the document left as it
+    // is (see Annot::showAppearanceContent).
+    int generateFieldAppearances(Form* form, bool displayOnly = false);
 
     Page* getPage() const { return page_; }
     Catalog* getCatalog() const { return catalog_; }

@@ -85,7 +85,7 @@ int Form::generateNeededAppearances() {
         Page* page = catalog_->getPage(n);
         Annots* annots = page ? page->getAnnots() : nullptr;
         if (!annots) continue;
-        annots->generateFieldAppearances(this);
+        annots->generateFieldAppearances(this, true);
         ++pages;
     }
     return pages;

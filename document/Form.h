@@ -65,8 +65,10 @@ class Form {
     bool getNeedAppearances() const;
     // When the form needs appearances: generates the appearance of every
     // widget on every page, once; later calls do nothing. Called by the
-    // thread that opened the document, before anything draws it. Returns the
-    // number of pages gone through.
+    // thread that opened the document, before anything draws it. They are
+    // made for showing only: the file holds the fields' values, which readers
+    // draw anew, so no save writes what was made here. Returns the number of
+    // pages gone through.
     int generateNeededAppearances();
 
     // The dictionary under name in AcroForm DR/Font; the shared null otherwise.

@@ -70,7 +70,7 @@ class RenderingEngine {
     virtual bool addTextWatermark(Page* page, double x, double y, const GString* text, int opacity,
                                   int size, int angle, bool back) = 0;
     virtual bool convertToGray(Page* page) = 0;
-    virtual int generateFieldAppearance(Annot* annot, Object* acroForm) = 0;
+    virtual int generateFieldAppearance(Annot* annot, Object* acroForm, bool displayOnly) = 0;
 
   protected:
     RenderingEngine() = default;

@@ -334,6 +334,11 @@ int TSignature::RefreshSealList(PDFDoc* document, bool force) {
     for (size_t i = 0; i < FSealList.size(); ++i) {
         if (numbers[i] == static_cast<int>(i)) continue;
         if (!ReadSealInfo(document, annots[i], true)) continue;
+        // A signed seal keeps its number: the signature binds it (it tells
+        // the seal from a twin of the same key placed in the same second),
+        // and a record rewritten after signing would leave a signature that
+        // no longer holds. Its entry keeps its place in the list.
+        if (FSealInfo.bCertSign != 0) continue;
         FSealInfo.sealIndex = static_cast<std::int32_t>(i);
         WriteSealInfo(document, annots[i]);
     }

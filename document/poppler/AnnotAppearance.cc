@@ -93,6 +93,18 @@ void provideFallbackFont(Catalog* catalog, int pageNum, XRef* xref, Object* acro
     if (Object* obj = xref->addDictFromText(font.dict)) fonts->dictSet(font.tag, obj);
 }
 
+// The fallback font as a direct dictionary of no document's tables, for an
+// appearance made for showing only.
+Retained<Object> directFont(XRef* xref, const FallbackFont& font) {
+    Retained<Object> dict(Object::makeDict(nullptr, false, xref));
+    dict->dictSet("Type", Object::makeName(nullptr, "Font"));
+    dict->dictSet("Subtype", Object::makeName(nullptr, "Type1"));
+    const bool dingbats = &font == &kZapfDingbats;
+    dict->dictSet("BaseFont", Object::makeName(nullptr, dingbats ? "ZapfDingbats" : "Helvetica"));
+    if (!dingbats) dict->dictSet("Encoding", Object::makeName(nullptr, "WinAnsiEncoding"));
+    return dict;
+}
+
 // Half a circle, stroked: with side 1 the upper-left half from the upper
 // right to the lower left, with -1 the lower-right half the other way.
 void appendHalfCircle(GString* buf, double cx, double cy, double r, double side) {
@@ -198,7 +210,7 @@ void appendListBox(GString* buf, GString** texts, const bool* selected, double w
 
 }  // namespace
 
-int generateFieldAppearance(Annot* annot, Object* acroForm) {
+int generateFieldAppearance(Annot* annot, Object* acroForm, bool displayOnly) {
     if (!annot || !annot->isOk() || !annot->isSubtype("Widget") || !annot->getPage()) return 0;
     Page* page = annot->getPage();
     XRef* xref = annot->getXRef();
@@ -287,6 +299,9 @@ int generateFieldAppearance(Annot* annot, Object* acroForm) {
     Object* daObj = Annot::lookupInherited(dict, "DA");
     if (!daObj->isString() && acroForm) daObj = acroForm->dictGet("DA");
     std::unique_ptr<GString> da;
+    // A fallback font for showing only: the form's resources stay as they
+    // are, the appearance's own resources name it.
+    Retained<Object> shownFont, shownResources;
     if (daObj->isString()) {
         da.reset(daObj->getString()->copy());
     } else if (acroForm && acroForm->isDict()) {
@@ -295,17 +310,28 @@ int generateFieldAppearance(Annot* annot, Object* acroForm) {
         // a radio button without one draws a dot.
         const bool checkMark = ft->isNameNamed("Btn") && !(ff & Form::flagPushbutton) &&
                                (!radio || caption->isString());
-        provideFallbackFont(catalog, pageNum, xref, acroForm,
-                            checkMark ? kZapfDingbats : kHelvetica);
+        const FallbackFont& fallback = checkMark ? kZapfDingbats : kHelvetica;
+        if (!displayOnly) {
+            provideFallbackFont(catalog, pageNum, xref, acroForm, fallback);
+        } else if (catalog && !catalog->findFont(fallback.tag, pageNum)) {
+            shownFont = directFont(xref, fallback);
+            shownResources = Retained<Object>(Object::makeDict(nullptr, false, xref));
+            Object* fonts = shownResources->dictSet("Font", Object::makeDict(nullptr));
+            if (fonts) fonts->dictSet(fallback.tag, shownFont.get());
+        }
     }
 
     // The page's resources, with the form's default resources in front.
     std::shared_ptr<PopplerDocument> bridge = bridgeForPage(page);
     GfxResources pageLevel(xref, page->getResourceDict(), nullptr, bridge.get());
     Object* dr = acroForm ? acroForm->dictGet("DR") : Object::setNull(nullptr);
-    std::unique_ptr<GfxResources> formLevel;
+    std::unique_ptr<GfxResources> formLevel, shownLevel;
     if (dr->isDict()) formLevel = std::make_unique<GfxResources>(xref, dr, &pageLevel);
     GfxResources* resources = formLevel ? formLevel.get() : &pageLevel;
+    if (shownResources) {
+        shownLevel = std::make_unique<GfxResources>(xref, shownResources.get(), resources);
+        resources = shownLevel.get();
+    }
 
     FieldTextBox box;
     box.borderWidth = static_cast<int>(w);
@@ -403,7 +429,9 @@ int generateFieldAppearance(Annot* annot, Object* acroForm) {
     }
 
     if (buf->getLength() == 0) return 0;
-    return annot->setAppearanceContent(buf, fontName.empty() ? nullptr : fontName.c_str());
+    const char* name = fontName.empty() ? nullptr : fontName.c_str();
+    if (displayOnly) return annot->showAppearanceContent(buf, name, shownFont.get());
+    return annot->setAppearanceContent(buf, name);
 }
 
 }  // namespace quillon

@@ -10,9 +10,11 @@ class Object;
 
 // Builds the appearance of a widget annotation from its field and the
 // AcroForm dictionary (its default resources and appearance) in the
-// annotation's appearance buffer and installs it with setAppearanceContent;
-// 0 for other annotations or when nothing was drawn.
-int generateFieldAppearance(Annot* annot, Object* acroForm);
+// annotation's appearance buffer and installs it with setAppearanceContent
+// (displayOnly: with showAppearanceContent, neither the annotation's
+// dictionary nor the form's resources changed); 0 for other annotations or
+// when nothing was drawn.
+int generateFieldAppearance(Annot* annot, Object* acroForm, bool displayOnly = false);
 
 // Appends a colour operator for the colour array (1, 3 or 4 numbers), for
 // filling or stroking, lightened (adjustment > 0) or darkened (< 0).

@@ -53,7 +53,7 @@ class PopplerEngine final : public RenderingEngine {
     bool addTextWatermark(Page* page, double x, double y, const GString* text, int opacity,
                           int size, int angle, bool back) override;
     bool convertToGray(Page* page) override;
-    int generateFieldAppearance(Annot* annot, Object* acroForm) override;
+    int generateFieldAppearance(Annot* annot, Object* acroForm, bool displayOnly) override;
 
   private:
     PopplerTextSource text_;
@@ -138,8 +138,8 @@ bool PopplerEngine::convertToGray(Page* page) {
     return convertPageToGray(page);
 }
 
-int PopplerEngine::generateFieldAppearance(Annot* annot, Object* acroForm) {
-    return quillon::generateFieldAppearance(annot, acroForm);
+int PopplerEngine::generateFieldAppearance(Annot* annot, Object* acroForm, bool displayOnly) {
+    return quillon::generateFieldAppearance(annot, acroForm, displayOnly);
 }
 
 }  // namespace

@@ -113,7 +113,10 @@ int WriteServerSeal(PDFDoc* document, const ServerSeal& seal, bool whiteBackgrou
         if (page) page->notifyChanged();
         return 0;
     }
-    received.sealIndex = counters->sealNum;
+    // A signed seal keeps the number it was signed with, which its
+    // signature binds; the counters still count it.
+    const bool signedSeal = !seal.certSignMsg.empty() && !seal.certContext.empty();
+    if (!signedSeal) received.sealIndex = counters->sealNum;
     const std::string renumbered = received.ComposeBaseInfo();
     Object* info = annot->getDict()->dictSet("Info", Object::makeDict(nullptr, false, xref));
     info->dictSet("proVersion", Object::makeInt(nullptr, seal.proVersion, false, xref));

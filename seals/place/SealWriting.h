@@ -51,10 +51,11 @@ struct ServerSeal {
 };
 
 // Re-creates the seal on its page, its record numbered after the document's
-// counters, which count it. 0, or -1 when the page does not exist (nothing
-// written). *counters: the document's counters once the annotation is made.
-// *record and *recorded: the record written and its annotation, or null when
-// the seal data holds no record (the annotation then stays without one).
+// counters, which count it; a signed seal (signature and certificate given)
+// keeps the number it was signed with, which its signature binds. 0, or -1
+// when the page does not exist (nothing written). *counters: the document's
+// counters once the annotation is made. *record and *recorded: the record written and its
+// annotation, or null when the seal data holds no record (the annotation then stays without one).
 int WriteServerSeal(PDFDoc* document, const ServerSeal& seal, bool whiteBackground,
                     FingerprintCache* fingerprints, DocSealCounters* counters, SealInfo* record,
                     Annot** recorded);

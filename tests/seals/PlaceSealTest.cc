@@ -302,7 +302,8 @@ TEST_F(PlaceSealTest, NumbersDoNotFollowTheUserLocale) {
 }
 
 // A seal re-created from server data: the picture bytes arrive deflated, the
-// record takes the document's next number, a barcode picture is opaque.
+// record takes the document's next number (a signed one keeps the number its
+// signature binds), a barcode picture is opaque.
 TEST_F(PlaceSealTest, WriteSealAnnotRecreatesASealFromServerData) {
     auto d = test::openEdited(onePagePdf({}, "/sealNum 2"));
     PDFDoc* doc = d->doc.get();
@@ -318,18 +319,26 @@ TEST_F(PlaceSealTest, WriteSealAnnotRecreatesASealFromServerData) {
     EXPECT_EQ(seals_->WriteSealAnnot(doc, 3, 10, sent.ComposeBaseInfo(), {}, {}, deflate(pixels), 2,
                                      4, 10, 10, 30, 20),
               -1);
-    ASSERT_EQ(seals_->WriteSealAnnot(doc, 1, 10, sent.ComposeBaseInfo(), "ctx", "msg",
-                                     deflate(pixels), 2, 4, 10, 10, 30, 20),
+    ASSERT_EQ(seals_->WriteSealAnnot(doc, 1, 10, sent.ComposeBaseInfo(), {}, {}, deflate(pixels), 2,
+                                     4, 40, 10, 60, 20),
               0);
-    Annot* annot = d->catalog()->getPage(1)->getAnnots()->getAnnot(0);
-    Object* dict = annot->getDict();
-    EXPECT_FALSE(dict->dictGetNF("Info")->isRef());
-    EXPECT_EQ(dict->dictGet("Info")->dictGet("proVersion")->getInt(), 10);
     SealInfo stored;
-    ASSERT_TRUE(stored.ParseBaseInfo(recordText(dict)));
+    ASSERT_TRUE(stored.ParseBaseInfo(
+        recordText(d->catalog()->getPage(1)->getAnnots()->getAnnot(0)->getDict())));
     EXPECT_EQ(stored.sealIndex, 2);
     EXPECT_EQ(seals_->docCounters().sealNum, 3);
     EXPECT_EQ(seals_->sealList().back().text, u"#2 Code");
+    ASSERT_EQ(seals_->WriteSealAnnot(doc, 1, 10, sent.ComposeBaseInfo(), "ctx", "msg",
+                                     deflate(pixels), 2, 4, 10, 10, 30, 20),
+              0);
+    Annot* annot = d->catalog()->getPage(1)->getAnnots()->getAnnot(1);
+    Object* dict = annot->getDict();
+    EXPECT_FALSE(dict->dictGetNF("Info")->isRef());
+    EXPECT_EQ(dict->dictGet("Info")->dictGet("proVersion")->getInt(), 10);
+    ASSERT_TRUE(stored.ParseBaseInfo(recordText(dict)));
+    EXPECT_EQ(stored.sealIndex, 9);
+    EXPECT_EQ(seals_->docCounters().sealNum, 4);
+    EXPECT_EQ(seals_->sealList().back().text, u"#9 Code");
     EXPECT_EQ(streamBytes(dict->dictGet("certSignMsg")), "msg");
     EXPECT_EQ(dict->dictGet("certContext")->streamGetDict()->dictGet("strLen")->getInt(), 3);
     Object* image = annot->getAppearance()
@@ -345,8 +354,8 @@ TEST_F(PlaceSealTest, WriteSealAnnotRecreatesASealFromServerData) {
 
     // A text that holds no record leaves the annotation without one.
     ASSERT_EQ(seals_->WriteSealAnnot(doc, 1, 10, "", {}, {}, deflate(pixels), 2, 4, 0, 0, 5, 5), 0);
-    EXPECT_EQ(d->catalog()->getPage(1)->getAnnots()->getNumAnnots(), 2);
-    EXPECT_EQ(seals_->docCounters().sealNum, 3);
+    EXPECT_EQ(d->catalog()->getPage(1)->getAnnots()->getNumAnnots(), 3);
+    EXPECT_EQ(seals_->docCounters().sealNum, 4);
 }
 
 }  // namespace

@@ -345,17 +345,21 @@ TEST_F(ReadSealTest, UnreadableRecordsAreNoSeals) {
 }
 
 // The list holds the seals in sealIndex order, a number met again going
-// behind the run it starts, and numbers them 0, 1, 2, ... again.
+// behind the run it starts, and numbers them 0, 1, 2, ... again; a signed
+// seal keeps the number its signature binds.
 TEST_F(ReadSealTest, SealListOrderAndRenumbering) {
     struct Case {
         std::vector<int> stored;    // sealIndex of the seals in page order
         std::vector<int> order;     // the list as positions in page order
         std::vector<int> numbered;  // sealIndex afterwards, in page order
+        int signedSeal = -1;        // in page order; -1: none is signed
     } const cases[] = {
         {{0, 1, 2, 1}, {0, 1, 2, 3}, {0, 1, 2, 3}},
         {{0, 1, 1, 2}, {0, 1, 2, 3}, {0, 1, 2, 3}},
         {{2, 0, 1}, {1, 2, 0}, {2, 0, 1}},
         {{5, 3}, {1, 0}, {1, 0}},
+        {{5, 3}, {1, 0}, {5, 0}, 0},
+        {{0, 2, 3}, {0, 1, 2}, {0, 2, 2}, 1},
     };
     for (const Case& c : cases) {
         auto d = test::openEdited(test::pagesPdf(2));
@@ -372,6 +376,14 @@ TEST_F(ReadSealTest, SealListOrderAndRenumbering) {
                 if (a->getPage()->getNum() == p) pageOrder.push_back(a);
         for (size_t i = 0; i < pageOrder.size(); ++i)
             rewrite(doc, pageOrder[i], [&](SealInfo& r) { r.sealIndex = c.stored[i]; });
+        if (c.signedSeal >= 0) {
+            // Signed as the seal code leaves a signed seal: both streams there.
+            Object* dict = pageOrder[static_cast<size_t>(c.signedSeal)]->getDict();
+            XRef* xref = doc->getXRef();
+            for (const char* key : {"certSignMsg", "certContext"})
+                dict->dictSet(key, Object::makeStream(nullptr, xref->makeStream("x", 1, nullptr, 0),
+                                                      true, xref));
+        }
         ASSERT_EQ(seals_->RefreshSealList(doc, true), static_cast<int>(c.stored.size()));
         for (size_t i = 0; i < c.order.size(); ++i) {
             EXPECT_EQ(seals_->sealList()[i].annotation, pageOrder[c.order[i]]->getDict()) << i;

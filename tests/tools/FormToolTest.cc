@@ -299,7 +299,8 @@ TEST(FormToolTest, SetFieldInstallsTheGeneratedAppearance) {
     test::TempDir dir;
     const fs::path in = dir / "in.pdf";
     const fs::path out = dir / "out.pdf";
-    // The form asks for appearances: every widget gets one when it is opened.
+    // The form asks for appearances: every widget gets one to show when it is
+    // opened, and the field set gets one saved.
     test::writeFile(in, test::formPdf(true));
     const test::CommandResult r =
         runCommand({toolPath(), "set-field", in.string(), out.string(), "Name", "World"});
@@ -309,9 +310,9 @@ TEST(FormToolTest, SetFieldInstallsTheGeneratedAppearance) {
     EXPECT_NE(name.find("/Helv 12 Tf 0 g 1 0 0 1 3.00 5.20 Tm\n<576F726C64> Tj\n"),
               std::string::npos)
         << name;
-    // Made at opening from the default value, which stays unwritten.
-    const std::string note = qpdfNormalAppearance(out, test::FormObjects::note);
-    EXPECT_NE(note.find("<44656661756C74> Tj"), std::string::npos) << note;
+    // The appearance made at opening from the default value is for showing
+    // only: the field that was not set is saved as the file held it.
+    EXPECT_EQ(qpdfNormalAppearance(out, test::FormObjects::note), "none");
     EXPECT_TRUE(test::qpdfChecksClean(out));
     const test::CommandResult text = test::pdftotext(out);
     EXPECT_NE(text.out.find("World"), std::string::npos) << text.out;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/TestSupport.h"
 #include "platform/sealkit/KeyFixture.h"
+#include "support/TestSupport.h"
 
 namespace quillon::test {
 namespace {
@@ -198,6 +198,7 @@ class SealForgeryTest : public SealVerifyToolTest {
     fs::path manual(bool needAppearances = false) const {
         return dir_ / (needAppearances ? "seal-manual-na.pdf" : "seal-manual.pdf");
     }
+    fs::path flat() const { return dir_ / "seal-flat.pdf"; }
     fs::path sealed() const { return dir_ / "manual-sealed.pdf"; }
     fs::path signedFile() const { return dir_ / "manual-signed.pdf"; }
     fs::path trust() const { return dir_ / "trust"; }
@@ -319,9 +320,11 @@ TEST_F(SealForgeryTest, EveryKindOfTheGeneratorIsFoundAndNamed) {
         {"move-inherited", "intact", 2, 0, "intact"},
     };
     // The generator's kinds for the two-page sample (see TamperingTable).
-    const std::vector<std::string> elsewhere = {"record",        "garble",       "fake",
-                                                "inplace-font",  "note-page-2",  "bookmark-goto",
-                                                "page-2-script", "field-script"};
+    const std::vector<std::string> elsewhere = {
+        "record",          "garble",         "fake",          "inplace-font",
+        "note-page-2",     "bookmark-goto",  "page-2-script", "field-script",
+        "freetext-page-2", "freetext",       "hoist",         "hoist-rotate",
+        "hoist-media-box", "hoist-resources"};
     auto kinds = runCommand(
         {"python3", (sourceDir() / "tests" / "tools" / "tamper_seal.py").string(), "--list"});
     ASSERT_EQ(kinds.exitCode, 0) << kinds.err;
@@ -363,6 +366,12 @@ TEST_F(SealForgeryTest, ControlsStayIntact) {
     const fs::path formSealed = dir_ / "form-sealed.pdf", formSigned = dir_ / "form-signed.pdf";
     ASSERT_EQ(placeOn(manual(true), formSealed, 1, 300, 40).exitCode, 0);
     ASSERT_EQ(runCommand({toolPath(), "seal", "sign", formSealed.string(), formSigned.string(),
+                          "--key", key().string(), "--pin", "123456", "--index", "0"})
+                  .exitCode,
+              0);
+    const fs::path flatSealed = dir_ / "flat-sealed.pdf", flatSigned = dir_ / "flat-signed.pdf";
+    ASSERT_EQ(placeOn(flat(), flatSealed, 1, 200, 100).exitCode, 0);
+    ASSERT_EQ(runCommand({toolPath(), "seal", "sign", flatSealed.string(), flatSigned.string(),
                           "--key", key().string(), "--pin", "123456", "--index", "0"})
                   .exitCode,
               0);
@@ -411,6 +420,13 @@ TEST_F(SealForgeryTest, ControlsStayIntact) {
          "intact"},
         {"a form that asks for its appearances, sealed then signed", formSealed, formSigned, keep,
          "intact"},
+        {"a form that asks for its appearances, sealed twice on the protected page", formSealed,
+         formSigned, seal(1, 300, 470), "intact"},
+        {"a free-text comment on an unprotected page", pageOne, pageOneSigned,
+         script("freetext-page-2"), "intact"},
+        {"media box, crop box, rotation and resources moved unchanged from the pages to their "
+         "parent",
+         flatSealed, flatSigned, script("hoist"), "intact"},
         {"written whole by the tool", sealed(), signedFile(), tool({"save", "IN", "OUT", "--full"}),
          "history not available"},
     };
@@ -430,6 +446,39 @@ TEST_F(SealForgeryTest, ControlsStayIntact) {
             EXPECT_EQ(r.exitCode, isSigned && alone && std::string(c.state) == "intact" ? 0 : 2)
                 << r.out;
         }
+    }
+}
+
+// The twin of each control above: the same kind of update, but one that
+// changes what a protected page shows, stays changed.
+TEST_F(SealForgeryTest, TwinsOfTheControlsStayChanged) {
+    const fs::path pageOne = dir_ / "twin-page-one.pdf";
+    ASSERT_EQ(placeOn(manual(), pageOne, 1, 300, 40, "1").exitCode, 0);
+    const fs::path formSealed = dir_ / "twin-form-sealed.pdf", formTwice = dir_ / "twin-form-2.pdf";
+    ASSERT_EQ(placeOn(manual(true), formSealed, 1, 300, 40).exitCode, 0);
+    ASSERT_EQ(placeOn(formSealed, formTwice, 1, 300, 470).exitCode, 0);
+    const fs::path flatSealed = dir_ / "twin-flat-sealed.pdf";
+    ASSERT_EQ(placeOn(flat(), flatSealed, 1, 200, 100).exitCode, 0);
+    const struct {
+        const char* kind;
+        fs::path base;
+        const char* says;
+    } cases[] = {
+        // The later seal, changed as well, now counts as an annotation added.
+        {"field-value", formTwice, "page 2: annotation changed"},
+        {"freetext", pageOne, "changed: page 1: annotation added"},
+        {"hoist-rotate", flatSealed, "changed: page 1: rotation"},
+        {"hoist-media-box", flatSealed, "changed: page 1: media box"},
+        {"hoist-resources", flatSealed, "changed: page 1: font F1 removed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const fs::path out = dir_ / (std::string("twin-") + c.kind + ".pdf");
+        auto made = tamper(c.kind, c.base, out);
+        ASSERT_EQ(made.exitCode, 0) << made.err << made.out;
+        auto r = check(out);
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(genuineLine(r.out).find(c.says), std::string::npos) << r.out;
     }
 }
 
@@ -471,8 +520,12 @@ TEST_F(SealForgeryTest, TheSealListAHostReadsSaysWhatTheCheckSays) {
         const char* kind;  // empty: the sealed manual as it is
         const char* result;
     } cases[] = {
-        {"", "True"},          {"bookmark-goto", "True"},   {"encoding", "False"},
-        {"ocg-off", "False"},  {"bookmark-reset", "False"}, {"inplace-encoding", "False"},
+        {"", "True"},
+        {"bookmark-goto", "True"},
+        {"encoding", "False"},
+        {"ocg-off", "False"},
+        {"bookmark-reset", "False"},
+        {"inplace-encoding", "False"},
         {"damage-rect", "False"},
     };
     for (const auto& c : cases) {
@@ -549,7 +602,8 @@ TEST_F(SealVerifyToolTest, ListAndDeleteLastInFirstOut) {
         const char* noSuchSeal;
     } languages[] = {
         {{"LC_ALL=", "LC_MESSAGES=", "LANG=C"}, "\tDocument content\t", "select a valid seal"},
-        {{"LC_ALL=", "LC_MESSAGES=", "LANG=de_DE.UTF-8"}, "\tDocument content\t",
+        {{"LC_ALL=", "LC_MESSAGES=", "LANG=de_DE.UTF-8"},
+         "\tDocument content\t",
          "select a valid seal"},
         {{"LC_ALL=", "LC_MESSAGES=zh_CN.UTF-8", "LANG=C"}, "\t文档内容保护\t", "请选择有效的签章"},
         {{"LC_ALL=zh_TW.UTF-8", "LANG=C"}, "\t文件內容保護\t", "請選擇有效的簽章"},
@@ -564,9 +618,9 @@ TEST_F(SealVerifyToolTest, ListAndDeleteLastInFirstOut) {
             return runCommand(full);
         };
         EXPECT_NE(in({"seal", "list", two.string()}).out.find(l.protects), std::string::npos);
-        auto none = in({"seal", "place", two.string(), (dir_ / "not.pdf").string(), "--key",
-                        key().string(), "--pin", "123456", "--item", "7", "--page", "1", "--at",
-                        "100", "100"});
+        auto none =
+            in({"seal", "place", two.string(), (dir_ / "not.pdf").string(), "--key", key().string(),
+                "--pin", "123456", "--item", "7", "--page", "1", "--at", "100", "100"});
         EXPECT_NE(none.exitCode, 0);
         EXPECT_NE(none.err.find(l.noSuchSeal), std::string::npos) << none.err;
     }

@@ -763,6 +763,68 @@ def move_inherited(path_in, path_out):
         parent: add_entry(node, crop.strip()).encode("latin-1")})
 
 
+INHERITED = ("MediaBox", "CropBox", "Rotate", "Resources")
+
+
+def own_value(page, key):
+    """The text of key's value in a page's dictionary as qpdf shows it."""
+    m = re.search(r" /%s (\[[^\]]*\]|<<.*?>> >>|<<.*?>>|\d+ \d+ R|-?\d+)" % key, page)
+    return m.group(0) if m else None
+
+
+def hoist(changes):
+    """Every inherited attribute the pages under page 1's parent hold alike
+    taken off them and put on the parent, each with changes.get(key, its
+    own value)."""
+    def make(path_in, path_out):
+        first = text(path_in, page_ref(path_in, 0))
+        parent = ref_number(first, "Parent")
+        node = text(path_in, parent)
+        kids = [int(n) for n in re.findall(r"(\d+) 0 R", re.search(r"/Kids \[([^\]]*)\]",
+                                                                   node).group(1))]
+        pages = {n: text(path_in, n) for n in kids}
+        objects = {}
+        for key in INHERITED:
+            values = {own_value(p, key) for p in pages.values()}
+            if len(values) != 1 or None in values:
+                continue
+            value = values.pop()
+            pages = {n: p.replace(value, "") for n, p in pages.items()}
+            node = add_entry(node, changes.get(key, value.strip()))
+        if node == text(path_in, parent):
+            raise SystemExit("nothing the pages hold alike")
+        objects = {n: p.encode("latin-1") for n, p in pages.items()}
+        objects[parent] = node.encode("latin-1")
+        append_update(path_in, path_out, objects)
+    return make
+
+
+def free_text(index):
+    """A free-text comment with its own appearance added to page index."""
+    def make(path_in, path_out):
+        size = int(re.search(r"/Size (\d+)", trailer(path_in)).group(1))
+        page_num = page_ref(path_in, index)
+        page = text(path_in, page_num)
+        data = b"BT /Helv 12 Tf 2 4 Td (noted) Tj ET"
+        objects = {
+            size: b"<< /Type /Annot /Subtype /FreeText /Rect [100 100 200 120] /Contents (noted)"
+                  b" /DA (/Helv 12 Tf 0 g) /AP << /N %d 0 R >> >>" % (size + 1),
+            size + 1: b"<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Resources << /Font"
+                      b" << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"
+                      b" /Length %d >>\nstream\n%s\nendstream" % (len(data), data)}
+        annots = ref_number(page, "Annots")
+        if annots:
+            array = text(path_in, annots)
+            objects[annots] = (array[:array.rindex("]")] + " %d 0 R ]" % size).encode("latin-1")
+        elif "/Annots [" in page:
+            i = page.index("/Annots [") + len("/Annots [")
+            objects[page_num] = (page[:i] + " %d 0 R" % size + page[i:]).encode("latin-1")
+        else:
+            objects[page_num] = add_entry(page, "/Annots [ %d 0 R ]" % size).encode("latin-1")
+        append_update(path_in, path_out, objects)
+    return make
+
+
 def note_on_page_2(path_in, path_out):
     note = int(re.search(r"/Size (\d+)", trailer(path_in)).group(1))
     page_num = page_ref(path_in, 1)
@@ -980,6 +1042,15 @@ KINDS = {
     "inplace-count": (inplace_count, "in place: the page tree's root counts one page fewer"),
     "linearized-claim": (linearized_claim, "in place: the first object made a linearization "
                          "dictionary that gives the file's length"),
+    "freetext-page-2": (free_text(1), "a free-text comment added to page 2"),
+    "freetext": (free_text(0), "a free-text comment added to page 1"),
+    "hoist": (hoist({}), "the inherited attributes page 1 and its siblings hold alike moved,"
+                         " unchanged, to their parent"),
+    "hoist-rotate": (hoist({"Rotate": "/Rotate 180"}), "the same, the rotation turned on the way"),
+    "hoist-media-box": (hoist({"MediaBox": "/MediaBox [0 0 400 400]"}),
+                        "the same, the media box cut on the way"),
+    "hoist-resources": (hoist({"Resources": "/Resources << /Font << /F2 10 0 R >> >>"}),
+                        "the same, the font renamed on the way"),
 }
 
 

@@ -1,6 +1,7 @@
 // A form that names no default appearance on its fields, its widgets or the
-// form itself: the values set into it, and the check marks drawn for it,
-// must show in the saved file, as the outside tools draw and read it.
+// form itself: the values set into it must show in the saved file, as the
+// outside tools draw and read it; the check marks made on opening show but
+// are not saved.
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "core/base/GString.h"
 #include "core/base/GWideString.h"
 #include "core/pdf/Object.h"
+#include "core/pdf/XRef.h"
+#include "document/Annot.h"
+#include "document/Annots.h"
 #include "document/Catalog.h"
 #include "document/Form.h"
 #include "document/FormField.h"
 #include "document/FormFieldChoice.h"
 #include "document/FormWidget.h"
+#include "document/PDFDoc.h"
+#include "document/Page.h"
 #include "support/EditedDoc.h"
 #include "support/Oracles.h"
 #include "support/TestPdf.h"
@@ -32,7 +39,6 @@ struct Box {
 };
 constexpr Box kNameBox = {20, 240, 200, 260};
 constexpr Box kSizeBox = {20, 160, 120, 200};
-constexpr Box kAgreeBox = {20, 120, 40, 140};
 
 // One page with a text field (Name), a list box (Size) and a check box
 // (Agree, on), none with a DA; acroFormExtra goes into the form dictionary.
@@ -121,19 +127,38 @@ TEST(NoDefaultAppearanceTest, ValuesSetShowInHelveticaOrTheFormsOwnHelv) {
     }
 }
 
-TEST(NoDefaultAppearanceTest, CheckMarkMadeForNeededAppearancesShows) {
+// The appearances a form asks for are made on opening for showing only: the
+// check mark is drawn, yet a save writes neither it nor the font it needs
+// (the file keeps the field values, which a reader draws anew), so the
+// saved form is what the file held plus the edit made.
+TEST(NoDefaultAppearanceTest, CheckMarkMadeForNeededAppearancesShowsButIsNotSaved) {
     auto d = test::openEdited(noDaFormPdf("/NeedAppearances true"));
-    // Opening made the appearances; without the flag the outside tool draws
-    // the ones made here instead of making its own.
-    d->catalog()->getForm()->getAcroForm()->dictRemove("NeedAppearances");
+    Annot* agree = d->catalog()->getPage(1)->getAnnots()->getAnnot(2);
+    ASSERT_NE(agree, nullptr);
+    EXPECT_NE(agree->getAppearance(), nullptr);
+    EXPECT_TRUE(agree->getDict()->dictGet("AP")->isNull());
+    EXPECT_EQ(d->doc->getXRef()->getModCount(), 0);
+
+    d->catalog()->getDict()->dictSet("Lang", Object::makeString(nullptr, new GString("en")));
     const fs::path out = d->save("out.pdf");
+    const std::string written = test::readFile(out).substr(d->original.size());
+    EXPECT_EQ(written.find("/AP"), std::string::npos) << written;
+    EXPECT_EQ(written.find("/DR"), std::string::npos) << written;
+    EXPECT_EQ(written.find("ZapfDingbats"), std::string::npos) << written;
+    EXPECT_EQ(written.find("5 0 obj"), std::string::npos) << written;
+    EXPECT_EQ(written.find("7 0 obj"), std::string::npos) << written;
     test::checkSaved(out, d->original);
 
-    const test::PpmImage page = test::pdftoppmPage(out, 1, 72);
-    ASSERT_EQ(page.width, 300) << page.run.err;
-    EXPECT_GT(darkPixels(page, kAgreeBox), 10);
-    const test::CommandResult fonts = test::runCommand({"pdffonts", out.string()});
-    EXPECT_NE(fonts.out.find("ZapfDingbats"), std::string::npos) << fonts.out;
+    // What is shown draws the mark, in a font of the appearance's own.
+    Object* shown = agree->getAppearance();
+    ASSERT_NE(shown, nullptr);
+    std::string drawn;
+    shown->streamReset();
+    for (int c; (c = shown->streamGetChar()) != -1;) drawn.push_back(static_cast<char>(c));
+    EXPECT_NE(drawn.find("/ZaDb"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("Tj"), std::string::npos) << drawn;
+    Object* font = shown->streamGetDict()->dictGet("Resources")->dictGet("Font")->dictGet("ZaDb");
+    EXPECT_TRUE(font->dictGet("BaseFont")->isNameNamed("ZapfDingbats"));
 }
 
 }  // namespace
