@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -350,6 +351,10 @@ TEST_F(PrintTest, EveryTextOfTheDialogShowsInEachLanguage) {
         EXPECT_EQ(test::clippedTexts(&d), std::vector<std::string>{});
         for (QLineEdit* edit : {d.edtStartPage, d.edtEndPage})
             EXPECT_GE(edit->height(), edit->sizeHint().height());
+        // The note on copies names the most the box takes.
+        auto* note = d.findChild<QLabel*>("Label1");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->text().contains(QString::number(d.udnCopies->maximum())));
     }
 }
 
