@@ -204,8 +204,7 @@ TEST_F(DigitalSignTest, UnsignedSealsAndOtherEntriesAreNotVerified) {
         EXPECT_EQ(seals_->DigitalSignAndReport(d_->doc.get(), seal, wrong), 0);
         EXPECT_EQ(check(seal), TSignature::kDigitalSignNone);
     }
-    EXPECT_EQ(viewer_.callsOf("ShowMessage 2 "),
-              std::vector<std::string>(2, "ShowMessage 2 1 0"));
+    EXPECT_EQ(viewer_.callsOf("ShowMessage 2 "), std::vector<std::string>(2, "ShowMessage 2 1 0"));
     EXPECT_EQ(d_->doc->getModCount(), changes);
     EXPECT_EQ(seals_->DigitalSignAndReport(d_->doc.get(), seal, pin), 0);
     EXPECT_EQ(viewer_.callsOf("ShowMessage 290"), std::vector<std::string>{"ShowMessage 290 1 0"});

@@ -251,8 +251,8 @@ void TfrmMain::actSignCertExecute() {
     // The key's certificate opens only with its PIN, asked for each time.
     UiSeam* seam = currentUiSeam();
     std::string typed;
-    if (seam && seam->passwordBox(ResGetText(kTextSignCertCaption),
-                                  ResGetText(kTextSealPinPrompt), &typed)) {
+    if (seam && seam->passwordBox(ResGetText(kTextSignCertCaption), ResGetText(kTextSealPinPrompt),
+                                  &typed)) {
         std::u16string pin = ResUtf8ToWide(typed);
         session_->seals().DigitalSignAndReport(session_->state().getDoc(), annot, pin);
         std::fill(pin.begin(), pin.end(), u'\0');

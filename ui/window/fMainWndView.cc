@@ -131,9 +131,8 @@ void TfrmMain::hookSeals(TViewCanvas* canvas) {
         return PlaceSealSeam ? PlaceSealSeam(kind, page, x, y) : 0;
     });
     canvas->setPageMenu(popupMenu("pmPage"));
-    canvas->setMenuRunner([this](TViewCanvas* from, QMenu* menu, const QPoint& at) {
-        TrackPopup(from, menu, at);
-    });
+    canvas->setMenuRunner(
+        [this](TViewCanvas* from, QMenu* menu, const QPoint& at) { TrackPopup(from, menu, at); });
     canvas->setMenuBuilder(
         [this](DisplayModelSplash* model, QMenu* menu) { return BuildSealMenu(model, menu); });
     canvas->setWheelHook([this](int steps) { return WheelSealScale(steps); });

@@ -45,8 +45,7 @@ class FullScreenTwoScreensTest : public test::MainWindowFixture {
     void SetUp() override {
         ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the suite runs on two screens";
         MainWindowFixture::SetUp();
-        test::makeTestKey(std::filesystem::path(dataFolder()) / "SealKey", kSealPin,
-                          {"Official"});
+        test::makeTestKey(std::filesystem::path(dataFolder()) / "SealKey", kSealPin, {"Official"});
         ASSERT_TRUE(openAndWait(path_));
     }
 
