@@ -190,10 +190,10 @@ TEST_F(ResManagerTest, UserMessageIsTextNumber1123000) {
     EXPECT_EQ(u8(ResGetText(1123000)), "second");
 }
 
-TEST_F(ResManagerTest, TableHas460ItemsInThreeLanguages) {
-    ASSERT_EQ(oracle().items.size(), 460u);
+TEST_F(ResManagerTest, TableHas461ItemsInThreeLanguages) {
+    ASSERT_EQ(oracle().items.size(), 461u);
     EXPECT_EQ(oracle().items.begin()->first, -1);
-    EXPECT_EQ(oracle().items.rbegin()->first, 458);
+    EXPECT_EQ(oracle().items.rbegin()->first, 459);
     ASSERT_EQ(oracle().langs.size(), 3u);
     EXPECT_EQ(oracle().langs[0], std::make_pair(std::string("ID1"), std::string("简体中文")));
     EXPECT_EQ(oracle().langs[1], std::make_pair(std::string("ID2"), std::string("繁體中文")));
@@ -208,7 +208,7 @@ TEST_F(ResManagerTest, TableHas460ItemsInThreeLanguages) {
 
 TEST_F(ResManagerTest, KnownNumbersGiveTheirItemInTheCurrentLanguage) {
     openStore();
-    for (int number : {0, 1, 2, 169, 302, 457, 458}) {
+    for (int number : {0, 1, 2, 169, 302, 457, 458, 459}) {
         SCOPED_TRACE(number);
         EXPECT_EQ(u8(ResGetText(number)), oracle().text(number, "ID1"));
     }
@@ -217,13 +217,13 @@ TEST_F(ResManagerTest, KnownNumbersGiveTheirItemInTheCurrentLanguage) {
 TEST_F(ResManagerTest, NumbersOutsideTheTableGiveTheUnknownTextWithTheNumber) {
     openStore();
     EXPECT_NE(oracle().text(-1, "ID1").find("%d"), std::string::npos);
-    for (int number : {459, -5, -1, 460, 1000, INT_MAX, INT_MIN}) {
+    for (int number : {460, -5, -1, 461, 1000, INT_MAX, INT_MIN}) {
         SCOPED_TRACE(number);
         EXPECT_EQ(u8(ResGetText(number)), oracle().unknown(number, "ID1"));
     }
     ASSERT_TRUE(ResSetSetting(u"CurLang", u"English"));
-    EXPECT_EQ(u8(ResGetText(459)), oracle().unknown(459, "ID3"));
-    EXPECT_NE(u8(ResGetText(459)).find("459"), std::string::npos);
+    EXPECT_EQ(u8(ResGetText(460)), oracle().unknown(460, "ID3"));
+    EXPECT_NE(u8(ResGetText(460)).find("460"), std::string::npos);
 }
 
 TEST_F(ResManagerTest, CurLangSwitchesTheColumn) {
