@@ -148,9 +148,11 @@ class WindowInfo {
                    double height, const char* procSet);
     int convertPagesToGray(int first, int last);
 
-    // Prints the pages of info on printer, copies times (WindowInfoPrint.cc).
-    // False without a document, for a page list or copy count out
-    // of bounds, and when no page was printed.
+    // Prints the pages of info on printer, copies times (WindowInfoPrint.cc),
+    // and ends the printer's run when every copy printed whole. False
+    // without a document, for a page list or copy count out of bounds, when
+    // no page was printed, when a copy or pass failed or was cancelled, and
+    // when the printer could not end the run.
     bool print(PrinterContext* printer, const PDFPrintInfo* info, int copies,
                const PrintOptions* options);
     // Where a page point lands on a device of dpi dots per inch with the

@@ -137,20 +137,24 @@ bool WindowInfo::print(PrinterContext* printer, const PDFPrintInfo* info, int co
     const PrintOptions paper;
     const PrintOptions* drawAs = options ? options : &paper;
     int offsetX = 0, offsetY = 0, printed = 0;
-    bool cancelled = false;
+    // A copy or pass that did not print whole fails the run, though the
+    // copies after it still print.
+    bool cancelled = false, failed = false;
     for (int copy = 1; copy <= copies; ++copy) {
         if (!printer->startDoc(name)) {
             printer->endDoc();
+            failed = true;
             continue;
         }
         int inCopy = 0;
         bool open = true;
         for (int p : info->pages) {
             if (p == PDFPrintInfo::kDuplexPause) {
-                printer->endDoc();
+                if (!printer->endDoc()) failed = true;
                 if (viewer_) viewer_->ShowMessage(kTextTurnPaper, true, true);
                 if (!printer->startDoc(name)) {
                     open = false;
+                    failed = true;
                     break;
                 }
                 continue;
@@ -158,6 +162,7 @@ bool WindowInfo::print(PrinterContext* printer, const PDFPrintInfo* info, int co
             if (!printer->startPage()) {
                 printer->abortDoc();
                 open = false;
+                failed = true;
                 break;
             }
             const PageSize size = engine_->getPageSize(p);
@@ -202,6 +207,7 @@ bool WindowInfo::print(PrinterContext* printer, const PDFPrintInfo* info, int co
             if (!printer->endPage()) {
                 printer->abortDoc();
                 open = false;
+                failed = true;
                 break;
             }
             ++printed;
@@ -212,12 +218,16 @@ bool WindowInfo::print(PrinterContext* printer, const PDFPrintInfo* info, int co
                 break;
             }
         }
-        if (open) printer->endDoc();
+        if (open && !printer->endDoc()) failed = true;
         if (cancelled) break;
     }
+    // Only a run that printed whole is made into its result (a file takes
+    // its name); a device that gathered a failed run drops it when it goes.
+    bool done = printed > 0 && !cancelled && !failed;
+    if (done) done = printer->endRun();
     if (viewer_) viewer_->ShowProgress(-1, -1, -1, 0);
     renderThread_->endBusy();
-    return printed > 0 && !cancelled;
+    return done;
 }
 
 void WindowInfo::markPrintedSeals(Page* page) {

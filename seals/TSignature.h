@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/com/Dispatch.h"
@@ -209,9 +210,12 @@ class TSignature final : public IDispatch {
     // DigitalSign of seal-list entry index (from 0) with the PIN: 29 for an
     // index outside the list, -1 when the entry is no seal.
     int CertificateSign(PDFDoc* document, int index, const std::u16string& pin);
-    // Signs without a PIN and shows the result (text 290 when signed); -1
-    // when the annotation is no seal, else 0.
-    int DigitalSignAndReport(PDFDoc* document, Annot* annotation);
+    // Signs with the PIN the person typed and shows the result (text 290
+    // when signed). The PIN is checked first as the seal dialog checks it,
+    // so a wrong one counts towards the key's lock and is said as there;
+    // nothing is written unless the seal is signed. -1 when the annotation
+    // is no seal, else 0.
+    int DigitalSignAndReport(PDFDoc* document, Annot* annotation, const std::u16string& pin);
     // Whether the seal's signature verifies: cryptographically, made with the
     // certificate stored beside it, for this seal as it is now (its binding,
     // or for signatures made before there was one the older identifier),
@@ -430,7 +434,8 @@ class TSignature final : public IDispatch {
     SealCheck CheckStoredFingerprint(PDFDoc* document, Annot* annotation);
     void MarkSealValidity(PDFDoc* document, Annot* annotation, bool valid);
     // Draws the seal's picture form again, with two strike lines when not
-    // valid; false when no picture form is found under the appearance.
+    // valid, and tells the host (OnSealModified); false when no picture form
+    // is found under the appearance.
     bool RewriteSealAppearance(PDFDoc* document, Annot* annotation, bool valid);
     // Rebuilds FSealList (sealIndex order, every seal verified, numbers made
     // 0, 1, 2, ... again) unless it was built for this document and force is
@@ -612,6 +617,13 @@ class TSignature final : public IDispatch {
     std::int32_t refCount() const { return FRefCount; }
 
   private:
+    // The picture form drawn again, as RewriteSealAppearance, untold.
+    bool RedrawSealAppearance(PDFDoc* document, Annot* annotation, bool valid);
+    // Tells the host that the seal of annotation turned valid or not, with
+    // its place in the seal list: after the list is rebuilt when that is
+    // under way, and not at all for a seal the list does not hold.
+    void ReportSealModified(Annot* annotation, bool valid);
+
     // The state keeps the names the member files read it by.
     std::int32_t FRefCount = 1;
     std::uint32_t FPrintEventCookie = 0;
@@ -643,6 +655,10 @@ class TSignature final : public IDispatch {
     std::int32_t sealNum = 0, lockedIndex = 0, Straddle = 0;
     // Filled by reading the document's seals.
     std::vector<DocumentSealEntry> FSealList;
+    // While the list is rebuilt, the seals whose validity changed (their
+    // annotations and validity), told once each has its place in it.
+    bool FRefreshingList = false;
+    std::vector<std::pair<Object*, bool>> FModifiedWhileRefreshing;
     CDBpacket* FPacket = nullptr;
     SealCheck FLastSealCheck = SealCheck::kNotRead;
     // Annotations of seals placed since the last server save; filled by

@@ -328,9 +328,14 @@ int TSignature::CertificateSign(PDFDoc* document, int index, const std::u16strin
     return DigitalSign(document, annotation, &pin);
 }
 
-int TSignature::DigitalSignAndReport(PDFDoc* document, Annot* annotation) {
+int TSignature::DigitalSignAndReport(PDFDoc* document, Annot* annotation,
+                                     const std::u16string& pin) {
     if (!IsSealAnnot(annotation)) return -1;
-    const int result = DigitalSign(document, annotation, nullptr);
+    // The PIN check is against the key of the seal's own record.
+    int result = !keys_.ready()                              ? kTextNoSealModule
+                 : !ReadSealInfo(document, annotation, true) ? kTextLoadSealInfoFailed
+                                                             : VerifyPin(pin, true, false);
+    if (result == 0) result = DigitalSign(document, annotation, &pin);
     if (FViewer) FViewer->ShowMessage(result == 0 ? kTextSigned : result, true, false);
     return 0;
 }

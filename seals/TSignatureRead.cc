@@ -172,15 +172,17 @@ void TSignature::MarkSealValidity(PDFDoc* document, Annot* annotation, bool vali
     try {
         if (valid != (FSealInfo.bEffect != 0)) {
             FSealInfo.bEffect = valid ? 1 : 0;
-            RewriteSealAppearance(document, seal, valid);
+            RedrawSealAppearance(document, seal, valid);
             WriteSealInfo(document, seal);
             if (Page* page = seal->getPage()) page->notifyChanged();
             Annot* part = nullptr;
             for (int i = 0; seal->getChild(i, &part); ++i) {
                 if (!part) continue;
-                RewriteSealAppearance(document, part, valid);
+                RedrawSealAppearance(document, part, valid);
                 if (Page* page = part->getPage()) page->notifyChanged();
             }
+            // Once for the seal, whatever number of parts it has.
+            ReportSealModified(seal, valid);
         }
         if (valid && FSealInfo.proVersion > 6 && FSealInfo.strMd6.empty()) {
             FSealInfo.SetText(SealInfo::kStrMd6, FingerprintV6(document));
@@ -194,6 +196,26 @@ void TSignature::MarkSealValidity(PDFDoc* document, Annot* annotation, bool vali
 }
 
 bool TSignature::RewriteSealAppearance(PDFDoc* document, Annot* annotation, bool valid) {
+    if (!RedrawSealAppearance(document, annotation, valid)) return false;
+    ReportSealModified(annotation, valid);
+    return true;
+}
+
+void TSignature::ReportSealModified(Annot* annotation, bool valid) {
+    Annot* seal = SealOf(annotation);
+    if (!OnSealModified || !seal) return;
+    if (FRefreshingList) {
+        FModifiedWhileRefreshing.emplace_back(seal->getDict(), valid);
+        return;
+    }
+    for (size_t i = 0; i < FSealList.size(); ++i) {
+        if (FSealList[i].annotation != seal->getDict()) continue;
+        OnSealModified(static_cast<int>(i), valid ? 1 : 0);
+        return;
+    }
+}
+
+bool TSignature::RedrawSealAppearance(PDFDoc* document, Annot* annotation, bool valid) {
     XRef* xref = document ? document->getXRef() : nullptr;
     if (!xref || !annotation) return false;
     const int modCount = document->getModCount();
@@ -270,12 +292,6 @@ bool TSignature::RewriteSealAppearance(PDFDoc* document, Annot* annotation, bool
     } else {
         formHolder->dictSet(holderKey.c_str(), newForm);
     }
-    if (OnSealModified) {
-        int index = -1;
-        for (size_t i = 0; i < FSealList.size(); ++i)
-            if (FSealList[i].annotation == annotation->getDict()) index = static_cast<int>(i);
-        OnSealModified(index, valid ? 1 : 0);
-    }
     RekeyFingerprintCache(document, modCount);
     return true;
 }
@@ -300,6 +316,9 @@ int TSignature::RefreshSealList(PDFDoc* document, bool force) {
     std::set<const Object*> onPages;
     FSealList.clear();
     FSealListDoc = tick;
+    // A seal read below may turn valid or not before it has its place.
+    FRefreshingList = true;
+    FModifiedWhileRefreshing.clear();
 
     // The seals in sealIndex order, each with the number it was read with
     // and its annotation.
@@ -345,6 +364,13 @@ int TSignature::RefreshSealList(PDFDoc* document, bool force) {
     if (static_cast<int>(FSealList.size()) != sealNum) {
         sealNum = static_cast<std::int32_t>(FSealList.size());
         SaveDocSealState(document);
+    }
+    FRefreshingList = false;
+    std::vector<std::pair<Object*, bool>> modified;
+    modified.swap(FModifiedWhileRefreshing);
+    for (const auto& [dict, valid] : modified) {
+        for (size_t i = 0; OnSealModified && i < FSealList.size(); ++i)
+            if (FSealList[i].annotation == dict) OnSealModified(static_cast<int>(i), valid ? 1 : 0);
     }
     return static_cast<int>(FSealList.size());
 }

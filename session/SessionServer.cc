@@ -127,19 +127,22 @@ bool DocumentSession::sendDocument(const char* option, PDFDoc* doc, bool open) {
     try {
         TemporaryFile file;
         if (file.path().empty()) return refuse(kTextServerWriteFailed);
+        const std::u16string ownName = open ? fileName() : std::u16string();
         // The open document is written as every save writes it, its engine
         // text reported on failure; the accessory document reports 188 alone.
         const int64_t written = open ? win_->saveAs(file.path()) : doc->saveAs(file.path());
+        // Writing took the temporary file for the document's own: the name
+        // goes back to the one it had (none for a document without a local
+        // file), so that a local save writes there and not to a file about
+        // to go. Put back by name, the document no longer counts as read
+        // from that file, so a save over it writes the document whole.
+        if (open && written > 0) setFileName(ownName);
         if (open) changed();
         if (written <= 0) return refuse(kTextServerWriteFailed);
         if (host_.MaxFileSize != 0 && host_.MaxFileSize < written / 1024)
             return refuse(kTextServerTooLarge);
         const bool loaded = packet_->LoadBodyFromFile(file.path()) != 0;
         file.remove();
-        // Writing took the temporary file for the document's own; with it
-        // gone the document has no local file, and a local save asks for
-        // one rather than naming a file that no longer exists.
-        if (open) setFileName(std::u16string());
         if (!loaded) {
             packet_->ClearBody();
             return refuse(kTextServerWriteFailed);

@@ -17,6 +17,11 @@ class PrinterContext : public DeviceContext {
     virtual bool endDoc() = 0;
     // Drops what the job printed so far where the device can.
     virtual void abortDoc() = 0;
+    // The print run is over: every copy and pass it started has ended. A
+    // device that gathers all of them into one result (a file) makes it now;
+    // false when it cannot, or when it dropped what it had. A device whose
+    // jobs each went to the printer when they ended has nothing left to do.
+    virtual bool endRun() { return true; }
     virtual bool startPage() = 0;
     virtual bool endPage() = 0;
     virtual int physicalOffsetX() const = 0;

@@ -195,13 +195,24 @@ TEST_F(DigitalSignTest, UnsignedSealsAndOtherEntriesAreNotVerified) {
               kTextNoSuchSeal);
     EXPECT_EQ(seals_->CertificateSign(d_->doc.get(), -1, Utf8ToWide(test::kSealPin)),
               kTextNoSuchSeal);
-    EXPECT_EQ(seals_->DigitalSignAndReport(d_->doc.get(), nullptr), -1);
-    // Signing without a PIN on a key that asks for one fails before
-    // anything is written; with it, the seal-list entry is signed.
-    EXPECT_EQ(seals_->DigitalSignAndReport(d_->doc.get(), seal), 0);
-    EXPECT_EQ(viewer_.callsOf("ShowMessage 25"), std::vector<std::string>{"ShowMessage 25 1 0"});
-    EXPECT_EQ(seals_->CertificateSign(d_->doc.get(), 0, Utf8ToWide(test::kSealPin)), 0);
+    const std::u16string pin = Utf8ToWide(test::kSealPin);
+    EXPECT_EQ(seals_->DigitalSignAndReport(d_->doc.get(), nullptr, pin), -1);
+    // A wrong or empty PIN is said as the seal dialog says it, and nothing
+    // is written; with the PIN the seal is signed and that is said.
+    const int changes = d_->doc->getModCount();
+    for (const std::u16string& wrong : {std::u16string(u"000000"), std::u16string()}) {
+        EXPECT_EQ(seals_->DigitalSignAndReport(d_->doc.get(), seal, wrong), 0);
+        EXPECT_EQ(check(seal), TSignature::kDigitalSignNone);
+    }
+    EXPECT_EQ(viewer_.callsOf("ShowMessage 2 "), std::vector<std::string>(2, "ShowMessage 2 1 0"));
+    EXPECT_EQ(d_->doc->getModCount(), changes);
+    EXPECT_EQ(seals_->DigitalSignAndReport(d_->doc.get(), seal, pin), 0);
+    EXPECT_EQ(viewer_.callsOf("ShowMessage 290"), std::vector<std::string>{"ShowMessage 290 1 0"});
     EXPECT_EQ(check(seal), TSignature::kDigitalSignGood);
+    // The seal-list entry is signed by its index with the PIN as well.
+    Annot* second = placed(2);
+    EXPECT_EQ(seals_->CertificateSign(d_->doc.get(), 1, pin), 0);
+    EXPECT_EQ(check(second), TSignature::kDigitalSignGood);
 }
 
 TEST_F(DigitalSignTest, SeriesSealsAreSignedWhilePlacedWithTheTypedPassword) {

@@ -190,10 +190,11 @@ TEST_F(ReadSealTest, StrikeLinesComeAndGoWithTheSealsValidity) {
         ASSERT_EQ(seals_->RefreshSealList(doc, true), 1);
         EXPECT_TRUE(modified_.empty());
 
-        // A rebuild reads the seal before it is listed again.
+        // A rebuild reads the seal before it is listed again: the host
+        // hears of it once it has its place.
         ASSERT_TRUE(d->catalog()->getPage(1)->getAnnots()->removeAnnot(note));
         ASSERT_EQ(seals_->RefreshSealList(doc, true), 1);
-        EXPECT_EQ(modified_, (std::vector<std::pair<int, int>>{{-1, 1}}));
+        EXPECT_EQ(modified_, (std::vector<std::pair<int, int>>{{0, 1}}));
         EXPECT_EQ(test::appearanceText(seal), plain);
         EXPECT_EQ(seals_->record().bEffect, 1);
         EXPECT_TRUE(test::qpdfChecksClean(d->save("restored.pdf")));

@@ -3,7 +3,10 @@
 // test (so language switches never reach the user's settings), the scripted
 // seam installed for one test, and a way to act on the next modal dialog.
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
 #include <QTimer>
 #include <functional>
 #include <string>
@@ -58,6 +61,32 @@ inline std::string text(int number) {
 
 inline std::string qtext(const QString& s) {
     return s.toStdString();
+}
+
+// The object names of the widgets of a shown dialog whose text does not show
+// whole: a label, button, check box or radio button narrower or lower than
+// its size hint, a group box smaller than its title and contents need.
+inline std::vector<std::string> clippedTexts(QWidget* dialog) {
+    std::vector<std::string> out;
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        QSize need;
+        if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w))
+            need = w->sizeHint();
+        else if (qobject_cast<QGroupBox*>(w))
+            need = w->minimumSizeHint();
+        else
+            continue;
+        if (w->width() < need.width() || w->height() < need.height())
+            out.push_back(w->objectName().toStdString());
+    }
+    return out;
+}
+
+// The three languages of the texts, by the names the store lists them.
+inline const std::vector<std::u16string>& textLanguages() {
+    static const std::vector<std::u16string> names = {u"简体中文", u"繁體中文", u"English"};
+    return names;
 }
 
 // Runs act on the next modal dialog once it is shown.

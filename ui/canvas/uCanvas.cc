@@ -401,8 +401,9 @@ void TViewCanvas::popUp(QMenu* menu, const QPoint& at) {
         menuRunner_(this, menu, at);
         return;
     }
-    // The menu runs the command chosen itself.
+    // The menu runs the command chosen itself, before it returns.
     menu->exec(at);
+    clearClickedAnnot();
 }
 
 Annot* TViewCanvas::clickedAnnot() const {

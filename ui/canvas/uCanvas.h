@@ -60,7 +60,9 @@ class TViewCanvas final : public QWidget {
     // it has nothing to offer for it (the page menu opens instead).
     using MenuBuilder = std::function<bool(DisplayModelSplash* model, QMenu* menu)>;
     // Opens a menu of this canvas at a screen point and runs its chosen
-    // command after it has closed (the window's posted commands).
+    // command after it has closed (the window's posted commands); it clears
+    // the clicked annotation once that command has run, or at once when
+    // none was chosen.
     using MenuRunner = std::function<void(TViewCanvas* canvas, QMenu* menu, const QPoint& at)>;
     // Ctrl with the wheel: steps (negative for a notch up); 1 when it took
     // the wheel, else the view scrolls.
@@ -141,9 +143,15 @@ class TViewCanvas final : public QWidget {
     // Without a runner the menu runs the chosen command itself.
     void setMenuRunner(MenuRunner runner) { menuRunner_ = std::move(runner); }
     void setWheelHook(WheelHook hook) { wheelHook_ = std::move(hook); }
-    // The annotation under the mouse at the last right click; null when
-    // there was none, or once it is no longer on its page.
+    // The annotation under the mouse at the last right click, while its
+    // menu is open and until the command chosen from it has run; null when
+    // there was none, once it is no longer on its page, and after that.
     Annot* clickedAnnot() const;
+    // Forgets it: the menu closed and what was chosen has run.
+    void clearClickedAnnot() {
+        clickedPage_ = 0;
+        clickedDict_ = nullptr;
+    }
     // What cursor kCursorSeal shows (the seal's picture); a plain pointer
     // until set.
     void setSealCursor(const QCursor& cursor);

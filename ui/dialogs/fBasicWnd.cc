@@ -4,6 +4,7 @@
 #include <QShowEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <algorithm>
 
@@ -48,6 +49,16 @@ void TfrmBasic::setFixedDialog(int width, int height) {
     resize(width, height);
     setMinimumSize(width, height);
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+}
+
+void TfrmBasic::fitToTexts(int width, int height) {
+    if (QLayout* l = layout()) {
+        l->invalidate();
+        l->activate();
+    }
+    const QSize need = sizeHint().expandedTo(QSize(width, height));
+    setMinimumSize(need);
+    resize(size().expandedTo(need));
 }
 
 QLabel* TfrmBasic::headerBand(const char* name) {

@@ -38,6 +38,11 @@ class TfrmBasic : public QDialog {
     // A dialog of a single border with the system menu alone, its client
     // area width x height at the least.
     void setFixedDialog(int width, int height);
+    // Grows the dialog to what its layout asks for with the texts it shows
+    // now (a language of longer words, a larger font), never below width x
+    // height: every caption shows whole and no row is squashed. Called once
+    // the captions are loaded.
+    void fitToTexts(int width, int height);
     // The header band across the top of a dialog: the picture
     // "FORMHEADBMP", 22 pixels high.
     QLabel* headerBand(const char* name);

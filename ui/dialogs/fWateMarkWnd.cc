@@ -86,6 +86,10 @@ void keepWithin(QLineEdit* edit, QSlider* bar, int high) {
     bar->setValue(value);
 }
 
+// The dialog's designed size, which it grows from when its texts need more.
+constexpr int kWidth = 543;
+constexpr int kHeight = 334;
+
 // The size box's sizes after the one that fits the page, whose caption
 // LoadCaptions replaces.
 const char* const kFontSizes[] = {"7", "9", "11", "14", "18", "22", "24", "28", "32", "50", "64"};
@@ -95,7 +99,7 @@ const char* const kFontSizes[] = {"7", "9", "11", "14", "18", "22", "24", "28", 
 TfrmWateMark::TfrmWateMark(QWidget* owner, WindowInfo* info, TPDFViewer* viewer)
     : TfrmBasic(owner), viewer_(viewer), info_(info) {
     setObjectName("frmWateMark");
-    setFixedDialog(543, 334);
+    setFixedDialog(kWidth, kHeight);
     if (info_ && info_->getEngine()) pageCount_ = info_->getEngine()->getPageCount();
 
     pnl3 = new QFrame(this);
@@ -252,6 +256,7 @@ void TfrmWateMark::LoadCaptions() {
     grpType->setTitle(text(434));
     rbBackType->setText(text(435));
     rbWateMark->setText(text(436));
+    fitToTexts(kWidth, kHeight);
 }
 
 void TfrmWateMark::rbAllPagesClick() {

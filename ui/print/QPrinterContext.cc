@@ -86,37 +86,54 @@ void QPrinterContext::drawBgrBitmap(const unsigned char* data, int bw, int bh, i
 }
 
 bool QPrinterContext::startDoc(const std::string& name) {
-    if (painter_.isActive()) return false;
-    printer_->setDocName(QString::fromStdString(name));
-    if (!painter_.begin(printer_.get())) return false;
-    freshPage_ = true;
+    if (inDoc_) return false;
+    if (!painter_.isActive()) {
+        // A file whose run was ended or dropped takes no more jobs.
+        if (gathers() && temporary_.isEmpty()) return false;
+        printer_->setDocName(QString::fromStdString(name));
+        if (!painter_.begin(printer_.get())) return false;
+        freshPage_ = true;
+    }
+    // In a file, a job after the first goes on in the same painter, from a
+    // new page.
+    inDoc_ = true;
     return true;
 }
 
 bool QPrinterContext::endDoc() {
-    if (!painter_.isActive()) return false;
+    if (!inDoc_) return false;
+    inDoc_ = false;
     inPage_ = false;
+    // A printer's job goes to the printer now; a file waits for the run.
+    return gathers() || painter_.end();
+}
+
+bool QPrinterContext::endRun() {
+    if (!gathers()) return true;
+    inDoc_ = false;
+    inPage_ = false;
+    if (!painter_.isActive() || temporary_.isEmpty()) return false;
     bool ended = painter_.end();
-    if (!temporary_.isEmpty()) {
-        // Replaces the target in one step, as a save does.
-        ended = ended && std::rename(QFile::encodeName(temporary_).constData(),
-                                     QFile::encodeName(target_).constData()) == 0;
-        if (ended) temporary_.clear();
-        dropTemporary();
-    }
+    // Replaces the target in one step, as a save does.
+    ended = ended && std::rename(QFile::encodeName(temporary_).constData(),
+                                 QFile::encodeName(target_).constData()) == 0;
+    if (ended) temporary_.clear();
+    dropTemporary();
     return ended;
 }
 
 void QPrinterContext::abortDoc() {
+    inDoc_ = false;
     inPage_ = false;
-    if (!painter_.isActive()) return;
-    printer_->abort();
-    painter_.end();
-    dropTemporary();
+    if (painter_.isActive()) {
+        printer_->abort();
+        painter_.end();
+    }
+    if (gathers()) dropTemporary();
 }
 
 bool QPrinterContext::startPage() {
-    if (!painter_.isActive() || inPage_) return false;
+    if (!painter_.isActive() || !inDoc_ || inPage_) return false;
     if (!freshPage_ && !printer_->newPage()) return false;
     freshPage_ = false;
     inPage_ = true;

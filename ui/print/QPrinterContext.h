@@ -17,10 +17,12 @@ class QPrinterContext final : public PrinterContext {
   public:
     // Prints on printer (owned).
     explicit QPrinterContext(std::unique_ptr<QPrinter> printer);
-    // Prints into the PDF file `target`: into a hidden file beside it that
-    // takes its name only when the job ends well, so that a cancelled job
-    // or a failed write leaves the target as it was (it may be the very
-    // document being printed). Check isOk().
+    // Prints into the PDF file `target`: every job of the run (each copy,
+    // each pass of a manual duplex) goes on in one hidden file beside it,
+    // which takes the target's name only when the run ends well (endRun),
+    // so that a cancelled or failed run leaves the target as it was (it may
+    // be the very document being printed) and nothing beside it. A job
+    // aborted drops the whole run. Check isOk().
     QPrinterContext(std::unique_ptr<QPrinter> printer, const QString& target);
     ~QPrinterContext() override;
     QPrinterContext(const QPrinterContext&) = delete;
@@ -42,6 +44,7 @@ class QPrinterContext final : public PrinterContext {
     bool startDoc(const std::string& name) override;
     bool endDoc() override;
     void abortDoc() override;
+    bool endRun() override;
     bool startPage() override;
     bool endPage() override;
     int physicalOffsetX() const override;
@@ -51,13 +54,16 @@ class QPrinterContext final : public PrinterContext {
     bool isOk() const { return ok_; }
 
   private:
-    // The hidden file goes unless the job ended well.
+    // Whether the device prints into a file of the run's jobs.
+    bool gathers() const { return !target_.isEmpty(); }
+    // The hidden file goes unless the run ended well.
     void dropTemporary();
 
     std::unique_ptr<QPrinter> printer_;
     QString target_, temporary_;
     bool ok_ = true;
     QPainter painter_;
+    bool inDoc_ = false;
     bool inPage_ = false;
     bool freshPage_ = false;
 };

@@ -26,6 +26,9 @@ namespace {
 
 // The caption of the printer boxes.
 constexpr int kTextCaption = 40;
+// The dialog's designed size, which it grows from when its texts need more.
+constexpr int kWidth = 483;
+constexpr int kHeight = 253;
 
 template <class T>
 T* named(T* widget, const char* name) {
@@ -55,8 +58,8 @@ void box(const std::u16string& message) {
 
 TfrmPrinter::TfrmPrinter(PrinterSeam* seam, QWidget* parent) : TfrmBasic(parent), seam_(seam) {
     setObjectName("frmPrinter");
-    setMinimumSize(483, 253);
-    resize(477, 225);
+    setMinimumSize(kWidth, kHeight);
+    resize(kWidth, kHeight);
     auto* column = new QVBoxLayout(this);
 
     auto* printerRow = new QHBoxLayout();
@@ -134,6 +137,7 @@ void TfrmPrinter::TntFormCreate() {
     btnNo->setText(text(45));
     grp1->setTitle(text(266));
     grp2->setTitle(text(267));
+    fitToTexts(kWidth, kHeight);
 }
 
 void TfrmPrinter::rbPagesClick() {

@@ -163,6 +163,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     connectPanes();
     connectViewEdits();
     connectSealPlacement();
+    connectServerErrorPage();
     // The seal bar only where the seal options allow one.
     const bool sealBar = session_->seals().options().AddinCommandBar != 0;
     actions_->action(CommandId::ShowSigns)->setChecked(sealBar);
@@ -346,6 +347,8 @@ void TfrmMain::buildPanes() {
     tvBookMark_ = new BookmarkTreeView(pnlSides_);
     tvBookMark_->setObjectName("tvBookMark");
     tvBookMark_->setHeaderHidden(true);
+    // Each pane shows only while its tab is chosen.
+    tvBookMark_->setVisible(false);
     tvDigital_ = new QTreeWidget(pnlSides_);
     tvDigital_->setObjectName("tvDigital");
     tvDigital_->setHeaderHidden(true);

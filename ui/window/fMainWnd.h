@@ -745,6 +745,10 @@ class TfrmMain final : public QWidget, public SessionObserver, public HostView {
     // fMainWndView.cc: the zoom and page edits.
     void connectViewEdits();
     void connectSealPlacement();
+    // The seal hooks of a page canvas: placing, the seal menu, the wheel.
+    void hookSeals(TViewCanvas* canvas);
+    // fMainWndFile.cc: a server's error page offered through the seam.
+    void connectServerErrorPage();
     void zoomAccepted(QLineEdit* edit);
     void pageNoAccepted();
     void setTool(int mode, CommandId command);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/net/CDBpacket.h"
 #include "core/settings/TResManager.h"
 #include "document/PDFDoc.h"
 #include "session/DocumentSession.h"
@@ -18,6 +19,10 @@ namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The most of a server's page that a box shows: enough for any error page
+// meant to be read, and no box the height of a book.
+constexpr size_t kMaxErrorPageChars = 4000;
 
 bool isExistingFile(const std::u16string& name) {
     std::error_code ec;
@@ -115,6 +120,27 @@ void TfrmMain::actDocInfoExecute() {
     TfrmDocInfo dialog(this, doc);
     dialog.exec();
     UpdateActions();
+}
+
+void TfrmMain::connectServerErrorPage() {
+    // A server that answers with a page of its own instead of a packet has
+    // said why in it: the person is asked, and the page shown as plain
+    // text (it came from the network, and is never rendered).
+    CDBpacket& packet = session_->packet();
+    packet.AskShowErrorPage = [](const ServerErrorPage& page) {
+        UiSeam* seam = currentUiSeam();
+        return seam && seam->messageBox(ResFormatText(page.messageText, {page.url}),
+                                        ResGetText(page.captionText), UiSeam::kButtonsYesNo,
+                                        UiSeam::kIconError) == UiSeam::kAnswerYes;
+    };
+    packet.ShowErrorPage = [](const ServerErrorPage& page) {
+        UiSeam* seam = currentUiSeam();
+        if (!seam) return;
+        std::u16string text = page.pageText.substr(0, kMaxErrorPageChars);
+        if (text.size() < page.pageText.size()) text += u"\u2026";
+        seam->messageBox(text, ResGetText(page.captionText), UiSeam::kButtonsOk,
+                         UiSeam::kIconInformation);
+    };
 }
 
 }  // namespace quillon

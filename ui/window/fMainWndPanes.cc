@@ -61,8 +61,10 @@ void TfrmMain::tabSidesChange(int index) {
     sideTabTag_ = old;
     if (index == old) return;
     sideTab_ = index;
-    showSideTab(index, true);
-    showSideTab(old, false);
+    // One pane at a time, the one the selector names: the others go, and
+    // with none the side area itself.
+    for (int tab = 0; tab < 2; ++tab) showSideTab(tab, tab == index);
+    showSideTab(-1, index < 0);
 }
 
 void TfrmMain::tabSidesMouseDown(int index) {

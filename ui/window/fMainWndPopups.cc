@@ -9,11 +9,13 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMetaObject>
+#include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
 #include <map>
 
+#include "ui/canvas/uCanvas.h"
 #include "ui/window/fMainWnd.h"
 
 namespace quillon {
@@ -63,13 +65,24 @@ void TfrmMain::TrackPopup(QWidget* control, QMenu* menu, const QPoint& point) {
     std::map<const QAction*, QAction*> original;
     copyItems(menu, &shown, &original);
     const auto found = original.find(shown.exec(point));
-    if (found == original.end()) return;
+    // A page canvas's menu is about the annotation right-clicked: it is
+    // forgotten once the menu closed and what was chosen from it has run.
+    const QPointer<TViewCanvas> canvas(qobject_cast<TViewCanvas*>(control));
+    if (found == original.end()) {
+        if (canvas) canvas->clearClickedAnnot();
+        return;
+    }
     // Guarded: the control or a menu's own item may go before the post runs.
     // The posted item is told from a window action when it runs.
     const QPointer<QAction> item(found->second);
     const QPointer<QWidget> from(control);
     QMetaObject::invokeMethod(
-        this, [this, item, from] { RunPostedMenuItem(item, from); }, Qt::QueuedConnection);
+        this,
+        [this, item, from, canvas] {
+            RunPostedMenuItem(item, from);
+            if (canvas) canvas->clearClickedAnnot();
+        },
+        Qt::QueuedConnection);
 }
 
 void TfrmMain::PopupAtCursor(QWidget* control, QMenu* menu) {

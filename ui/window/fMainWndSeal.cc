@@ -36,6 +36,11 @@ namespace {
 constexpr int kTextSealCaption = 40;
 constexpr int kTextAskDelPostil = 51;
 constexpr int kTextAskDoff = 201;
+// The digital-sign command: its caption, the PIN prompt, and what is said
+// when the person gives no PIN.
+constexpr int kTextSignCertCaption = 146;
+constexpr int kTextSealPinPrompt = 320;
+constexpr int kTextSignCertCancelled = 488;
 // The questions before a full-text postil: the zoom is not actual size; two
 // pages are in sight.
 constexpr int kTextAskPostilZoom = 204;
@@ -143,7 +148,11 @@ TViewCanvas* TfrmMain::canvasOf(DisplayModelSplash* model) const {
 }
 
 Annot* TfrmMain::menuAnnot() const {
-    return canvas_ ? canvas_->clickedAnnot() : nullptr;
+    // The canvas whose menu the command was chosen from: full screen on a
+    // second screen has a canvas of its own.
+    auto* from = qobject_cast<TViewCanvas*>(actionComponent_.data());
+    TViewCanvas* c = from ? from : canvas_;
+    return c ? c->clickedAnnot() : nullptr;
 }
 
 bool TfrmMain::BuildSealMenu(DisplayModelSplash* model, QMenu* menu) {
@@ -239,7 +248,18 @@ void TfrmMain::actSignDoffExecute() {
 void TfrmMain::actSignCertExecute() {
     Annot* annot = menuAnnot();
     if (!IsOpen() || !annot) return;
-    session_->seals().DigitalSignAndReport(session_->state().getDoc(), annot);
+    // The key's certificate opens only with its PIN, asked for each time.
+    UiSeam* seam = currentUiSeam();
+    std::string typed;
+    if (seam && seam->passwordBox(ResGetText(kTextSignCertCaption), ResGetText(kTextSealPinPrompt),
+                                  &typed)) {
+        std::u16string pin = ResUtf8ToWide(typed);
+        session_->seals().DigitalSignAndReport(session_->state().getDoc(), annot, pin);
+        std::fill(pin.begin(), pin.end(), u'\0');
+    } else {
+        ShowMessage(kTextSignCertCancelled, true, false);
+    }
+    std::fill(typed.begin(), typed.end(), '\0');
     canvas_->repaint();
 }
 

@@ -120,17 +120,23 @@ void TfrmMain::connectSealPlacement() {
     PlaceSealSeam = [this](int kind, int page, double x, double y) {
         return placePending(kind, page, x, y);
     };
-    canvas_->setSealPlacer([this](int kind, int page, double x, double y) {
+    hookSeals(canvas_);
+}
+
+void TfrmMain::hookSeals(TViewCanvas* canvas) {
+    // Every canvas of the document (full screen on a second screen has one
+    // of its own) places seals, offers a seal's menu and scales a waiting
+    // seal as the window's does.
+    canvas->setSealPlacer([this](int kind, int page, double x, double y) {
         return PlaceSealSeam ? PlaceSealSeam(kind, page, x, y) : 0;
     });
-    canvas_->setPageMenu(popupMenu("pmPage"));
-    canvas_->setMenuRunner([this](TViewCanvas* canvas, QMenu* menu, const QPoint& at) {
-        TrackPopup(canvas, menu, at);
-    });
-    canvas_->setMenuBuilder(
+    canvas->setPageMenu(popupMenu("pmPage"));
+    canvas->setMenuRunner(
+        [this](TViewCanvas* from, QMenu* menu, const QPoint& at) { TrackPopup(from, menu, at); });
+    canvas->setMenuBuilder(
         [this](DisplayModelSplash* model, QMenu* menu) { return BuildSealMenu(model, menu); });
-    canvas_->setWheelHook([this](int steps) { return WheelSealScale(steps); });
-    canvas_->onPlacementEnded = [this](bool placed) {
+    canvas->setWheelHook([this](int steps) { return WheelSealScale(steps); });
+    canvas->onPlacementEnded = [this](bool placed) {
         // The seal commands' buttons stay down while their placement waits.
         for (CommandId id : {CommandId::Signature, CommandId::SignBarcode, CommandId::SignWrite,
                              CommandId::SignStraddle})
@@ -336,8 +342,17 @@ QWidget* TfrmMain::fullScreenFormMade() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     // Esc leaves full screen once the key is done with: the form may go.
-    // The page keys turn pages as they do in the window.
+    // The page keys turn pages as they do in the window. Closed by the
+    // window manager, the form leaves full screen as Esc does, so that the
+    // page canvas comes back to the window and the state says so; until
+    // then it stays.
     new EventHook(form, [this](QEvent* event) {
+        if (event->type() == QEvent::Close) {
+            if (!GetFullScreen()) return false;
+            event->ignore();
+            ToggleFullScreenLater();
+            return true;
+        }
         if (event->type() != QEvent::KeyPress) return false;
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key != Qt::Key_Escape) return turnPageByKey(key);
@@ -381,6 +396,7 @@ void TfrmMain::enterFullScreen() {
         fullCanvas_ = new TViewCanvas(*canvas_, form);
         fullCanvas_->setObjectName("ViewCanvasFull");
         fullCanvas_->setMessageWindow(form);
+        hookSeals(fullCanvas_);
         form->layout()->addWidget(fullCanvas_);
         form->setGeometry(screen->geometry());
         form->setWindowModality(Qt::NonModal);

@@ -193,10 +193,10 @@ TEST_F(ResManagerTest, UserMessageIsTextNumber1123000) {
     EXPECT_EQ(u8(ResGetText(1123000)), "second");
 }
 
-TEST_F(ResManagerTest, TableHas489ItemsInThreeLanguages) {
-    ASSERT_EQ(oracle().items.size(), 489u);
+TEST_F(ResManagerTest, TableHas490ItemsInThreeLanguages) {
+    ASSERT_EQ(oracle().items.size(), 490u);
     EXPECT_EQ(oracle().items.begin()->first, -1);
-    EXPECT_EQ(oracle().items.rbegin()->first, 487);
+    EXPECT_EQ(oracle().items.rbegin()->first, 488);
     ASSERT_EQ(oracle().langs.size(), 3u);
     EXPECT_EQ(oracle().langs[0], std::make_pair(std::string("ID1"), std::string("简体中文")));
     EXPECT_EQ(oracle().langs[1], std::make_pair(std::string("ID2"), std::string("繁體中文")));
@@ -211,7 +211,7 @@ TEST_F(ResManagerTest, TableHas489ItemsInThreeLanguages) {
 
 TEST_F(ResManagerTest, KnownNumbersGiveTheirItemInTheCurrentLanguage) {
     openStore();
-    for (int number : {0, 1, 2, 169, 302, 457, 458, 459, 487}) {
+    for (int number : {0, 1, 2, 169, 302, 457, 458, 459, 487, 488}) {
         SCOPED_TRACE(number);
         EXPECT_EQ(u8(ResGetText(number)), oracle().text(number, "ID1"));
     }
@@ -220,13 +220,13 @@ TEST_F(ResManagerTest, KnownNumbersGiveTheirItemInTheCurrentLanguage) {
 TEST_F(ResManagerTest, NumbersOutsideTheTableGiveTheUnknownTextWithTheNumber) {
     openStore();
     EXPECT_NE(oracle().text(-1, "ID1").find("%d"), std::string::npos);
-    for (int number : {488, -5, -1, 489, 1000, INT_MAX, INT_MIN}) {
+    for (int number : {489, -5, -1, 490, 1000, INT_MAX, INT_MIN}) {
         SCOPED_TRACE(number);
         EXPECT_EQ(u8(ResGetText(number)), oracle().unknown(number, "ID1"));
     }
     ASSERT_TRUE(ResSetSetting(u"CurLang", u"English"));
-    EXPECT_EQ(u8(ResGetText(488)), oracle().unknown(488, "ID3"));
-    EXPECT_NE(u8(ResGetText(488)).find("488"), std::string::npos);
+    EXPECT_EQ(u8(ResGetText(489)), oracle().unknown(489, "ID3"));
+    EXPECT_NE(u8(ResGetText(489)).find("489"), std::string::npos);
 }
 
 TEST_F(ResManagerTest, CurLangSwitchesTheColumn) {
@@ -272,7 +272,7 @@ TEST_F(ResManagerTest, TextInALanguageByPositionLeavesTheCurrentOneAlone) {
         SCOPED_TRACE(row.language);
         EXPECT_EQ(u8(ResGetTextIn(row.language, number)), oracle().text(number, row.column));
     }
-    EXPECT_EQ(u8(ResGetTextIn(2, 488)), oracle().unknown(488, "ID3"));
+    EXPECT_EQ(u8(ResGetTextIn(2, 489)), oracle().unknown(489, "ID3"));
     EXPECT_EQ(u8(ResGetText(number)), oracle().text(number, "ID2"));
 }
 

@@ -31,6 +31,7 @@
 #include "support/RecordingViewer.h"
 #include "support/TestPdf.h"
 #include "ui/MainWindowFixture.h"
+#include "ui/UiTestSupport.h"
 #include "ui/dialogs/DialogDriver.h"
 #include "ui/dialogs/fDateFormatWnd.h"
 #include "ui/dialogs/fWateMarkWnd.h"
@@ -105,6 +106,21 @@ TEST_F(WateMarkDialogTest, TheDefaultButtonStaysTheDefault) {
     EXPECT_FALSE(format.btnCancel->isDefault());
     QTest::keyClick(&format, Qt::Key_Return);
     EXPECT_EQ(format.result(), QDialog::Accepted);
+}
+
+// In each language every caption shows whole and no row is squashed.
+TEST_F(WateMarkDialogTest, EveryTextShowsInEachLanguage) {
+    for (const std::u16string& language : test::textLanguages()) {
+        SCOPED_TRACE(u8(language));
+        ASSERT_TRUE(ResSelectLanguage(language));
+        auto d = shown();
+        EXPECT_EQ(test::clippedTexts(d.get()), std::vector<std::string>{});
+        // No row is squashed: each edit keeps its height.
+        for (QLineEdit* edit : d->findChildren<QLineEdit*>()) {
+            if (qobject_cast<QComboBox*>(edit->parent())) continue;
+            EXPECT_GE(edit->height(), edit->sizeHint().height()) << qPrintable(edit->objectName());
+        }
+    }
 }
 
 TEST_F(WateMarkDialogTest, OpensOnTheDocumentsPagesWithTheFittedSize) {

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -28,6 +29,7 @@
 #include "support/Oracles.h"
 #include "support/RenderedPixels.h"
 #include "ui/MainWindowFixture.h"
+#include "ui/UiTestSupport.h"
 #include "ui/print/PrintPages.h"
 #include "ui/print/PrinterSeam.h"
 #include "ui/print/QPrinterContext.h"
@@ -134,6 +136,57 @@ TEST_F(PrintTest, WithoutAPrinterTheDesktopPrintsIntoAPdfFile) {
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(test::readFile(target), "kept");
     EXPECT_EQ(leftovers(), 0);
+}
+
+// Every copy and every pass of a manual duplex goes into the one file the
+// person named, with the paper turned (asked through the seam) between the
+// passes; nothing else is left in the folder, and a file that cannot take
+// the printout is a failed job.
+TEST_F(PrintTest, PrintingIntoAPdfFileKeepsEveryCopyAndPass) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "printers installed";
+    const fs::path folder = dir_ / "out";
+    fs::create_directory(folder);
+    const fs::path target = folder / "printout.pdf";
+    QtPrinterSeam desktop([&](QWidget*) { return QString::fromStdString(target.string()); });
+    ScopedPrinterSeam use(&desktop);
+    auto folderHolds = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        return names;
+    };
+    struct Case {
+        int copies;
+        bool duplex;
+        const char* pages;
+        size_t turns;
+    };
+    const Case cases[] = {{2, false, "6", 0}, {1, true, "3", 1}, {2, true, "6", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copies * 10 + c.duplex);
+        fs::remove(target);
+        seam_.clear();
+        test::whenModal([&](QWidget* w) {
+            auto* d = qobject_cast<TfrmPrinter*>(w);
+            ASSERT_NE(d, nullptr);
+            d->udnCopies->setValue(c.copies);
+            d->chkDoubleFace->setChecked(c.duplex);
+            d->btnOK->click();
+        });
+        ASSERT_TRUE(window_.PrintDocument(0, u"", 0, 0, true));
+        EXPECT_EQ(test::pdfinfoField(target, "Pages"), c.pages);
+        EXPECT_TRUE(test::qpdfChecksClean(target));
+        EXPECT_EQ(boxes(), std::vector<std::u16string>(c.turns, ResGetText(265)));
+        EXPECT_EQ(folderHolds(), std::vector<std::string>{"printout.pdf"});
+    }
+
+    // A name the printout cannot take (a folder is there): the job fails
+    // and leaves the folder as it was.
+    fs::remove(target);
+    fs::create_directory(target);
+    EXPECT_FALSE(window_.PrintDocument(2, u"", 0, 0, false));
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_EQ(folderHolds(), std::vector<std::string>{"printout.pdf"});
 }
 
 // ---- Range and list -------------------------------------------------------------
@@ -285,6 +338,24 @@ TEST_F(PrintTest, PrinterNamesAndMissingPrinters) {
     EXPECT_EQ(boxes(),
               (std::vector<std::u16string>{ResFormatText(262, {u"Attic"}), ResGetText(261)}));
     EXPECT_EQ(printers_.made.size(), 1u);
+}
+
+// In each language every caption of the print dialog shows whole.
+TEST_F(PrintTest, EveryTextOfTheDialogShowsInEachLanguage) {
+    for (const std::u16string& language : test::textLanguages()) {
+        SCOPED_TRACE(test::u8(language));
+        ASSERT_TRUE(ResSelectLanguage(language));
+        TfrmPrinter d(&printers_);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        EXPECT_EQ(test::clippedTexts(&d), std::vector<std::string>{});
+        for (QLineEdit* edit : {d.edtStartPage, d.edtEndPage})
+            EXPECT_GE(edit->height(), edit->sizeHint().height());
+        // The note on copies names the most the box takes.
+        auto* note = d.findChild<QLabel*>("Label1");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->text().contains(QString::number(d.udnCopies->maximum())));
+    }
 }
 
 TEST_F(PrintTest, TheDialogStartsAsTheHostAskedAndItsChoicesPrint) {

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "seals/SealKeyFixture.h"
 #include "seals/SealPresenter.h"
 #include "seals/TSignature.h"
+#include "seals/record/SealTexts.h"
 #include "support/RecordingEvents.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/canvas/uCanvas.h"
@@ -120,23 +122,35 @@ class TfrmMainSealTest : public test::MainWindowFixture {
         return lastAnnot(1);
     }
     // The object names of the menu a right click at `at` opens ("-" for a
-    // separator); the menu is closed unchosen.
-    std::vector<std::string> menuAt(QPoint at) {
+    // separator); the menu is closed unchosen, or with the item named
+    // `choose` chosen (by the keyboard, as a person may). menuAnnot_ is the
+    // annotation the canvas held while the menu was open.
+    std::vector<std::string> menuAt(QPoint at, const std::string& choose = {}) {
         std::vector<std::string> names;
+        menuAnnot_ = nullptr;
         auto* timer = new QTimer(&window_);
         timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [timer, &names] {
+        QObject::connect(timer, &QTimer::timeout, [this, timer, &names, choose] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu) return;
             timer->stop();
-            for (QAction* a : menu->actions())
+            menuAnnot_ = canvas()->clickedAnnot();
+            for (QAction* a : menu->actions()) {
                 names.push_back(a->isSeparator() ? "-" : a->objectName().toStdString());
-            menu->close();
+                if (!choose.empty() && a->objectName().toStdString() == choose)
+                    menu->setActiveAction(a);
+            }
+            if (choose.empty())
+                menu->close();
+            else
+                QTest::keyClick(menu, Qt::Key_Return);
         });
         timer->start();
         QTest::mouseMove(canvas(), at);
         QTest::mouseClick(canvas(), Qt::RightButton, Qt::NoModifier, at);
         delete timer;
+        // What was chosen runs once the menu has gone.
+        QCoreApplication::processEvents();
         return names;
     }
     void wheel(int delta, Qt::KeyboardModifiers modifiers) {
@@ -148,6 +162,7 @@ class TfrmMainSealTest : public test::MainWindowFixture {
 
     PreparingPresenter presenter_;
     test::RecordingEvents events_;
+    Annot* menuAnnot_ = nullptr;
 };
 
 TEST_F(TfrmMainSealTest, TheSealCommandArmsPlacementAndAClickOnThePagePlacesTheSeal) {
@@ -207,7 +222,9 @@ TEST_F(TfrmMainSealTest, TheSealMenuOffersWhatAppliesToTheSealClicked) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         EXPECT_EQ(menuAt(centreOf(row.annot)), row.menu);
-        EXPECT_EQ(canvas()->clickedAnnot(), row.annot);
+        // Held while the menu is open, forgotten once it closed.
+        EXPECT_EQ(menuAnnot_, row.annot);
+        EXPECT_EQ(canvas()->clickedAnnot(), nullptr);
     }
     // A postil offers its removal alone.
     ASSERT_EQ(seals()->PlacePostil(doc(), 1, w / 2, h / 4), 0);
@@ -221,6 +238,42 @@ TEST_F(TfrmMainSealTest, TheSealMenuOffersWhatAppliesToTheSealClicked) {
     // A hidden command is left out.
     act("actSignDoff")->setVisible(false);
     EXPECT_EQ(menuAt(centreOf(newest)), (Names{"actSignCheck", "actSignDelete"}));
+}
+
+// Signing a seal from its menu asks for the key's PIN through the seam: the
+// right PIN signs it (the seal check finds its signature good), a wrong or
+// cancelled one changes nothing and says why. The menu's annotation is
+// forgotten once the command has run.
+TEST_F(TfrmMainSealTest, TheSignCommandAsksForThePinAndSigns) {
+    const struct {
+        const char* what;
+        std::optional<std::string> pin;
+        int message;  // the text of the box shown
+        bool signs;
+    } cases[] = {
+        {"cancelled", std::nullopt, 488, false},
+        {"wrong", std::string("000000"), 2, false},
+        {"right", std::string(kSealPin), kTextSigned, true},
+    };
+    const PdfPageInfo* info = view()->getPageInfo(1);
+    Annot* seal = placeSeal(0, info->pageWidth / 2, info->pageHeight / 2);
+    ASSERT_TRUE(canvas()->waitRefreshen());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        seam_.clear();
+        seam_.queuePasswordAnswer(c.pin);
+        const int changes = doc()->getModCount();
+        const std::vector<std::string> menu = menuAt(centreOf(seal), "actSignCert");
+        ASSERT_NE(std::find(menu.begin(), menu.end(), "actSignCert"), menu.end());
+        EXPECT_EQ(seam_.questionsOf(ScriptedUiSeam::Kind::Password).size(), 1u);
+        EXPECT_EQ(boxes(), std::vector<std::string>{text(c.message)});
+        EXPECT_EQ(seals()->CheckDigitalSign(doc(), seal, nullptr),
+                  c.signs ? TSignature::kDigitalSignGood : TSignature::kDigitalSignNone);
+        if (!c.signs) {
+            EXPECT_EQ(doc()->getModCount(), changes);
+        }
+        EXPECT_EQ(canvas()->clickedAnnot(), nullptr);
+    }
 }
 
 TEST_F(TfrmMainSealTest, ARightClickOnAPageCancelsAWaitingSeal) {

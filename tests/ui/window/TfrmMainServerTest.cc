@@ -223,6 +223,52 @@ TEST_F(TfrmMainServerTest, WebSaveSendsTheWholeEditedDocument) {
     EXPECT_EQ(test::pdfinfoField(local, "Title"), "Sent back");
 }
 
+// A document opened from a local file and sent to the server keeps its own
+// name: a local save then writes that file, with its edits, and no save as
+// is asked for.
+TEST_F(TfrmMainServerTest, WebSaveKeepsTheLocalFilesName) {
+    serve();
+    const fs::path local = dir_ / "mine.pdf";
+    fs::copy_file(path_, local);
+    openLocal(local);
+    window_.host().RecordID = u"R3";
+    ASSERT_TRUE(window_.GetWindowInfo()->getDoc()->getDocInfo()->setString("Title", u"Kept"));
+    ASSERT_TRUE(window_.WebSave());
+    EXPECT_EQ(window_.GetLocalFileName(), wide(local));
+    ASSERT_TRUE(window_.SaveLocal());
+    EXPECT_TRUE(seam_.questionsOf(ScriptedUiSeam::Kind::SaveFile).empty());
+    EXPECT_TRUE(test::qpdfChecksClean(local));
+    EXPECT_EQ(test::pdfinfoField(local, "Title"), "Kept");
+    EXPECT_EQ(window_.GetLocalFileName(), wide(local));
+}
+
+// A reply that is no packet is the server's own page: the person is asked
+// whether to see it, and sees its text (never its markup) only after a yes.
+TEST_F(TfrmMainServerTest, AServersErrorPageIsOfferedAsText) {
+    server_.emplace(std::vector<std::string>{"--reply", "http500"});
+    ASSERT_TRUE(server_->running());
+    window_.GetPacket().SetWebUrl(ResUtf8ToWide(server_->url()));
+    window_.host().RecordID = u"R1";
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        seam_.clear();
+        seam_.queueMessageBoxAnswer(yes ? UiSeam::kAnswerYes : UiSeam::kAnswerNo);
+        EXPECT_FALSE(window_.WebOpen());
+        // The question, the page after a yes, and the failure as before.
+        const std::vector<std::string> shown = boxes();
+        ASSERT_EQ(shown.size(), yes ? 3u : 2u);
+        const std::string ask = text(283);
+        EXPECT_EQ(shown[0].substr(0, ask.find("%s")), ask.substr(0, ask.find("%s")));
+        EXPECT_NE(shown[0].find(server_->url()), std::string::npos);
+        EXPECT_EQ(shown.back(), text(kTextServerHttpFailed));
+        if (yes) {
+            EXPECT_NE(shown[1].find("数据库连接失败 & retry <later>"), std::string::npos);
+            EXPECT_EQ(shown[1].find("<html>"), std::string::npos);
+            EXPECT_EQ(shown[1].find("internal note"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(TfrmMainServerTest, TheSavedFieldsFollowTheHostsRecord) {
     serve();
     openLocal(path_);

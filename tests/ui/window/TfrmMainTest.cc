@@ -181,7 +181,7 @@ TEST_F(TfrmMainTest, APopupsCommandRunsAfterTheMenuHasClosed) {
     EXPECT_EQ(clicked, 1);
 }
 
-// A tab pressed shows its pane and hides the other's; released on the tab
+// A tab pressed shows its pane alone and hides the other's; released on the tab
 // already shown it closes the pane, and the next click opens it again.
 TEST_F(TfrmMainTest, TheSideTabsOpenSwitchAndCloseThePane) {
     auto* tabs = part<QTabBar>("tabSides");
@@ -195,7 +195,9 @@ TEST_F(TfrmMainTest, TheSideTabsOpenSwitchAndCloseThePane) {
         int tab;
         bool open, marks, digits;
     };
-    const Step steps[] = {{0, true, true, false},  {1, true, false, true},
+    // The signature tab first: its pane alone shows.
+    const Step steps[] = {{1, true, false, true},  {1, false, false, false},
+                          {0, true, true, false},  {1, true, false, true},
                           {1, false, false, false}, {1, true, false, true},
                           {0, true, true, false},  {0, false, false, false}};
     // The handle that widens the pane shows its grip only while it can.

@@ -294,6 +294,34 @@ TEST_F(TfrmMainViewTest, FullScreenTakesTheScreenAndEscGivesTheCanvasBack) {
     EXPECT_FALSE(window_.GetFullScreen());
 }
 
+// Closed by the window manager's button, the full-screen form leaves full
+// screen as Esc does: the page canvas comes back to the window and the
+// state (the host's FullScreen) says so.
+TEST_F(TfrmMainViewTest, ClosingTheFullScreenFormLeavesFullScreen) {
+    ASSERT_TRUE(open());
+    TViewCanvas* canvas = window_.FirstCanvas();
+    act("actFullScreen")->trigger();
+    ASSERT_TRUE(window_.GetFullScreen());
+    QWidget* form = window_.fullScreenForm();
+    ASSERT_EQ(canvas->window(), form);
+    // As the window manager asks: the form is closed, and stays until full
+    // screen has been left.
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window_.GetFullScreen(); }));
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(part("pnlCanvas")->isAncestorOf(canvas));
+    // Shown again once its new parent's layout has taken it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas->isVisible(); }));
+    EXPECT_EQ(canvas->messageWindow(), &window_);
+    EXPECT_FALSE(act("actFullScreen")->isChecked());
+    // Full screen comes again as before.
+    act("actFullScreen")->trigger();
+    EXPECT_TRUE(window_.GetFullScreen());
+    EXPECT_EQ(canvas->window(), form);
+    QTest::keyClick(form, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window_.GetFullScreen(); }));
+}
+
 // The page keys reach the pages from the start (the page area has the focus,
 // not the zoom box, which would take Home and End as editing keys) and in
 // full screen, where the page area sits in a form of its own.
