@@ -130,6 +130,7 @@ bool DocumentSession::sendDocument(const char* option, PDFDoc* doc, bool open) {
         // The open document is written as every save writes it, its engine
         // text reported on failure; the accessory document reports 188 alone.
         const int64_t written = open ? win_->saveAs(file.path()) : doc->saveAs(file.path());
+        if (open && written > 0) rejudgeSeals();
         if (open) changed();
         if (written <= 0) return refuse(kTextServerWriteFailed);
         if (host_.MaxFileSize != 0 && host_.MaxFileSize < written / 1024)
