@@ -60,11 +60,16 @@ DocumentSession::DocumentSession(SessionParts parts)
         tell([&](auto* o) { o->sealChanged(index, valid != 0); });
     });
     // The marks reading the seals leaves, and the seal-changed event with
-    // them, follow the verdict every surface shows.
+    // them, follow the verdict every surface shows. A seal the check could
+    // compare with no revision of the file (one placed since the last save,
+    // or in a file written whole since) is left to its stored fingerprints,
+    // which are all that was checked of it: a seal just placed is not struck
+    // through for not being in the file yet.
     signature_->SetSealJudge([this](PDFDoc* doc) {
         std::unordered_map<int, bool> holds;
         for (const SealVerdict& v : quillon::verifySeals(doc, *signature_, {}))
-            if (v.object > 0) holds.emplace(v.object, sealHolds(v));
+            if (v.object > 0 && v.integrity.state != SealIntegrity::kHistoryUnavailable)
+                holds.emplace(v.object, sealHolds(v));
         return holds;
     });
     // Made once every member it reports to exists: it reports at once.

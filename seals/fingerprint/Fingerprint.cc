@@ -300,48 +300,11 @@ std::string FingerprintV8(PDFDoc* document) {
     return fingerprintV7V8(document, 2, StreamBytes::Undecoded);
 }
 
-namespace {
-
-// The name a page goes by among pages whose names so far are lowerNames (in
-// lower case): its ID, with the number of earlier names beginning with it
-// appended when there are any (a page copied by another program keeps the
-// ID of its original). lowerNames takes the name.
-std::string uniqueName(const GString* id, std::multiset<std::string>* lowerNames) {
-    std::string name =
-        id ? std::string(id->getCString(), static_cast<size_t>(id->getLength())) : std::string();
-    // Sorted, the names that begin with an ID lie together, so counting them
-    // does not walk the whole list for every page.
-    const std::string lowerId = lowerCase(name);
-    int same = 0;
-    for (auto it = lowerNames->lower_bound(lowerId);
-         !lowerId.empty() && it != lowerNames->end() &&
-         it->compare(0, lowerId.size(), lowerId) == 0;
-         ++it)
-        ++same;
-    if (same > 0) name += std::to_string(same);
-    lowerNames->insert(lowerCase(name));
-    return name;
-}
-
-}  // namespace
-
-void NamePages(PDFDoc* document) {
-    std::multiset<std::string> lowerNames;
-    Catalog* catalog = document->getCatalog();
-    for (int p = 1; catalog && p <= catalog->getNumPages(); ++p) {
-        Page* page = catalog->getPage(p);
-        if (!page) continue;
-        const GString* id = page->getPageID();
-        const std::string name = uniqueName(id, &lowerNames);
-        if (id && name.size() != static_cast<size_t>(id->getLength())) {
-            GString renamed(name.data(), static_cast<int>(name.size()), 1);
-            page->setPageID(&renamed);
-        }
-    }
-}
-
 std::vector<PageDigest> BuildPageDigestList(PDFDoc* document) {
     std::vector<PageDigest> list;
+    // The names so far in lower case, sorted: the names that begin with an
+    // ID lie together, so counting them does not walk the whole list for
+    // every page.
     std::multiset<std::string> lowerNames;
     Catalog* catalog = document->getCatalog();
     for (int p = 1; p <= catalog->getNumPages(); ++p) {
@@ -358,7 +321,24 @@ std::vector<PageDigest> BuildPageDigestList(PDFDoc* document) {
         hashResources(page, sha, 2, false);
         PageDigest entry;
         entry.digest = alphabetDigest(sha);
-        entry.name = uniqueName(page->peekPageID(), &lowerNames);
+        const GString* id = page->getPageID();
+        entry.name = id ? std::string(id->getCString(), static_cast<size_t>(id->getLength()))
+                        : std::string();
+        // Two pages with one ID (a page copied by another program): the later
+        // one is renamed, in the list and in the page, so IDs stay unique.
+        const std::string lowerId = lowerCase(entry.name);
+        int same = 0;
+        for (auto it = lowerNames.lower_bound(lowerId);
+             !lowerId.empty() && it != lowerNames.end() &&
+             it->compare(0, lowerId.size(), lowerId) == 0;
+             ++it)
+            ++same;
+        if (same > 0) {
+            entry.name += std::to_string(same);
+            GString renamed(entry.name.data(), static_cast<int>(entry.name.size()), 1);
+            page->setPageID(&renamed);
+        }
+        lowerNames.insert(lowerCase(entry.name));
         list.push_back(std::move(entry));
     }
     CSHA1 whole;

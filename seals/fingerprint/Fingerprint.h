@@ -34,14 +34,10 @@ std::string FingerprintV7(PDFDoc* document, int layout);
 std::string FingerprintV8(PDFDoc* document);
 
 // Version 10's page digest list: one entry per page, then the entry ALLSEAL
-// over all of them. Each page goes by its ID, a page whose ID an earlier
-// page has already with a number appended. Building the list only reads: a
-// page without an ID goes by none (NamePages gives the IDs a seal records).
+// over all of them. A page without an ID gets one, and a page whose ID an
+// earlier page has already gets it with a number appended, so building the
+// list may edit the document.
 std::vector<PageDigest> BuildPageDigestList(PDFDoc* document);
-// Gives every page without an ID one, and a page whose ID an earlier page
-// has already the name the list gives it, as placing a seal needs: an edit
-// of the document.
-void NamePages(PDFDoc* document);
 
 // Version 10 from a page digest list: the digests of the pages ids names
 // (each followed by "$"), looked for from page start on (then backwards),

@@ -131,9 +131,6 @@ int PrepareSeal(PDFDoc* document, const SealRequest& request, const SealInfo& cu
     record.doffSign = 0;
     record.DateCheck = 0;
     record.SetText(SealInfo::kAppName, WideToAnsi(ResGetVersionText(kProtectionVersion)));
-    // The pages' IDs are what the seal records: placing gives them (reading
-    // fingerprints never does).
-    NamePages(document);
     const std::string pages =
         fingerprints.Fingerprint(document, kProtectionVersion, request.ids, nullptr);
     record.SetText(SealInfo::kStrMd5, pages);
