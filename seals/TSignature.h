@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -561,6 +562,22 @@ class TSignature final : public IDispatch {
     void SetOnSealModified(std::function<void(int sealIndex, int valid)> modified) {
         OnSealModified = std::move(modified);
     }
+    // Who decides, when reading seals marks them (strike lines, the record's
+    // validity, the seal-changed event), whether each seal of the document
+    // holds: seal annotation object numbers and the answer. Without one, or
+    // for a seal it does not name, a seal holds when its stored fingerprint
+    // matches. The answer is asked once for the document as it stands and
+    // kept until the person edits or saves it.
+    using SealJudge = std::function<std::unordered_map<int, bool>(PDFDoc* document)>;
+    // Whether the document has no edit since it was opened or last saved
+    // other than the marks reading its seals left (strike lines, the
+    // record's validity, the seal list's numbers): those show what was found
+    // and are not the person's edits, though a save writes them along.
+    bool Unedited(PDFDoc* document) const;
+    void SetSealJudge(SealJudge judge) {
+        judge_ = std::move(judge);
+        judgement_ = {};
+    }
 
     // ---- What the seal object holds ---------------------------------------
     const Options& options() const { return options_; }
@@ -687,6 +704,32 @@ class TSignature final : public IDispatch {
     FingerprintCache fingerprints_;
     // The seal key, through the key engine.
     SealKeySession keys_;
+    // The document state the marks of a reading reached from an unedited
+    // document (see Unedited).
+    struct MarksStamp {
+        std::uint32_t loadTick = 0;
+        int modCount = -1;
+        std::int64_t startXRef = -1;
+    } marks_;
+    class MarksScope;
+    // The seal judge and its last answer, with the document state it was
+    // given for.
+    SealJudge judge_;
+    struct Judgement {
+        std::uint32_t loadTick = 0;
+        int modCount = -1;
+        std::int64_t startXRef = -1;
+        bool busy = false;
+        std::unordered_map<int, bool> holds;
+    } judgement_;
+    // Whether judgement_ was given for the document as it stands.
+    bool JudgementFresh(PDFDoc* document) const;
+    void StampJudgement(PDFDoc* document);
+    // Whether the seal (its annotation) holds, as the judge says, else by
+    // its stored fingerprint; FLastSealCheck as CheckStoredFingerprint leaves
+    // it. FSealInfo is the seal's record and stays so.
+    bool SealHolds(PDFDoc* document, Annot* seal);
+
     // The seal PrepareSeal made, which PlaceSeal places (again for each
     // position of a series); none before the first or after a failed
     // preparation.

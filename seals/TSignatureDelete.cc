@@ -120,7 +120,8 @@ int TSignature::CheckAllSeals(PDFDoc* document) {
 }
 
 void TSignature::ShowSealCheck(PDFDoc* document, Annot* annotation) {
-    if (!ReadSealInfo(document, annotation, true)) return;
+    // Looking only reads: the dialog judges the seal itself.
+    if (!ReadSealRecord(document, annotation)) return;
     if (Presenter) Presenter->RunSealCheckDialog({document, SealOf(annotation), FViewer, this});
     if (FViewer) FViewer->RequestRepaint(true);
 }

@@ -87,6 +87,77 @@ std::string strikeLines(int lw, bool vertical, int width, int height) {
 
 }  // namespace
 
+// What reading seals leaves in the document (strike lines, the record's
+// validity, the seal list's numbers and count) shows what was found; it is
+// no edit of the person's. The marks made while the document had no other
+// edit since it was opened or saved are remembered by the count of edits
+// they reached, so that the document still reads as unedited.
+class TSignature::MarksScope {
+  public:
+    MarksScope(TSignature& seals, PDFDoc* document)
+        : seals_(seals), document_(document), clean_(seals.Unedited(document)) {}
+    ~MarksScope() {
+        if (!clean_ || !document_->getXRef()) return;
+        seals_.marks_.loadTick = document_->getLoadTick();
+        seals_.marks_.modCount = document_->getModCount();
+        seals_.marks_.startXRef = document_->getXRef()->getStartXRefOffset();
+    }
+    MarksScope(const MarksScope&) = delete;
+    MarksScope& operator=(const MarksScope&) = delete;
+
+  private:
+    TSignature& seals_;
+    PDFDoc* document_;
+    bool clean_;
+};
+
+bool TSignature::Unedited(PDFDoc* document) const {
+    if (!document) return false;
+    if (document->getModCount() == 0) return true;
+    const XRef* xref = document->getXRef();
+    return xref && marks_.loadTick == document->getLoadTick() &&
+           marks_.modCount == document->getModCount() &&
+           marks_.startXRef == xref->getStartXRefOffset();
+}
+
+bool TSignature::JudgementFresh(PDFDoc* document) const {
+    const XRef* xref = document ? document->getXRef() : nullptr;
+    return xref && judgement_.loadTick == document->getLoadTick() &&
+           judgement_.modCount == document->getModCount() &&
+           judgement_.startXRef == xref->getStartXRefOffset();
+}
+
+void TSignature::StampJudgement(PDFDoc* document) {
+    const XRef* xref = document ? document->getXRef() : nullptr;
+    if (!xref) return;
+    judgement_.loadTick = document->getLoadTick();
+    judgement_.modCount = document->getModCount();
+    judgement_.startXRef = xref->getStartXRefOffset();
+}
+
+bool TSignature::SealHolds(PDFDoc* document, Annot* seal) {
+    const bool fingerprintHolds = CheckStoredFingerprint(document, seal) == SealCheck::kValid;
+    if (!judge_ || judgement_.busy || !seal || !seal->getDict()) return fingerprintHolds;
+    if (!JudgementFresh(document)) {
+        // The judge reads every seal through this object: the current record
+        // and the last check are put back.
+        const SealInfo record = FSealInfo;
+        const SealCheck check = FLastSealCheck;
+        judgement_.busy = true;
+        try {
+            judgement_.holds = judge_(document);
+        } catch (...) {
+            judgement_.holds.clear();
+        }
+        judgement_.busy = false;
+        FSealInfo = record;
+        FLastSealCheck = check;
+        StampJudgement(document);
+    }
+    auto at = judgement_.holds.find(seal->getDict()->getObjNum());
+    return at != judgement_.holds.end() ? at->second : fingerprintHolds;
+}
+
 bool TSignature::IsSealAnnot(Annot* annotation) {
     return annotation && annotation->isSubtype(kSealAnnotSubtype);
 }
@@ -105,7 +176,7 @@ bool TSignature::ReadSealInfo(PDFDoc* document, Annot* annotation, bool verify) 
     if (!ReadSealRecord(document, annotation)) return false;
     if (!verify || !IsVerifiedSeal(FSealInfo)) return true;
     Annot* seal = SealOf(annotation);
-    MarkSealValidity(document, seal, CheckStoredFingerprint(document, seal) == SealCheck::kValid);
+    MarkSealValidity(document, seal, SealHolds(document, seal));
     return true;
 }
 
@@ -169,30 +240,36 @@ TSignature::SealCheck TSignature::CheckStoredFingerprint(PDFDoc* document, Annot
 void TSignature::MarkSealValidity(PDFDoc* document, Annot* annotation, bool valid) {
     Annot* seal = SealOf(annotation);
     if (!document || !seal) return;
-    try {
-        if (valid != (FSealInfo.bEffect != 0)) {
-            FSealInfo.bEffect = valid ? 1 : 0;
-            RedrawSealAppearance(document, seal, valid);
-            WriteSealInfo(document, seal);
-            if (Page* page = seal->getPage()) page->notifyChanged();
-            Annot* part = nullptr;
-            for (int i = 0; seal->getChild(i, &part); ++i) {
-                if (!part) continue;
-                RedrawSealAppearance(document, part, valid);
-                if (Page* page = part->getPage()) page->notifyChanged();
+    // Marking does not change whether any seal holds.
+    const bool judged = JudgementFresh(document);
+    {
+        const MarksScope marks(*this, document);
+        try {
+            if (valid != (FSealInfo.bEffect != 0)) {
+                FSealInfo.bEffect = valid ? 1 : 0;
+                RedrawSealAppearance(document, seal, valid);
+                WriteSealInfo(document, seal);
+                if (Page* page = seal->getPage()) page->notifyChanged();
+                Annot* part = nullptr;
+                for (int i = 0; seal->getChild(i, &part); ++i) {
+                    if (!part) continue;
+                    RedrawSealAppearance(document, part, valid);
+                    if (Page* page = part->getPage()) page->notifyChanged();
+                }
+                // Once for the seal, whatever number of parts it has.
+                ReportSealModified(seal, valid);
             }
-            // Once for the seal, whatever number of parts it has.
-            ReportSealModified(seal, valid);
+            if (valid && FSealInfo.proVersion > 6 && FSealInfo.strMd6.empty()) {
+                FSealInfo.SetText(SealInfo::kStrMd6, FingerprintV6(document));
+                WriteSealInfo(document, seal);
+            }
+        } catch (...) {
+            // Marking the change in the document failed; the seal is still
+            // answered with the validity just found.
+            FSealInfo.bEffect = valid ? 1 : 0;
         }
-        if (valid && FSealInfo.proVersion > 6 && FSealInfo.strMd6.empty()) {
-            FSealInfo.SetText(SealInfo::kStrMd6, FingerprintV6(document));
-            WriteSealInfo(document, seal);
-        }
-    } catch (...) {
-        // Marking the change in the document failed; the seal is still
-        // answered with the validity just found.
-        FSealInfo.bEffect = valid ? 1 : 0;
     }
+    if (judged) StampJudgement(document);
 }
 
 bool TSignature::RewriteSealAppearance(PDFDoc* document, Annot* annotation, bool valid) {
@@ -305,6 +382,7 @@ int TSignature::RefreshSealList(PDFDoc* document, bool force) {
     }
     const auto tick = static_cast<std::int32_t>(document->getLoadTick());
     if (FSealListDoc == tick && !force) return static_cast<int>(FSealList.size());
+    const MarksScope reading(*this, document);
     // Seals placed but not sent yet stay listed for the server while they
     // are still seals on a page of their document. The entries are only
     // compared with what is found below: one of another document may point

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <unordered_map>
 
 #include "core/base/GString.h"
 #include "core/base/Mutex.h"
@@ -19,6 +20,7 @@
 #include "document/TRenderThread.h"
 #include "platform/AnsiCodePage.h"
 #include "seals/TSignature.h"
+#include "seals/verify/SealVerifier.h"
 
 namespace quillon {
 
@@ -56,6 +58,19 @@ DocumentSession::DocumentSession(SessionParts parts)
         [this](int index) { tell([&](auto* o) { o->sealDeleted(index); }); });
     signature_->SetOnSealModified([this](int index, int valid) {
         tell([&](auto* o) { o->sealChanged(index, valid != 0); });
+    });
+    // The marks reading the seals leaves, and the seal-changed event with
+    // them, follow the verdict every surface shows. A seal the check could
+    // compare with no revision of the file (one placed since the last save,
+    // or in a file written whole since) is left to its stored fingerprints,
+    // which are all that was checked of it: a seal just placed is not struck
+    // through for not being in the file yet.
+    signature_->SetSealJudge([this](PDFDoc* doc) {
+        std::unordered_map<int, bool> holds;
+        for (const SealVerdict& v : quillon::verifySeals(doc, *signature_, {}))
+            if (v.object > 0 && v.integrity.state != SealIntegrity::kHistoryUnavailable)
+                holds.emplace(v.object, sealHolds(v));
+        return holds;
     });
     // Made once every member it reports to exists: it reports at once.
     win_ = std::make_unique<WindowInfo>(viewer());
@@ -118,7 +133,8 @@ bool DocumentSession::isOpen() const {
 }
 
 bool DocumentSession::hasUnsavedEdits() const {
-    return isOpen() && win_->getModCount() != 0;
+    // The marks reading the seals leaves are no edit of the person's.
+    return isOpen() && win_->getModCount() != 0 && !signature_->Unedited(document());
 }
 
 void DocumentSession::changed() {

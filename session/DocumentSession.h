@@ -276,6 +276,9 @@ class DocumentSession final : private TPDFViewer {
     // The packet's extra parameters, taken afresh from the open document's
     // catalog ("ExtParam1", "ExtParam2").
     void takeExtParams();
+    // After a save: the seal list read again and every seal judged for the
+    // document as written (marks that follow are no edit of the person's).
+    void rejudgeSeals();
     // The fields of a document exchange, and sending doc written to a
     // private temporary file, with its refusals.
     void setExchangeFields(const char* option);

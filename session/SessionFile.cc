@@ -156,6 +156,9 @@ bool DocumentSession::saveFile(const std::u16string& fileName, const std::u16str
     // be written goes back to no password; once written, the document is
     // that file and keeps its password for every later save of it.
     if (!password.empty() && written <= 0 && !wasEncrypted) xref->setPassword(nullptr);
+    // The seals are judged again for the document as saved, so the window
+    // and the host say what the tool says of that file.
+    if (written > 0) rejudgeSeals();
     changed();
     if (written <= 0) return false;
     ShowMessage(kTextSaved, false, false);

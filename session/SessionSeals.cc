@@ -64,6 +64,13 @@ std::vector<SealVerdict> DocumentSession::verifySeals(const SealVerifyOptions& o
     return quillon::verifySeals(doc, *signature_, options);
 }
 
+void DocumentSession::rejudgeSeals() {
+    PDFDoc* doc = document();
+    if (!doc || !readSealsOnOpen_) return;
+    signature_->RefreshSealList(doc, true);
+    RequestRepaint(false);
+}
+
 std::string DocumentSession::sealListXml(int index, const SealVerifyOptions* options) {
     PDFDoc* doc = document();
     if (!doc) return signature_->SealListXml(nullptr, index);
@@ -71,7 +78,7 @@ std::string DocumentSession::sealListXml(int index, const SealVerifyOptions* opt
     // validity in the document, which the check must not see as a change.
     std::unordered_map<int, bool> holds;
     for (const SealVerdict& v : verifySeals(options ? *options : SealVerifyOptions{}))
-        if (v.object > 0) holds.emplace(v.object, !sealBroken(v));
+        if (v.object > 0) holds.emplace(v.object, sealHolds(v));
     return signature_->SealListXml(doc, index, [&](int object) {
         auto at = holds.find(object);
         return at != holds.end() && at->second;

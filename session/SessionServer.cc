@@ -137,6 +137,7 @@ bool DocumentSession::sendDocument(const char* option, PDFDoc* doc, bool open) {
         // to go. Put back by name, the document no longer counts as read
         // from that file, so a save over it writes the document whole.
         if (open && written > 0) setFileName(ownName);
+        if (open && written > 0) rejudgeSeals();
         if (open) changed();
         if (written <= 0) return refuse(kTextServerWriteFailed);
         if (host_.MaxFileSize != 0 && host_.MaxFileSize < written / 1024)

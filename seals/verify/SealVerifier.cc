@@ -447,8 +447,13 @@ bool sealBroken(const SealVerdict& v) {
            v.signature.signature == SealSignatureState::kInvalid;
 }
 
+bool sealHolds(const SealVerdict& v) {
+    return v.integrity.state == SealIntegrity::kIntact &&
+           v.signature.signature != SealSignatureState::kInvalid;
+}
+
 int verdictStatus(const std::vector<SealVerdict>& verdicts) {
-    if (verdicts.empty()) return 1;
+    if (verdicts.empty()) return kVerdictNoSeals;
     int status = 0;
     for (const SealVerdict& v : verdicts) {
         const SealIntegrity integrity = v.integrity.state;

@@ -39,11 +39,21 @@ std::vector<SealVerdict> verifySeals(PDFDoc* document, TSignature& seals,
 // status, the window's seal check and the seal list a host reads share.
 bool sealBroken(const SealVerdict& verdict);
 
+// The verdict where a stored format has room for one flag only (the seal
+// list's SignatureResult, the seal-changed event's argument, the validity a
+// seal's record and its strike lines show): true exactly when the seal is
+// intact and carries no signature that does not hold. A seal checked
+// without its history, or one that protects nothing, vouches for less than
+// an intact one and is not reported as holding.
+bool sealHolds(const SealVerdict& verdict);
+
 // What the verdicts add up to, as the tool's exit status: 0 every seal is
 // intact and signed by a trusted signer its record names; 1 a seal changed,
-// cannot be read or carries a signature that does not hold (and a document
-// without seals, which vouches for nothing); 2 otherwise (some seal is
-// unsigned, not trusted, not protecting, or checked without its history).
+// cannot be read or carries a signature that does not hold; 2 otherwise
+// (some seal is unsigned, not trusted, not protecting, or checked without
+// its history); 3 the document has no seals, so there is nothing to judge
+// (which is no tampering either).
+constexpr int kVerdictNoSeals = 3;
 int verdictStatus(const std::vector<SealVerdict>& verdicts);
 
 // The words for each state, as the tool, the window and the JSON show them.

@@ -105,6 +105,23 @@ TEST_F(SealSignToolTest, SeriesSignAndMove) {
     EXPECT_NEAR((n1 + n2) / 2, 150, 0.01);
 }
 
+// A signature vouches for a seal as it stands: one whose page changed since
+// it was placed is refused with the check's reason, and nothing is written.
+TEST_F(SealSignToolTest, ASealThatIsNotIntactIsNotSigned) {
+    auto placed = run({"seal", "series", file("doc.pdf"), file("sealed.pdf"), "--key", key(),
+                       "--pin", "123456", "--item", "0", "--pages", "1", "--at", "100", "150"});
+    ASSERT_EQ(placed.exitCode, 0) << placed.err;
+    auto changed = run({"watermark", file("sealed.pdf"), file("changed.pdf"), "COPY"});
+    ASSERT_EQ(changed.exitCode, 0) << changed.err;
+    auto sign = run({"seal", "sign", file("changed.pdf"), file("signed.pdf"), "--key", key(),
+                     "--pin", "123456", "--index", "0"});
+    EXPECT_EQ(sign.exitCode, 1);
+    EXPECT_NE(sign.err.find("seal 0 is not intact, so it is not signed: changed: page 1: content"),
+              std::string::npos)
+        << sign.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "signed.pdf"));
+}
+
 TEST_F(SealSignToolTest, RefusalsAndUsage) {
     struct Case {
         std::vector<std::string> args;

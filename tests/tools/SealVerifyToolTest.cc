@@ -654,9 +654,13 @@ TEST_F(SealVerifyToolTest, ListAndDeleteLastInFirstOut) {
         << remaining.out;
 
     ASSERT_EQ(del(left, none, {}).exitCode, 0);
+    // No seals is no tampering: a status of its own, in the JSON too.
     auto empty = verify(none);
-    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_EQ(empty.exitCode, 3);
     EXPECT_NE(empty.out.find("no seals"), std::string::npos) << empty.out;
+    auto emptyJson = runCommand({toolPath(), "seal", "verify", none.string(), "--json"});
+    EXPECT_EQ(emptyJson.exitCode, 3);
+    EXPECT_EQ(emptyJson.out, "{\"status\":3,\"seals\":[]}\n");
     EXPECT_EQ(del(none, refused, {}).exitCode, 3);
 
     EXPECT_EQ(runCommand({toolPath(), "seal", "verify"}).exitCode, 2);

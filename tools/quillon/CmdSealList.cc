@@ -7,8 +7,8 @@
 // `quillon seal verify FILE [--json] [--trust DIR] [--password P]`: each
 // seal's verdict with its reasons (--json: as JSON). Exit status 0 when
 // every seal is intact and signed by a trusted signer its record names, 1
-// when a seal changed or a signature does not hold (or there is no seal), 2
-// otherwise.
+// when a seal changed or a signature does not hold, 2 otherwise, 3 when the
+// document has no seals.
 //
 // Both only read: the document is opened without the right to change it,
 // and nothing is written.
@@ -90,7 +90,7 @@ constexpr CommandSyntax kVerify{
     "each seal's verdict: integrity (with what was found, by page and object, the checks made "
     "and what the check does not compare), signature, signer; exit status 0 when every seal is intact and signed by a trusted "
     "signer its record names, 1 when one changed, cannot be read or checked or its signature "
-    "does not hold, 2 otherwise (a warning among them)"};
+    "does not hold, 2 otherwise (a warning among them), 3 when the document has no seals"};
 
 // The document opened to be read, in a session that leaves it as it was
 // read: changes need not be permitted, and nothing is ever saved. Null after

@@ -1,8 +1,11 @@
 // `quillon seal sign IN OUT --key DIR --pin PIN --index N [--password P]`:
 // signs seal N (from 0, as `quillon seal list` numbers them) with the
 // certificate of the key in DIR and saves the document to OUT as an
-// incremental update. Prints the seal and the fingerprint text it signed.
+// incremental update. Prints the seal and the fingerprint text it signed. A
+// seal the check does not find intact (as `quillon seal verify` says) is
+// refused with the reason, and nothing is written.
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,6 +15,8 @@
 #include "core/settings/TResManager.h"
 #include "platform/AnsiCodePage.h"
 #include "seals/TSignature.h"
+#include "seals/verify/SealVerifier.h"
+#include "session/DocumentSession.h"
 #include "tools/quillon/Command.h"
 #include "tools/quillon/CommandSupport.h"
 #include "tools/quillon/EditSupport.h"
@@ -70,7 +75,8 @@ constexpr Option kOptions[] = {
     kPasswordOption,
 };
 constexpr CommandSyntax kSyntax{"seal sign", "IN OUT", kOptions,
-                                "signs seal N (from 0) with the key's certificate"};
+                                "signs seal N (from 0) with the key's certificate; a seal that is not "
+                                "intact is refused, with the reason"};
 
 int runSealSign(const std::vector<std::string>& args) {
     CommandLine line;
@@ -84,6 +90,18 @@ int runSealSign(const std::vector<std::string>& args) {
     input.takePassword(line);
     if (!input.open("seal sign", names[0], key)) return 1;
     TSignature* seal = &input.seals();
+    // A signature vouches for the seal and what it protects as they are: a
+    // seal the check does not find intact is not signed.
+    SealVerifyOptions options;
+    options.password = input.password();
+    const std::vector<SealVerdict> verdicts = input.session().verifySeals(options);
+    const auto verdict = std::find_if(verdicts.begin(), verdicts.end(),
+                                      [&](const SealVerdict& v) { return v.index == index; });
+    if (verdict != verdicts.end() && verdict->integrity.state != SealIntegrity::kIntact) {
+        std::fprintf(stderr, "quillon seal sign: seal %d is not intact, so it is not signed: %s\n",
+                     index, describeIntegrity(verdict->integrity).c_str());
+        return 1;
+    }
     const int result = seal->CertificateSign(input.doc(), index, Utf8ToWide(pin));
     if (result != 0) return sealRefused("seal sign", "the seal was not signed", result);
     if (int saved = input.save("seal sign", names[1], false)) return saved;

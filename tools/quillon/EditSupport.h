@@ -35,6 +35,8 @@ class EditedInput {
 
     // The --password of the command line, for opening.
     void takePassword(const CommandLine& line);
+    // That password; null without --password.
+    const GString* password() const { return password_.get(); }
     // False after a message on standard error, also when the document does
     // not permit what the command needs. Without --password the prompt asks
     // when the document needs one.

@@ -27,6 +27,7 @@ class SessionInput {
 
     // The --password of the command line, for opening.
     void takePassword(const CommandLine& line) { input_.takePassword(line); }
+    const GString* password() const { return input_.password(); }
     // Opens path as EditedInput::open does and hands it to a new session
     // whose seal object works with the key in folder key (the settings' key
     // when empty). False after a message on standard error.

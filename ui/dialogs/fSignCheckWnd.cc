@@ -113,14 +113,26 @@ const SealVerdict* verdictOf(const std::vector<SealVerdict>& verdicts, PDFDoc* d
 
 // The state the check gives a seal: one that does not hold (changed, not
 // readable or checkable, or signed with a signature that does not hold) is
-// invalid, as the tool says; one that vouches for nothing is unprotected;
-// intact (or, without the file's history, holding its stored fingerprints)
-// is valid. A seal the check did not find is invalid.
+// invalid, as the tool says; valid is kept for a seal the tool finds whole
+// (intact, signed by a trusted signer its record names, nothing warned of);
+// any other seal (unsigned, its signer not trusted, checked without the
+// file's history, protecting nothing) is neither. A seal the check did not
+// find is invalid.
 int stateOf(const SealVerdict* verdict) {
     if (!verdict || sealBroken(*verdict)) return TfrmSignCheck::kStateInvalid;
-    const SealIntegrity integrity = verdict->integrity.state;
-    if (integrity == SealIntegrity::kNotProtecting) return TfrmSignCheck::kStateUnprotected;
-    return TfrmSignCheck::kStateValid;
+    if (verdictStatus({*verdict}) == 0) return TfrmSignCheck::kStateValid;
+    return TfrmSignCheck::kStateUnprotected;
+}
+
+// The verdict in its own words, as the tool words them: "intact, unsigned",
+// "changed, signed, signature valid, signer untrusted".
+std::string verdictWords(const SealVerdict& verdict) {
+    std::string words = integrityWord(verdict.integrity.state);
+    const SignatureVerdict& s = verdict.signature;
+    if (s.signature == SealSignatureState::kNone) return words + ", unsigned";
+    words += std::string(", signed, signature ") + signatureWord(s.signature);
+    if (s.signer != SealSignerState::kNone) words += std::string(", signer ") + signerWord(s.signer);
+    return words;
 }
 
 struct Result {
@@ -138,7 +150,9 @@ Result resultOf(const SealInfo& record, const SealVerdict* verdict) {
     if (state == TfrmSignCheck::kStateInvalid) return {kPictureInvalid, kTextTampered};
     if (record.proVersion <= 2) return {kPictureNeutral, kTextOldVersion};
     if (record.proVersion >= 11) return {kPictureNeutral, kTextNewVersion};
-    if (state == TfrmSignCheck::kStateUnprotected) return {kPictureNeutral, kTextNotProtected};
+    if (verdict->integrity.state == SealIntegrity::kNotProtecting)
+        return {kPictureNeutral, kTextNotProtected};
+    if (state == TfrmSignCheck::kStateUnprotected) return {kPictureNeutral, kTextIntact};
     return {kPictureValid, kTextIntact};
 }
 
@@ -178,7 +192,7 @@ TfrmSignCheck::TfrmSignCheck(PDFDoc* document, TPDFViewer* viewer, TSignature* s
         for (const DocumentSealEntry& entry : list) {
             Annot* seal =
                 catalog ? TSignature::SealOf(catalog->findAnnot(entry.annotation)) : nullptr;
-            if (!seal || !sealObject_->ReadSealInfo(document_, seal, true)) continue;
+            if (!seal || !sealObject_->ReadSealRecord(document_, seal)) continue;
             auto* item = new QListWidgetItem(QString::fromStdU16String(entry.text), lvSign);
             item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(seal)));
             rows.push_back({item, seal, sealObject_->record()});
@@ -424,10 +438,9 @@ void TfrmSignCheck::showSeal(Annot* seal) {
     record.Clear();
     const SealVerdict* verdict = nullptr;
     std::vector<SealVerdict> verdicts;
-    // The read marks a change of the seal's validity in the document, as
-    // every read of the window does (and only when it changed); the check
-    // after it only reads.
-    if (sealObject_ && seal && sealObject_->ReadSealInfo(document_, seal, true)) {
+    // Looking only reads: the marks of a seal that does not hold are the
+    // window's reading's, never the dialog's.
+    if (sealObject_ && seal && sealObject_->ReadSealRecord(document_, seal)) {
         record = sealObject_->record();
         verdicts = verifySeals(document_, *sealObject_, {});
         verdict = verdictOf(verdicts, document_, *sealObject_, seal, record);
@@ -454,7 +467,10 @@ void TfrmSignCheck::FillSealDetails(const SealInfo& record, const SealVerdict* v
     const Result result = resultOf(record, verdict);
     resultPicture_ = QString::fromStdU16String(result.picture);
     imgCheck->setPixmap(bitmapResource(result.picture));
-    edtChecked->setText(text(result.text));
+    edtChecked->setText(verdict ? text(result.text) + QStringLiteral(" (") +
+                                      QString::fromStdString(verdictWords(*verdict)) +
+                                      QStringLiteral(")")
+                                : text(result.text));
     edtChecked->setCursorPosition(0);
     edtReasons->setPlainText(
         verdict ? QString::fromStdString(describeIntegrity(verdict->integrity) + "\n" +

@@ -38,7 +38,11 @@ class TfrmSignCheck final : public TfrmBasic {
     Q_OBJECT
 
   public:
-    // The states of a seal, which are also the indexes of the list's icons.
+    // The states of a seal, which are also the indexes of the list's icons:
+    // valid (intact and signed by a trusted signer), invalid (it does not
+    // hold), and neither (unsigned, its signer not trusted, checked without
+    // the file's history, or protecting nothing), counted with the
+    // unprotected ones.
     enum SealState { kStateValid = 0, kStateInvalid = 1, kStateUnprotected = 2 };
     // The role under which each row of lvSign keeps its state.
     static constexpr int kStateRole = Qt::UserRole + 1;

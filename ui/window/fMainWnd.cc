@@ -480,7 +480,7 @@ std::u16string TfrmMain::GetErrorString(int code) const {
 ActionContext TfrmMain::actionContext() const {
     ActionContext c;
     c.open = IsOpen();
-    c.modCount = c.open ? session_->state().getModCount() : 0;
+    c.modCount = c.open && HasUnsavedEdits() ? session_->state().getModCount() : 0;
     c.saveRight = session_->host().SaveRight;
     c.printRight = session_->host().PrintRight;
     c.savePermission = GetSaveStatus();

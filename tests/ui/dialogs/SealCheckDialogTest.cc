@@ -136,6 +136,11 @@ class SealCheckDialogTest : public test::SealKeyTest {
     }
 
     static std::string shown(const QLineEdit* edit) { return edit->text().toStdString(); }
+    // The result's headline text and, in brackets after it, the verdict's
+    // own words.
+    static std::string result(int headline, const std::string& words) {
+        return text(headline) + " (" + words + ")";
+    }
     static std::string reasons(const TfrmSignCheck& dialog) {
         return dialog.edtReasons->toPlainText().toStdString();
     }
@@ -147,36 +152,38 @@ TEST_F(SealCheckDialogTest, BatchCountsAndMarksEachSealByTheCheck) {
     TfrmSignCheck dialog(doc.get(), &viewer_, seals_.get());
     EXPECT_EQ(dialog.windowTitle().toStdString(), text(327));
     ASSERT_EQ(dialog.lvSign->count(), 3);
-    const int expected[] = {TfrmSignCheck::kStateValid, TfrmSignCheck::kStateInvalid,
+    // Seal A is intact but unsigned: not shown as valid.
+    const int expected[] = {TfrmSignCheck::kStateUnprotected, TfrmSignCheck::kStateInvalid,
                             TfrmSignCheck::kStateUnprotected};
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(dialog.lvSign->item(row)->data(TfrmSignCheck::kStateRole).toInt(), expected[row])
             << "row " << row;
     EXPECT_EQ(dialog.lblSigntxt->text().toStdString(), u8(ResFormatText(329, {3})));
-    EXPECT_EQ(dialog.lblSigntxt1->text().toStdString(), u8(ResFormatText(330, {1})));
+    EXPECT_EQ(dialog.lblSigntxt1->text().toStdString(), u8(ResFormatText(330, {0})));
     EXPECT_EQ(dialog.lblSigntxt2->text().toStdString(), u8(ResFormatText(331, {1})));
-    EXPECT_EQ(dialog.lblSigntxt3->text().toStdString(), u8(ResFormatText(332, {1})));
+    EXPECT_EQ(dialog.lblSigntxt3->text().toStdString(), u8(ResFormatText(332, {2})));
 
     // Showing the dialog selects the first seal.
     dialog.show();
     EXPECT_EQ(dialog.lvSign->currentRow(), 0);
-    EXPECT_EQ(shown(dialog.edtChecked), text(344));
-    EXPECT_EQ(dialog.resultPicture().toStdString(), "CERSUCCES");
+    EXPECT_EQ(shown(dialog.edtChecked), result(344, "intact, unsigned"));
+    EXPECT_EQ(dialog.resultPicture().toStdString(), "CERUNSELECT");
     EXPECT_EQ(shown(dialog.edtFileName), "sealed.pdf");
 
     dialog.lvSign->setCurrentRow(1);
-    EXPECT_EQ(shown(dialog.edtChecked), text(345));
+    EXPECT_EQ(shown(dialog.edtChecked), result(345, "changed, unsigned"));
     EXPECT_EQ(dialog.resultPicture().toStdString(), "CERUNSUCCES");
     EXPECT_NE(reasons(dialog).find("page 2: content"), std::string::npos) << reasons(dialog);
 
     dialog.lvSign->setCurrentRow(2);
-    EXPECT_EQ(shown(dialog.edtChecked), text(346));
+    EXPECT_EQ(shown(dialog.edtChecked), result(346, "not protecting, unsigned"));
     EXPECT_EQ(dialog.resultPicture().toStdString(), "CERUNSELECT");
     EXPECT_EQ(shown(dialog.edtProtectArea), "---");
     EXPECT_NE(reasons(dialog).find("placed without protection"), std::string::npos);
 
-    // The window's reading marked the changed seal already; the dialog's
-    // reading and checking wrote nothing more.
+    // The window's reading marked the changed seal already, and the marks
+    // are no edit; the dialog's reading and checking wrote nothing more.
+    EXPECT_TRUE(seals_->Unedited(doc.get()));
     EXPECT_EQ(doc->getModCount(), modCount);
 }
 
@@ -211,7 +218,7 @@ TEST_F(SealCheckDialogTest, RecomputedFingerprintsDoNotHideAChange) {
     EXPECT_EQ(dialog.lvSign->item(0)->data(TfrmSignCheck::kStateRole).toInt(),
               TfrmSignCheck::kStateInvalid);
     dialog.lvSign->setCurrentRow(0);
-    EXPECT_EQ(shown(dialog.edtChecked), text(345));
+    EXPECT_EQ(shown(dialog.edtChecked), result(345, "changed, unsigned"));
     EXPECT_NE(reasons(dialog).find("page 1: content"), std::string::npos) << reasons(dialog);
 }
 
@@ -249,7 +256,7 @@ TEST_F(SealCheckDialogTest, SelectingASealChecksItAgain) {
     auto doc = threeSeals();
     TfrmSignCheck dialog(doc.get(), &viewer_, seals_.get());
     dialog.lvSign->setCurrentRow(0);
-    ASSERT_EQ(shown(dialog.edtChecked), text(344));
+    ASSERT_EQ(shown(dialog.edtChecked), result(344, "intact, unsigned"));
     editRecord(doc.get(), sealOn(doc.get(), 1), [](SealInfo& r) {
         r.SetText(SealInfo::kUserName, "Mallory");
         r.SetText(SealInfo::kStrMd5, std::string(40, '0'));
@@ -257,7 +264,7 @@ TEST_F(SealCheckDialogTest, SelectingASealChecksItAgain) {
     dialog.lvSign->setCurrentRow(2);
     dialog.lvSign->setCurrentRow(0);
     EXPECT_EQ(shown(dialog.edtUserName), "Mallory");
-    EXPECT_EQ(shown(dialog.edtChecked), text(345));
+    EXPECT_EQ(shown(dialog.edtChecked), result(345, "changed, unsigned"));
     EXPECT_NE(reasons(dialog).find("stored fingerprint does not match"), std::string::npos)
         << reasons(dialog);
 }
@@ -297,7 +304,7 @@ TEST_P(SealCheckVersionTest, ShowsTheVersionRuleUnlessTheRecordWasEdited) {
     Annot* seal = sealOn(doc.get(), 1);
     ASSERT_TRUE(seals_->ReadSealInfo(doc.get(), seal, true));
     TfrmSignCheck dialog(doc.get(), seal, &viewer_, seals_.get());
-    EXPECT_EQ(shown(dialog.edtChecked), text(c.text)) << reasons(dialog);
+    EXPECT_EQ(shown(dialog.edtChecked).rfind(text(c.text) + " (", 0), 0u) << reasons(dialog);
     EXPECT_EQ(dialog.resultPicture().toStdString(), c.picture);
 }
 
@@ -351,7 +358,13 @@ TEST_P(SealCheckButtonTest, FollowTheSealShown) {
     EXPECT_TRUE(dialog.pnlLine->isHidden());
     EXPECT_EQ(dialog.pnlSealInfo->x(), 8);
     EXPECT_EQ(dialog.pnlSealInfo->width(), 519 - 16);
-    EXPECT_EQ(shown(dialog.edtChecked), text(344)) << reasons(dialog);
+    // Intact; a signer no trust store holds is untrusted, so neither kind
+    // of seal is shown as valid.
+    EXPECT_EQ(shown(dialog.edtChecked),
+              result(344, c.sign ? "intact, signed, signature valid, signer untrusted"
+                                 : "intact, unsigned"))
+        << reasons(dialog);
+    EXPECT_EQ(dialog.resultPicture().toStdString(), "CERUNSELECT");
 
     EXPECT_EQ(!dialog.btnViewCert->isHidden(), c.certificate);
     EXPECT_EQ(!dialog.btnProtectType->isHidden(), c.pageValidation);

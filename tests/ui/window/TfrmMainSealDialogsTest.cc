@@ -80,7 +80,9 @@ class TfrmMainSealDialogsTest : public test::MainWindowFixture {
     std::string checkedCounts(int textNumber) {
         std::string shown;
         DialogDriver::whenModal([&](DialogDriver& d) {
-            const char* label = textNumber == 330 ? "lblSigntxt1" : "lblSigntxt2";
+            const char* label = textNumber == 330   ? "lblSigntxt1"
+                                : textNumber == 331 ? "lblSigntxt2"
+                                                    : "lblSigntxt3";
             shown = d.text(label).value_or("(none)").toStdString();
             d.close();
         });
@@ -178,9 +180,11 @@ TEST_F(TfrmMainSealDialogsTest, TheCheckDialogReadsAValidSealAndAChangedOneAfter
     ASSERT_EQ(seals->PrepareSeal(doc(), 0, 0, {}, 0, ResUtf8ToWide(kSealPin)), 0);
     ASSERT_EQ(seals->PlaceSeal(doc(), 1, 0, 0, 150, 250), 0);
     ASSERT_TRUE(save());
-    // Opened, its seal is checked before its pages are drawn.
+    // Opened, its seal is checked before its pages are drawn: intact, but
+    // unsigned, so not counted valid.
     ASSERT_TRUE(openAndWait(saved()));
-    EXPECT_EQ(checkedCounts(330), u8(ResFormatText(330, {1})));
+    EXPECT_EQ(checkedCounts(330), u8(ResFormatText(330, {0})));
+    EXPECT_EQ(checkedCounts(332), u8(ResFormatText(332, {1})));
 
     // Another program changes page 1's text in an update of its own.
     window_.CloseDocument();
