@@ -17,7 +17,7 @@
 #include "document/Page.h"
 #include "platform/sealkit/PdfSignatureCheck.h"
 #include "seals/CertInfoFunctions.h"
-#include "seals/verify/FileRevisions.h"
+#include "seals/FileRevisions.h"
 
 namespace quillon {
 

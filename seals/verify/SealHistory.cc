@@ -17,7 +17,7 @@
 #include "seals/SealDrawing.h"
 #include "seals/StrictObject.h"
 #include "seals/TSignature.h"
-#include "seals/verify/FileRevisions.h"
+#include "seals/FileRevisions.h"
 #include "seals/RevisionBytes.h"
 
 namespace quillon {

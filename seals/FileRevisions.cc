@@ -1,4 +1,4 @@
-#include "seals/verify/FileRevisions.h"
+#include "seals/FileRevisions.h"
 
 #include <algorithm>
 #include <cstring>
