@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "seals/verify/FileRevisions.h"
+#include "seals/FileRevisions.h"
 
 namespace quillon {
 namespace {
