@@ -48,8 +48,8 @@ QLineEdit* pageEdit(QWidget* parent, const char* name) {
     return edit;
 }
 
-void box(const std::u16string& message) {
-    if (UiSeam* seam = currentUiSeam())
+void box(const QWidget* window, const std::u16string& message) {
+    if (UiSeam* seam = uiSeamOf(window))
         seam->messageBox(message, ResGetText(kTextCaption), UiSeam::kButtonsOk,
                          UiSeam::kIconInformation);
 }
@@ -170,14 +170,15 @@ void TfrmPrinter::btnPropertyClick() {
 }
 
 int SelectPrinter(PrinterSeam* seam, std::u16string_view printerName, int* first, int* last,
-                  int* copies, bool show, bool allPages, int* manualDuplex, int* fitToPaper) {
+                  int* copies, bool show, bool allPages, int* manualDuplex, int* fitToPaper,
+                  QWidget* window) {
     if (!seam) return -1;
-    TfrmPrinter dialog(seam);
+    TfrmPrinter dialog(seam, window);
     const std::string name =
         QString::fromUtf16(printerName.data(), printerName.size()).trimmed().toStdString();
     const std::vector<std::string> printers = seam->printerNames();
     if (printers.empty()) {
-        box(ResGetText(TfrmPrinter::kTextNoPrinter));
+        box(window, ResGetText(TfrmPrinter::kTextNoPrinter));
         return -1;
     }
     for (size_t i = 0; i < printers.size(); ++i)
@@ -186,7 +187,7 @@ int SelectPrinter(PrinterSeam* seam, std::u16string_view printerName, int* first
     if (!name.empty()) {
         const int found = dialog.cbbPrint->findText(QString::fromStdString(name));
         if (found < 0) {
-            box(ResFormatText(TfrmPrinter::kTextNoSuchPrinter, {ResUtf8ToWide(name)}));
+            box(window, ResFormatText(TfrmPrinter::kTextNoSuchPrinter, {ResUtf8ToWide(name)}));
             return -1;
         }
         // The host chose the printer.

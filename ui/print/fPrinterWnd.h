@@ -75,8 +75,11 @@ class TfrmPrinter final : public TfrmBasic {
 // *fitToPaper. A dialog that is not shown leaves *manualDuplex and
 // *fitToPaper as the caller set them. The chosen printer's index, or -1
 // when there is no printer, the named one is not installed (each reported
-// in a box) or the dialog was cancelled.
+// in a box) or the dialog was cancelled. window: the window asking, which
+// the dialog and its boxes belong to (they ask through its seam); null:
+// the process's.
 int SelectPrinter(PrinterSeam* seam, std::u16string_view printerName, int* first, int* last,
-                  int* copies, bool show, bool allPages, int* manualDuplex, int* fitToPaper);
+                  int* copies, bool show, bool allPages, int* manualDuplex, int* fitToPaper,
+                  QWidget* window = nullptr);
 
 }  // namespace quillon

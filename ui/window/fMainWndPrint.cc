@@ -42,7 +42,7 @@ bool TfrmMain::PrintDocument(int copies, const std::u16string& printerName, int 
     PrinterSeam* seam = currentPrinterSeam();
     int manualDuplex = 0, fitToPaper = 1;
     const int index = SelectPrinter(seam, printerName, &first, &last, &copies, show, allPages,
-                                    &manualDuplex, &fitToPaper);
+                                    &manualDuplex, &fitToPaper, this);
     if (index < 0) return false;
     if (!PrintPages::validRange(first, last, pageCount)) {
         ShowMessage(kTextBadRange, true, false);
