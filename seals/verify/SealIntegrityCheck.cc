@@ -1136,6 +1136,7 @@ IntegrityVerdict Checker::computeVerdict(int num) {
         // be one that readers show.
         const std::vector<int>& pages = h_.pageList(k);
         const int shown = h_.shownPageCount(k);
+        if (static_cast<size_t>(shown) >= pages.size()) return finish(SealIntegrity::kIntact);
         const std::vector<int> guarded = protectedOf(k, sealed.info, pages);
         for (size_t i = 0; i < pages.size(); ++i)
             if (static_cast<int>(i) >= shown &&
