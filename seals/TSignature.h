@@ -324,7 +324,8 @@ class TSignature final : public IDispatch {
     // The IDS text of a page list ("3-1,5": pages 1, 2, 3 and 5): each
     // listed page's ID and "$"; pages the document does not have are left
     // out. -1 for a list longer than kMaxPageListText or an IDS text beyond
-    // the record's bound.
+    // the record's bound. For the seal about to record them: every page is
+    // given its own ID first (an edit).
     int SeriesPageIds(PDFDoc* document, const std::u16string& pageList, std::string* ids);
     // Places the key's seal `choice` (protecting the pages of pageList, the
     // whole document when empty) with its anchor on every position that
@@ -365,9 +366,18 @@ class TSignature final : public IDispatch {
     // prepared seal is kept for PlaceSeal and becomes the current record and
     // seal picture. 0, or a text number: 16 no engine, 19 no such seal, 12
     // the picture is unusable, 24 a component call failed, or the PIN
-    // check's and the key's; then no seal is prepared.
+    // check's and the key's; then no seal is prepared. A prepared seal has
+    // given every page its own ID (the record names pages by them): an
+    // edit, which checking seals never makes.
     int PrepareSeal(PDFDoc* document, int choice, int straddle, const std::string& ids,
                     int fingerprintVerified, const std::u16string& password);
+    // The same for the pages numbered in pages (from 1; empty for the whole
+    // document), named by their IDs once they have them: a page chosen
+    // before it had an ID gets it only with the seal. -1 for a page the
+    // document does not have.
+    int PrepareSealOnPages(PDFDoc* document, int choice, int straddle,
+                           const std::vector<int>& pages, int fingerprintVerified,
+                           const std::u16string& password);
     // Places the prepared seal (at the size SetSealZoom chose) on page
     // pageNum (1-based) with the point (x, y) at the seal's anchor (0 centre,
     // 1 to 8 see the placing table); the seal stays prepared, and the current
@@ -729,6 +739,11 @@ class TSignature final : public IDispatch {
     // its stored fingerprint; FLastSealCheck as CheckStoredFingerprint leaves
     // it. FSealInfo is the seal's record and stays so.
     bool SealHolds(PDFDoc* document, Annot* seal);
+
+    // What PrepareSeal and PrepareSealOnPages do, for the pages request
+    // names.
+    int prepareSeal(PDFDoc* document, int choice, int straddle, SealRequest request,
+                    int fingerprintVerified, const std::u16string& password);
 
     // The seal PrepareSeal made, which PlaceSeal places (again for each
     // position of a series); none before the first or after a failed

@@ -93,12 +93,27 @@ int TSignature::WriteSealAnnot(PDFDoc* document, int pageNum, int proVersion,
 
 int TSignature::PrepareSeal(PDFDoc* document, int choice, int straddle, const std::string& ids,
                             int fingerprintVerified, const std::u16string& password) {
+    SealRequest request;
+    request.ids = ids;
+    return prepareSeal(document, choice, straddle, std::move(request), fingerprintVerified,
+                       password);
+}
+
+int TSignature::PrepareSealOnPages(PDFDoc* document, int choice, int straddle,
+                                   const std::vector<int>& pages, int fingerprintVerified,
+                                   const std::u16string& password) {
+    SealRequest request;
+    request.pages = pages;
+    return prepareSeal(document, choice, straddle, std::move(request), fingerprintVerified,
+                       password);
+}
+
+int TSignature::prepareSeal(PDFDoc* document, int choice, int straddle, SealRequest request,
+                            int fingerprintVerified, const std::u16string& password) {
     // A seal that cannot be prepared leaves none to place.
     prepared_.reset();
-    SealRequest request;
     request.choice = choice;
     request.straddle = straddle != 0;
-    request.ids = ids;
     request.pinChecked = fingerprintVerified != 0;
     request.password = password;
     request.keyLocation = KeyLocation();

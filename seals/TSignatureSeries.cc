@@ -209,6 +209,8 @@ bool TSignature::ParseSealPosition(const std::string& entry, int* page, double* 
 int TSignature::SeriesPageIds(PDFDoc* document, const std::u16string& pageList, std::string* ids) {
     ids->clear();
     if (pageList.size() > kMaxPageListText) return -1;
+    // The IDs listed are the ones the seal will record: the pages get them.
+    NamePages(document);
     const std::vector<PageDigest>& list = PageDigestList(document);
     // The list ends with ALLSEAL; the entries before it are the pages.
     const long count = list.empty() ? 0 : static_cast<long>(list.size()) - 1;

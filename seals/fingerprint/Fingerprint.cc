@@ -300,11 +300,54 @@ std::string FingerprintV8(PDFDoc* document) {
     return fingerprintV7V8(document, 2, StreamBytes::Undecoded);
 }
 
+namespace {
+
+// The name a page goes by among pages whose names so far are lowerNames (in
+// lower case): its ID, with the number of earlier names beginning with it
+// appended when there are any (a page copied by another program keeps the
+// ID of its original). lowerNames takes the name; sorted, the names that
+// begin with an ID lie together, so counting them does not walk the whole
+// list for every page.
+std::string uniqueName(const GString* id, std::multiset<std::string>* lowerNames) {
+    std::string name =
+        id ? std::string(id->getCString(), static_cast<size_t>(id->getLength())) : std::string();
+    const std::string lowerId = lowerCase(name);
+    int same = 0;
+    for (auto it = lowerNames->lower_bound(lowerId);
+         !lowerId.empty() && it != lowerNames->end() &&
+         it->compare(0, lowerId.size(), lowerId) == 0;
+         ++it)
+        ++same;
+    if (same > 0) name += std::to_string(same);
+    lowerNames->insert(lowerCase(name));
+    return name;
+}
+
+}  // namespace
+
+int NamePages(PDFDoc* document) {
+    Catalog* catalog = document ? document->getCatalog() : nullptr;
+    if (!catalog) return 0;
+    int named = 0;
+    std::multiset<std::string> lowerNames;
+    for (int p = 1; p <= catalog->getNumPages(); ++p) {
+        Page* page = catalog->getPage(p);
+        if (!page) continue;
+        const GString* had = page->peekPageID();
+        const GString* id = had ? had : page->getPageID();
+        const std::string name = uniqueName(id, &lowerNames);
+        if (!had) ++named;
+        if (id && name.size() != static_cast<size_t>(id->getLength())) {
+            GString renamed(name.data(), static_cast<int>(name.size()), 1);
+            page->setPageID(&renamed);
+            if (had) ++named;
+        }
+    }
+    return named;
+}
+
 std::vector<PageDigest> BuildPageDigestList(PDFDoc* document) {
     std::vector<PageDigest> list;
-    // The names so far in lower case, sorted: the names that begin with an
-    // ID lie together, so counting them does not walk the whole list for
-    // every page.
     std::multiset<std::string> lowerNames;
     Catalog* catalog = document->getCatalog();
     for (int p = 1; p <= catalog->getNumPages(); ++p) {
@@ -321,24 +364,9 @@ std::vector<PageDigest> BuildPageDigestList(PDFDoc* document) {
         hashResources(page, sha, 2, false);
         PageDigest entry;
         entry.digest = alphabetDigest(sha);
-        const GString* id = page->getPageID();
-        entry.name = id ? std::string(id->getCString(), static_cast<size_t>(id->getLength()))
-                        : std::string();
-        // Two pages with one ID (a page copied by another program): the later
-        // one is renamed, in the list and in the page, so IDs stay unique.
-        const std::string lowerId = lowerCase(entry.name);
-        int same = 0;
-        for (auto it = lowerNames.lower_bound(lowerId);
-             !lowerId.empty() && it != lowerNames.end() &&
-             it->compare(0, lowerId.size(), lowerId) == 0;
-             ++it)
-            ++same;
-        if (same > 0) {
-            entry.name += std::to_string(same);
-            GString renamed(entry.name.data(), static_cast<int>(entry.name.size()), 1);
-            page->setPageID(&renamed);
-        }
-        lowerNames.insert(lowerCase(entry.name));
+        // Read as stored: a page without an ID goes by none, and a second
+        // page with one ID goes by the name NamePages would give it.
+        entry.name = uniqueName(page->peekPageID(), &lowerNames);
         list.push_back(std::move(entry));
     }
     CSHA1 whole;

@@ -34,10 +34,17 @@ std::string FingerprintV7(PDFDoc* document, int layout);
 std::string FingerprintV8(PDFDoc* document);
 
 // Version 10's page digest list: one entry per page, then the entry ALLSEAL
-// over all of them. A page without an ID gets one, and a page whose ID an
-// earlier page has already gets it with a number appended, so building the
-// list may edit the document.
+// over all of them. Each page goes by its ID, a page whose ID an earlier
+// page has already by that ID with a number appended. Building the list
+// only reads (checking seals must not change the document): a page without
+// an ID goes by an empty name, and a duplicate is renamed in the list only.
 std::vector<PageDigest> BuildPageDigestList(PDFDoc* document);
+// Gives every page without an ID a new one, and renames a page whose ID an
+// earlier page has already to the name the list gives it, so that each page
+// goes by its own stored ID. An edit of the document, for placing a seal,
+// which records the pages by those names; the number of pages named or
+// renamed.
+int NamePages(PDFDoc* document);
 
 // Version 10 from a page digest list: the digests of the pages ids names
 // (each followed by "$"), looked for from page start on (then backwards),

@@ -21,8 +21,8 @@ const std::vector<PageDigest>& FingerprintCache::PageDigestList(PDFDoc* document
     pages_.clear();
     taken = {};
     pages_ = BuildPageDigestList(document);
-    // Taken after the computation: giving pages their IDs is an edit of the
-    // document, and the list holds for the document as it now stands.
+    // Taken after the computation, as for the other versions: reading an
+    // encrypted document's streams may record their plain lengths.
     stamp(&taken, document);
     return pages_;
 }

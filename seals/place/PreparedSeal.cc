@@ -4,9 +4,12 @@
 #include <cmath>
 #include <ctime>
 
+#include "core/base/GString.h"
 #include "core/crypto/Base64.h"
 #include "core/settings/TResManager.h"
+#include "document/Catalog.h"
 #include "document/PDFDoc.h"
+#include "document/Page.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/gfx/Picture.h"
 #include "platform/sealkit/GifProbe.h"
@@ -131,13 +134,10 @@ int PrepareSeal(PDFDoc* document, const SealRequest& request, const SealInfo& cu
     record.doffSign = 0;
     record.DateCheck = 0;
     record.SetText(SealInfo::kAppName, WideToAnsi(ResGetVersionText(kProtectionVersion)));
-    const std::string pages =
-        fingerprints.Fingerprint(document, kProtectionVersion, request.ids, nullptr);
-    record.SetText(SealInfo::kStrMd5, pages);
-    record.SetText(SealInfo::kIDS, request.ids);
-    const std::string whole = FingerprintV6(document);
-    record.SetText(SealInfo::kStrMd6, whole);
     record.sealIndex = -1;
+    Catalog* catalog = document->getCatalog();
+    for (int page : request.pages)
+        if (!catalog || page < 1 || page > catalog->getNumPages()) return -1;
 
     if (choice < 0 && !specialAllowed(choice, sources)) return kTextSelectSeal;
     // The key is opened before its seals are counted: a count taken from a
@@ -217,6 +217,27 @@ int PrepareSeal(PDFDoc* document, const SealRequest& request, const SealInfo& cu
     record.SetText(SealInfo::kUserName, toAnsi(item.user));
     record.ratio = static_cast<float>(record.actWidth / record.Width);
     record.keyItemIndex = choice;
+
+    // Last, once the seal can no longer be refused: the pages get the IDs
+    // the record names them by, which the page digests name too. Checking a
+    // seal reads the IDs as they stand, so only a seal being made gives any.
+    NamePages(document);
+    std::string ids = request.ids;
+    if (!request.pages.empty()) {
+        ids.clear();
+        for (int page : request.pages) {
+            Page* named = catalog->getPage(page);
+            const GString* id = named ? named->peekPageID() : nullptr;
+            if (!id) return -1;
+            ids.append(id->getCString(), static_cast<size_t>(id->getLength()));
+            ids += '$';
+        }
+    }
+    const std::string pages = fingerprints.Fingerprint(document, kProtectionVersion, ids, nullptr);
+    record.SetText(SealInfo::kStrMd5, pages);
+    record.SetText(SealInfo::kIDS, ids);
+    const std::string whole = FingerprintV6(document);
+    record.SetText(SealInfo::kStrMd6, whole);
 
     prepared->record = std::move(record);
     prepared->picture = std::move(picture);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "seals/record/SealInfo.h"
 
@@ -40,6 +41,10 @@ struct SealRequest {
     // The protected pages' IDs, each followed by "$"; empty for the whole
     // document.
     std::string ids;
+    // Or the protected pages by number (from 1), in the order the record
+    // lists them: when given, ids is made of their IDs once the pages are
+    // named (a page of a document that was never sealed has no ID yet).
+    std::vector<int> pages;
     // The PIN was checked already: only the key is compared.
     bool pinChecked = false;
     std::u16string password;
@@ -72,7 +77,11 @@ struct SealSources {
 // the pen's raycode picture for the raycode seal. A special kind is refused
 // (19) when its component is null or does not offer it. 0, or a text
 // number: 16 no engine, 19 no such seal, 12 the picture is unusable, 24 a
-// component call failed, or the PIN check's and the key's. *prepared is set
+// component call failed, or the PIN check's and the key's, or -1 for a
+// page of request.pages the document does not have. Once nothing else can
+// refuse the seal, every page is given its own ID (NamePages: the record
+// names the pages by them, and version 10 digests them), so preparing is an
+// edit of the document; a refused seal leaves it as it was. *prepared is set
 // only on 0.
 int PrepareSeal(PDFDoc* document, const SealRequest& request, const SealInfo& current,
                 SealKeySession& keys, const SealSources& sources, FingerprintCache& fingerprints,

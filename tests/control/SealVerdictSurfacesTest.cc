@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -21,12 +22,17 @@
 
 #include "control/ControlFixture.h"
 #include "support/TestSupport.h"
+#include "core/base/GString.h"
 #include "document/Annot.h"
+#include "document/PDFDoc.h"
+#include "document/Page.h"
 #include "document/WindowInfo.h"
 #include "platform/sealkit/KeyFixture.h"
 #include "seals/TSignature.h"
 #include "ui/UiTestSupport.h"
+#include "seals/verify/SealVerifier.h"
 #include "ui/canvas/uCanvas.h"
+#include "ui/dialogs/DialogDriver.h"
 #include "ui/dialogs/fSignCheckWnd.h"
 
 namespace quillon {
@@ -67,6 +73,37 @@ std::vector<std::string> signatureResults(const std::string& xml) {
 std::string fileBytes(const fs::path& path) {
     return test::readFile(path);
 }
+
+// Each page's "ID" as the document holds it ("" for none), read without
+// giving any page one.
+std::vector<std::string> storedIds(PDFDoc* doc) {
+    std::vector<std::string> ids;
+    for (int p = 1; doc && p <= doc->getNumPages(); ++p) {
+        const GString* id = doc->getPage(p)->peekPageID();
+        ids.push_back(id ? std::string(id->getCString(), static_cast<size_t>(id->getLength()))
+                         : std::string());
+    }
+    return ids;
+}
+
+// Another program's update that takes the "ID" out of every page of in
+// (read and written with qpdf and the tampering script's writer).
+constexpr const char* kStripIds = R"py(
+import re, subprocess, sys
+sys.path.insert(0, sys.argv[1])
+import tamper_seal as t
+src, dst = sys.argv[2], sys.argv[3]
+count = int(subprocess.run(["qpdf", "--show-npages", src], check=True,
+                           capture_output=True).stdout)
+changed = {}
+for i in range(count):
+    num = t.page_ref(src, i)
+    body = t.qpdf_show(src, num).decode("latin-1").strip()
+    body = re.sub(r"/ID\s*(\((?:\\.|[^\\)])*\)|<[0-9A-Fa-f\s]*>)", "", body)
+    assert "/ID" not in body, body
+    changed[num] = body.encode("latin-1")
+t.append_update(src, dst, changed)
+)py";
 
 class SealVerdictSurfacesTest : public test::ControlFixture {
   protected:
@@ -143,6 +180,7 @@ class SealVerdictSurfacesTest : public test::ControlFixture {
         ASSERT_TRUE(window()->FirstCanvas()->waitRefreshen());
     }
     bool edited() const { return window()->HasUnsavedEdits(); }
+    PDFDoc* doc() const { return window()->GetWindowInfo()->getDoc(); }
 
     const fs::path run_ = dir_.path() / "run";
     test::ScopedEnv runtime_{"XDG_RUNTIME_DIR", run_.string()};
@@ -307,6 +345,184 @@ TEST_F(SealVerdictSurfacesTest, AfterASaveTheWindowJudgesTheSavedFileAsTheToolDo
     EXPECT_EQ(seals->record().bEffect, 0);
     EXPECT_FALSE(edited());
     EXPECT_EQ(runCommand({"qpdf", "--check", saved.string()}).exitCode, 0);
+}
+
+// A sealed document whose pages have no IDs (all of them, or the one added
+// after sealing) is only looked at: opening it, checking its seals by the
+// tool's check, the host's seal list and the window's check dialog,
+// scrolling, opening the seal dialogs and their protected-pages dialogs and
+// cancelling them, and closing leave it without edits, give no page an ID,
+// and leave the file's bytes as they were.
+TEST_F(SealVerdictSurfacesTest, LookingGivesNoPageAnIdAndMarksNothingModified) {
+    // Sealed protecting both pages by their IDs, so that the check dialog
+    // offers the seal's pages.
+    const fs::path two = dir_.path() / "ids-two.pdf";
+    const fs::path sealedFile = dir_.path() / "ids-sealed.pdf";
+    ASSERT_EQ(
+        tool({"pages", test::samplePdf().string(), two.string(), "--insert-blank", "2"}).exitCode,
+        0);
+    const CommandResult placed =
+        tool({"seal", "place", two.string(), sealedFile.string(), "--key", key().string(),
+              "--pin", kPin, "--item", "0", "--page", "1", "--at", "100", "100", "--protect",
+              "1-2"});
+    ASSERT_EQ(placed.exitCode, 0) << placed.err;
+    const fs::path noIds = dir_.path() / "no-ids.pdf";
+    const fs::path added = dir_.path() / "page-added.pdf";
+    const CommandResult stripped =
+        runCommand({"python3", "-c", kStripIds, (test::sourceDir() / "tests" / "tools").string(),
+                    sealedFile.string(), noIds.string()});
+    ASSERT_EQ(stripped.exitCode, 0) << stripped.err;
+    ASSERT_EQ(runCommand({"qpdf", "--check", noIds.string()}).exitCode, 0);
+    ASSERT_EQ(tool({"pages", sealedFile.string(), added.string(), "--insert-blank", "3"}).exitCode,
+              0);
+
+    struct Action {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Action> actions = {
+        {"the tool's check",
+         [&] { EXPECT_EQ(verifySeals(doc(), *window()->GetSignature(), {}).size(), 1u); }},
+        {"the host's seal list",
+         [&] {
+             EXPECT_EQ(signatureResults(test::u8(host().text(u"SignatureItem", {-1}))).size(),
+                       1u);
+         }},
+        {"the host's seal count", [&] { EXPECT_EQ(host().number(u"SignatureCount"), 1); }},
+        {"scrolling",
+         [&] {
+             EXPECT_EQ(host().put(u"CurPage", Arg(2)), S_OK);
+             EXPECT_TRUE(window()->FirstCanvas()->waitRefreshen());
+         }},
+        {"the check dialog and its protected pages, cancelled",
+         [&] {
+             bool area = false;
+             DialogDriver::whenModal([&](DialogDriver& d) {
+                 EXPECT_TRUE(d.select("lvSign", 0));
+                 EXPECT_TRUE(d.click("btnProtectType"));
+                 d.close();
+             });
+             DialogDriver::whenModal([&](DialogDriver& d) {
+                 area = d.dialog()->objectName() == "frmArea";
+                 d.close();
+             });
+             EXPECT_EQ(host().number(u"ShowCheckDlg"), 1);
+             EXPECT_TRUE(area);
+         }},
+        {"the seal dialog with pages chosen, cancelled",
+         [&] {
+             bool area = false;
+             DialogDriver::whenModal([&](DialogDriver& d) {
+                 EXPECT_TRUE(d.click("btnProtectType"));
+                 d.close();
+             });
+             DialogDriver::whenModal([&](DialogDriver& d) {
+                 area = d.dialog()->objectName() == "frmArea";
+                 EXPECT_TRUE(d.check("grpProtectTypeItem2"));
+                 EXPECT_TRUE(d.checkRow("lvProtectArea", 1, false));
+                 EXPECT_TRUE(d.click("btnOk"));
+             });
+             EXPECT_EQ(host().number(u"ShowSignDlg", {1}), 1);
+             EXPECT_TRUE(area);
+         }},
+        {"the protected pages cancelled, then the seal dialog",
+         [&] {
+             DialogDriver::whenModal([&](DialogDriver& d) {
+                 EXPECT_TRUE(d.click("btnProtectType"));
+                 d.close();
+             });
+             DialogDriver::whenModal([&](DialogDriver& d) {
+                 EXPECT_TRUE(d.check("grpProtectTypeItem1"));
+                 d.close();
+             });
+             EXPECT_EQ(host().number(u"ShowSignDlg", {1}), 1);
+         }},
+    };
+
+    struct Document {
+        fs::path file;
+        // Which pages hold an ID in the file.
+        std::vector<bool> named;
+        // What the tool's check of the file exits with: 1 changed (the
+        // protected pages are no longer found by their IDs), 2 intact but
+        // unsigned (a page added after the seal is not one it protects).
+        int verified;
+    };
+    for (const Document& d :
+         {Document{noIds, {false, false}, 1}, Document{added, {true, true, false}, 2}}) {
+        SCOPED_TRACE(d.file.filename().string());
+        const std::string before = fileBytes(d.file);
+        EXPECT_EQ(tool({"seal", "verify", d.file.string()}).exitCode, d.verified);
+
+        open(d.file);
+        const std::vector<std::string> ids = storedIds(doc());
+        ASSERT_EQ(ids.size(), d.named.size());
+        for (size_t p = 0; p < ids.size(); ++p)
+            EXPECT_EQ(ids[p].size(), d.named[p] ? 24u : 0u) << "page " << p + 1;
+        EXPECT_FALSE(edited());
+        for (const Action& a : actions) {
+            SCOPED_TRACE(a.name);
+            a.run();
+            EXPECT_EQ(DialogDriver::pendingModal(), 0);
+            DialogDriver::clearModal();
+            EXPECT_FALSE(edited());
+            EXPECT_EQ(storedIds(doc()), ids);
+        }
+        EXPECT_EQ(host().number(u"WebClose"), 1);
+        EXPECT_TRUE(fileBytes(d.file) == before) << "the file was written";
+    }
+}
+
+// Placing a seal is the edit that names the pages: a document whose pages
+// have no IDs gets them with the seal, which the tool then finds intact
+// with every page it protects named.
+TEST_F(SealVerdictSurfacesTest, PlacingASealGivesThePagesTheirIds) {
+    const fs::path two = dir_.path() / "plain-two.pdf";
+    ASSERT_EQ(
+        tool({"pages", test::samplePdf().string(), two.string(), "--insert-blank", "2"}).exitCode,
+        0);
+    open(two);
+    EXPECT_EQ(storedIds(doc()), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(host().number(u"WebClose"), 1);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> protect;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"whole document", {}, nullptr},
+        {"page 2", {"--protect", "2"}, "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = dir_.path() / (std::string("placed-") + c.name + ".pdf");
+        std::vector<std::string> args = {"seal", "place", two.string(), out.string(), "--key",
+                                         key().string(), "--pin", kPin, "--item", "0",
+                                         "--page", "1", "--at", "100", "100"};
+        args.insert(args.end(), c.protect.begin(), c.protect.end());
+        const CommandResult placed = tool(args);
+        ASSERT_EQ(placed.exitCode, 0) << placed.err;
+        EXPECT_EQ(runCommand({"qpdf", "--check", out.string()}).exitCode, 0);
+        const ToolVerdict verdict = toolVerdict(out);
+        EXPECT_EQ(verdict.integrity, "intact");
+        EXPECT_EQ(verdict.status, 2);
+        if (c.shown) {
+            const CommandResult list = tool({"seal", "list", out.string()});
+            EXPECT_NE(list.out.find(c.shown), std::string::npos) << list.out;
+        }
+
+        open(out);
+        const std::vector<std::string> ids = storedIds(doc());
+        ASSERT_EQ(ids.size(), 2u);
+        EXPECT_EQ(ids[0].size(), 24u);
+        EXPECT_EQ(ids[1].size(), 24u);
+        EXPECT_NE(ids[0], ids[1]);
+        EXPECT_EQ(signatureResults(test::u8(host().text(u"SignatureItem", {-1}))),
+                  std::vector<std::string>{"True"});
+        EXPECT_FALSE(edited());
+        EXPECT_EQ(host().number(u"WebClose"), 1);
+    }
 }
 
 }  // namespace

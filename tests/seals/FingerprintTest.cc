@@ -224,28 +224,57 @@ TEST_F(FingerprintTest, OtherVersionsGiveAnEmptyTextInsideTheBusyBracket) {
     EXPECT_EQ(viewer_.callsOf("EndBusy").size(), 7u);
 }
 
-TEST_F(FingerprintTest, PageListNamesPagesByIdAndKeepsIdsUnique) {
+std::vector<std::string> storedIds(PDFDoc* doc) {
+    std::vector<std::string> ids;
+    for (int p = 1; p <= doc->getCatalog()->getNumPages(); ++p) {
+        const GString* id = doc->getCatalog()->getPage(p)->peekPageID();
+        ids.push_back(id ? id->getCString() : "(none)");
+    }
+    return ids;
+}
+
+TEST_F(FingerprintTest, PageListNamesPagesByIdAndKeepsIdsUniqueWithoutWritingThem) {
     std::unique_ptr<PDFDoc> doc = open(pagesPdf(
-        {"/ID (abc) /Contents 7 0 R", "/ID (ABC)", "/ID (abc)", "/ID (other)"}, {stream("x")}));
+        {"/ID (abc) /Contents 8 0 R", "/ID (ABC)", "/ID (abc)", "/ID (other)", ""},
+        {stream("x")}));
     const std::vector<TSignature::PageDigest> list = seals_->PageDigestList(doc.get());
-    ASSERT_EQ(list.size(), 5u);
+    ASSERT_EQ(list.size(), 6u);
     EXPECT_EQ(list[0].name, "abc");
     EXPECT_EQ(list[0].digest, sha1Alphabet("x"));
     EXPECT_EQ(list[1].name, "ABC1");
     EXPECT_EQ(list[2].name, "abc2");
     EXPECT_EQ(list[3].name, "other");
-    // The renamed pages carry their new IDs.
-    EXPECT_STREQ(doc->getCatalog()->getPage(2)->getPageID()->getCString(), "ABC1");
-    EXPECT_STREQ(doc->getCatalog()->getPage(3)->getPageID()->getCString(), "abc2");
+    // A page without an ID goes by none.
+    EXPECT_EQ(list[4].name, "");
     std::string text;
-    for (size_t i = 0; i < 4; ++i) text += list[i].name + "=" + list[i].digest + "\r\n";
-    EXPECT_EQ(list[4].name, "ALLSEAL");
-    EXPECT_EQ(list[4].digest, sha1Alphabet(text));
-    // A page without an ID gets one (24 digest characters) and keeps it.
-    std::unique_ptr<PDFDoc> fresh = open(pagesPdf({""}, {}));
-    const std::string id = seals_->PageDigestList(fresh.get())[0].name;
-    EXPECT_EQ(id.size(), 24u);
-    EXPECT_EQ(fresh->getCatalog()->getPage(1)->getPageID()->getCString(), id);
+    for (size_t i = 0; i < 5; ++i) text += list[i].name + "=" + list[i].digest + "\r\n";
+    EXPECT_EQ(list[5].name, "ALLSEAL");
+    EXPECT_EQ(list[5].digest, sha1Alphabet(text));
+    // Building the list only read: no page was renamed or given an ID.
+    EXPECT_EQ(doc->getModCount(), 0);
+    EXPECT_EQ(storedIds(doc.get()),
+              (std::vector<std::string>{"abc", "ABC", "abc", "other", "(none)"}));
+
+    // Naming the pages, as placing a seal does, stores the names the list
+    // gave and a new ID (24 digest characters) for the page without one;
+    // the list then names every page by what it stores.
+    EXPECT_EQ(NamePages(doc.get()), 3);
+    EXPECT_GT(doc->getModCount(), 0);
+    std::vector<std::string> ids = storedIds(doc.get());
+    EXPECT_EQ(std::vector<std::string>(ids.begin(), ids.end() - 1),
+              (std::vector<std::string>{"abc", "ABC1", "abc2", "other"}));
+    EXPECT_EQ(ids[4].size(), 24u);
+    const std::vector<TSignature::PageDigest> named = seals_->PageDigestList(doc.get());
+    ASSERT_EQ(named.size(), 6u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(named[i].name, ids[i]);
+        EXPECT_EQ(named[i].digest, list[i].digest);
+    }
+    // Named once, the pages stay as they are.
+    const int modCount = doc->getModCount();
+    EXPECT_EQ(NamePages(doc.get()), 0);
+    EXPECT_EQ(doc->getModCount(), modCount);
+    EXPECT_EQ(storedIds(doc.get()), ids);
 }
 
 TEST_F(FingerprintTest, Version10AnswersForTheIdsText) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/GString.h"
 #include "core/settings/TResManager.h"
 #include "document/Annot.h"
 #include "document/Annots.h"
@@ -97,9 +98,20 @@ TEST_F(SealPositionsTest, CoordinatesGiveOneEntryPerPageInThePagesOwnSpace) {
 
 TEST_F(SealPositionsTest, PageListsNameTheExistingPagesInOrder) {
     PDFDoc* doc = d_->doc.get();
+    // The pages have no IDs yet: listing them for a seal gives every page
+    // its own.
+    for (int p = 1; p <= 5; ++p) ASSERT_EQ(doc->getPage(p)->peekPageID(), nullptr);
+    std::string first;
+    ASSERT_EQ(seals_->SeriesPageIds(doc, u"1", &first), 0);
     std::vector<std::string> id;
     for (const auto& e : seals_->PageDigestList(doc)) id.push_back(e.name + "$");
     ASSERT_EQ(id.size(), 6u);  // five pages and ALLSEAL
+    EXPECT_EQ(first, id[0]);
+    for (int p = 1; p <= 5; ++p) {
+        const GString* stored = doc->getPage(p)->peekPageID();
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(std::string(stored->getCString()) + "$", id[static_cast<size_t>(p - 1)]);
+    }
     struct Case {
         const char16_t* list;
         std::string ids;

@@ -86,8 +86,8 @@ std::vector<std::string> ours(const fs::path& file, const std::string& password)
     return out;
 }
 
-// The oracle's, for the page IDs our list gave (pages without an ID get a
-// new one from us, which the oracle cannot know).
+// The oracle's, for the page names our list gave (the names of pages
+// without an ID, empty, are passed on as well).
 std::vector<std::string> oracle(const fs::path& file, const std::string& password,
                                 const std::vector<std::string>& our) {
     std::string names;

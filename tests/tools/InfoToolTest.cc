@@ -196,7 +196,8 @@ TEST(InfoToolTest, DescribesPagesOutlineAndNamedDestinations) {
         EXPECT_EQ(fields["page 1 media"], "0.00 0.00 300.00 400.00");
         EXPECT_EQ(fields["page 1 crop"], "10.00 20.00 200.00 300.00");
         EXPECT_EQ(fields["page 1 rotate"], "90");
-        EXPECT_EQ(fields["page 1 id"].size(), 24u);
+        // A page without an ID is shown without one: looking gives it none.
+        EXPECT_EQ(fields["page 1 id"], "none");
         EXPECT_EQ(fields["page 2 media"], "0.00 0.00 595.00 842.00");
         EXPECT_EQ(fields["page 2 crop"], "0.00 0.00 595.00 842.00");
         EXPECT_EQ(fields["page 2 rotate"], "0");

@@ -4,7 +4,8 @@
 // and 8; for version 10 the digests of the pages the IDS text names (each
 // followed by "$"), or without --ids the ALLSEAL digest of the whole
 // document. --pages prints version 10's page list instead: one "ID=digest"
-// line per page, then "ALLSEAL=digest".
+// line per page (a page without an ID goes by none: reading gives no page
+// one), then "ALLSEAL=digest".
 
 #include <cstdio>
 #include <memory>
@@ -28,7 +29,9 @@ bool knownVersion(long v) {
 constexpr Option kOptions[] = {
     {"--version", "V", "the protection version: 3, 5, 6, 7, -7, 8 or 10", Option::kRequired},
     {"--ids", "TEXT", "version 10: the pages whose digests to give (page IDs, each followed by $)"},
-    {"--pages", "", "version 10: each page's ID and digest, then the ALLSEAL digest"},
+    {"--pages", "",
+     "version 10: each page's ID (empty for a page without one) and digest, then the ALLSEAL "
+     "digest"},
     kPasswordOption,
 };
 constexpr CommandSyntax kSyntax{

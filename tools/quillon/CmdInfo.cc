@@ -145,7 +145,8 @@ void appendPageLines(std::string& out, int n, Page* page, PageBoxTexts& boxes) {
     put("\n");
     label(" id: ");
     out.append(text, end);
-    appendIdText(out, page->getPageID());
+    // As stored: looking gives no page an ID.
+    appendIdText(out, page->peekPageID());
     out += '\n';
 }
 

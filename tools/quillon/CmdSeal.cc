@@ -224,19 +224,6 @@ const char* parsePlace(const CommandLine& line, PlaceRequest* r) {
     return nullptr;
 }
 
-// The IDS text of the pages: each page's ID followed by "$". False when a
-// page has no ID.
-bool protectedPages(PDFDoc* doc, const std::vector<int>& pages, std::string* ids) {
-    Catalog* catalog = doc->getCatalog();
-    for (int p : pages) {
-        const GString* id = catalog->getPage(p)->getPageID();
-        if (!id) return false;
-        ids->append(id->getCString(), static_cast<size_t>(id->getLength()));
-        ids->push_back('$');
-    }
-    return true;
-}
-
 // --postil: the picture, at its own size, centred on the point.
 int placePostil(SessionInput& input, TSignature& seal, const PlaceRequest& r) {
     if (!seal.LoadSealImage(Utf8ToWide(r.postil), false)) {
@@ -272,16 +259,10 @@ int runSealPlace(const std::vector<std::string>& args) {
     input.takePassword(line);
     if (!input.open("seal place", r.in, r.postil.empty() ? r.key : std::string())) return 1;
     PDFDoc* doc = input.doc();
-    std::string ids;
     std::vector<int> pages;
     if (!r.protect.empty() &&
         !protectedPageList("seal place", r.protect, doc->getCatalog()->getNumPages(), &pages))
         return 2;
-    if (!protectedPages(doc, pages, &ids)) {
-        std::fprintf(stderr, "quillon seal place: --protect %s: a page of %s has no ID\n",
-                     r.protect.c_str(), r.in.c_str());
-        return 2;
-    }
     if (r.page > doc->getCatalog()->getNumPages()) {
         std::fprintf(stderr, "quillon seal place: %s has no page %d\n", r.in.c_str(), r.page);
         return 2;
@@ -302,7 +283,8 @@ int runSealPlace(const std::vector<std::string>& args) {
         // holds the table: the seal object's options and placing are read
         // without it, as before.
         LanguageTable texts;
-        result = seal->PrepareSeal(doc, choice, r.straddle ? 1 : 0, ids, 0, Utf8ToWide(r.pin));
+        result = seal->PrepareSealOnPages(doc, choice, r.straddle ? 1 : 0, pages, 0,
+                                          Utf8ToWide(r.pin));
     }
     if (result == 0) result = input.session().placeSeal(r.page, r.x, r.y, r.anchor);
     if (result != 0) return sealRefused("seal place", "the seal was not placed", result);

@@ -133,9 +133,9 @@ TfrmArea::TfrmArea(PDFDoc* document, Annot* seal, TPDFViewer* viewer, TSignature
 
     imghead->setPixmap(DialogPicture("JPEG", u"FORMHEADBMP", false));
 
-    // A seal's pages are only looked at: reading them must give no page an
-    // ID.
-    FillList(seal != nullptr);
+    // Looking gives no page an ID, in either mode: the pages chosen get
+    // theirs only with the seal that protects them.
+    FillList();
     if (seal) CheckSeal(seal);
     LoadCaptions();
 }
@@ -174,12 +174,14 @@ std::string TfrmArea::GuidText(const std::string& id) {
     return guid;
 }
 
-void TfrmArea::FillList(bool readOnly) {
+void TfrmArea::FillList() {
     const int pages = document_ ? document_->getNumPages() : 0;
     for (int n = 1; n <= pages; ++n) {
         Page* page = document_->getPage(n);
         if (!page) continue;
-        const std::string id = idText(readOnly ? page->peekPageID() : page->getPageID());
+        // As stored: a page without an ID shows none until a seal that
+        // protects it is made.
+        const std::string id = idText(page->peekPageID());
         auto* row = new QTreeWidgetItem(lvProtectArea);
         row->setText(kColPage, QString::number(n));
         row->setText(kColGuid, latin1(GuidText(id)));
@@ -202,18 +204,10 @@ void TfrmArea::CheckSeal(Annot* seal) {
         // A seal whose fingerprint is not kept page by page has nothing to
         // show per page.
         if (l2.size() < l1.size()) return;
-        // The current digests name every page by its ID, and a page without
-        // one would be given one: then they are not taken, and the pages
-        // the seal protects cannot be shown intact.
-        bool everyPageNamed = true;
-        for (int n = 1; n <= document_->getNumPages() && everyPageNamed; ++n) {
-            Page* page = document_->getPage(n);
-            everyPageNamed = page && page->peekPageID();
-        }
-        std::vector<std::string> l3;
-        if (everyPageNamed)
-            l3 = splitDollar(
-                sealObject_->PageFingerprints(document_, TSignature::SealOf(seal), record.IDS));
+        // The current digests, with the pages named as stored (a page
+        // without an ID is named by no piece of the record).
+        std::vector<std::string> l3 = splitDollar(
+            sealObject_->PageFingerprints(document_, TSignature::SealOf(seal), record.IDS));
 
         checkMode_ = true;
         grpProtectType->hide();
@@ -300,15 +294,15 @@ void TfrmArea::btnOkClick() {
     accept();
 }
 
-std::string TfrmArea::GetProtectText() const {
+std::vector<int> TfrmArea::GetProtectedPages() const {
     if (protectType() == 0) return {};
-    std::string ids;
+    std::vector<int> pages;
     for (int i = 0; i < lvProtectArea->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = lvProtectArea->topLevelItem(i);
         if (row->checkState(kColState) == Qt::Checked)
-            ids += row->text(kColId).toLatin1().toStdString() + "$";
+            pages.push_back(row->text(kColPage).toInt());
     }
-    return ids;
+    return pages;
 }
 
 }  // namespace quillon

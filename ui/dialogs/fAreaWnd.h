@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "ui/dialogs/fBasicWnd.h"
 
@@ -39,9 +40,10 @@ class TfrmArea final : public TfrmBasic {
              QWidget* parent = nullptr);
     ~TfrmArea() override;
 
-    // Empty for the whole document content; otherwise the page IDs of the
-    // checked rows in list order, each followed by "$".
-    std::string GetProtectText() const;
+    // Empty for the whole document content; otherwise the page numbers of
+    // the checked rows in list order. Numbers, not IDs: a page that has no
+    // ID is given one only when the seal protecting it is made.
+    std::vector<int> GetProtectedPages() const;
 
     void LoadCaptions();
     // The chosen protection: 0 document content, 1 all pages, 2 chosen
@@ -65,7 +67,7 @@ class TfrmArea final : public TfrmBasic {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void FillList(bool readOnly);
+    void FillList();
     void CheckSeal(Annot* seal);
     void grpProtectTypeClick(int item);
     // True when the key was the space key and was handled.

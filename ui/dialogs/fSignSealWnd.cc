@@ -380,8 +380,9 @@ void TfrmSignature::btnOkClick() {
             if (FMode == 2) choice = kSealChoiceBarcode;
             if (FMode == 3) choice = kSealChoiceRaycode;
             if (FVerifyMode == 0 || FFingerOk)
-                result = FSealObject ? FSealObject->PrepareSeal(FDocument, choice, FStraddle,
-                                                                FProtectText, FVerifyMode, password)
+                result = FSealObject ? FSealObject->PrepareSealOnPages(FDocument, choice,
+                                                                       FStraddle, FProtectPages,
+                                                                       FVerifyMode, password)
                                      : kTextNoSealModule;
             else
                 result = kTextFingerFirst;
@@ -404,10 +405,11 @@ void TfrmSignature::btnOkClick() {
 }
 
 void TfrmSignature::btnProtectTypeClick() {
-    // Made at first use: building its list gives the pages their IDs, which
-    // a seal that protects the whole document does not need.
+    // Made at first use. Choosing pages names them by number: the pages get
+    // their IDs only when the seal is prepared, so a dialog cancelled
+    // afterwards leaves the document as it was.
     if (!FAreaDialog) FAreaDialog = new TfrmArea(FDocument, nullptr, FViewer, FSealObject, this);
-    if (FAreaDialog->exec() == QDialog::Accepted) FProtectText = FAreaDialog->GetProtectText();
+    if (FAreaDialog->exec() == QDialog::Accepted) FProtectPages = FAreaDialog->GetProtectedPages();
 }
 
 void TfrmSignature::btnStraddleSetClick() {

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "seals/SealPresenter.h"
 #include "ui/dialogs/fBasicWnd.h"
@@ -73,9 +74,9 @@ class TfrmSignature final : public TfrmBasic {
     int failCount() const { return FFailCount; }
     // Closed with a fingerprint matched in place of the PIN.
     bool fingerprintVerified() const { return FVerifyMode != 0 && FFingerOk != 0; }
-    // The protected pages chosen (page IDs each followed by "$"; empty for
-    // the whole document).
-    const std::string& protectText() const { return FProtectText; }
+    // The protected pages chosen, by number (empty for the whole document);
+    // they are given IDs only when the seal is prepared.
+    const std::vector<int>& protectedPages() const { return FProtectPages; }
     // The protected-area dialog; null until the protection button was used.
     TfrmArea* areaDialog() const { return FAreaDialog; }
     // Whether a fingerprint poller runs.
@@ -116,7 +117,7 @@ class TfrmSignature final : public TfrmBasic {
     // Owned by the dialog as its child.
     TfrmArea* FAreaDialog = nullptr;
     int FStraddle = 0;
-    std::string FProtectText;
+    std::vector<int> FProtectPages;
     std::shared_ptr<SealKeyEngine> FFingerEngine;
     std::shared_ptr<FingerGate> gate_;
     std::shared_ptr<FingerPoll> FPoller;

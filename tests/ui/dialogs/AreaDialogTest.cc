@@ -54,29 +54,36 @@ bool checked(const TfrmArea& dialog, int row) {
 
 class AreaDialogTest : public test::SealDocTest {};
 
-TEST_F(AreaDialogTest, ChosenPagesGiveTheirIdsInListOrder) {
+// The rows show each page's ID as stored; choosing gives the checked pages
+// by number, and neither opening nor choosing gives a page an ID.
+TEST_F(AreaDialogTest, ChosenPagesAreGivenByNumberAndNoPageGetsAnId) {
     auto d = test::openEdited(test::pagesPdf(3));
     PDFDoc* doc = d->doc.get();
+    const std::string id2 = pageId(doc, 2);
+    ASSERT_EQ(id2.size(), 24u);
+    const int before = doc->getModCount();
     TfrmArea dialog(doc, nullptr, &viewer_, seals_.get());
     dialog.show();
-    const std::string id1 = pageId(doc, 1), id2 = pageId(doc, 2), id3 = pageId(doc, 3);
-    ASSERT_EQ(id1.size(), 24u);
-    EXPECT_EQ(rows(dialog), (std::vector<std::string>{"1||" + id1, "2||" + id2, "3||" + id3}));
+    EXPECT_EQ(rows(dialog), (std::vector<std::string>{"1||", "2||" + id2, "3||"}));
     for (int r = 0; r < 3; ++r) EXPECT_TRUE(checked(dialog, r));
     EXPECT_FALSE(dialog.lvProtectArea->isEnabled());
-    EXPECT_EQ(dialog.GetProtectText(), "");
+    EXPECT_TRUE(dialog.GetProtectedPages().empty());
 
     dialog.grpProtectTypeItems[2]->click();
     EXPECT_TRUE(dialog.lvProtectArea->isEnabled());
     check(dialog, 1, false);
     dialog.btnOk->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.GetProtectText(), id1 + "$" + id3 + "$");
+    EXPECT_EQ(dialog.GetProtectedPages(), (std::vector<int>{1, 3}));
 
     // All pages checks every row again.
     dialog.grpProtectTypeItems[1]->click();
     EXPECT_FALSE(dialog.lvProtectArea->isEnabled());
-    EXPECT_EQ(dialog.GetProtectText(), id1 + "$" + id2 + "$" + id3 + "$");
+    EXPECT_EQ(dialog.GetProtectedPages(), (std::vector<int>{1, 2, 3}));
+
+    EXPECT_EQ(doc->getModCount(), before);
+    EXPECT_EQ(doc->getPage(1)->peekPageID(), nullptr);
+    EXPECT_EQ(doc->getPage(3)->peekPageID(), nullptr);
 }
 
 TEST_F(AreaDialogTest, NoPageChosenIsRefused) {
@@ -176,8 +183,7 @@ TEST_F(AreaCheckTest, ADeletedPageIsListedAsTampered) {
 }
 
 // A page without an ID is read as it is: it is not protected, and it is not
-// given an ID. The current digests would name it, so the protected pages
-// cannot be shown intact.
+// given an ID; the pages the seal protects are still shown as they are.
 TEST_F(AreaCheckTest, APageWithoutAnIdIsNotGivenOne) {
     doc_->getPage(3)->getDict()->dictRemove("ID");
     ASSERT_EQ(doc_->getPage(3)->peekPageID(), nullptr);
@@ -185,8 +191,14 @@ TEST_F(AreaCheckTest, APageWithoutAnIdIsNotGivenOne) {
     TfrmArea dialog(doc_, seal_, &viewer_, seals_.get());
     EXPECT_EQ(doc_->getModCount(), before);
     EXPECT_EQ(doc_->getPage(3)->peekPageID(), nullptr);
-    EXPECT_EQ(rows(dialog), (std::vector<std::string>{row("1", 456, ids_[0]),
-                                                      row("2", 456, ids_[1]), row("3", 454, "")}));
+    EXPECT_EQ(rows(dialog), (std::vector<std::string>{row("1", 455, ids_[0]),
+                                                      row("2", 455, ids_[1]), row("3", 454, "")}));
+    // A protected page that lost its ID is no longer found: tampered.
+    doc_->getPage(2)->getDict()->dictRemove("ID");
+    TfrmArea again(doc_, seal_, &viewer_, seals_.get());
+    EXPECT_EQ(doc_->getPage(2)->peekPageID(), nullptr);
+    EXPECT_EQ(rows(again), (std::vector<std::string>{row("1", 455, ids_[0]), row("2", 454, ""),
+                                                     row("3", 454, ""), row("-", 456, ids_[1])}));
 }
 
 // Seals without a per-page fingerprint keep the selection layout, every row

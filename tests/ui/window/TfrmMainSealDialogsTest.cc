@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/GString.h"
 #include "core/settings/TResManager.h"
 #include "document/Annot.h"
 #include "document/Annots.h"
@@ -110,10 +111,20 @@ TEST_F(TfrmMainSealDialogsTest, TheSealChosenInTheDialogIsPlacedWhereClickedAndF
         EXPECT_TRUE(d.checkRow("lvProtectArea", 2, false));
         EXPECT_TRUE(d.click("btnOk"));
     });
+    // The document's pages have no IDs: choosing pages gives them none, the
+    // seal confirmed does (its record names the chosen pages by them).
+    for (int p = 1; p <= 3; ++p) ASSERT_EQ(doc()->getPage(p)->peekPageID(), nullptr);
     act("actSignature")->trigger();
     EXPECT_EQ(dialogName, "frmSignature");
     EXPECT_EQ(areaName, "frmArea");
     EXPECT_EQ(DialogDriver::pendingModal(), 0);
+    std::vector<std::string> ids;
+    for (int p = 1; p <= 3; ++p) {
+        const GString* id = doc()->getPage(p)->peekPageID();
+        ASSERT_NE(id, nullptr) << "page " << p;
+        ids.push_back(id->getCString());
+    }
+    EXPECT_EQ(window_.GetSignature()->record().IDS, ids[0] + "$" + ids[1] + "$");
     ASSERT_EQ(canvas()->pendingPlacement(), TViewCanvas::kPlaceSeal);
     EXPECT_EQ(canvas()->cursorId(), TViewCanvas::kCursorSeal);
 

@@ -197,10 +197,10 @@ class TfrmMainSignDataTest : public test::MainWindowFixture {
 
 TEST_F(TfrmMainSignDataTest, PlacedSealsGoToTheServerOnceAndComeBackIntoAFreshCopy) {
     serve();
-    // A seal protects pages by their IDs, which the first fingerprint gives
+    // A seal protects pages by their IDs, which placing the first seal gives
     // a document that has none: the copy kept elsewhere is the document as
     // it was before sealing, IDs and all.
-    BuildPageDigestList(docOf(window_));
+    NamePages(docOf(window_));
     const fs::path base = dir_ / "base.pdf";
     ASSERT_TRUE(window_.SaveFile(wide(base), u""));
     ASSERT_TRUE(window_.OpenFile(wide(base), u""));
