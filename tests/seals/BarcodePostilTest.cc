@@ -57,6 +57,9 @@ int inkIn(const test::PpmImage& image, const std::vector<double>& r) {
 TEST_F(PlaceSealTest, BarcodeSealIsOpaqueUnlessAWatermarkLiesBeneath) {
     auto d = test::openEdited(onePagePdf());
     PDFDoc* doc = d->doc.get();
+    // Placing names the pages, as version 10's list then reads them; apart
+    // from that, what the seal adds stays out of every fingerprint.
+    NamePages(doc);
     const std::vector<std::string> before = fingerprints(doc);
     ASSERT_TRUE(seals_->imageReady());
     seals_->imageComponent()->SetText("https://example.org/contracts/42");

@@ -46,6 +46,9 @@ using test::streamBytes;
 TEST_F(PlaceSealTest, PlacedSealIsWrittenAsTheLayoutSaysAndSurvivesSaving) {
     auto d = test::openEdited(onePagePdf());
     PDFDoc* doc = d->doc.get();
+    // Placing names the pages, as version 10's list then reads them; apart
+    // from that, what the seal adds stays out of every fingerprint.
+    NamePages(doc);
     const std::vector<std::string> before = fingerprints(doc);
     std::vector<int> added;
     seals_->SetOnSealAdded([&added](int index) { added.push_back(index); });

@@ -137,6 +137,9 @@ class StraddleSealTest : public PlaceSealTest {
 TEST_F(StraddleSealTest, ListFormSlicesAddUpToTheWholePicture) {
     auto d = test::openEdited(pagesPdf({"", "/CropBox [10 20 290 280]", ""}));
     PDFDoc* doc = d->doc.get();
+    // Placing names the pages, as version 10's list then reads them; apart
+    // from that, what the seal adds stays out of every fingerprint.
+    NamePages(doc);
     const std::vector<std::string> before = fingerprints(doc);
     ResSetSetting(u"Straddle_PerPageRateList", u"40,35,25,10");
     prepare(doc);
