@@ -203,7 +203,7 @@ class ReadingPrinterSeam final : public PrinterSeam {
     int currentPrinter() override { return 0; }
     void setCurrentPrinter(int) override {}
     void showProperties(int, QWidget*) override {}
-    std::unique_ptr<PrinterContext> makePrinter(int) override {
+    std::unique_ptr<PrinterContext> makePrinter(int, QWidget*) override {
         ++made;
         return nullptr;
     }

@@ -377,6 +377,8 @@ void TViewCanvas::rightButtonUp(DisplayModelSplash* m, const QMouseEvent& event)
         // The temporary menu's items are the window's actions: a command
         // chosen from it is queued and outlives the menu.
         QMenu menu(this);
+        // The name a host finds the seal's menu by.
+        menu.setObjectName(QStringLiteral("pmSeal"));
         if (menuBuilder_ && menuBuilder_(m, &menu))
             popUp(&menu, global);
         else

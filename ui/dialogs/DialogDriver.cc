@@ -10,9 +10,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointingDevice>
+#include <QProgressDialog>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTabletEvent>
@@ -41,9 +43,31 @@ ModalQueue& modalQueue() {
 // How often the queue looks for a new modal dialog.
 constexpr int kPollMilliseconds = 10;
 
+// The window the next act is for: a popup menu open now (a context menu
+// runs its own loop until an item is chosen, as a modal dialog does), else
+// the active modal dialog. A progress window is passed over: it asks
+// nothing, and whether it shows at all depends on how long the work takes,
+// so it would take an act meant for the question after it only sometimes.
+QWidget* askingWindow() {
+    if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+    QWidget* open = QApplication::activeModalWidget();
+    return qobject_cast<QProgressDialog*>(open) ? nullptr : open;
+}
+
+// The item of a menu (not of its submenus) by object name; null when w is
+// no menu or has no such item.
+QAction* menuItem(QWidget* w, const QString& name) {
+    auto* menu = qobject_cast<QMenu*>(w);
+    if (!menu || name.isEmpty()) return nullptr;
+    for (QAction* a : menu->actions()) {
+        if (!a->isSeparator() && a->objectName() == name) return a;
+    }
+    return nullptr;
+}
+
 void pollModal() {
     ModalQueue& q = modalQueue();
-    QWidget* open = QApplication::activeModalWidget();
+    QWidget* open = askingWindow();
     if (!open || !open->isVisible()) {
         q.handled = nullptr;
         return;
@@ -269,6 +293,14 @@ bool DialogDriver::select(const QString& name, const QString& text) {
 }
 
 bool DialogDriver::click(const QString& name) {
+    if (QAction* item = menuItem(dialog_, name)) {
+        // Where a person clicks it: a menu runs the item its mouse release
+        // lands on, and closes.
+        auto* menu = static_cast<QMenu*>(dialog_.data());
+        const QRect at = menu->actionGeometry(item);
+        if (!item->isEnabled() || !item->isVisible() || at.isEmpty()) return false;
+        return clickAt(menu, at.center());
+    }
     QWidget* w = widget(name);
     if (!w || !w->isEnabled()) return false;
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
@@ -314,6 +346,7 @@ bool DialogDriver::stroke(const QString& name, const QList<QPointF>& points, boo
 }
 
 std::optional<QString> DialogDriver::text(const QString& name) const {
+    if (const QAction* item = menuItem(dialog_, name)) return item->text();
     QWidget* w = widget(name);
     if (!w) return std::nullopt;
     if (w == dialog_.data()) return w->windowTitle();
@@ -333,6 +366,14 @@ std::optional<QString> DialogDriver::text(const QString& name) const {
 
 DialogDriver::State DialogDriver::state(const QString& name) const {
     State s;
+    if (const QAction* item = menuItem(dialog_, name)) {
+        s.found = true;
+        s.enabled = item->isEnabled();
+        s.visible = item->isVisible();
+        s.checkable = item->isCheckable();
+        s.checked = item->isChecked();
+        return s;
+    }
     QWidget* w = widget(name);
     if (!w) return s;
     s.found = true;
@@ -356,6 +397,11 @@ DialogDriver::State DialogDriver::state(const QString& name) const {
 
 QStringList DialogDriver::children() const {
     QStringList names;
+    if (auto* menu = qobject_cast<QMenu*>(dialog_.data())) {
+        for (const QAction* a : menu->actions()) {
+            if (!a->isSeparator() && !a->objectName().isEmpty()) names.push_back(a->objectName());
+        }
+    }
     if (dialog_) namedWidgets(dialog_, &names);
     return names;
 }

@@ -5,10 +5,12 @@
 // object names of its widgets, types into edits, checks boxes, picks combo,
 // list and tab entries, clicks buttons, reads what the widgets show and
 // closes the dialog. A modal dialog runs its own event loop, so a caller
-// arranges its answers before the call that opens it (whenModal); and a
-// widget can be clicked at a point with a synthetic press and release (a
-// waiting seal is placed by a click on the page canvas), and a stroke drawn
-// on it with the mouse or a pen (the pen windows' pads).
+// arranges its answers before the call that opens it (whenModal); a popup
+// menu run the same way (a context menu) is worked as such a dialog, its
+// items by their object names; and a widget can be clicked at a point with
+// a synthetic press and release (a waiting seal is placed by a click on the
+// page canvas), and a stroke drawn on it with the mouse or a pen (the pen
+// windows' pads).
 //
 // User-interface thread only.
 
@@ -46,10 +48,12 @@ class DialogDriver {
     // when objectName is given; empty (valid() false) when there is none.
     static DialogDriver find(const QString& objectName = {});
 
-    // Runs act on the next modal dialog that opens, once it is shown; acts
-    // queued one after another each take the next such dialog in turn (a
-    // dialog an act left open is not given to the next one). The queue is
-    // polled by a timer of the application's, which stops once it is empty.
+    // Runs act on the next modal dialog or popup menu that opens, once it
+    // is shown; acts queued one after another each take the next such
+    // window in turn (a window an act left open is not given to the next
+    // one). A progress window is no such dialog: it asks nothing. The queue
+    // is polled by a timer of the application's, which stops once it is
+    // empty.
     static void whenModal(std::function<void(DialogDriver&)> act);
     // How many acts still wait for their dialog.
     static int pendingModal();
@@ -89,7 +93,8 @@ class DialogDriver {
     // top-level row) or a tab widget, by position from 0 or by its text.
     bool select(const QString& name, int index);
     bool select(const QString& name, const QString& text);
-    // Clicks a button, or any other widget in its middle.
+    // Clicks a button, or any other widget in its middle; in a menu, the
+    // item of that object name where it shows, which runs it.
     bool click(const QString& name);
     // Draws a stroke on the widget of that name through points (its own
     // coordinates): a press at the first, a move to each one after, a
@@ -101,13 +106,14 @@ class DialogDriver {
                 double pressure = 0.5);
     // What the widget shows as text: an edit's text, a button's, label's or
     // group box's caption, the current entry of a combo box, view or tab
-    // widget, the dialog's title for an empty name. Empty for a widget
-    // without text; nullopt when there is no such widget.
+    // widget, a menu item's caption, the dialog's title for an empty name.
+    // Empty for a widget without text; nullopt when there is no such widget.
     std::optional<QString> text(const QString& name) const;
     State state(const QString& name) const;
     // The object names of the dialog's named widgets, at any depth (depth
     // first, each widget's own in the order they were made; the toolkit's
-    // inner widgets, named "qt_...", left out with what they hold).
+    // inner widgets, named "qt_...", left out with what they hold); a
+    // menu's named items first, in their order.
     QStringList children() const;
     // Closes the dialog: a dialog's accept with accept, else its reject
     // (as Escape would); other windows close. False when it is gone.

@@ -30,8 +30,10 @@ class PrinterSeam {
     // confirms is kept for the next job on it.
     virtual void showProperties(int index, QWidget* owner) = 0;
     // A device printing on that printer, one copy a job (the print loop
-    // makes the copies); null when it cannot be made.
-    virtual std::unique_ptr<PrinterContext> makePrinter(int index) = 0;
+    // makes the copies); null when it cannot be made. window: the window
+    // printing, whose seam asks whatever the device needs to know (where a
+    // printout into a file goes); null: the process's.
+    virtual std::unique_ptr<PrinterContext> makePrinter(int index, QWidget* window) = 0;
     // Runs the dialog modally; its result (QDialog::Accepted or Rejected).
     virtual int execDialog(TfrmPrinter& dialog) = 0;
 

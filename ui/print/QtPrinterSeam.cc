@@ -1,7 +1,5 @@
 #include "ui/print/QtPrinterSeam.h"
 
-#include <QApplication>
-#include <QFileDialog>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinterInfo>
@@ -9,14 +7,22 @@
 
 #include "ui/print/QPrinterContext.h"
 #include "ui/print/fPrinterWnd.h"
+#include "ui/seam/UiSeam.h"
 
 namespace quillon {
 
 QtPrinterSeam::QtPrinterSeam(PdfFileChooser chooser) : chooser_(std::move(chooser)) {
     if (!chooser_) {
-        chooser_ = [](QWidget* owner) {
-            QString name = QFileDialog::getSaveFileName(owner, pdfFileEntry(), QString(),
-                                                        QStringLiteral("PDF (*.pdf)"));
+        // The window's own Save As dialog (the desktop's in the viewer, a
+        // host's to answer inside one), modal to the window that prints;
+        // replacing a file there is asked as for any save.
+        chooser_ = [](QWidget* window) {
+            UiSeam* seam = uiSeamOf(window);
+            std::u16string path;
+            if (!seam || !seam->saveFileName(pdfFileEntry().toStdU16String(), u"PDF (*.pdf)",
+                                             std::u16string_view(), &path))
+                return QString();
+            QString name = QString::fromStdU16String(path);
             if (!name.isEmpty() && !name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
                 name += QStringLiteral(".pdf");
             return name;
@@ -87,13 +93,13 @@ void QtPrinterSeam::showProperties(int index, QWidget* owner) {
     kept.setColorMode(copy.colorMode());
 }
 
-std::unique_ptr<PrinterContext> QtPrinterSeam::makePrinter(int index) {
+std::unique_ptr<PrinterContext> QtPrinterSeam::makePrinter(int index, QWidget* window) {
     if (index < 0 || index >= static_cast<int>(names_.size())) return nullptr;
     const QPrinter& kept = settingsOf(names_[static_cast<size_t>(index)]);
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     QString file;
     if (isPdfEntry(index)) {
-        file = chooser_(QApplication::activeWindow());
+        file = chooser_(window);
         // No file chosen: no job.
         if (file.isEmpty()) return nullptr;
         printer->setOutputFormat(QPrinter::PdfFormat);

@@ -33,8 +33,10 @@ int SealPrinting::PrintPageCount() {
 bool SealPrinting::ChoosePrint(int pageCount, SealPrintJob* job) {
     int first = 1, last = pageCount, copies = 0, manualDuplex = 0, fitToPaper = 1;
     PrinterSeam* seam = currentPrinterSeam();
-    const int index =
-        SelectPrinter(seam, u"", &first, &last, &copies, true, true, &manualDuplex, &fitToPaper);
+    // The dialog, its boxes and the printout's file belong to the window
+    // whose seal object asks, as for the window's own print command.
+    const int index = SelectPrinter(seam, u"", &first, &last, &copies, true, true, &manualDuplex,
+                                    &fitToPaper, &window_);
     if (index < 0) return false;
     if (!PrintPages::validRange(first, last, pageCount)) {
         window_.ShowMessage(kTextBadRange, true, false);
@@ -65,7 +67,7 @@ bool SealPrinting::Print(const SealPrintJob& job) {
     }
     PrinterSeam* seam = currentPrinterSeam();
     seam->setCurrentPrinter(job.printer);
-    std::unique_ptr<PrinterContext> printer = seam->makePrinter(job.printer);
+    std::unique_ptr<PrinterContext> printer = seam->makePrinter(job.printer, &window_);
     return printer && win->print(printer.get(), &job.pages, job.copies, &job.options);
 }
 

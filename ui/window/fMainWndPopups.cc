@@ -62,6 +62,9 @@ void TfrmMain::TrackPopup(QWidget* control, QMenu* menu, const QPoint& point) {
     if (!menu) return;
     popupPoint_ = point;
     QMenu shown(this);
+    // The copy answers to the menu's name ("pmPage", "pmSeal"), as its items
+    // to theirs.
+    shown.setObjectName(menu->objectName());
     std::map<const QAction*, QAction*> original;
     copyItems(menu, &shown, &original);
     const auto found = original.find(shown.exec(point));

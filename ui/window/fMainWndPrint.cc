@@ -49,7 +49,7 @@ bool TfrmMain::PrintDocument(int copies, const std::u16string& printerName, int 
         return false;
     }
     seam->setCurrentPrinter(index);
-    std::unique_ptr<PrinterContext> printer = seam->makePrinter(index);
+    std::unique_ptr<PrinterContext> printer = seam->makePrinter(index, this);
     if (!printer) return false;
     PrintOptions options;
     options.annotFilter = 0;

@@ -248,8 +248,9 @@ void TfrmMain::actSignDoffExecute() {
 void TfrmMain::actSignCertExecute() {
     Annot* annot = menuAnnot();
     if (!IsOpen() || !annot) return;
-    // The key's certificate opens only with its PIN, asked for each time.
-    UiSeam* seam = currentUiSeam();
+    // The key's certificate opens only with its PIN, asked for each time in
+    // this window's own box (a host's to answer inside one).
+    UiSeam* seam = uiSeamOf(this);
     std::string typed;
     if (seam && seam->passwordBox(ResGetText(kTextSignCertCaption), ResGetText(kTextSealPinPrompt),
                                   &typed)) {

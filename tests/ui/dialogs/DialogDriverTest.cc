@@ -1,8 +1,9 @@
 // The dialog driver as a test or a host script uses it: a modal dialog's
 // widgets worked by object name from an act queued before the dialog opens,
 // the refusals of what a widget cannot take, acts taking the dialogs in
-// turn (a dialog opened from inside an act among them), synthetic clicks
-// at a point, and strokes drawn with the mouse or a pen.
+// turn (a dialog opened from inside an act among them), popup menus worked
+// as dialogs and progress windows passed over, synthetic clicks at a point,
+// and strokes drawn with the mouse or a pen.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -227,6 +230,68 @@ TEST_F(DialogDriverTest, ActsTakeTheDialogsInTurnAlsoOneOpenedInsideAnAct) {
     EXPECT_EQ(inner.exec(), QDialog::Accepted);
     EXPECT_TRUE(lastRan);
     EXPECT_EQ(seen, (std::vector<std::string>{"Form", "Inner", "Last"}));
+}
+
+// A popup menu run in its own loop (a context menu) is the next act's, as
+// a modal dialog would be: its items are found, read and clicked by their
+// object names, and the item clicked is the one the menu answers.
+TEST_F(DialogDriverTest, APopupMenuIsWorkedByItsItemsNames) {
+    QMenu menu;
+    menu.setObjectName("pmTest");
+    auto item = [&menu](const char* name, const char* text) {
+        QAction* a = menu.addAction(text);
+        a->setObjectName(name);
+        return a;
+    };
+    item("actFirst", "First");
+    menu.addSeparator();
+    item("actOff", "Off")->setEnabled(false);
+    QAction* second = item("actSecond", "Second");
+    bool ran = false;
+    DialogDriver::whenModal([&](DialogDriver& d) {
+        ran = true;
+        EXPECT_EQ(d.dialog(), &menu);
+        EXPECT_EQ(d.children(), (QStringList{"actFirst", "actOff", "actSecond"}));
+        EXPECT_EQ(d.text("actSecond"), "Second");
+        const DialogDriver::State off = d.state("actOff");
+        EXPECT_TRUE(off.found && off.visible && !off.enabled);
+        EXPECT_FALSE(d.state("actNone").found);
+        EXPECT_FALSE(d.click("actOff"));
+        EXPECT_FALSE(d.click("actNone"));
+        EXPECT_TRUE(d.click("actSecond"));
+    });
+    EXPECT_EQ(menu.exec(QPoint(50, 50)), second);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(DialogDriver::pendingModal(), 0);
+}
+
+// A progress window asks nothing: an act queued for the question asked
+// while work goes on is the question's, however long the progress showed
+// before it.
+TEST_F(DialogDriverTest, AProgressWindowIsPassedOverForTheQuestionAfterIt) {
+    QWidget owner;
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    QProgressDialog progress("Working", "Cancel", 0, 10, &owner);
+    progress.setObjectName("dlgProgress");
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setValue(1);
+    ASSERT_TRUE(progress.isVisible());
+    ASSERT_EQ(DialogDriver::activeModal(), &progress);
+    QString given;
+    DialogDriver::whenModal([&](DialogDriver& d) {
+        given = d.dialog()->objectName();
+        d.close(true);
+    });
+    // The work goes on under the progress for a while, polled all along.
+    QTest::qWait(100);
+    EXPECT_EQ(DialogDriver::pendingModal(), 1);
+    Form question;
+    // Should the act go astray, the question still ends.
+    QTimer::singleShot(5000, &question, &QDialog::reject);
+    EXPECT_EQ(question.exec(), QDialog::Accepted);
+    EXPECT_EQ(given, "frmForm");
 }
 
 TEST_F(DialogDriverTest, AShownWindowIsFoundByItsObjectName) {

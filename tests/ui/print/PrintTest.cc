@@ -30,12 +30,14 @@
 #include "support/RenderedPixels.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/UiTestSupport.h"
+#include "ui/dialogs/DialogDriver.h"
 #include "ui/print/PrintPages.h"
 #include "ui/print/PrinterSeam.h"
 #include "ui/print/QPrinterContext.h"
 #include "ui/print/QtPrinterSeam.h"
 #include "ui/print/ScriptedPrinterSeam.h"
 #include "ui/print/fPrinterWnd.h"
+#include "ui/seam/UiSeam.h"
 
 namespace quillon {
 namespace {
@@ -123,7 +125,7 @@ TEST_F(PrintTest, WithoutAPrinterTheDesktopPrintsIntoAPdfFile) {
 
     test::writeFile(target, "kept");
     {
-        std::unique_ptr<PrinterContext> job = desktop.makePrinter(0);
+        std::unique_ptr<PrinterContext> job = desktop.makePrinter(0, &window_);
         ASSERT_TRUE(job);
         ASSERT_TRUE(job->startDoc("cancelled") && job->startPage());
         job->fillRect(0, 0, 100, 100, 0);
@@ -187,6 +189,63 @@ TEST_F(PrintTest, PrintingIntoAPdfFileKeepsEveryCopyAndPass) {
     EXPECT_FALSE(window_.PrintDocument(2, u"", 0, 0, false));
     EXPECT_TRUE(fs::is_directory(target));
     EXPECT_EQ(folderHolds(), std::vector<std::string>{"printout.pdf"});
+}
+
+// The printout's file is asked through the seam of the window that prints,
+// not the process's: the window's own Save As question, captioned with the
+// file entry. A name without an extension gets ".pdf"; a cancelled
+// question prints nothing.
+TEST_F(PrintTest, ThePrintoutsFileIsAskedThroughTheSeamOfTheWindowThatPrints) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "printers installed";
+    QtPrinterSeam desktop;
+    ScopedPrinterSeam use(&desktop);
+    ScriptedUiSeam own;
+    setUiSeamOf(&window_, &own);
+    struct Unset {
+        QWidget* window;
+        ~Unset() { setUiSeamOf(window, nullptr); }
+    } unset{&window_};
+    own.queueFileAnswer(ResUtf8ToWide((dir_ / "named").string()));
+    own.queueFileAnswer(std::nullopt);
+    ASSERT_TRUE(window_.PrintDocument(0, u"", 0, 0, false));
+    EXPECT_FALSE(window_.PrintDocument(0, u"", 0, 0, false));
+    const auto asked = own.questionsOf(ScriptedUiSeam::Kind::SaveFile);
+    ASSERT_EQ(asked.size(), 2u);
+    for (const auto& q : asked) {
+        EXPECT_EQ(q.caption, QtPrinterSeam::pdfFileEntry().toStdU16String());
+        EXPECT_EQ(q.text, u"PDF (*.pdf)");
+    }
+    EXPECT_TRUE(seam_.questions().empty());
+    EXPECT_EQ(test::pdfinfoField(dir_ / "named.pdf", "Pages"), "3");
+    EXPECT_FALSE(fs::exists(dir_ / "named"));
+}
+
+// With the desktop's dialogs, as in the viewer, the question is the
+// toolkit's Save As dialog, a child of the window that prints and modal to
+// it, worked by the names a host uses.
+TEST_F(PrintTest, WithTheDesktopsDialogsTheFileIsNamedInTheWindowsSaveDialog) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "printers installed";
+    QtPrinterSeam desktop;
+    ScopedPrinterSeam use(&desktop);
+    window_.UseDesktopDialogs();
+    const fs::path target = dir_ / "desktop.pdf";
+    QString name;
+    QWidget* parent = nullptr;
+    Qt::WindowModality modality = Qt::NonModal;
+    test::whenModal([&](QWidget* w) {
+        name = w->objectName();
+        parent = w->parentWidget();
+        modality = w->windowModality();
+        DialogDriver d(w);
+        EXPECT_TRUE(d.setText("fileNameEdit", QString::fromStdString(target.string())));
+        EXPECT_TRUE(d.click("btnOk"));
+    });
+    ASSERT_TRUE(window_.PrintDocument(0, u"", 0, 0, false));
+    EXPECT_EQ(name, "SaveFileDialog");
+    EXPECT_EQ(parent, &window_);
+    EXPECT_EQ(modality, Qt::WindowModal);
+    EXPECT_EQ(test::pdfinfoField(target, "Pages"), "3");
+    EXPECT_TRUE(seam_.questions().empty());
 }
 
 // ---- Range and list -------------------------------------------------------------
@@ -259,6 +318,7 @@ TEST_F(PrintTest, TheHostsPrintWithoutTheDialogPrintsEveryPageFittedAsItsSource)
     ASSERT_TRUE(window_.PrintDocument(0, u"", 0, 0, false));
     EXPECT_EQ(printers_.shown, 0);
     EXPECT_EQ(printers_.made, std::vector<int>{0});
+    EXPECT_EQ(printers_.madeFor, std::vector<QWidget*>{&window_});
     const fs::path out = printed();
     ASSERT_EQ(test::pdfinfoField(out, "Pages"), "3");
     // Pages 1 and 3 (300 x 400 points, portrait like the paper) at actual

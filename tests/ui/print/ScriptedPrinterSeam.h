@@ -63,14 +63,16 @@ class ScriptedPrinterSeam final : public PrinterSeam {
     std::function<void(TfrmPrinter&)> script;
     int shown = 0;
     std::vector<int> made;  // the printer index of each device made
+    std::vector<QWidget*> madeFor;  // the window each device was made for
     PdfPrinterContext paper{kScriptedPrinterDpi};
 
     std::vector<std::string> printerNames() override { return printers; }
     int currentPrinter() override { return printers.empty() ? -1 : current; }
     void setCurrentPrinter(int index) override { current = index; }
     void showProperties(int, QWidget*) override {}
-    std::unique_ptr<PrinterContext> makePrinter(int index) override {
+    std::unique_ptr<PrinterContext> makePrinter(int index, QWidget* window) override {
         made.push_back(index);
+        madeFor.push_back(window);
         return std::make_unique<ForwardingPrinter>(&paper);
     }
     int execDialog(TfrmPrinter& dialog) override {

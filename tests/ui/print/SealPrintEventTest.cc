@@ -106,7 +106,9 @@ TEST_F(SealPrintEventTest, OtherwiseThePrintDialogChoosesAndTheHostsRightHolds) 
     // "true" in lower case is not the component's control: the dialog shows,
     // and the range and copies chosen there print, whatever the component
     // named.
-    printers_.script = [](TfrmPrinter& d) {
+    printers_.script = [this](TfrmPrinter& d) {
+        // The window's own dialog, as for its print command.
+        EXPECT_EQ(d.parentWidget(), &window_);
         d.rbPages->click();
         d.edtStartPage->setText("2");
         d.edtEndPage->setText("4");
@@ -119,6 +121,8 @@ TEST_F(SealPrintEventTest, OtherwiseThePrintDialogChoosesAndTheHostsRightHolds) 
     EXPECT_TRUE(pen_->RunPrintProcess());
     EXPECT_EQ(printers_.shown, 1);
     EXPECT_EQ(printedPages(), 6);
+    // The device, and what it asks (the file of a printout), is the window's.
+    EXPECT_EQ(printers_.madeFor, std::vector<QWidget*>{&window_});
     // Cancelled in the dialog: nothing.
     printers_.script = nullptr;
     EXPECT_FALSE(pen_->RunPrintProcess());

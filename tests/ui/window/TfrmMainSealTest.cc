@@ -276,6 +276,25 @@ TEST_F(TfrmMainSealTest, TheSignCommandAsksForThePinAndSigns) {
     }
 }
 
+// The PIN is asked in the window's own box, not in the process's: a
+// control inside a host asks in its own window, where the host answers.
+TEST_F(TfrmMainSealTest, TheSignCommandAsksInTheWindowsOwnBoxes) {
+    const PdfPageInfo* info = view()->getPageInfo(1);
+    Annot* seal = placeSeal(0, info->pageWidth / 2, info->pageHeight / 2);
+    ASSERT_TRUE(canvas()->waitRefreshen());
+    ScriptedUiSeam own;
+    setUiSeamOf(&window_, &own);
+    own.queuePasswordAnswer(std::string(kSealPin));
+    menuAt(centreOf(seal), "actSignCert");
+    setUiSeamOf(&window_, nullptr);
+    EXPECT_EQ(own.questionsOf(ScriptedUiSeam::Kind::Password).size(), 1u);
+    const auto shown = own.questionsOf(ScriptedUiSeam::Kind::MessageBox);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(u8(shown[0].text), text(kTextSigned));
+    EXPECT_TRUE(seam_.questions().empty());
+    EXPECT_EQ(seals()->CheckDigitalSign(doc(), seal, nullptr), TSignature::kDigitalSignGood);
+}
+
 TEST_F(TfrmMainSealTest, ARightClickOnAPageCancelsAWaitingSeal) {
     act("actSignature")->trigger();
     ASSERT_EQ(canvas()->pendingPlacement(), TViewCanvas::kPlaceSeal);
