@@ -127,14 +127,16 @@ void TfrmMain::connectServerErrorPage() {
     // said why in it: the person is asked, and the page shown as plain
     // text (it came from the network, and is never rendered).
     CDBpacket& packet = session_->packet();
-    packet.AskShowErrorPage = [](const ServerErrorPage& page) {
-        UiSeam* seam = currentUiSeam();
+    // The window's own boxes: inside a host the process keeps no seam of
+    // its own, and a box must come from the control that fetched the page.
+    packet.AskShowErrorPage = [this](const ServerErrorPage& page) {
+        UiSeam* seam = uiSeamOf(this);
         return seam && seam->messageBox(ResFormatText(page.messageText, {page.url}),
                                         ResGetText(page.captionText), UiSeam::kButtonsYesNo,
                                         UiSeam::kIconError) == UiSeam::kAnswerYes;
     };
-    packet.ShowErrorPage = [](const ServerErrorPage& page) {
-        UiSeam* seam = currentUiSeam();
+    packet.ShowErrorPage = [this](const ServerErrorPage& page) {
+        UiSeam* seam = uiSeamOf(this);
         if (!seam) return;
         std::u16string text = page.pageText.substr(0, kMaxErrorPageChars);
         if (text.size() < page.pageText.size()) text += u"\u2026";
