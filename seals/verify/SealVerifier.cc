@@ -145,6 +145,28 @@ IntegrityVerdict integrityOf(PDFDoc* document, TSignature& seals, SealHistory& h
     return verdict;
 }
 
+// Whether the protected pages, each drawing what it drew, stand where the
+// revision that placed the seal had them: then an update since moved them
+// by adding or removing pages around them, which the history judges and
+// names. Pages moved by bytes edited in place stand elsewhere in that
+// revision too.
+bool placesExplained(SealHistory& history, int num, const std::vector<int>& numbers,
+                     const SealDrawingDigests& now, const SealDrawingDigests& vouched) {
+    if (!history.isUsable()) return false;
+    const int k = history.sealingRevision(num);
+    if (k <= 0 || k >= history.newest()) return false;
+    const std::vector<int>& then = history.pageList(k);
+    std::unordered_map<int, size_t> placeThen;
+    for (size_t i = 0; i < then.size(); ++i) placeThen.emplace(then[i], i);
+    std::vector<size_t> places;
+    for (size_t place : now.places) {
+        const auto at = placeThen.find(numbers[place]);
+        if (at == placeThen.end()) return false;
+        places.push_back(at->second);
+    }
+    return SealDrawing::drawingFromPages(now.document, now.pages, places) == vouched.drawing;
+}
+
 // What the seal vouched for when placed or signed, against the document as
 // it is: the one check an edit in place cannot pass. drawing is made once
 // for the document and shared by every seal.
@@ -174,9 +196,11 @@ void checkDrawing(PDFDoc* document, SealHistory& history, SealDrawing& drawing,
         // the one the signature's digest was made from.
         SealDrawingDigests stored;
         if (TSignature::StoredDrawingDigests(seal.annotation, &stored) &&
-            SealDrawing::drawingFromPages(stored.document, stored.pages) == vouched.drawing) {
+            SealDrawing::drawingFromPages(stored.document, stored.pages, stored.places) ==
+                vouched.drawing) {
             vouched.document = stored.document;
             vouched.pages = stored.pages;
+            vouched.places = stored.places;
         }
         by = "signed";
         integrity.checks.push_back("the signed drawing digest");
@@ -202,26 +226,58 @@ void checkDrawing(PDFDoc* document, SealHistory& history, SealDrawing& drawing,
     if (!now.ok()) {
         addFinding(&integrity, SealFinding::Weight::kChange,
                    "protected pages cannot be read for their drawing");
-    } else if (now.drawing != vouched.drawing) {
+    } else if (now.drawing != vouched.drawing && now.unplacedDrawing != vouched.drawing) {
         const bool listed =
             !vouched.pages.empty() &&
-            SealDrawing::drawingFromPages(vouched.document, vouched.pages) == vouched.drawing &&
+            SealDrawing::drawingFromPages(vouched.document, vouched.pages, vouched.places) ==
+                vouched.drawing &&
             vouched.pages.size() == now.pages.size();
         const std::vector<int>& numbers = drawing.pageNumbers();
         bool named = false;
-        if (listed) {
+        // Every page draws as it did, but not every one stands where it
+        // did: moved by pages added or removed around it in an update, which
+        // the history names, or put elsewhere.
+        const bool onlyPlaces = listed && !vouched.places.empty() &&
+                                vouched.document == now.document && [&] {
+                                    std::vector<std::string> a = now.pages, b = vouched.pages;
+                                    std::sort(a.begin(), a.end());
+                                    std::sort(b.begin(), b.end());
+                                    return a == b;
+                                }();
+        if (onlyPlaces && placesExplained(history, num, numbers, now, vouched)) {
+            named = true;
+        } else if (onlyPlaces) {
+            std::vector<bool> used(vouched.pages.size());
+            for (size_t i = 0; i < now.pages.size(); ++i) {
+                // The page's own slot first, then any with its drawing.
+                size_t j = i;
+                if (used[j] || vouched.pages[j] != now.pages[i])
+                    for (j = 0; j < vouched.pages.size(); ++j)
+                        if (!used[j] && vouched.pages[j] == now.pages[i]) break;
+                used[j] = true;
+                if (vouched.places[j] == now.places[i]) continue;
+                const int page = static_cast<int>(now.places[i]) + 1;
+                named = true;
+                if (changedOn(page)) continue;
+                addFinding(&integrity, SealFinding::Weight::kChange,
+                           "page " + std::to_string(vouched.places[j] + 1) + ": moved to page " +
+                               std::to_string(page) + " (not where it stood when " +
+                               (signedDigests ? "signed" : "sealed") + ")",
+                           page, numbers[now.places[i]]);
+            }
+        } else if (listed) {
             if (vouched.document != now.document && !changedOn(0)) {
                 addFinding(&integrity, SealFinding::Weight::kChange,
                            "document: optional content or form defaults are not those " + by);
             }
             for (size_t i = 0; i < now.pages.size(); ++i) {
                 if (now.pages[i] == vouched.pages[i]) continue;
-                const int page = static_cast<int>(now.pageIndexes[i]) + 1;
+                const int page = static_cast<int>(now.places[i]) + 1;
                 named = true;
                 if (changedOn(page)) continue;
                 addFinding(&integrity, SealFinding::Weight::kChange,
                            "page " + std::to_string(page) + ": drawing is not the one " + by, page,
-                           numbers[now.pageIndexes[i]]);
+                           numbers[now.places[i]]);
             }
             named = named || vouched.document != now.document;
         }
