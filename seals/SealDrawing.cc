@@ -1056,6 +1056,22 @@ SealDrawingDigests SealDrawing::digests(int sealNum, const SealInfo& record) {
     out.unplacedDrawing = drawingFromPages(document, pages);
     out.actions = s_->actionsDigest(protectedPages);
     out.pages = std::move(pages);
+    Object* seal = sealNum > 0 && s_->usedEntry(sealNum) ? s_->xref->fetch(sealNum) : s_->null();
+    Object* rect = seal->isDict() ? seal->dictGetNF("Rect") : s_->null();
+    if (rect->isArray() && rect->arrayLength() == 4) {
+        std::string text;
+        for (int i = 0; i < 4; ++i) {
+            Object* v = rect->arrayGetNF(i);
+            if (!v->isNum() || !std::isfinite(v->getNum())) return out;
+            // Written the same in every locale.
+            char number[48];
+            const auto r = std::to_chars(number, number + sizeof number, v->getNum(),
+                                         std::chars_format::fixed, 2);
+            if (r.ec != std::errc()) return out;
+            text += (i ? " " : "") + std::string(number, r.ptr);
+        }
+        out.sealRect = text;
+    }
     return out;
 }
 
@@ -1073,6 +1089,8 @@ std::string SealDrawing::StoredText(const SealDrawingDigests& digests) {
         for (const std::string& page : digests.pages) text += "page=" + page + "\n";
     if (placed)
         for (size_t place : digests.places) text += "place=" + std::to_string(place) + "\n";
+    if (placed || digests.pages.empty())
+        if (!digests.sealRect.empty()) text += "seal=" + digests.sealRect + "\n";
     return text;
 }
 
@@ -1105,6 +1123,21 @@ bool SealDrawing::ParseStoredText(std::string_view text, SealDrawingDigests* dig
                 r.ptr != value.data() + value.size())
                 return false;
             digests->places.push_back(place);
+            continue;
+        }
+        if (name == "seal" && placed && digests->sealRect.empty()) {
+            // Four numbers, as StoredText writes them.
+            const char* p = value.data();
+            const char* const last = value.data() + value.size();
+            for (int i = 0; i < 4; ++i) {
+                if (i > 0 && (p == last || *p++ != ' ')) return false;
+                double v = 0;
+                const auto r = std::from_chars(p, last, v, std::chars_format::fixed);
+                if (r.ec != std::errc() || !std::isfinite(v)) return false;
+                p = r.ptr;
+            }
+            if (p != last || value.size() > 128) return false;
+            digests->sealRect = value;
             continue;
         }
         if (!hex(value)) return false;

@@ -92,6 +92,11 @@ struct SealDrawingDigests {
     // Where each protected page stands in the document (from 0), in the
     // order protected, beside pages: computed, or stored with the list.
     std::vector<size_t> places;
+    // The seal's own rectangle ("x1 y1 x2 y2", to a hundredth): bound apart
+    // from the drawing, since the seal may be moved with its key (a signed
+    // seal binds it in its signature); kept in the stored text so that an
+    // unsigned seal moved in place is found.
+    std::string sealRect;
     bool ok() const { return drawing.size() == 64 && actions.size() == 64; }
 };
 

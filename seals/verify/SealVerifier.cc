@@ -1,10 +1,13 @@
 #include "seals/verify/SealVerifier.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -167,6 +170,53 @@ bool placesExplained(SealHistory& history, int num, const std::vector<int>& numb
     return SealDrawing::drawingFromPages(now.document, now.pages, places) == vouched.drawing;
 }
 
+// Whether an unsigned seal stands where it was placed, or where the moves
+// recorded in it (QuillonMoves: [old new time], each from where the one
+// before left it) took it. A signed seal's place is bound by its signature.
+bool sealPlaceAccounted(Annot* seal, const std::string& placed, const std::string& now) {
+    auto parse = [](const std::string& text, double* out) {
+        const char* p = text.data();
+        const char* const last = text.data() + text.size();
+        for (int i = 0; i < 4; ++i) {
+            while (p != last && *p == ' ') ++p;
+            const auto r = std::from_chars(p, last, out[i], std::chars_format::fixed);
+            if (r.ec != std::errc()) return false;
+            p = r.ptr;
+        }
+        return true;
+    };
+    // Rectangles kept to a hundredth of a point.
+    auto same = [](const double* a, const double* b) {
+        for (int i = 0; i < 4; ++i)
+            if (!(std::fabs(a[i] - b[i]) <= 0.011)) return false;
+        return true;
+    };
+    double at[4], target[4];
+    if (!parse(placed, at) || !parse(now, target)) return false;
+    if (same(at, target)) return true;
+    Object* dict = seal ? seal->getDict() : nullptr;
+    Object* moves = dict && dict->isDict() ? dict->dictGet("QuillonMoves") : nullptr;
+    if (!moves || !moves->isArray()) return false;
+    auto read = [](Object* array, double* out) {
+        if (!array || !array->isArray() || array->arrayLength() != 4) return false;
+        for (int i = 0; i < 4; ++i) {
+            Object* v = array->arrayGetNF(i);
+            if (!v->isNum()) return false;
+            out[i] = v->getNum();
+        }
+        return true;
+    };
+    for (int i = 0; i < moves->arrayLength(); ++i) {
+        Object* move = moves->arrayGetNF(i);
+        double from[4], to[4];
+        if (!move->isArray() || move->arrayLength() < 2 || !read(move->arrayGetNF(0), from) ||
+            !read(move->arrayGetNF(1), to) || !same(from, at))
+            return false;
+        std::copy(to, to + 4, at);
+    }
+    return same(at, target);
+}
+
 // What the seal vouched for when placed or signed, against the document as
 // it is: the one check an edit in place cannot pass. drawing is made once
 // for the document and shared by every seal.
@@ -285,6 +335,13 @@ void checkDrawing(PDFDoc* document, SealHistory& history, SealDrawing& drawing,
             addFinding(&integrity, SealFinding::Weight::kChange,
                        "protected pages: drawing is not the one " + by);
     }
+    if (!signedDigests && !vouched.sealRect.empty() && !now.sealRect.empty() &&
+        !sealPlaceAccounted(holder, vouched.sealRect, now.sealRect) &&
+        std::none_of(integrity.findings.begin(), integrity.findings.end(),
+                     [](const SealFinding& f) { return f.text == "seal moved"; }))
+        addFinding(&integrity, SealFinding::Weight::kChange,
+                   "seal moved (not where it was placed, and no recorded move takes it there)",
+                   seal.page, num);
     if (now.ok() && now.actions != vouched.actions) {
         // An addition the history names already says what it is, when the
         // revision that placed the seal still did what was vouched for.

@@ -344,6 +344,9 @@ TEST_F(SealForgeryTest, EveryKindOfTheGeneratorIsFoundAndNamed) {
         {"inplace-ocg", "changed", 1, 1,
          "document: optional content or form defaults are not those"},
         {"inplace-open-action", "changed", 1, 1, "document: actions on opening are not those"},
+        // The seal's place: bound by the signature, kept beside the record
+        // of an unsigned seal.
+        {"inplace-move", "changed", 1, 1, "seal moved"},
         // Damage only a repairing reader reads through, a key given twice
         // among it.
         {"inplace-duplicate-key", "cannot be checked", 1, 1,
@@ -472,6 +475,10 @@ TEST_F(SealForgeryTest, ControlsStayIntact) {
          flatSealed, flatSigned, script("hoist"), "intact"},
         {"written whole by the tool", sealed(), signedFile(), tool({"save", "IN", "OUT", "--full"}),
          "history not available"},
+        {"the seal moved with its key", sealed(), signedFile(),
+         tool({"seal", "move", "IN", "OUT", "--key", key().string(), "--pin", "123456", "--index",
+               "0", "--at", "200", "200"}),
+         "intact"},
     };
     for (const Case& c : cases) {
         for (const bool isSigned : {false, true}) {

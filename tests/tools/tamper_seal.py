@@ -717,6 +717,15 @@ def rebuild_startxref(path_in, path_out):
     open(path_out, "wb").write(data)
 
 
+def inplace_move(path_in, path_out):
+    """The seal's rectangle moved where it stands: its first digit another."""
+    num = seal_annot(path_in)
+    data = bytearray(open(path_in, "rb").read())
+    m = re.compile(rb"/Rect\s*\[\s*(\d)").search(bytes(data), offsets(path_in)[num])
+    data[m.start(1):m.end(1)] = b"3" if m.group(1) != b"3" else b"4"
+    open(path_out, "wb").write(data)
+
+
 # ---- Damage ----------------------------------------------------------------------------
 
 
@@ -1095,6 +1104,7 @@ KINDS = {
                               "bytes off makes them do"),
     "inplace-rebuild-startxref": (rebuild_startxref, "in place: the same, the last startxref "
                                   "off instead"),
+    "inplace-move": (inplace_move, "in place: the seal's rectangle moved"),
     "damage-rect": (damage_rect, "in place: a digit of the seal's rectangle made a letter"),
     "damage-length": (damage_length, "in place: the seal appearance's Length one byte off"),
     "damage-offset": (damage_offset, "in place: the seal annotation's entry two bytes off"),

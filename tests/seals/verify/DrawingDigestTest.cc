@@ -174,13 +174,15 @@ TEST(DrawingDigestTextTest, StoredTextsReadBack) {
     EXPECT_EQ(back.document, d.document);
     EXPECT_EQ(back.pages, d.pages);
     EXPECT_TRUE(back.places.empty());
-    // With the places the pages stood at.
+    // With the places the pages stood at, and the seal's rectangle.
     d.places = {4, 17};
+    d.sealRect = "97.27 31.23 502.73 48.77";
     const std::string placed = SealDrawing::StoredText(d);
     EXPECT_EQ(placed.rfind("QuillonDrawing/2\n", 0), 0u) << placed;
     ASSERT_TRUE(SealDrawing::ParseStoredText(placed, &back));
     EXPECT_EQ(back.pages, d.pages);
     EXPECT_EQ(back.places, d.places);
+    EXPECT_EQ(back.sealRect, d.sealRect);
     const std::string head = "QuillonDrawing/2\ndrawing=" + d.drawing + "\nactions=" + d.actions +
                              "\npage=" + d.pages[0] + "\n";
     for (const char* broken :
@@ -190,7 +192,8 @@ TEST(DrawingDigestTextTest, StoredTextsReadBack) {
     // the first kind, which has none.
     for (const std::string& broken :
          {head + "place=1\nplace=2\n", head + "place=x\n", head + "place=-1\n", head + "place=\n",
-          "QuillonDrawing/1" + head.substr(16) + "place=1\n"})
+          "QuillonDrawing/1" + head.substr(16) + "place=1\n", head + "place=1\nseal=1 2 3\n",
+          head + "place=1\nseal=1 2 3 4 5\n", head + "place=1\nseal=1,5 2 3 4\n"})
         EXPECT_FALSE(SealDrawing::ParseStoredText(broken, &back)) << broken;
     EXPECT_TRUE(SealDrawing::ParseStoredText(head + "place=1\n", &back));
 }
