@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -42,6 +43,9 @@ constexpr size_t kMaxObjStmBytes = size_t{64} * 1024 * 1024;
 constexpr size_t kMaxRecordBytes = SealInfo::kMaxBaseInfo;
 
 constexpr const char* kVersion = "QuillonDrawing/1";
+// The drawing that binds where the protected pages stand, and the stored
+// text that keeps those places.
+constexpr const char* kPlacedVersion = "QuillonDrawing/2";
 
 bool equalNoCase(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -989,12 +993,18 @@ const std::vector<int>& SealDrawing::pageNumbers() {
 }
 
 std::string SealDrawing::drawingFromPages(const std::string& document,
-                                          const std::vector<std::string>& pages) {
+                                          const std::vector<std::string>& pages,
+                                          const std::vector<size_t>& places) {
+    const bool placed = !places.empty();
+    if (placed && places.size() != pages.size()) return {};
     Digest d;
-    d.add(kVersion);
+    d.add(placed ? kPlacedVersion : kVersion);
     d.add(document);
     d.addNumber(static_cast<double>(pages.size()));
-    for (const std::string& page : pages) d.add(page);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (placed) d.addNumber(static_cast<double>(places[i]));
+        d.add(pages[i]);
+    }
     return d.finish();
 }
 
@@ -1040,19 +1050,47 @@ SealDrawingDigests SealDrawing::digests(int sealNum, const SealInfo& record) {
         pages.push_back(d.finish());
     }
     out.document = document;
-    out.drawing = drawingFromPages(document, pages);
+    out.places = protectedPages;
+    // With no page protected there is no place to bind: both drawings are one.
+    out.drawing = drawingFromPages(document, pages, out.places);
+    out.unplacedDrawing = drawingFromPages(document, pages);
     out.actions = s_->actionsDigest(protectedPages);
-    out.pageIndexes = protectedPages;
-    if (pages.size() <= kMaxListedPages) out.pages = std::move(pages);
+    out.pages = std::move(pages);
+    Object* seal = sealNum > 0 && s_->usedEntry(sealNum) ? s_->xref->fetch(sealNum) : s_->null();
+    Object* rect = seal->isDict() ? seal->dictGetNF("Rect") : s_->null();
+    if (rect->isArray() && rect->arrayLength() == 4) {
+        std::string text;
+        for (int i = 0; i < 4; ++i) {
+            Object* v = rect->arrayGetNF(i);
+            if (!v->isNum() || !std::isfinite(v->getNum())) return out;
+            // Written the same in every locale.
+            char number[48];
+            const auto r = std::to_chars(number, number + sizeof number, v->getNum(),
+                                         std::chars_format::fixed, 2);
+            if (r.ec != std::errc()) return out;
+            text += (i ? " " : "") + std::string(number, r.ptr);
+        }
+        out.sealRect = text;
+    }
     return out;
 }
 
 std::string SealDrawing::StoredText(const SealDrawingDigests& digests) {
-    std::string text = std::string(kVersion) + "\n";
+    // The places go with the page list, which a long document leaves out.
+    const bool listed = digests.pages.size() <= kMaxListedPages;
+    const bool placed = listed && !digests.places.empty() &&
+                        digests.places.size() == digests.pages.size();
+    std::string text = std::string(placed || digests.pages.empty() ? kPlacedVersion : kVersion) +
+                       "\n";
     text += "drawing=" + digests.drawing + "\n";
     text += "actions=" + digests.actions + "\n";
     text += "document=" + digests.document + "\n";
-    for (const std::string& page : digests.pages) text += "page=" + page + "\n";
+    if (listed)
+        for (const std::string& page : digests.pages) text += "page=" + page + "\n";
+    if (placed)
+        for (size_t place : digests.places) text += "place=" + std::to_string(place) + "\n";
+    if (placed || digests.pages.empty())
+        if (!digests.sealRect.empty()) text += "seal=" + digests.sealRect + "\n";
     return text;
 }
 
@@ -1060,6 +1098,7 @@ bool SealDrawing::ParseStoredText(std::string_view text, SealDrawingDigests* dig
     *digests = {};
     size_t pos = 0;
     bool first = true;
+    bool placed = false;
     auto hex = [](std::string_view v) {
         return v.size() == 64 && v.find_first_not_of("0123456789abcdef") == std::string_view::npos;
     };
@@ -1069,13 +1108,38 @@ bool SealDrawing::ParseStoredText(std::string_view text, SealDrawingDigests* dig
         const std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
         if (first) {
-            if (line != kVersion) return false;
+            if (line != kVersion && line != kPlacedVersion) return false;
+            placed = line == kPlacedVersion;
             first = false;
             continue;
         }
         const size_t eq = line.find('=');
         if (eq == std::string_view::npos) return false;
         const std::string_view name = line.substr(0, eq), value = line.substr(eq + 1);
+        if (name == "place" && placed) {
+            size_t place = 0;
+            const auto r = std::from_chars(value.data(), value.data() + value.size(), place);
+            if (value.empty() || value.size() > 12 || r.ec != std::errc() ||
+                r.ptr != value.data() + value.size())
+                return false;
+            digests->places.push_back(place);
+            continue;
+        }
+        if (name == "seal" && placed && digests->sealRect.empty()) {
+            // Four numbers, as StoredText writes them.
+            const char* p = value.data();
+            const char* const last = value.data() + value.size();
+            for (int i = 0; i < 4; ++i) {
+                if (i > 0 && (p == last || *p++ != ' ')) return false;
+                double v = 0;
+                const auto r = std::from_chars(p, last, v, std::chars_format::fixed);
+                if (r.ec != std::errc() || !std::isfinite(v)) return false;
+                p = r.ptr;
+            }
+            if (p != last || value.size() > 128) return false;
+            digests->sealRect = value;
+            continue;
+        }
         if (!hex(value)) return false;
         if (name == "drawing")
             digests->drawing = value;
@@ -1088,6 +1152,7 @@ bool SealDrawing::ParseStoredText(std::string_view text, SealDrawingDigests* dig
         else
             return false;
     }
+    if (!digests->places.empty() && digests->places.size() != digests->pages.size()) return false;
     return !first && digests->ok();
 }
 

@@ -74,18 +74,29 @@ std::vector<size_t> ProtectedPageIndexes(const std::vector<std::string>& pageIds
                                          const std::string& ids);
 
 struct SealDrawingDigests {
-    // 64 hexadecimal digits each; empty when not computed.
+    // 64 hexadecimal digits each; empty when not computed. The drawing binds
+    // where each protected page stands in the document (see places): a page
+    // moved elsewhere, by bytes edited in place too, shows the document
+    // otherwise even when it draws the same.
     std::string drawing;
     std::string actions;
+    // The drawing as seals made before it bound the pages' places keep it
+    // (computed, never stored): what such a seal is checked against.
+    std::string unplacedDrawing;
     // The catalog's part of the drawing (optional content, form defaults).
     std::string document;
-    // The digest of each protected page in the order protected, when the
-    // seal protects at most kMaxListedPages pages; the drawing digest is
-    // made from them, so a kept list names the pages that changed.
+    // The digest of each protected page in the order protected: every one
+    // when computed, up to kMaxListedPages when stored. The drawing digest
+    // is made from them, so a kept list names the pages that changed.
     std::vector<std::string> pages;
-    // Where each protected page stands in the document (from 0), when
-    // computed on a document; not stored.
-    std::vector<size_t> pageIndexes;
+    // Where each protected page stands in the document (from 0), in the
+    // order protected, beside pages: computed, or stored with the list.
+    std::vector<size_t> places;
+    // The seal's own rectangle ("x1 y1 x2 y2", to a hundredth): bound apart
+    // from the drawing, since the seal may be moved with its key (a signed
+    // seal binds it in its signature); kept in the stored text so that an
+    // unsigned seal moved in place is found.
+    std::string sealRect;
     bool ok() const { return drawing.size() == 64 && actions.size() == 64; }
 };
 
@@ -112,9 +123,12 @@ class SealDrawing {
     std::string actionsDigest(const SealInfo& record);
     // The page dictionaries' numbers in the order the page tree gives them.
     const std::vector<int>& pageNumbers();
-    // The drawing digest made from a list of page digests.
+    // The drawing digest made from a list of page digests and where each
+    // page stands; without places, the drawing of a seal made before the
+    // places were bound.
     static std::string drawingFromPages(const std::string& document,
-                                        const std::vector<std::string>& pages);
+                                        const std::vector<std::string>& pages,
+                                        const std::vector<size_t>& places = {});
 
     // The text stored beside an unsigned seal's record, and read back:
     // false when the text is no such text.

@@ -18,8 +18,9 @@ namespace quillon {
 
 namespace {
 
-// The stored text is a few lines a protected page: a longer one is no such text.
-constexpr size_t kMaxStoredText = 128 + 72 * (SealDrawing::kMaxListedPages + 4);
+// The stored text is a few lines a protected page (its digest and its
+// place): a longer one is no such text.
+constexpr size_t kMaxStoredText = 128 + 96 * (SealDrawing::kMaxListedPages + 4);
 // Texts longer than this are stored compressed.
 constexpr size_t kCompressedFrom = 1024;
 

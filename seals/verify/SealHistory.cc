@@ -1354,10 +1354,12 @@ std::vector<std::string> SealHistory::danglingSince(int k) {
     return out;
 }
 
-std::vector<std::string> SealHistory::laterDefinitions(int k) {
-    std::vector<std::string> out;
+const std::vector<std::string>& SealHistory::laterDefinitions() {
+    std::vector<std::string>& out = later_;
+    if (laterRead_) return out;
+    laterRead_ = true;
     const int top = newest();
-    if (k < 1 || k > top) return out;
+    if (top < 0) return out;
     const std::string_view file = bytes();
     // Where the newest revision reads num from: its header, or the header
     // of the object stream holding it.
@@ -1370,7 +1372,9 @@ std::vector<std::string> SealHistory::laterDefinitions(int k) {
         return s && s->type == 1 ? s->offset : -1;
     };
     std::unordered_set<int> said;
-    for (int64_t header : headersIn(file, revision(k - 1)->end, static_cast<int64_t>(file.size()))) {
+    // The whole file: no revision's bytes are out of reach of an edit in
+    // place, the ones before the seal included.
+    for (int64_t header : headersIn(file, 0, static_cast<int64_t>(file.size()))) {
         int num = 0, gen = 0;
         if (!headerAt(file, header, &num, &gen) || !inUse(top, num)) continue;
         const int64_t place = placeOf(num);

@@ -96,12 +96,14 @@ class SealHistory {
     // meets one rebuilds its cross-reference data from the bytes, which can
     // read another document than the sections say. One text each.
     std::vector<std::string> danglingSince(int k);
-    // Objects written again, in the bytes from revision k on, after the
-    // place the newest revision reads them from (an update pointing an
-    // object back at older bytes leaves a later definition behind): a reader
-    // that rebuilds the file takes the last definition of a number, so it
-    // reads another object than the sections name. One text each.
-    std::vector<std::string> laterDefinitions(int k);
+    // Objects written again, anywhere in the file, after the place the
+    // newest revision reads them from (an update pointing an object back at
+    // older bytes leaves a later definition behind; bytes edited in place
+    // can hide one in a revision before the seal, in data no page draws): a
+    // reader that rebuilds the file takes the last definition of a number,
+    // so it reads another object than the sections name. Scanned once for
+    // every seal. One text each.
+    const std::vector<std::string>& laterDefinitions();
 
     // ---- What readers show ---------------------------------------------------
     // How many pages of revision k a reader shows: readers take the count
@@ -246,6 +248,8 @@ class SealHistory {
     std::unordered_set<int> checking_;
     bool tailJudged_ = false;
     std::vector<std::string> tailProblems_;
+    bool laterRead_ = false;
+    std::vector<std::string> later_;
     // The references written in objects, by where the object lies (entry
     // type, offset or stream, generation or index): read once for all
     // revisions that hold it there.

@@ -1063,6 +1063,42 @@ std::vector<int> Checker::protectedOf(int k, const SealInfo& record, const std::
     return out;
 }
 
+// The pages of both lists whose predecessors, among the pages both lists
+// hold, are not the same in the two: what pages added or removed cannot
+// explain.
+std::unordered_set<int> reorderedPages(const std::vector<int>& before,
+                                       const std::vector<int>& after) {
+    const std::unordered_set<int> inBefore(before.begin(), before.end());
+    const std::unordered_set<int> inAfter(after.begin(), after.end());
+    std::vector<int> a, b;
+    for (int page : before)
+        if (inAfter.count(page)) a.push_back(page);
+    for (int page : after)
+        if (inBefore.count(page)) b.push_back(page);
+    std::unordered_set<int> out;
+    if (a.size() != b.size()) return out;
+    // Walking both in step, the prefixes hold the same pages exactly when
+    // no page is left over on either side.
+    std::unordered_map<int, int> balance;
+    size_t open = 0;
+    auto move = [&](int page, int by) {
+        int& v = balance[page];
+        if (v == 0) ++open;
+        v += by;
+        if (v == 0) --open;
+    };
+    for (size_t i = 0; i < a.size(); ++i) {
+        const size_t openBefore = open;
+        if (a[i] != b[i] || openBefore != 0) {
+            out.insert(a[i]);
+            out.insert(b[i]);
+        }
+        move(a[i], 1);
+        move(b[i], -1);
+    }
+    return out;
+}
+
 IntegrityVerdict Checker::computeVerdict(int num) {
     self_ = num;
     if (!h_.hasBytes())
@@ -1071,9 +1107,28 @@ IntegrityVerdict Checker::computeVerdict(int num) {
         return verdict(SealIntegrity::kUncheckable,
                        {"the file's cross-reference data can only be read by repair"});
     const int k = h_.sealingRevision(num);
-    if (k < 0)
+    if (k < 0) {
+        // The document holds the seal from its file, yet no revision the
+        // bytes give does: the reading that found it repaired the file (a
+        // "startxref" that names no section, say), and what a reader that
+        // repairs it draws is not what a strict reading of the sections says.
+        XRef* opened = h_.document() ? h_.document()->getXRef() : nullptr;
+        const XRefEntry* own = opened ? opened->findEntry(num) : nullptr;
+        if (opened && opened->wasRepaired() && own && own->changeSerial == 0 &&
+            (own->type == 1 || own->type == 2)) {
+            std::vector<std::string> reasons;
+            for (const std::string& problem : h_.tailProblems())
+                reasons.push_back("seal object " + std::to_string(num) +
+                                  " can only be read by repair: " + problem);
+            if (reasons.empty())
+                reasons.push_back("seal object " + std::to_string(num) +
+                                  " can only be read by repair: no revision of the file holds it");
+            for (const std::string& text : h_.laterDefinitions()) reasons.push_back(text);
+            return verdict(SealIntegrity::kUncheckable, std::move(reasons));
+        }
         return verdict(SealIntegrity::kHistoryUnavailable,
                        {"the seal is not in the file's cross-reference data"});
+    }
     checkSealBytes(k, num);
     if (!listedOnAPage(num)) add(Weight::kChange, "seal is on no page a reader shows", 0, num);
     for (const std::string& problem : h_.revisionProblems(k))
@@ -1134,6 +1189,10 @@ IntegrityVerdict Checker::computeVerdict(int num) {
         // Nothing came after the seal, but the bytes it was placed in may
         // have been edited where they stand: every protected page must still
         // be one that readers show.
+        // A definition hidden after the one the sections name is what a
+        // reader that rebuilds the file draws, whichever revision's bytes
+        // hide it.
+        for (const std::string& text : h_.laterDefinitions()) add(Weight::kChange, text);
         const std::vector<int>& pages = h_.pageList(k);
         const int shown = h_.shownPageCount(k);
         if (static_cast<size_t>(shown) >= pages.size()) return finish(SealIntegrity::kIntact);
@@ -1153,7 +1212,7 @@ IntegrityVerdict Checker::computeVerdict(int num) {
     for (std::string& text : own) add(Weight::kChange, std::move(text), 0, num);
     compareCatalog(k);
     for (std::string& text : h_.danglingSince(k)) add(Weight::kChange, std::move(text));
-    for (std::string& text : h_.laterDefinitions(k)) add(Weight::kChange, std::move(text));
+    for (const std::string& text : h_.laterDefinitions()) add(Weight::kChange, text);
     if (h_.ambiguousTree(top_) && !h_.ambiguousTree(k))
         add(Weight::kChange, "page tree read two ways");
 
@@ -1168,6 +1227,7 @@ IntegrityVerdict Checker::computeVerdict(int num) {
     // page left past that count is as good as removed. One that another
     // page's arrival moved is still shown, under another number.
     const int shownTop = h_.shownPageCount(top_);
+    const std::unordered_set<int> reordered = reorderedPages(pagesK, pagesTop);
     for (int page : protectedPages) {
         const auto inK = std::find(pagesK.begin(), pagesK.end(), page) - pagesK.begin() + 1;
         auto at = placeTop.find(page);
@@ -1184,7 +1244,14 @@ IntegrityVerdict Checker::computeVerdict(int num) {
                 at->second, page);
             continue;
         }
-        if (at->second != inK)
+        if (reordered.count(page)) {
+            // The pages before it are not the ones that were: the document
+            // was put in another order, not only grown or cut around it.
+            add(Weight::kChange,
+                "page " + std::to_string(inK) + ": moved to page " + std::to_string(at->second) +
+                    " (the pages are in another order)",
+                at->second, page);
+        } else if (at->second != inK)
             add(Weight::kWarning,
                 "page " + std::to_string(inK) + ": now page " + std::to_string(at->second), at->second,
                 page);

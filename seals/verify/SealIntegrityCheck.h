@@ -73,8 +73,11 @@ class PDFDoc;
 //     rebound" (added, removed, changed; likewise XObject, graphics state,
 //     colour space, pattern, shading, property list), "page N: resources",
 //     "page N: annotation added" (removed, changed), "page N: seal #1
-//     moved", "page N: removed", "page list changed", "page tree read two
-//     ways", "document: optional content", "document: form";
+//     moved", "page N: removed", "page N: moved to page M (the pages are in
+//     another order)", "page list changed", "page tree read two ways",
+//     "document: optional content", "document: form";
+//   "object N is written again at offset O, ..." (a definition a reader that
+//     rebuilds the file reads instead of the one the sections name);
 //   "history broken after revision N: ...";
 //   "open action added after seal #0" (changed, removed; likewise
 //     "document additional action (WC)", "document script \"x\"", "embedded

@@ -1,10 +1,13 @@
 #include "seals/verify/SealVerifier.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -145,6 +148,75 @@ IntegrityVerdict integrityOf(PDFDoc* document, TSignature& seals, SealHistory& h
     return verdict;
 }
 
+// Whether the protected pages, each drawing what it drew, stand where the
+// revision that placed the seal had them: then an update since moved them
+// by adding or removing pages around them, which the history judges and
+// names. Pages moved by bytes edited in place stand elsewhere in that
+// revision too.
+bool placesExplained(SealHistory& history, int num, const std::vector<int>& numbers,
+                     const SealDrawingDigests& now, const SealDrawingDigests& vouched) {
+    if (!history.isUsable()) return false;
+    const int k = history.sealingRevision(num);
+    if (k <= 0 || k >= history.newest()) return false;
+    const std::vector<int>& then = history.pageList(k);
+    std::unordered_map<int, size_t> placeThen;
+    for (size_t i = 0; i < then.size(); ++i) placeThen.emplace(then[i], i);
+    std::vector<size_t> places;
+    for (size_t place : now.places) {
+        const auto at = placeThen.find(numbers[place]);
+        if (at == placeThen.end()) return false;
+        places.push_back(at->second);
+    }
+    return SealDrawing::drawingFromPages(now.document, now.pages, places) == vouched.drawing;
+}
+
+// Whether an unsigned seal stands where it was placed, or where the moves
+// recorded in it (QuillonMoves: [old new time], each from where the one
+// before left it) took it. A signed seal's place is bound by its signature.
+bool sealPlaceAccounted(Annot* seal, const std::string& placed, const std::string& now) {
+    auto parse = [](const std::string& text, double* out) {
+        const char* p = text.data();
+        const char* const last = text.data() + text.size();
+        for (int i = 0; i < 4; ++i) {
+            while (p != last && *p == ' ') ++p;
+            const auto r = std::from_chars(p, last, out[i], std::chars_format::fixed);
+            if (r.ec != std::errc()) return false;
+            p = r.ptr;
+        }
+        return true;
+    };
+    // Rectangles kept to a hundredth of a point.
+    auto same = [](const double* a, const double* b) {
+        for (int i = 0; i < 4; ++i)
+            if (!(std::fabs(a[i] - b[i]) <= 0.011)) return false;
+        return true;
+    };
+    double at[4], target[4];
+    if (!parse(placed, at) || !parse(now, target)) return false;
+    if (same(at, target)) return true;
+    Object* dict = seal ? seal->getDict() : nullptr;
+    Object* moves = dict && dict->isDict() ? dict->dictGet("QuillonMoves") : nullptr;
+    if (!moves || !moves->isArray()) return false;
+    auto read = [](Object* array, double* out) {
+        if (!array || !array->isArray() || array->arrayLength() != 4) return false;
+        for (int i = 0; i < 4; ++i) {
+            Object* v = array->arrayGetNF(i);
+            if (!v->isNum()) return false;
+            out[i] = v->getNum();
+        }
+        return true;
+    };
+    for (int i = 0; i < moves->arrayLength(); ++i) {
+        Object* move = moves->arrayGetNF(i);
+        double from[4], to[4];
+        if (!move->isArray() || move->arrayLength() < 2 || !read(move->arrayGetNF(0), from) ||
+            !read(move->arrayGetNF(1), to) || !same(from, at))
+            return false;
+        std::copy(to, to + 4, at);
+    }
+    return same(at, target);
+}
+
 // What the seal vouched for when placed or signed, against the document as
 // it is: the one check an edit in place cannot pass. drawing is made once
 // for the document and shared by every seal.
@@ -174,9 +246,11 @@ void checkDrawing(PDFDoc* document, SealHistory& history, SealDrawing& drawing,
         // the one the signature's digest was made from.
         SealDrawingDigests stored;
         if (TSignature::StoredDrawingDigests(seal.annotation, &stored) &&
-            SealDrawing::drawingFromPages(stored.document, stored.pages) == vouched.drawing) {
+            SealDrawing::drawingFromPages(stored.document, stored.pages, stored.places) ==
+                vouched.drawing) {
             vouched.document = stored.document;
             vouched.pages = stored.pages;
+            vouched.places = stored.places;
         }
         by = "signed";
         integrity.checks.push_back("the signed drawing digest");
@@ -202,26 +276,58 @@ void checkDrawing(PDFDoc* document, SealHistory& history, SealDrawing& drawing,
     if (!now.ok()) {
         addFinding(&integrity, SealFinding::Weight::kChange,
                    "protected pages cannot be read for their drawing");
-    } else if (now.drawing != vouched.drawing) {
+    } else if (now.drawing != vouched.drawing && now.unplacedDrawing != vouched.drawing) {
         const bool listed =
             !vouched.pages.empty() &&
-            SealDrawing::drawingFromPages(vouched.document, vouched.pages) == vouched.drawing &&
+            SealDrawing::drawingFromPages(vouched.document, vouched.pages, vouched.places) ==
+                vouched.drawing &&
             vouched.pages.size() == now.pages.size();
         const std::vector<int>& numbers = drawing.pageNumbers();
         bool named = false;
-        if (listed) {
+        // Every page draws as it did, but not every one stands where it
+        // did: moved by pages added or removed around it in an update, which
+        // the history names, or put elsewhere.
+        const bool onlyPlaces = listed && !vouched.places.empty() &&
+                                vouched.document == now.document && [&] {
+                                    std::vector<std::string> a = now.pages, b = vouched.pages;
+                                    std::sort(a.begin(), a.end());
+                                    std::sort(b.begin(), b.end());
+                                    return a == b;
+                                }();
+        if (onlyPlaces && placesExplained(history, num, numbers, now, vouched)) {
+            named = true;
+        } else if (onlyPlaces) {
+            std::vector<bool> used(vouched.pages.size());
+            for (size_t i = 0; i < now.pages.size(); ++i) {
+                // The page's own slot first, then any with its drawing.
+                size_t j = i;
+                if (used[j] || vouched.pages[j] != now.pages[i])
+                    for (j = 0; j < vouched.pages.size(); ++j)
+                        if (!used[j] && vouched.pages[j] == now.pages[i]) break;
+                used[j] = true;
+                if (vouched.places[j] == now.places[i]) continue;
+                const int page = static_cast<int>(now.places[i]) + 1;
+                named = true;
+                if (changedOn(page)) continue;
+                addFinding(&integrity, SealFinding::Weight::kChange,
+                           "page " + std::to_string(vouched.places[j] + 1) + ": moved to page " +
+                               std::to_string(page) + " (not where it stood when " +
+                               (signedDigests ? "signed" : "sealed") + ")",
+                           page, numbers[now.places[i]]);
+            }
+        } else if (listed) {
             if (vouched.document != now.document && !changedOn(0)) {
                 addFinding(&integrity, SealFinding::Weight::kChange,
                            "document: optional content or form defaults are not those " + by);
             }
             for (size_t i = 0; i < now.pages.size(); ++i) {
                 if (now.pages[i] == vouched.pages[i]) continue;
-                const int page = static_cast<int>(now.pageIndexes[i]) + 1;
+                const int page = static_cast<int>(now.places[i]) + 1;
                 named = true;
                 if (changedOn(page)) continue;
                 addFinding(&integrity, SealFinding::Weight::kChange,
                            "page " + std::to_string(page) + ": drawing is not the one " + by, page,
-                           numbers[now.pageIndexes[i]]);
+                           numbers[now.places[i]]);
             }
             named = named || vouched.document != now.document;
         }
@@ -229,6 +335,13 @@ void checkDrawing(PDFDoc* document, SealHistory& history, SealDrawing& drawing,
             addFinding(&integrity, SealFinding::Weight::kChange,
                        "protected pages: drawing is not the one " + by);
     }
+    if (!signedDigests && !vouched.sealRect.empty() && !now.sealRect.empty() &&
+        !sealPlaceAccounted(holder, vouched.sealRect, now.sealRect) &&
+        std::none_of(integrity.findings.begin(), integrity.findings.end(),
+                     [](const SealFinding& f) { return f.text == "seal moved"; }))
+        addFinding(&integrity, SealFinding::Weight::kChange,
+                   "seal moved (not where it was placed, and no recorded move takes it there)",
+                   seal.page, num);
     if (now.ok() && now.actions != vouched.actions) {
         // An addition the history names already says what it is, when the
         // revision that placed the seal still did what was vouched for.

@@ -128,6 +128,15 @@ TEST_F(SealVerifyToolTest, TamperingTable) {
         {"page deleted, chosen pages protected", "1", tool({"pages", "IN", "OUT", "--delete", "2"}),
          2, "intact"},
         {"pages reordered", {}, qpdf({"--pages", ".", "2,1", "--"}), 1, "changed: "},
+        // Where a protected page stands is part of what the seal vouches
+        // for: bytes edited in place leave no revision to compare, the
+        // drawing digest binds it.
+        {"pages swapped in place, both protected", "1,2", script("inplace-kids"), 1,
+         "changed: page 1: moved to page 2 (not where it stood when sealed)"},
+        {"pages swapped in place, page 1 alone protected", "1", script("inplace-kids"), 1,
+         "changed: page 1: moved to page 2 (not where it stood when sealed)"},
+        {"pages swapped in an update, page 1 alone protected", "1", script("kids"), 1,
+         "changed: page 1: moved to page 2 (the pages are in another order)"},
         {"text annotation added", {}, script("note"), 1, "changed: page 1: annotation added"},
         {"crop box", {}, script("cropbox"), 1, "changed: page 1: crop box"},
         {"rotation", {}, script("rotate"), 1, "changed: page 1: rotation"},
@@ -168,6 +177,30 @@ TEST_F(SealVerifyToolTest, TamperingTable) {
         EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("changed") != std::string::npos, c.exitCode == 1) << r.out;
+    }
+}
+
+// A page inserted before the only protected page moves it without putting
+// the pages in another order: a warning that names where it went, for the
+// sealed and for the signed seal, whose signed drawing binds where it stood.
+TEST_F(SealVerifyToolTest, APageInsertedBeforeTheProtectedPageIsAWarning) {
+    const fs::path sealed = sealedTwoPages("before", "1"), signedFile = dir_ / "before-signed.pdf";
+    ASSERT_EQ(runCommand({toolPath(), "seal", "sign", sealed.string(), signedFile.string(), "--key",
+                          key().string(), "--pin", "123456", "--index", "0"})
+                  .exitCode,
+              0);
+    for (const fs::path& base : {sealed, signedFile}) {
+        SCOPED_TRACE(base.filename().string());
+        const fs::path out = dir_ / ("inserted-" + base.filename().string());
+        ASSERT_EQ(runCommand({toolPath(), "pages", base.string(), out.string(), "--insert-blank",
+                              "1"})
+                      .exitCode,
+                  0);
+        auto r = verify(out);
+        EXPECT_EQ(r.exitCode, 2) << r.out;
+        EXPECT_NE(r.out.find("#0 Official (page 2): intact (warning: page 1: now page 2)"),
+                  std::string::npos)
+            << r.out;
     }
 }
 
@@ -247,6 +280,9 @@ TEST_F(SealForgeryTest, EveryKindOfTheGeneratorIsFoundAndNamed) {
         const char* state;  // the genuine seal's state, as the line starts
         int unsignedStatus, signedStatus;
         const char* says;  // a part of the genuine seal's line
+        // The signed seal's state when it differs: the signature's own
+        // revision read by repair breaks the history after the seal.
+        const char* signedState = nullptr;
     };
     const std::vector<Case> cases = {
         // Updates to what a protected page draws.
@@ -308,11 +344,20 @@ TEST_F(SealForgeryTest, EveryKindOfTheGeneratorIsFoundAndNamed) {
         {"inplace-ocg", "changed", 1, 1,
          "document: optional content or form defaults are not those"},
         {"inplace-open-action", "changed", 1, 1, "document: actions on opening are not those"},
+        // The seal's place: bound by the signature, kept beside the record
+        // of an unsigned seal.
+        {"inplace-move", "changed", 1, 1, "seal moved"},
         // Damage only a repairing reader reads through, a key given twice
         // among it.
         {"inplace-duplicate-key", "cannot be checked", 1, 1,
          "a dictionary key given twice (/Rotate)"},
         {"damage-rect", "cannot be checked", 1, 1, "can only be read by repair"},
+        // A definition hidden where no revision reads it, which a reader
+        // made to rebuild the file draws.
+        {"inplace-rebuild-entry", "cannot be checked", 1, 1,
+         "object 3 is written again at offset", "changed"},
+        {"inplace-rebuild-startxref", "cannot be checked", 1, 1,
+         "object 3 is written again at offset", "changed"},
         {"damage-length", "cannot be checked", 1, 1, "can only be read by repair"},
         {"damage-offset", "cannot be checked", 1, 1, "can only be read by repair"},
         // Intact: a change undone, an inherited entry moved unchanged.
@@ -324,7 +369,7 @@ TEST_F(SealForgeryTest, EveryKindOfTheGeneratorIsFoundAndNamed) {
         "record",          "garble",         "fake",          "inplace-font",
         "note-page-2",     "bookmark-goto",  "page-2-script", "field-script",
         "freetext-page-2", "freetext",       "hoist",         "hoist-rotate",
-        "hoist-media-box", "hoist-resources"};
+        "hoist-media-box", "hoist-resources", "kids",          "inplace-kids"};
     auto kinds = runCommand(
         {"python3", (sourceDir() / "tests" / "tools" / "tamper_seal.py").string(), "--list"});
     ASSERT_EQ(kinds.exitCode, 0) << kinds.err;
@@ -348,7 +393,8 @@ TEST_F(SealForgeryTest, EveryKindOfTheGeneratorIsFoundAndNamed) {
             auto r = check(out);
             EXPECT_EQ(r.exitCode, isSigned ? c.signedStatus : c.unsignedStatus) << r.out << r.err;
             const std::string line = genuineLine(r.out);
-            EXPECT_EQ(line.rfind(std::string("#0 Official (page 1): ") + c.state, 0), 0u) << r.out;
+            const char* state = isSigned && c.signedState ? c.signedState : c.state;
+            EXPECT_EQ(line.rfind(std::string("#0 Official (page 1): ") + state, 0), 0u) << r.out;
             EXPECT_NE(line.find(c.says), std::string::npos) << r.out;
         }
     }
@@ -429,6 +475,10 @@ TEST_F(SealForgeryTest, ControlsStayIntact) {
          flatSealed, flatSigned, script("hoist"), "intact"},
         {"written whole by the tool", sealed(), signedFile(), tool({"save", "IN", "OUT", "--full"}),
          "history not available"},
+        {"the seal moved with its key", sealed(), signedFile(),
+         tool({"seal", "move", "IN", "OUT", "--key", key().string(), "--pin", "123456", "--index",
+               "0", "--at", "200", "200"}),
+         "intact"},
     };
     for (const Case& c : cases) {
         for (const bool isSigned : {false, true}) {

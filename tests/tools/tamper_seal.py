@@ -672,6 +672,60 @@ def inplace_open_action(path_in, path_out):
     edit_in_place(path_in, path_out, num, run, script.ljust(len(run)))
 
 
+# ---- Edits in place that make readers rebuild the file ----------------------------------
+
+
+def hide_node(path_in, data):
+    """Page 1's parent node, turned, written over the bytes of an old
+    definition that no revision reads any more and that lie after the
+    node's own: the strict reading is unchanged, but a reader that rebuilds
+    the file takes the last header of a number."""
+    node = ref_number(text(path_in, page_ref(path_in, 0)), "Parent")
+    places = offsets(path_in)
+    forged = (b"%d 0 obj\n" % node + add_entry(text(path_in, node), "/Rotate 90").encode("latin-1")
+              + b"\nendobj")
+    used = set(places.values())
+    for m in re.finditer(rb"(?m)^(\d+) 0 obj", bytes(data)):
+        start = m.start()
+        if start <= places[node] or start in used:
+            continue
+        end = data.index(b"endobj", start) + len(b"endobj")
+        if end - start >= len(forged):
+            data[start:end] = forged.ljust(end - start)
+            return
+    raise SystemExit("no old definition after the node to write over")
+
+
+def rebuild_entry(path_in, path_out):
+    """The hidden node, and the newest table's row of the document
+    information two bytes off: readers that fetch it rebuild the file."""
+    data = bytearray(open(path_in, "rb").read())
+    hide_node(path_in, data)
+    info = int(re.findall(rb"/Info (\d+) 0 R", bytes(data))[-1])
+    at = table_row(bytes(data), info)
+    data[at:at + 10] = b"%010d" % (int(data[at:at + 10]) + 2)
+    open(path_out, "wb").write(data)
+
+
+def rebuild_startxref(path_in, path_out):
+    """The hidden node, and the last "startxref" one digit off: readers find
+    no section there and rebuild the file."""
+    data = bytearray(open(path_in, "rb").read())
+    hide_node(path_in, data)
+    m = list(re.finditer(rb"startxref\s+(\d)", bytes(data)))[-1]
+    data[m.start(1):m.end(1)] = b"1" if m.group(1) != b"1" else b"2"
+    open(path_out, "wb").write(data)
+
+
+def inplace_move(path_in, path_out):
+    """The seal's rectangle moved where it stands: its first digit another."""
+    num = seal_annot(path_in)
+    data = bytearray(open(path_in, "rb").read())
+    m = re.compile(rb"/Rect\s*\[\s*(\d)").search(bytes(data), offsets(path_in)[num])
+    data[m.start(1):m.end(1)] = b"3" if m.group(1) != b"3" else b"4"
+    open(path_out, "wb").write(data)
+
+
 # ---- Damage ----------------------------------------------------------------------------
 
 
@@ -917,6 +971,31 @@ def inplace_count(path_in, path_out):
     edit_in_place(path_in, path_out, root, old, (b"/Count %d" % (count - 1)).ljust(len(old)))
 
 
+def swap_first_kids(body):
+    """The page tree node's text with its first two kids swapped."""
+    m = re.search(rb"/Kids\s*\[\s*(\d+\s+\d+\s+R)(\s+)(\d+\s+\d+\s+R)", body)
+    if not m:
+        raise SystemExit("the root has fewer than two kids")
+    return (body[:m.start(1)] + m.group(3) + m.group(2) + m.group(1) + body[m.end(3):])
+
+
+def kids(path_in, path_out):
+    """The page tree's root lists its first two kids the other way round."""
+    root = page_tree_root(path_in)
+    body = text(path_in, root).encode("latin-1")
+    append_update(path_in, path_out, {root: swap_first_kids(body)})
+
+
+def inplace_kids(path_in, path_out):
+    """In place: the same, the count unchanged."""
+    root = page_tree_root(path_in)
+    data = open(path_in, "rb").read()
+    start = offsets(path_in)[root]
+    body = data[start:data.index(b"endobj", start)]
+    m = re.search(rb"/Kids\s*\[[^\]]*\]", body)
+    edit_in_place(path_in, path_out, root, m.group(0), swap_first_kids(m.group(0)))
+
+
 def linearized_claim(path_in, path_out):
     """In place: the file's first object, which a later revision replaced,
     made a linearization dictionary that gives the file's length: readers
@@ -1020,6 +1099,12 @@ KINDS = {
     "inplace-open-action": (inplace_open_action, "in place: the open action sets a field"),
     "inplace-duplicate-key": (inplace_duplicate_key,
                               "in place: page 3 given a second rotation"),
+    "inplace-rebuild-entry": (rebuild_entry, "in place: page 1's parent node turned over old "
+                              "bytes, for readers that rebuild the file, which a table row two "
+                              "bytes off makes them do"),
+    "inplace-rebuild-startxref": (rebuild_startxref, "in place: the same, the last startxref "
+                                  "off instead"),
+    "inplace-move": (inplace_move, "in place: the seal's rectangle moved"),
     "damage-rect": (damage_rect, "in place: a digit of the seal's rectangle made a letter"),
     "damage-length": (damage_length, "in place: the seal appearance's Length one byte off"),
     "damage-offset": (damage_offset, "in place: the seal annotation's entry two bytes off"),
@@ -1040,6 +1125,9 @@ KINDS = {
                       "page 1 in an object stream whose member does not start at First"),
     "count-hides": (count_hides, "the page tree's root counts one page fewer"),
     "inplace-count": (inplace_count, "in place: the page tree's root counts one page fewer"),
+    "kids": (kids, "the page tree's root lists its first two kids the other way round"),
+    "inplace-kids": (inplace_kids, "in place: the page tree's root lists its first two kids the "
+                     "other way round"),
     "linearized-claim": (linearized_claim, "in place: the first object made a linearization "
                          "dictionary that gives the file's length"),
     "freetext-page-2": (free_text(1), "a free-text comment added to page 2"),

@@ -100,7 +100,11 @@ TEST_F(DrawingDigestTest, TheLayoutOfTheFileDoesNotCount) {
     EXPECT_EQ(first.stored.actions, first.computed.actions);
     EXPECT_EQ(first.stored.pages, first.computed.pages);
     EXPECT_EQ(first.computed.pages.size(), 3u);
-    EXPECT_EQ(SealDrawing::drawingFromPages(first.stored.document, first.stored.pages),
+    // The whole document protected: every page where the tree has it.
+    EXPECT_EQ(first.stored.places, (std::vector<size_t>{0, 1, 2}));
+    EXPECT_EQ(first.stored.places, first.computed.places);
+    EXPECT_EQ(SealDrawing::drawingFromPages(first.stored.document, first.stored.pages,
+                                            first.stored.places),
               first.stored.drawing);
     for (const fs::path& file : {whole, streams}) {
         SCOPED_TRACE(file.filename().string());
@@ -128,6 +132,35 @@ TEST_F(DrawingDigestTest, OnlyThePageThatDrawsOtherwiseDiffers) {
     EXPECT_EQ(after.computed.actions, before.computed.actions);
 }
 
+// Two pages swapped where they stand: each draws as it did, but the drawing
+// the seal vouches for binds where they stand; the drawing of seals made
+// before that does not.
+TEST_F(DrawingDigestTest, WhereThePagesStandCounts) {
+    const fs::path swapped = dir_ / "swapped.pdf";
+    auto made = test::runCommand(
+        {"python3", (test::sourceDir() / "tests" / "tools" / "tamper_seal.py").string(),
+         "inplace-kids", sealed().string(), swapped.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const Digests before = digestsOf(sealed());
+    const Digests after = digestsOf(swapped);
+    ASSERT_EQ(after.computed.pages.size(), 3u);
+    EXPECT_EQ(after.computed.pages[0], before.computed.pages[1]);
+    EXPECT_EQ(after.computed.pages[1], before.computed.pages[0]);
+    EXPECT_EQ(after.computed.pages[2], before.computed.pages[2]);
+    EXPECT_NE(after.computed.drawing, before.computed.drawing);
+    // The same pages at other places, and the same places for other pages.
+    std::vector<std::string> samePages = before.computed.pages;
+    EXPECT_NE(SealDrawing::drawingFromPages(before.computed.document, samePages, {1, 0, 2}),
+              before.computed.drawing);
+    EXPECT_EQ(SealDrawing::drawingFromPages(before.computed.document, samePages, {0, 1, 2}),
+              before.computed.drawing);
+    EXPECT_EQ(SealDrawing::drawingFromPages(before.computed.document, samePages),
+              before.computed.unplacedDrawing);
+    EXPECT_NE(before.computed.unplacedDrawing, before.computed.drawing);
+    // Places that do not go with the pages make no drawing.
+    EXPECT_EQ(SealDrawing::drawingFromPages(before.computed.document, samePages, {0, 1}), "");
+}
+
 TEST(DrawingDigestTextTest, StoredTextsReadBack) {
     SealDrawingDigests d;
     d.drawing = std::string(64, 'a');
@@ -140,9 +173,29 @@ TEST(DrawingDigestTextTest, StoredTextsReadBack) {
     EXPECT_EQ(back.actions, d.actions);
     EXPECT_EQ(back.document, d.document);
     EXPECT_EQ(back.pages, d.pages);
+    EXPECT_TRUE(back.places.empty());
+    // With the places the pages stood at, and the seal's rectangle.
+    d.places = {4, 17};
+    d.sealRect = "97.27 31.23 502.73 48.77";
+    const std::string placed = SealDrawing::StoredText(d);
+    EXPECT_EQ(placed.rfind("QuillonDrawing/2\n", 0), 0u) << placed;
+    ASSERT_TRUE(SealDrawing::ParseStoredText(placed, &back));
+    EXPECT_EQ(back.pages, d.pages);
+    EXPECT_EQ(back.places, d.places);
+    EXPECT_EQ(back.sealRect, d.sealRect);
+    const std::string head = "QuillonDrawing/2\ndrawing=" + d.drawing + "\nactions=" + d.actions +
+                             "\npage=" + d.pages[0] + "\n";
     for (const char* broken :
          {"", "QuillonDrawing/1\ndrawing=ab\n", "QuillonDrawing/2\ndrawing=aaaa\n", "nonsense"})
         EXPECT_FALSE(SealDrawing::ParseStoredText(broken, &back)) << broken;
+    // A place for no page, one that is no number, and places in a text of
+    // the first kind, which has none.
+    for (const std::string& broken :
+         {head + "place=1\nplace=2\n", head + "place=x\n", head + "place=-1\n", head + "place=\n",
+          "QuillonDrawing/1" + head.substr(16) + "place=1\n", head + "place=1\nseal=1 2 3\n",
+          head + "place=1\nseal=1 2 3 4 5\n", head + "place=1\nseal=1,5 2 3 4\n"})
+        EXPECT_FALSE(SealDrawing::ParseStoredText(broken, &back)) << broken;
+    EXPECT_TRUE(SealDrawing::ParseStoredText(head + "place=1\n", &back));
 }
 
 }  // namespace
