@@ -274,7 +274,14 @@ class SealForgeryTest : public SealVerifyToolTest {
 // cannot alter a protected page are warnings; seal objects that read only
 // by repair cannot be checked; what the seal code and a careful editor do
 // leaves it intact.
-TEST_F(SealForgeryTest, EveryKindOfTheGeneratorIsFoundAndNamed) {
+// The table runs in shards, each a test of its own, so that CTest spreads
+// its hundred-odd processes over the machine's cores.
+class SealForgeryTable : public SealForgeryTest, public ::testing::WithParamInterface<int> {
+  public:
+    static constexpr int kShards = 4;
+};
+
+TEST_P(SealForgeryTable, EveryKindOfTheGeneratorIsFoundAndNamed) {
     struct Case {
         const char* kind;
         const char* state;  // the genuine seal's state, as the line starts
@@ -383,7 +390,8 @@ TEST_F(SealForgeryTest, EveryKindOfTheGeneratorIsFoundAndNamed) {
         EXPECT_TRUE(tabled) << "the generator's kind " << kind << " is in no table";
     }
     EXPECT_EQ(listed, cases.size() + elsewhere.size());
-    for (const Case& c : cases) {
+    for (size_t i = static_cast<size_t>(GetParam()); i < cases.size(); i += kShards) {
+        const Case& c = cases[i];
         for (const bool isSigned : {false, true}) {
             SCOPED_TRACE(std::string(c.kind) + (isSigned ? ", signed" : ", sealed"));
             const fs::path out =
@@ -399,6 +407,8 @@ TEST_F(SealForgeryTest, EveryKindOfTheGeneratorIsFoundAndNamed) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, SealForgeryTable, ::testing::Range(0, SealForgeryTable::kShards));
 
 // What must stay intact: made by the seal code and the tool, or by a
 // careful hand, from the sealed and the signed manual.
