@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -97,6 +98,21 @@ std::string digestOf(std::string_view tag) {
     Digest d;
     d.add(tag);
     return d.finish();
+}
+
+// The digests every document takes over and over (each null, each link to
+// another page, each page without a rotation), taken once.
+const std::string& nullDigest() {
+    static const std::string digest = digestOf("null");
+    return digest;
+}
+const std::string& pageDigest() {
+    static const std::string digest = digestOf("page");
+    return digest;
+}
+const std::string& treeDigest() {
+    static const std::string digest = digestOf("tree");
+    return digest;
 }
 
 bool isImageCodec(const char* name) {
@@ -257,6 +273,10 @@ struct SealDrawing::State {
     std::unordered_set<int> digesting[2];
     std::unordered_map<int, std::string> data;
     std::unordered_map<int, std::string> pageBodies;
+    // Whole page digests of the pages without a seal on them.
+    std::unordered_map<int, std::string> sealFreePages;
+    // Actions digests by the protected pages' places.
+    std::map<std::vector<size_t>, std::string> actionsByPages;
     std::unordered_map<int, std::string> annotDigests;
     // Per object, the numbers its references name with a generation the
     // named object does not have (read once; most have none).
@@ -296,10 +316,13 @@ struct SealDrawing::State {
     Object* null() { return Object::setNull(nullptr); }
 
     // What an integer 0 digests to, as valueDigest makes it.
-    static std::string zeroDigest() {
-        Digest d;
-        d.addNumber(0);
-        return d.finish();
+    static const std::string& zeroDigest() {
+        static const std::string digest = [] {
+            Digest d;
+            d.addNumber(0);
+            return d.finish();
+        }();
+        return digest;
     }
 
     // An entry in use: read from the file, or made in memory (where it has
@@ -443,6 +466,12 @@ struct SealDrawing::State {
     void walk() {
         if (walked) return;
         walked = true;
+        // Every object of a long document is met once or more: the tables
+        // are made their size at once rather than grown step by step (up to
+        // a bound, whatever number a hostile file's table claims).
+        const auto objects = static_cast<size_t>(std::clamp(xref->getNumEntries(), 0, 1 << 20));
+        gensRead.reserve(objects);
+        digests[0].reserve(objects);
         Object* cat = catalog();
         if (!cat->isDict()) return;
         Object* acroForm = cat->dictGetNF("AcroForm");
@@ -500,6 +529,9 @@ struct SealDrawing::State {
             }
         };
         visit(visit, root->getRefNum(), 0, 0, Inherited{});
+        pageBodies.reserve(pages.size());
+        sealFreePages.reserve(pages.size());
+        data.reserve(pages.size());
     }
 
     // ---- Values --------------------------------------------------------------
@@ -530,7 +562,7 @@ struct SealDrawing::State {
 
     std::string valueDigest(Object* value, int holder, int mode, int depth, bool* tainted) {
         Digest d;
-        if (!value) return digestOf("null");
+        if (!value) return nullDigest();
         switch (value->getType()) {
             case objBool:
                 d.add(value->getBool() ? "true" : "false");
@@ -562,19 +594,18 @@ struct SealDrawing::State {
                 return dictDigest(value, holder, mode, depth, tainted, DrawnRoleOf(value), {});
             case objRef: {
                 Object* target = resolve(value, holder);
-                if (target->isNull()) return digestOf("null");
+                if (target->isNull()) return nullDigest();
                 const DrawnRole role = DrawnRoleOf(target);
                 // Another page (a link's destination) or the tree above it:
                 // where a reader goes, not what it draws here.
-                if (role == DrawnRole::kPage) return digestOf("page");
-                if (role == DrawnRole::kTreeNode) return digestOf("tree");
+                if (role == DrawnRole::kPage) return pageDigest();
+                if (role == DrawnRole::kTreeNode) return treeDigest();
                 d.add("R");
                 d.add(objectDigest(value->getRefNum(), mode, depth + 1, tainted));
                 break;
             }
             default:
-                d.add("null");
-                break;
+                return nullDigest();
         }
         return d.finish();
     }
@@ -584,8 +615,8 @@ struct SealDrawing::State {
                            DrawnRole role, std::initializer_list<const char*> skip) {
         const bool stream = value->isStream();
         Object* dict = stream ? value->streamGetDict() : value;
-        if (role == DrawnRole::kPage) return digestOf("page");
-        if (role == DrawnRole::kTreeNode) return digestOf("tree");
+        if (role == DrawnRole::kPage) return pageDigest();
+        if (role == DrawnRole::kTreeNode) return treeDigest();
         std::string picture;
         std::string data;
         bool decoded = false;
@@ -767,20 +798,21 @@ struct SealDrawing::State {
         d.add("page");
         auto inheritedDigest = [&](Object* const values[4], const int holders[4]) {
             Digest part;
+            std::string mediaBox;
             for (size_t k = 0; k < 4; ++k) {
                 Object* v = values[k];
-                int holder = holders[k];
-                // A page without a crop box shows its media box, and one
-                // without a rotation is upright.
-                if ((!v || v->isNull()) && k == 1) {
-                    v = values[0];
-                    holder = holders[0];
-                }
                 part.addSized(kInheritedPageKeys[k]);
-                if ((!v || v->isNull()) && k == 2)
+                // A page without a crop box shows its media box (digested
+                // just before), and one without a rotation is upright.
+                if ((!v || v->isNull()) && k == 1) {
+                    part.add(mediaBox);
+                } else if ((!v || v->isNull()) && k == 2) {
                     part.add(zeroDigest());
-                else
-                    part.add(valueDigest(v ? v : null(), holder, 0, 1, &tainted));
+                } else {
+                    std::string digest = valueDigest(v ? v : null(), holders[k], 0, 1, &tainted);
+                    part.add(digest);
+                    if (k == 0) mediaBox = std::move(digest);
+                }
             }
             return part.finish();
         };
@@ -857,8 +889,10 @@ struct SealDrawing::State {
         return index;
     }
 
-    // The part of a page's annotation list a seal vouches for.
-    std::string annotsDigest(const PageEntry& entry, int sealNum, int ownIndex) {
+    // The part of a page's annotation list a seal vouches for. *sealFree:
+    // cleared when the list holds a seal, the one part that depends on
+    // which seal asks.
+    std::string annotsDigest(const PageEntry& entry, int sealNum, int ownIndex, bool* sealFree) {
         Object* page = xref->fetch(entry.num);
         Object* annots = page->isDict() ? page->dictGetNF("Annots") : null();
         int holder = entry.num;
@@ -892,6 +926,7 @@ struct SealDrawing::State {
             }
             // A seal, or a part of one: the seal is its parent when that is
             // a seal too.
+            *sealFree = false;
             int owner = num;
             Object* ownerDict = dict;
             Object* parent = dict->dictGetNF("Parent");
@@ -948,6 +983,10 @@ struct SealDrawing::State {
     }
 
     std::string actionsDigest(const std::vector<size_t>& protectedPages) {
+        // Seals that protect the same pages vouch for the same actions: one
+        // digest over every page for all of them.
+        auto known = actionsByPages.find(protectedPages);
+        if (known != actionsByPages.end()) return known->second;
         bool tainted = false;
         Object* cat = catalog();
         const int holder = cat->getObjNum();
@@ -976,7 +1015,7 @@ struct SealDrawing::State {
             Object* page = xref->fetch(pages[index].num);
             add("page AA", page->isDict() ? page->dictGetNF("AA") : null(), pages[index].num);
         }
-        return d.finish();
+        return actionsByPages.emplace(protectedPages, d.finish()).first->second;
     }
 };
 
@@ -1044,10 +1083,18 @@ SealDrawingDigests SealDrawing::digests(int sealNum, const SealInfo& record) {
     pages.reserve(protectedPages.size());
     for (size_t index : protectedPages) {
         const State::PageEntry& entry = s_->pages[index];
+        // A page no seal lies on digests the same for every seal.
+        auto known = s_->sealFreePages.find(entry.num);
+        if (known != s_->sealFreePages.end()) {
+            pages.push_back(known->second);
+            continue;
+        }
+        bool sealFree = true;
         Digest d;
         d.add(s_->pageBody(entry));
-        d.add(s_->annotsDigest(entry, sealNum, record.sealIndex));
+        d.add(s_->annotsDigest(entry, sealNum, record.sealIndex, &sealFree));
         pages.push_back(d.finish());
+        if (sealFree) s_->sealFreePages.emplace(entry.num, pages.back());
     }
     out.document = document;
     out.places = protectedPages;

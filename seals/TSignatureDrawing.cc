@@ -81,11 +81,15 @@ bool TSignature::StoredDrawingDigests(Annot* seal, SealDrawingDigests* digests) 
     if (stored->isString() && stored->getString()) {
         text.assign(stored->getString()->getCString(),
                     static_cast<size_t>(stored->getString()->getLength()));
-    } else if (stored->isStream()) {
-        stored->streamReset();
-        for (int c; (c = stored->streamGetChar()) != -1;) {
-            if (text.size() >= kMaxStoredText) return false;
-            text.push_back(static_cast<char>(c));
+    } else if (stored->isStream() && stored->getStream()) {
+        // Read in blocks: a seal over a thousand pages keeps some seventy
+        // kilobytes here, and every seal of a document is read.
+        Stream* s = stored->getStream();
+        s->reset();
+        char block[16384];
+        for (int n; (n = s->readBlock(block, sizeof block)) > 0;) {
+            if (text.size() + static_cast<size_t>(n) > kMaxStoredText) return false;
+            text.append(block, static_cast<size_t>(n));
         }
     }
     return text.size() <= kMaxStoredText && SealDrawing::ParseStoredText(text, digests);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 #include "core/base/ScratchBuffer.h"
 #include "core/pdf/DecodeLimits.h"
@@ -70,7 +71,10 @@ Stream* FlateStream::copy(XRef* target) {
 }
 
 void FlateStream::start() {
-    if (!state_) state_ = std::make_unique<State>();
+    // The input and output blocks are written before they are read: left
+    // unset, starting a stream does not clear 32 kilobytes, which was most
+    // of the cost of reading a short one.
+    if (!state_) state_ = std::make_unique_for_overwrite<State>();
     State& s = *state_;
     s.ended = true;
     s.inputEnded = false;

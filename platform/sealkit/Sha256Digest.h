@@ -1,11 +1,16 @@
 #pragma once
 // SHA-256 over bytes handed over in pieces, for code above the seal kit that
 // must not see the digest library: the seal code digests a seal's picture
-// with it. Deflated (zlib) bytes can be digested as what they inflate to,
-// when they inflate whole.
+// and what its protected pages draw with it. Deflated (zlib) bytes can be
+// digested as what they inflate to, when they inflate whole.
+//
+// The drawing digest takes one digest per object and value a page reaches,
+// hundreds of thousands for a long document, most of them over a few dozen
+// bytes: a digest lives on the stack and asks for no memory, so its cost is
+// the hashing alone.
 
 #include <cstddef>
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,7 +19,6 @@ namespace quillon {
 class Sha256Digest {
   public:
     Sha256Digest();
-    ~Sha256Digest();
     Sha256Digest(const Sha256Digest&) = delete;
     Sha256Digest& operator=(const Sha256Digest&) = delete;
 
@@ -28,9 +32,16 @@ class Sha256Digest {
     // empty after a failure. Ends the digest: later updates fail.
     std::string finishHex();
 
+    // For tests: whether the processor's SHA instructions are used where
+    // the processor has them (they are by default), so that the plain
+    // rounds are checked on any machine.
+    static void useShaInstructions(bool use);
+
   private:
-    struct Context;
-    std::unique_ptr<Context> context_;
+    uint32_t state_[8];
+    uint64_t length_ = 0;
+    unsigned char buffer_[64];
+    size_t buffered_ = 0;
     bool failed_ = false;
 };
 

@@ -19,6 +19,7 @@
 #include "seals/TSignature.h"
 #include "seals/FileRevisions.h"
 #include "seals/RevisionBytes.h"
+#include "seals/verify/PageInk.h"
 
 namespace quillon {
 
@@ -114,6 +115,8 @@ struct SealHistory::Revision {
     std::vector<std::string> problems;
     bool ownRead = false;
     std::unordered_map<int, OwnEntry> own;
+    bool sectionTried = false;
+    std::unique_ptr<XRef> ownSection;
 };
 
 SealHistory::SealHistory(PDFDoc* document, const GString* password)
@@ -712,7 +715,12 @@ const std::vector<int>& SealHistory::pageList(int k) {
     Object* pagesRef = root->isDict() ? root->dictGetNF("Pages") : Object::setNull(nullptr);
     if (!pagesRef->isRef() || resolve(k, pagesRef)->isNull()) return r->pages;
     r->treeNodes.push_back(pagesRef->getRefNum());
+    // Sized for every object at once: a long document's tree is mostly pages
+    // (no more than a bound, whatever number a hostile file's table claims).
+    const auto objects = static_cast<size_t>(std::clamp(xref->getNumEntries(), 0, 1 << 20));
     std::unordered_set<int> seen;
+    seen.reserve(objects);
+    r->walkParent.reserve(objects);
     size_t nodes = 0;
     // Depth first, kids in order, as readers walk it; each node by its number.
     auto walk = [&](auto& self, int num, int parent, int depth) -> void {
@@ -836,6 +844,12 @@ bool SealHistory::needAppearances(int k) {
     return r->needAppearances == 1;
 }
 
+const PageInk& SealHistory::pageInk(int num) {
+    std::unique_ptr<PageInk>& ink = inks_[num];
+    if (!ink) ink = std::make_unique<PageInk>(*this, newest(), num);
+    return *ink;
+}
+
 bool SealHistory::ambiguousTree(int k) {
     pageList(k);
     Revision* r = revision(k);
@@ -870,7 +884,11 @@ bool isEol(char c) {
 // A classic cross-reference table as a strict reader takes it: "xref", then
 // subsections of a header line and rows of ten digits, five digits and n or
 // f, then "trailer" and its dictionary. *end: just past the dictionary.
-std::string strictTable(std::string_view bytes, int64_t at, int64_t limit, int64_t* end) {
+// *shiftedByOne: set when a subsection read starts at 1 with the row of
+// object 0 ("0000000000 65535 f"): readers take such a subsection as
+// numbered from 0, so every row of it names another object for them.
+std::string strictTable(std::string_view bytes, int64_t at, int64_t limit, int64_t* end,
+                        bool* shiftedByOne) {
     limit = std::min<int64_t>(limit, static_cast<int64_t>(bytes.size()));
     int64_t p = at + 4;  // "xref"
     auto c = [&](int64_t i) { return i < limit ? bytes[static_cast<size_t>(i)] : '\0'; };
@@ -893,7 +911,9 @@ std::string strictTable(std::string_view bytes, int64_t at, int64_t limit, int64
         }
         // "first count" and the line's end.
         const int64_t first = p;
-        while (p < limit && c(p) >= '0' && c(p) <= '9' && p - first < 10) ++p;
+        int64_t firstNumber = 0;
+        while (p < limit && c(p) >= '0' && c(p) <= '9' && p - first < 10)
+            firstNumber = firstNumber * 10 + (c(p++) - '0');
         if (p == first || c(p) != ' ')
             return "a malformed subsection at byte " + std::to_string(first);
         while (c(p) == ' ') ++p;
@@ -905,6 +925,9 @@ std::string strictTable(std::string_view bytes, int64_t at, int64_t limit, int64
         while (c(p) == ' ') ++p;
         if (!isEol(c(p))) return "a malformed subsection at byte " + std::to_string(first);
         while (isEol(c(p))) ++p;
+        if (firstNumber == 1 && count > 0 &&
+            bytes.substr(static_cast<size_t>(std::min(p, limit)), 18) == "0000000000 65535 f")
+            *shiftedByOne = true;
         if (count > (limit - p) / 19) return "a subsection longer than the file";
         for (int64_t row = 0; row < count; ++row) {
             const int64_t start = p;
@@ -987,31 +1010,6 @@ std::vector<int64_t> headersIn(std::string_view bytes, int64_t from, int64_t to)
     return found;
 }
 
-// Whether a classic table at `at` has a subsection that starts at 1 with the
-// row of object 0 ("0000000000 65535 f"): readers take such a subsection
-// as numbered from 0, so every row of it names another object for them.
-bool tableShiftedByOne(std::string_view bytes, int64_t at, int64_t limit) {
-    limit = std::min<int64_t>(limit, static_cast<int64_t>(bytes.size()));
-    int64_t p = at + 4;
-    auto c = [&](int64_t i) { return i < limit ? bytes[static_cast<size_t>(i)] : '\0'; };
-    for (int guard = 0; guard < 1'000'000; ++guard) {
-        while (p < limit && (c(p) == ' ' || c(p) == '\t' || isEol(c(p)))) ++p;
-        if (c(p) < '0' || c(p) > '9') return false;
-        int64_t first = 0, count = 0;
-        while (c(p) >= '0' && c(p) <= '9' && first < INT32_MAX) first = first * 10 + (c(p++) - '0');
-        while (c(p) == ' ') ++p;
-        while (c(p) >= '0' && c(p) <= '9' && count < INT32_MAX) count = count * 10 + (c(p++) - '0');
-        while (c(p) == ' ') ++p;
-        while (isEol(c(p))) ++p;
-        if (first == 1 && count > 0 &&
-            bytes.substr(static_cast<size_t>(std::min(p, limit)), 18) == "0000000000 65535 f")
-            return true;
-        if (count > (limit - p) / 19) return false;
-        p += 20 * count;  // rows are twenty bytes
-    }
-    return false;
-}
-
 // The first object of the file, when readers take the file for linearized
 // by it: a dictionary with a positive Linearized whose L gives the file's
 // length. Readers then start from the section after that object rather than
@@ -1039,17 +1037,28 @@ bool claimsLinearized(std::string_view bytes) {
 
 }  // namespace
 
+XRef* SealHistory::ownSection(int j) {
+    Revision* r = revision(j);
+    if (!r) return nullptr;
+    if (!r->sectionTried) {
+        r->sectionTried = true;
+        auto* window = new RevisionBytes(base_->getStartPointer(), 0, r->end);
+        auto one = std::make_unique<XRef>(nullptr, window, window->getStart());
+        if (one->readOneSection(r->section)) r->ownSection = std::move(one);
+    }
+    return r->ownSection.get();
+}
+
 const std::unordered_map<int, SealHistory::OwnEntry>& SealHistory::ownEntries(int j) {
     static const std::unordered_map<int, OwnEntry> kNone;
     Revision* r = revision(j);
     if (!r) return kNone;
     if (r->ownRead) return r->own;
     r->ownRead = true;
-    auto* window = new RevisionBytes(base_->getStartPointer(), 0, r->end);
-    XRef one(nullptr, window, window->getStart());
-    if (!one.readOneSection(r->section)) return r->own;
-    for (int num = 1; num < one.getNumEntries(); ++num) {
-        const XRefEntry* e = one.findEntry(num);
+    XRef* one = ownSection(j);
+    if (!one) return r->own;
+    for (int num = 1; num < one->getNumEntries(); ++num) {
+        const XRefEntry* e = one->findEntry(num);
         if (!e || e->offset < 0) continue;
         OwnEntry entry;
         entry.type = e->type;
@@ -1116,11 +1125,12 @@ std::string_view SealHistory::objStmMember(int k, int stm, int index, int num) {
     return std::string_view(text).substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
 }
 
-std::string SealHistory::strictProblem(int k, int num, const OwnEntry& entry) {
+const SealHistory::StrictRead& SealHistory::strictRead(int k, int num, const OwnEntry& entry) {
     const auto key = std::make_tuple(entry.type, entry.offset, entry.gen, num);
     auto found = strict_.find(key);
     if (found != strict_.end()) return found->second;
-    std::string problem;
+    StrictRead read;
+    std::string& problem = read.problem;
     if (entry.type == 1) {
         const StrictObject object =
             StrictObject::read(bytes(), entry.offset, num, entry.gen, [&](int n, int g) -> int64_t {
@@ -1129,6 +1139,9 @@ std::string SealHistory::strictProblem(int k, int num, const OwnEntry& entry) {
                 return length->isInt() && length->getInt() >= 0 ? length->getInt() : -1;
             });
         problem = object.problem();
+        read.revision = k;
+        read.start = object.start();
+        read.end = object.end();
     } else if (entry.type == 2 && entry.offset > 0 && entry.offset <= INT32_MAX) {
         const std::string_view member =
             objStmMember(k, static_cast<int>(entry.offset), entry.gen, num);
@@ -1142,7 +1155,7 @@ std::string SealHistory::strictProblem(int k, int num, const OwnEntry& entry) {
             problem = object.problem();
         }
     }
-    return strict_.emplace(key, problem).first->second;
+    return strict_.emplace(key, std::move(read)).first->second;
 }
 
 std::string SealHistory::objectProblem(int k, int num) {
@@ -1181,13 +1194,12 @@ void SealHistory::judge(int j) {
         out.push_back("its cross-reference section lies outside its own bytes");
         return;
     }
-    auto* window = new RevisionBytes(base_->getStartPointer(), 0, to);
-    XRef one(nullptr, window, window->getStart());
-    if (!one.readOneSection(r->section)) {
+    XRef* one = ownSection(j);
+    if (!one) {
         out.push_back("its cross-reference section cannot be read");
         return;
     }
-    Object* trailer = one.getTrailerDict();
+    Object* trailer = one->getTrailerDict();
     Object* prev = trailer->dictGetNF("Prev");
     if (!prev->isNum())
         out.push_back("its cross-reference section does not link to the revision before it");
@@ -1213,12 +1225,13 @@ void SealHistory::judge(int j) {
     };
     if (file.substr(static_cast<size_t>(r->section), 4) == "xref") {
         int64_t end = r->section;
-        const std::string problem = strictTable(file, r->section, to, &end);
+        bool shifted = false;
+        const std::string problem = strictTable(file, r->section, to, &end, &shifted);
         if (!problem.empty())
             out.push_back("its cross-reference table: " + problem);
         else
             parts.emplace_back(r->section, end);
-        if (tableShiftedByOne(file, r->section, to))
+        if (shifted)
             out.push_back(
                 "its cross-reference table numbers from 1 a row that readers take for object 0");
         Object* stm = trailer->dictGetNF("XRefStm");
@@ -1238,12 +1251,16 @@ void SealHistory::judge(int j) {
             out.push_back("object " + std::to_string(num) + " lies past its end");
             continue;
         }
-        const std::string problem = strictProblem(j, num, entry);
-        if (!problem.empty()) {
-            out.push_back("object " + std::to_string(num) + ": " + problem);
+        const StrictRead& read = strictRead(j, num, entry);
+        if (!read.problem.empty()) {
+            out.push_back("object " + std::to_string(num) + ": " + read.problem);
             continue;
         }
-        if (entry.type == 1 && entry.offset >= from) {
+        // Read with this revision's stream lengths already: where it lies
+        // is known.
+        if (entry.type == 1 && entry.offset >= from && read.revision == j) {
+            parts.emplace_back(read.start, read.end);
+        } else if (entry.type == 1 && entry.offset >= from) {
             const StrictObject object = StrictObject::read(
                 file, entry.offset, num, entry.gen, [&](int n, int g) -> int64_t {
                     if (generation(j, n) != g) return -1;

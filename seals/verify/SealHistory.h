@@ -35,6 +35,7 @@ namespace quillon {
 
 class BaseStream;
 class GString;
+class PageInk;
 class PDFDoc;
 class TSignature;
 class XRef;
@@ -189,6 +190,9 @@ class SealHistory {
     // Whether some node of revision k's tree is read as a page by some
     // readers and as a node by others.
     bool ambiguousTree(int k);
+    // Where page num of the newest revision puts ink (see PageInk), read
+    // once: every seal protecting the page asks about each later seal on it.
+    const PageInk& pageInk(int num);
     // Whether revision k's form asks readers to make its widgets'
     // appearances (NeedAppearances): they then draw the fields' values, not
     // the appearance streams the file holds, which every save may make anew.
@@ -220,10 +224,25 @@ class SealHistory {
     int reachSince(Object* value, int depth, bool* tainted);
     std::string objectDigest(int k, int num, bool pictureForms, int depth, bool* tainted);
     std::string valueDigest(int k, Object* value, bool pictureForms, int depth, bool* tainted);
-    // The entries revision j's own section lists, read once (SealHistoryBytes.cc).
+    // Revision j's own section read alone, once: the entries it lists and
+    // its trailer. Null when it cannot be read.
+    XRef* ownSection(int j);
+    // The entries revision j's own section lists, read once.
     const std::unordered_map<int, OwnEntry>& ownEntries(int j);
     void judge(int j);
-    std::string strictProblem(int k, int num, const OwnEntry& entry);
+    // How an object reads strictly where an entry says, read once for its
+    // place: why not (empty when it reads cleanly), and where its bytes lie
+    // as read with the stream lengths of revision `revision`.
+    struct StrictRead {
+        std::string problem;
+        int revision = -1;
+        int64_t start = 0;
+        int64_t end = 0;
+    };
+    const StrictRead& strictRead(int k, int num, const OwnEntry& entry);
+    std::string strictProblem(int k, int num, const OwnEntry& entry) {
+        return strictRead(k, num, entry).problem;
+    }
     // The text of member index of object stream stm in revision k.
     std::string_view objStmMember(int k, int stm, int index, int num);
     // The references written in holder as revision k has it, sorted by
@@ -243,6 +262,7 @@ class SealHistory {
     // Whether revision tables may be made each from the one before it.
     bool incremental_ = false;
     std::unordered_map<int, int> pageSince_;
+    std::unordered_map<int, std::unique_ptr<PageInk>> inks_;
     std::unique_ptr<TSignature> fingerprints_;
     std::unordered_map<int, IntegrityVerdict> verdicts_;
     std::unordered_set<int> checking_;
@@ -254,8 +274,18 @@ class SealHistory {
     // type, offset or stream, generation or index): read once for all
     // revisions that hold it there.
     std::map<std::tuple<int, int64_t, int>, std::vector<std::pair<int, int>>> written_;
-    // Strict readings of objects by where their section says they lie.
-    std::map<std::tuple<int, int64_t, int, int>, std::string> strict_;
+    // Strict readings of objects by where their section says they lie (a
+    // table of its own: an update of a long document lists every page).
+    using Place = std::tuple<int, int64_t, int, int>;
+    struct PlaceHash {
+        size_t operator()(const Place& p) const {
+            uint64_t h = static_cast<uint64_t>(std::get<1>(p));
+            for (int v : {std::get<0>(p), std::get<2>(p), std::get<3>(p)})
+                h = (h ^ static_cast<uint32_t>(v)) * 0x9E3779B97F4A7C15ull;
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
+    };
+    std::unordered_map<Place, StrictRead, PlaceHash> strict_;
     // Decoded object streams by revision and number.
     std::map<std::pair<int, int>, std::string> objStms_;
 };

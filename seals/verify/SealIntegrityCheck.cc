@@ -422,6 +422,13 @@ void Checker::compareBehaviour(int k, const std::vector<int>& protectedPages) {
         bool outside = false;
     };
     std::map<std::string, Item> items;
+    // Page numbers and protection looked up, not searched for: a document
+    // has thousands of pages and every seal asks about each.
+    const std::vector<int>& pagesTop = h_.pageList(top_);
+    std::unordered_map<int, int> numberTop;
+    for (size_t i = 0; i < pagesTop.size(); ++i)
+        numberTop.emplace(pagesTop[i], static_cast<int>(i) + 1);
+    const std::unordered_set<int> guarded(protectedPages.begin(), protectedPages.end());
     for (int side = 0; side < 2; ++side) {
         const int r = side == 0 ? k : top_;
         XRef* xref = h_.revisionXRef(r);
@@ -473,11 +480,9 @@ void Checker::compareBehaviour(int k, const std::vector<int>& protectedPages) {
                 }
             }
         }
-        const std::vector<int>& pagesTop = h_.pageList(top_);
         for (int page : protectedPages) {
-            const auto at = std::find(pagesTop.begin(), pagesTop.end(), page);
-            const int number =
-                at == pagesTop.end() ? 0 : static_cast<int>(at - pagesTop.begin()) + 1;
+            const auto at = numberTop.find(page);
+            const int number = at == numberTop.end() ? 0 : at->second;
             Object* dict = h_.fetch(r, page);
             Object* pageAA =
                 dict->isDict() ? resolve(r, dict->dictGetNF("AA")) : Object::setNull(nullptr);
@@ -490,20 +495,15 @@ void Checker::compareBehaviour(int k, const std::vector<int>& protectedPages) {
         // a script or a form reset run by opening another page, by a click
         // on its annotations or on a bookmark, or by a field's calculation.
         for (size_t i = 0; i < pagesTop.size() && r == top_; ++i) {
-            if (std::find(protectedPages.begin(), protectedPages.end(), pagesTop[i]) !=
-                protectedPages.end())
-                continue;
+            if (guarded.count(pagesTop[i])) continue;
             outsidePage(r, pagesTop[i], static_cast<int>(i) + 1, putOutside);
         }
         if (r == k) {
             const std::vector<int>& pagesK = h_.pageList(k);
             for (int page : pagesK) {
-                if (std::find(protectedPages.begin(), protectedPages.end(), page) !=
-                    protectedPages.end())
-                    continue;
-                const auto at = std::find(pagesTop.begin(), pagesTop.end(), page);
-                if (at != pagesTop.end())
-                    outsidePage(r, page, static_cast<int>(at - pagesTop.begin()) + 1, putOutside);
+                if (guarded.count(page)) continue;
+                const auto at = numberTop.find(page);
+                if (at != numberTop.end()) outsidePage(r, page, at->second, putOutside);
             }
         }
         // Bookmarks depth first, as a reader lists them.
@@ -743,8 +743,6 @@ void Checker::compareAnnots(int k, Object* pageK, Object* pageTop, int self, int
     for (int n : numsK)
         if (!numsTop.count(n) && n != self)
             add(Weight::kChange, prefix + "annotation removed", pageNumber, n);
-    // Where the page shows something, read once a later seal lies on it.
-    std::unique_ptr<PageInk> ink;
     for (int n : numsTop) {
         if (n == self) continue;
         Object* dict = h_.fetch(top_, n);
@@ -762,9 +760,11 @@ void Checker::compareAnnots(int k, Object* pageK, Object* pageTop, int self, int
                 add(Weight::kChange, prefix + "annotation added", pageNumber, n);
                 continue;
             }
+            // Where the page shows something: read once for every seal
+            // checked (see SealHistory::pageInk).
             double rect[4] = {};
-            if (!ink) ink = std::make_unique<PageInk>(h_, top_, num);
-            if (!readRect(resolve(top_, dict->dictGetNF("Rect")), rect) || ink->covers(rect))
+            if (!readRect(resolve(top_, dict->dictGetNF("Rect")), rect) ||
+                h_.pageInk(num).covers(rect))
                 coveredBy_.emplace_back(pageNumber, sealNum);
             continue;
         }

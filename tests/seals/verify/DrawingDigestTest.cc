@@ -161,6 +161,65 @@ TEST_F(DrawingDigestTest, WhereThePagesStandCounts) {
     EXPECT_EQ(SealDrawing::drawingFromPages(before.computed.document, samePages, {0, 1}), "");
 }
 
+// One drawing read for every seal of a document, as the check reads it,
+// gives each seal the digests a drawing of its own gives it, and those are
+// the digests each seal kept when placed: later seals over a page, pages
+// without a seal and the same protected pages asked about again change
+// nothing. Three seals: the whole document from page 1, the whole document
+// from page 2, then page 2 alone from page 1.
+TEST_F(DrawingDigestTest, OneDrawingForEverySealDigestsAsOneEach) {
+    const fs::path two = dir_ / "two.pdf", three = dir_ / "three.pdf";
+    auto place = [&](const fs::path& in, const fs::path& out, int page, const char* x,
+                     const std::string& protect) {
+        std::vector<std::string> args = {
+            test::toolPath(),        "seal",  "place",  in.string(), out.string(), "--key",
+            (dir_ / "key").string(), "--pin", "123456", "--item",    "0",          "--page",
+            std::to_string(page),    "--at",  x,        "200"};
+        if (!protect.empty()) args.insert(args.end(), {"--protect", protect});
+        auto placed = test::runCommand(args);
+        ASSERT_EQ(placed.exitCode, 0) << placed.err;
+    };
+    place(sealed(), two, 2, "100", "");
+    place(two, three, 1, "100", "2");
+    auto doc = test::openPdfDoc(three);
+    ASSERT_TRUE(doc->isOk());
+    std::vector<Annot*> seals;
+    for (int p = 1; p <= doc->getNumPages(); ++p) {
+        Annots* annots = doc->getPage(p)->getAnnots();
+        for (int i = 0; annots && i < annots->getNumAnnots(); ++i)
+            if (TSignature::IsSealAnnot(annots->getAnnot(i))) seals.push_back(annots->getAnnot(i));
+    }
+    ASSERT_EQ(seals.size(), 3u);
+    XRef* xref = doc->getXRef();
+    BaseStream* base = xref->getBaseStream();
+    const std::string_view bytes(reinterpret_cast<const char*>(base->getStartPointer()),
+                                 static_cast<size_t>(base->getLength()));
+    SealDrawing shared(xref, bytes);
+    // Twice round, so that the second asks after every seal was digested.
+    for (int round = 0; round < 2; ++round) {
+        for (Annot* seal : seals) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", seal object " +
+                         std::to_string(seal->getDict()->getObjNum()));
+            TSignature reader(nullptr, nullptr);
+            ASSERT_TRUE(reader.ReadSealRecord(doc.get(), seal));
+            const int num = seal->getDict()->getObjNum();
+            const SealDrawingDigests fromShared = shared.digests(num, reader.record());
+            SealDrawing own(xref, bytes);
+            const SealDrawingDigests fromOwn = own.digests(num, reader.record());
+            SealDrawingDigests stored;
+            ASSERT_TRUE(TSignature::StoredDrawingDigests(seal, &stored));
+            ASSERT_TRUE(fromShared.ok());
+            EXPECT_EQ(fromShared.drawing, fromOwn.drawing);
+            EXPECT_EQ(fromShared.actions, fromOwn.actions);
+            EXPECT_EQ(fromShared.pages, fromOwn.pages);
+            EXPECT_EQ(fromShared.drawing, stored.drawing);
+            EXPECT_EQ(fromShared.actions, stored.actions);
+            EXPECT_EQ(fromShared.pages, stored.pages);
+            EXPECT_EQ(fromShared.pages.size(), reader.record().IDS.empty() ? 3u : 1u);
+        }
+    }
+}
+
 TEST(DrawingDigestTextTest, StoredTextsReadBack) {
     SealDrawingDigests d;
     d.drawing = std::string(64, 'a');
