@@ -40,7 +40,6 @@ int main(int argc, char** argv) {
     {
         quillon::TfrmMain window;
         window.resize(1117, 900);
-        window.show();
         quillon::TViewCanvas* canvas = window.FirstCanvas();
         bool shown = false;
         // Only a paint that draws the first page's bitmap counts: a paint
@@ -70,13 +69,14 @@ int main(int argc, char** argv) {
             });
             return false;
         });
-        // As the viewer opens the file it starts with: without a progress
-        // window (see tools/quillon-viewer/main.cc).
+        // As the viewer opens the file it starts with: before the window is
+        // shown, without a progress window (see tools/quillon-viewer/main.cc).
         const int schedule = window.host().ShowSchedule;
         window.host().ShowSchedule = 0;
         const bool opened =
             window.OpenFile(QString::fromLocal8Bit(argv[1]).toStdU16String(), std::u16string());
         window.host().ShowSchedule = schedule;
+        window.show();
         if (opened) {
             // A page that never comes ends the run as a failure.
             QTimer::singleShot(60000, &window, [] { QApplication::exit(1); });
