@@ -12,7 +12,7 @@ Columns of tools that are not installed are left out.
 Usage: bench/process_bench.py [--tool build/release/tools/quillon]
            [--open-bench build/release/bench/open_bench]
            [--startup-bench build/release/bench/startup_bench]
-           [--docs build/realworld/pdf] [--runs 9] [--work DIR] [--only TEXT]
+           [--docs build/realworld/pdf] [--runs 9] [--work DIR] [--only TEXT] [--each]
 The real-world documents are those tests/realworld/fetch.sh fetches; the
 1,000-, 5,000- and 10,000-page documents are made here, with and without object
 streams (qpdf). "open + page count" is the library opening a document and
@@ -83,7 +83,8 @@ def run_job(argvs, runs):
     ratios = [statistics.median(a / b for a, b in zip(times[0], times[i]))
               for i in range(1, len(argvs))]
     peaks = [max(peak_mb(argv) for argv in lines(side)) for side in argvs]
-    return medians, peaks, ratios, runs
+    each = [a / b for a, b in zip(times[0], times[1])] if len(argvs) > 1 else []
+    return medians, peaks, ratios, runs, each
 
 
 def page_count(pdf):
@@ -120,6 +121,8 @@ def main():
     ap.add_argument("--runs", type=int, default=9)
     ap.add_argument("--work", default=None)
     ap.add_argument("--only", default=None, help="run only jobs whose name holds this text")
+    ap.add_argument("--each", action="store_true",
+                    help="after each row, every pair's ratio to the first peer, in run order")
     args = ap.parse_args()
 
     for needed in ("pdftoppm", "pdftotext", "pdfinfo", "qpdf", "/usr/bin/time"):
@@ -248,13 +251,15 @@ def main():
     for job, doc, ours, peer in jobs:
         if args.only and args.only not in job:
             continue
-        medians, peaks, ratios, pairs = run_job([ours] + [p[1] for p in peer], args.runs)
+        medians, peaks, ratios, pairs, each = run_job([ours] + [p[1] for p in peer], args.runs)
         row = (f"| {job} | {doc} | {pairs} | {medians[0]:.3f} | {peaks[0]:.1f} | {peer[0][0]} | "
                f"{medians[1]:.3f} | {peaks[1]:.1f} | {ratios[0]:.2f}x |")
         if mutool:
             row += (f" {medians[2]:.3f} | {peaks[2]:.1f} | {ratios[1]:.2f}x |" if len(peer) > 1
                     else " | | |")
         print(row, flush=True)
+        if args.each:
+            print("#   each pair: " + " ".join(f"{r:.2f}" for r in each), flush=True)
 
 
 if __name__ == "__main__":

@@ -40,22 +40,24 @@ int main(int argc, char** argv) {
     {
         quillon::TfrmMain window;
         window.resize(1117, 900);
-        window.show();
         quillon::TViewCanvas* canvas = window.FirstCanvas();
         bool shown = false;
         // Only a paint that draws the first page's bitmap counts: a paint
         // before the document is open, or before its view was first drawn,
-        // has nothing of the page to show. Checked once that paint is over:
-        // the paint itself says whether a page still waited for its bitmap.
+        // has nothing of the page to show. Asked once that paint is over,
+        // not as it begins: the bitmap may come from the render thread
+        // while the paint is under way and still be drawn by it. A page the
+        // paint drew without its bitmap leaves the view waiting for it.
         new quillon::EventHook(canvas, [&](QEvent* event) {
             if (event->type() != QEvent::Paint || shown) return false;
             quillon::DisplayModelSplash* painted = canvas->sdm();
-            if (!painted || !painted->getWindowInfo()->isPageCached(1, painted->getZoomReal(),
-                                                                    painted->getRotation()))
-                return false;
+            if (!painted) return false;
             QTimer::singleShot(0, &window, [&, painted] {
                 quillon::DisplayModelSplash* view = canvas->sdm();
-                if (shown || view != painted || view->isWaitingForBitmap()) return;
+                if (shown || view != painted || view->isWaitingForBitmap() ||
+                    !view->getWindowInfo()->isPageCached(1, view->getZoomReal(),
+                                                         view->getRotation()))
+                    return;
                 shown = true;
                 const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
                 std::printf("%.3f\n", took.count());
@@ -67,13 +69,14 @@ int main(int argc, char** argv) {
             });
             return false;
         });
-        // As the viewer opens the file it starts with: without a progress
-        // window (see tools/quillon-viewer/main.cc).
+        // As the viewer opens the file it starts with: before the window is
+        // shown, without a progress window (see tools/quillon-viewer/main.cc).
         const int schedule = window.host().ShowSchedule;
         window.host().ShowSchedule = 0;
         const bool opened =
             window.OpenFile(QString::fromLocal8Bit(argv[1]).toStdU16String(), std::u16string());
         window.host().ShowSchedule = schedule;
+        window.show();
         if (opened) {
             // A page that never comes ends the run as a failure.
             QTimer::singleShot(60000, &window, [] { QApplication::exit(1); });

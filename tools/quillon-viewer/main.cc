@@ -41,25 +41,31 @@ class AskBeforeClosing final : public QObject {
     quillon::TfrmMain* window_;
 };
 
+// A window, not shown yet.
 std::unique_ptr<quillon::TfrmMain> makeWindow() {
     auto window = std::make_unique<quillon::TfrmMain>();
     window->UseDesktopDialogs();
     window->setAttribute(Qt::WA_QuitOnClose);
     window->installEventFilter(new AskBeforeClosing(window.get()));
     window->resize(1117, 900);
+    return window;
+}
+
+void showWindow(quillon::TfrmMain* window) {
     window->show();
     // Within the screen's available area, frame and all: on a small screen
     // the status bar and the page area's bottom stay in sight. Once more
     // when the window manager has framed it.
-    quillon::fitWithinScreen(window.get());
-    QTimer::singleShot(100, window.get(), [w = window.get()] { quillon::fitWithinScreen(w); });
-    return window;
+    quillon::fitWithinScreen(window);
+    QTimer::singleShot(100, window, [window] { quillon::fitWithinScreen(window); });
 }
 
-// Opens the file a window starts with. The window has not painted yet: a
-// progress window would have it paint itself disabled while the file is
-// read, and only then would the first page begin to render. Without one the
-// window paints while the first page renders on its own thread.
+// Opens the file a window starts with, before the window is shown: the
+// first page renders on its own thread while the window shows and paints
+// itself, which takes about as long. Opened after showing, the page would
+// begin to render only once the window had been shown. No progress window
+// either: it would have the window paint itself disabled while the file is
+// read.
 bool openFirst(quillon::TfrmMain* window, const QString& file) {
     const int schedule = window->host().ShowSchedule;
     window->host().ShowSchedule = 0;
@@ -90,15 +96,21 @@ int main(int argc, char** argv) {
         for (qsizetype k = 1; k < args.size(); ++k) {
             auto window = makeWindow();
             // A file that cannot be opened (or whose password was not given)
-            // has been reported in a box; its window goes unless it would be
-            // the last, which stays empty to open another file from.
-            if (openFirst(window.get(), args[k]))
+            // has been reported in a box; its window is never shown, unless
+            // it would be the last, which shows empty to open another file
+            // from.
+            if (openFirst(window.get(), args[k])) {
+                showWindow(window.get());
                 windows.push_back(std::move(window));
-            else
+            } else {
                 empty = std::move(window);
+            }
         }
         // Nothing named, or nothing opened: one empty window.
-        if (windows.empty()) windows.push_back(empty ? std::move(empty) : makeWindow());
+        if (windows.empty()) {
+            windows.push_back(empty ? std::move(empty) : makeWindow());
+            showWindow(windows.back().get());
+        }
         empty.reset();
         rc = QApplication::exec();
     }

@@ -1,13 +1,16 @@
 #include "ui/window/fMainWnd.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabBar>
@@ -95,6 +98,21 @@ class SideHandle final : public QSplitterHandle {
         if (isEnabled()) QSplitterHandle::paintEvent(event);
     }
 };
+
+// Lays out a widget that has not been shown yet, and its children, top
+// down, as showing it would: a hidden widget hears of its size only when it
+// is shown, and the splitter and the inner layouts place their parts as
+// they hear it.
+void layOutHidden(QWidget* widget) {
+    if (QLayout* layout = widget->layout()) layout->activate();
+    if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
+        widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+        QResizeEvent resized(widget->size(), QSize());
+        QCoreApplication::sendEvent(widget, &resized);
+    }
+    for (QObject* child : widget->children())
+        if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow()) layOutHidden(w);
+}
 
 class SideSplitter final : public QSplitter {
   public:
@@ -805,6 +823,13 @@ void TfrmMain::scrolled(int bar, int value) {
 
 void TfrmMain::documentOpened(const std::u16string&) {
     if (!canvas_) return;
+    // A window may open its document before it is first shown (the viewer
+    // does, so that the first page renders while the window shows itself).
+    // Laying it out costs about as much as showing it, so it is laid out
+    // first only where the zoom follows the page area's size (the fitting
+    // zooms): at a zoom of its own the first page's bitmap is the same at
+    // any size, and the view takes the area's size as the window shows.
+    if (!isVisible() && canvas_->get_ZoomVirtual() < 0) layOutHidden(this);
     canvas_->initView();
     if (fullCanvas_) fullCanvas_->initView();
     setZoomTexts(edtZoom2_->text(), true);

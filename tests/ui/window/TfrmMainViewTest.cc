@@ -377,6 +377,58 @@ TEST_F(TfrmMainViewTest, TurnedAndEditedPagesShowWithoutWaitingForTheTimer) {
         [&] { return canvas->paintCount() > edited && !view()->isWaitingForBitmap(); }, 5000));
 }
 
+// However a window starts (shown, then opening its document, as a host
+// does; or opening it before it is shown, as the viewer does) and at a zoom
+// of its own or one that fits the width, its first page is painted as soon
+// as its bitmap is ready, without waiting for the deferred repaint (held
+// back here for a minute), and the view has the page area's size. Opened
+// before the window shows, the page renders meanwhile, at the zoom shown.
+TEST_F(TfrmMainViewTest, TheFirstPageIsPaintedAsSoonAsItsBitmapIsReady) {
+    struct Row {
+        bool openFirst;
+        double zoom;
+    };
+    const Row rows[] = {{false, 130},
+                        {true, 130},
+                        {false, DisplayModel::kZoomFitWidth},
+                        {true, DisplayModel::kZoomFitWidth}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "opened first " << row.openFirst << ", zoom " << row.zoom);
+        TfrmMain window;
+        window.resize(800, 600);
+        window.paintTimer()->setInterval(60000);
+        window.SetZoom(row.zoom);
+        TViewCanvas* canvas = window.FirstCanvas();
+        auto firstPageCached = [canvas] {
+            DisplayModelSplash* v = canvas->sdm();
+            return v && v->getWindowInfo()->isPageCached(1, v->getZoomReal(), v->getRotation());
+        };
+        if (!row.openFirst) {
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        }
+        ASSERT_TRUE(window.OpenFile(ResUtf8ToWide(path_.string()), std::u16string()));
+        DisplayModelSplash* view = canvas->sdm();
+        ASSERT_NE(view, nullptr);
+        double renderedAt = 0;
+        if (row.openFirst) {
+            ASSERT_TRUE(QTest::qWaitFor(firstPageCached));
+            EXPECT_EQ(canvas->paintCount(), 0);
+            renderedAt = view->getZoomReal();
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return canvas->paintCount() > 0 && firstPageCached() && !view->isWaitingForBitmap();
+        }));
+        EXPECT_EQ(static_cast<int>(view->getWindowWidth()), canvas->width());
+        EXPECT_EQ(static_cast<int>(view->getWindowHeight()), canvas->height());
+        if (row.openFirst) {
+            EXPECT_DOUBLE_EQ(view->getZoomReal(), renderedAt);
+        }
+    }
+}
+
 // A window larger than the screen's free area (1117 x 900 on 1024 x 768),
 // or reaching past its edge, is brought within it; one that fits stays.
 TEST_F(TfrmMainViewTest, TheWindowFitsTheScreenItOpensOn) {
