@@ -125,7 +125,12 @@ int runSealList(const std::vector<std::string>& args) {
         std::fputs(session->sealListXml(-1, &options).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    const std::vector<SealVerdict> verdicts = session->verifySeals(options);
+    // The seals the document holds, as a host counts them; those an earlier
+    // revision held are seal verify's to report.
+    std::vector<SealVerdict> verdicts = session->verifySeals(options);
+    verdicts.erase(std::remove_if(verdicts.begin(), verdicts.end(),
+                                  [](const SealVerdict& v) { return v.removedAfter >= 0; }),
+                   verdicts.end());
     std::printf("seals: %zu\n", verdicts.size());
     std::printf("index\tpage\tkind\tname\tunit\tuser\ttime\tprotects\tintegrity\tsignature\n");
     for (const SealVerdict& v : verdicts) {
