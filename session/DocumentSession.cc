@@ -66,11 +66,7 @@ DocumentSession::DocumentSession(SessionParts parts)
     // which are all that was checked of it: a seal just placed is not struck
     // through for not being in the file yet.
     signature_->SetSealJudge([this](PDFDoc* doc) {
-        std::unordered_map<int, bool> holds;
-        for (const SealVerdict& v : quillon::verifySeals(doc, *signature_, {}))
-            if (v.object > 0 && v.integrity.state != SealIntegrity::kHistoryUnavailable)
-                holds.emplace(v.object, sealHolds(v));
-        return holds;
+        return sealHoldsByObject(quillon::verifySeals(doc, *signature_, {}), false);
     });
     // Made once every member it reports to exists: it reports at once.
     win_ = std::make_unique<WindowInfo>(viewer());

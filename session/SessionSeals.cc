@@ -76,9 +76,8 @@ std::string DocumentSession::sealListXml(int index, const SealVerifyOptions* opt
     if (!doc) return signature_->SealListXml(nullptr, index);
     // Judged before the list is read: reading it marks each record's
     // validity in the document, which the check must not see as a change.
-    std::unordered_map<int, bool> holds;
-    for (const SealVerdict& v : verifySeals(options ? *options : SealVerifyOptions{}))
-        if (v.object > 0) holds.emplace(v.object, sealHolds(v));
+    const std::unordered_map<int, bool> holds =
+        sealHoldsByObject(verifySeals(options ? *options : SealVerifyOptions{}));
     return signature_->SealListXml(doc, index, [&](int object) {
         auto at = holds.find(object);
         return at != holds.end() && at->second;

@@ -156,6 +156,12 @@ class Checker {
         : h_(history), top_(history.newest()), nameOf_(nameOf) {}
 
     IntegrityVerdict sealVerdict(int num);
+    // The check of a seal the newest revision no longer holds, placed in
+    // revision sealing: what it protected, without the seal itself.
+    IntegrityVerdict removedVerdict(int num, int sealing) {
+        removedSealing_ = sealing;
+        return computeVerdict(num);
+    }
     // Whether the seal's record in revision k protected the document.
     bool placedProtecting(int k, int num) {
         const StoredRecord r = readRecord(k, num);
@@ -197,6 +203,9 @@ class Checker {
     void compareSeal(int a, int b, int num, std::vector<std::string>* reasons);
     bool movesAccount(int a, int b, Object* dictA, Object* dictB, const double* rectA,
                       const double* rectB);
+    // Whether annotation num draws in the newest revision what it drew as a
+    // seal in revision k (strike lines aside), whatever its subtype now.
+    bool leftDrawingAlike(int k, int num);
     void collectImages(int k, Object* value, int depth, std::vector<std::string>* out);
     // Objects of the seal that read only by repair.
     void checkSealBytes(int k, int num);
@@ -218,6 +227,9 @@ class Checker {
     std::vector<SealFinding> findings_;
     std::vector<std::pair<int, int>> coveredBy_;
     int self_ = 0;
+    // The sealing revision of a seal taken off its page since; -1 for a seal
+    // the newest revision holds.
+    int removedSealing_ = -1;
 };
 
 std::string Checker::sealName(int num) {
@@ -713,6 +725,11 @@ void Checker::compareAnnots(int k, Object* pageK, Object* pageTop, int self, int
         return;
     Object* listK = resolve(k, rawK);
     Object* listTop = resolve(top_, rawTop);
+    // A list that resolves to no array (a reference to a reference, to
+    // itself): some readers then show no annotation, others not the page.
+    if (!listTop->isArray() && !rawTop->isNull() && (listK->isArray() || rawK->isNull()))
+        add(Weight::kChange, prefix + "annotation list is no list readers read alike", pageNumber,
+            pageTop->getObjNum());
     // Indirect annotations by number (those whose reference names nothing
     // for a reader count as absent); direct ones by place among the direct.
     std::vector<Object*> directK, directTop;
@@ -740,11 +757,26 @@ void Checker::compareAnnots(int k, Object* pageK, Object* pageTop, int self, int
     for (size_t i = 0; i < std::min(directK.size(), directTop.size()); ++i)
         if (!sameValue(k, directK[i], directTop[i]))
             add(Weight::kChange, prefix + "annotation changed", pageNumber, pageObject);
+    // Taking a seal off takes its straddle parts with it; another seal taken
+    // off since has a verdict of its own that says so.
+    auto partOfSelf = [&](int n) {
+        if (removedSealing_ < 0) return false;
+        Object* dict = h_.fetch(k, n);
+        if (isSealDict(dict)) return true;
+        Object* parent = dict->isDict() ? dict->dictGetNF("Parent") : Object::setNull(nullptr);
+        return parent->isRef() && parent->getRefNum() == self;
+    };
     for (int n : numsK)
-        if (!numsTop.count(n) && n != self)
+        if (!numsTop.count(n) && n != self && !partOfSelf(n))
             add(Weight::kChange, prefix + "annotation removed", pageNumber, n);
     for (int n : numsTop) {
-        if (n == self) continue;
+        if (n == self) {
+            // A seal taken off as a seal but left on the page as another
+            // kind of annotation must still draw what the seal drew.
+            if (removedSealing_ >= 0 && numsK.count(n) && !leftDrawingAlike(k, n))
+                add(Weight::kChange, prefix + "annotation changed", pageNumber, n);
+            continue;
+        }
         Object* dict = h_.fetch(top_, n);
         const bool seal = isSealDict(dict);
         if (!numsK.count(n)) {
@@ -857,6 +889,23 @@ void Checker::collectImages(int k, Object* value, int depth, std::vector<std::st
         k, resources->isDict() ? resources->dictGetNF("XObject") : Object::setNull(nullptr));
     for (int i = 0; xobjects->isDict() && i < xobjects->dictLength(); ++i)
         collectImages(k, xobjects->dictGetValNF(i), depth + 1, out);
+}
+
+bool Checker::leftDrawingAlike(int k, int num) {
+    Object* before = h_.fetch(k, num);
+    Object* after = h_.fetch(top_, num);
+    if (!before->isDict() || !after->isDict()) return false;
+    std::set<std::string> keys;
+    for (Object* d : {before, after})
+        for (int i = 0; i < d->dictLength(); ++i)
+            if (const char* key = d->dictGetKey(i))
+                if (IsDrawnKey(DrawnRole::kSeal, key) && std::strcmp(key, "Subtype") != 0)
+                    keys.insert(key);
+    for (const std::string& key : keys)
+        if (h_.digest(k, before->dictGetNF(key.c_str()), true) !=
+            h_.digest(top_, after->dictGetNF(key.c_str()), true))
+            return false;
+    return true;
 }
 
 bool Checker::movesAccount(int a, int b, Object* dictA, Object* dictB, const double* rectA,
@@ -1106,7 +1155,8 @@ IntegrityVerdict Checker::computeVerdict(int num) {
     if (!h_.isUsable())
         return verdict(SealIntegrity::kUncheckable,
                        {"the file's cross-reference data can only be read by repair"});
-    const int k = h_.sealingRevision(num);
+    const bool removed = removedSealing_ >= 0;
+    const int k = removed ? removedSealing_ : h_.sealingRevision(num);
     if (k < 0) {
         // The document holds the seal from its file, yet no revision the
         // bytes give does: the reading that found it repaired the file (a
@@ -1129,8 +1179,10 @@ IntegrityVerdict Checker::computeVerdict(int num) {
         return verdict(SealIntegrity::kHistoryUnavailable,
                        {"the seal is not in the file's cross-reference data"});
     }
-    checkSealBytes(k, num);
-    if (!listedOnAPage(num)) add(Weight::kChange, "seal is on no page a reader shows", 0, num);
+    if (!removed) {
+        checkSealBytes(k, num);
+        if (!listedOnAPage(num)) add(Weight::kChange, "seal is on no page a reader shows", 0, num);
+    }
     for (const std::string& problem : h_.revisionProblems(k))
         add(Weight::kDamage,
             "the revision that placed the seal can only be read by repair: " + problem);
@@ -1162,28 +1214,28 @@ IntegrityVerdict Checker::computeVerdict(int num) {
         v.checks.push_back("the revision that placed it");
         return v;
     };
-    if (k == 0) {
+    if (k == 0 && !removed) {
         IntegrityVerdict v = finish(SealIntegrity::kHistoryUnavailable);
         if (v.state == SealIntegrity::kHistoryUnavailable)
             v.reasons.push_back("the file keeps no revision from before the seal");
         v.checks.clear();
         return v;
     }
-    if (!h_.revisionXRef(k) || !h_.revisionXRef(k - 1)) {
+    if (!h_.revisionXRef(k) || (k > 0 && !h_.revisionXRef(k - 1))) {
         add(Weight::kDamage, "a revision cannot be opened");
         return finish(SealIntegrity::kUncheckable);
     }
     const StoredRecord sealed = readRecord(k, num);
     if (!sealed.readable) return verdict(SealIntegrity::kUnreadable);
     const StoredRecord now = readRecord(top_, num);
-    const SealInfo& gate = now.readable ? now.info : sealed.info;
+    const SealInfo& gate = now.readable && !removed ? now.info : sealed.info;
     if (gate.bProtectDoc == 0 || gate.doffSign != 0 || sealed.info.bProtectDoc == 0)
         return verdict(SealIntegrity::kNotProtecting);
 
     // A seal's record is written with the seal: one that an earlier
     // revision holds already is another seal's.
-    if ((sealed.infoNum > 0 && h_.inUse(k - 1, sealed.infoNum)) ||
-        (sealed.baseNum > 0 && h_.inUse(k - 1, sealed.baseNum)))
+    if (k > 0 && ((sealed.infoNum > 0 && h_.inUse(k - 1, sealed.infoNum)) ||
+                  (sealed.baseNum > 0 && h_.inUse(k - 1, sealed.baseNum))))
         add(Weight::kChange, "record taken from another seal", 0, sealed.baseNum);
     if (k == top_) {
         // Nothing came after the seal, but the bytes it was placed in may
@@ -1207,9 +1259,11 @@ IntegrityVerdict Checker::computeVerdict(int num) {
         return finish(SealIntegrity::kIntact);
     }
 
-    std::vector<std::string> own;
-    compareSeal(k, top_, num, &own);
-    for (std::string& text : own) add(Weight::kChange, std::move(text), 0, num);
+    if (!removed) {
+        std::vector<std::string> own;
+        compareSeal(k, top_, num, &own);
+        for (std::string& text : own) add(Weight::kChange, std::move(text), 0, num);
+    }
     compareCatalog(k);
     for (std::string& text : h_.danglingSince(k)) add(Weight::kChange, std::move(text));
     for (const std::string& text : h_.laterDefinitions()) add(Weight::kChange, text);
@@ -1256,6 +1310,17 @@ IntegrityVerdict Checker::computeVerdict(int num) {
                 "page " + std::to_string(inK) + ": now page " + std::to_string(at->second), at->second,
                 page);
         comparePage(k, page, num, at->second);
+    }
+    // A seal over every page the document then had vouches for the document
+    // as it stood: a page added since is no part of what it vouched for, yet
+    // reads as if it were. A seal over chosen pages vouches for those alone.
+    if (!sealed.info.IDS.empty() && !pagesK.empty() && protectedPages.size() == pagesK.size()) {
+        const std::unordered_set<int> before(pagesK.begin(), pagesK.end());
+        for (size_t i = 0; i < pagesTop.size(); ++i)
+            if (!before.count(pagesTop[i]))
+                add(Weight::kWarning,
+                    "page " + std::to_string(i + 1) + ": added after " + sealName(num),
+                    static_cast<int>(i) + 1, pagesTop[i]);
     }
     compareBehaviour(k, protectedPages);
     return finish(SealIntegrity::kIntact);
@@ -1305,6 +1370,15 @@ IntegrityVerdict checkSealIntegrity(SealHistory& history, PDFDoc* current, Annot
                        {"the seal is not an object of the file"});
     Checker checker(history, nameOf);
     return checker.sealVerdict(num);
+}
+
+IntegrityVerdict checkRemovedSealIntegrity(SealHistory& history, int num, int sealing,
+                                           const std::function<std::string(int)>& nameOf) {
+    if (num <= 0 || sealing < 0 || sealing >= history.newest())
+        return verdict(SealIntegrity::kHistoryUnavailable,
+                       {"the seal is not in the file's cross-reference data"});
+    Checker checker(history, nameOf);
+    return checker.removedVerdict(num, sealing);
 }
 
 }  // namespace quillon

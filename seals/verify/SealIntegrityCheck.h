@@ -41,11 +41,12 @@
 //
 // Allowed after sealing, and so not a change: later seals that are
 // themselves intact (reported as lying over the page when their rectangle
-// does), pages added when only some pages are protected, the document
-// information, the catalog's seal counters, the page IDs the fingerprint
-// code gives pages, and anything no protected page draws. A change that a
-// later update undid is no change: states are compared, not the edits
-// between them.
+// does), pages added when only some pages are protected (a page added
+// after a seal over every page the document had is a warning, "page 4:
+// added after seal #0"), the document information, the catalog's seal
+// counters, the page IDs the fingerprint code gives pages, and anything no
+// protected page draws. A change that a later update undid is no change:
+// states are compared, not the edits between them.
 //
 // The seal's own objects are frozen: its annotation (rectangle, flags,
 // appearances with their pictures), its record with the digests kept beside
@@ -97,5 +98,14 @@ class PDFDoc;
 IntegrityVerdict checkSealIntegrity(SealHistory& history, PDFDoc* current, Annot* seal,
                                     const SealInfo& record,
                                     const std::function<std::string(int)>& nameOf = {});
+
+// The same comparison for a seal the newest revision no longer holds (see
+// SealTrail): num its annotation's object number, sealing the revision that
+// placed it. What it protected is compared between that revision and the
+// newest one; the seal's own objects are not (it is gone), except that an
+// annotation left where the seal was must draw what the seal drew, and its
+// straddle parts may go with it.
+IntegrityVerdict checkRemovedSealIntegrity(SealHistory& history, int num, int sealing,
+                                           const std::function<std::string(int)>& nameOf = {});
 
 }  // namespace quillon

@@ -31,6 +31,11 @@ enum class SealIntegrity {
     // object, a wrong stream length, a number with a stray letter): what
     // they show depends on the reader, so the seal vouches for nothing.
     kUncheckable,
+    // The newest revision no longer holds the seal (an update took it off
+    // its page, or made it another kind of annotation) and what it protected
+    // is as it was: a warning, for a removal is signed by no one, its owner
+    // or anyone else. Had what it protected changed, it would be kChanged.
+    kRemoved,
 };
 
 // One thing the check found about a seal, with the page and object it
@@ -116,6 +121,11 @@ struct SealVerdict {
     int page = 0;
     // The seal annotation's object number (0: it is no object of the file).
     int object = 0;
+    // For a seal the document no longer holds: the last revision that held
+    // it (see SealHistory); -1 for a seal the document holds. Such a seal
+    // comes after those it holds, numbered on from them, page and record as
+    // that revision had them.
+    int removedAfter = -1;
     SealInfo record;
     IntegrityVerdict integrity;
     SignatureVerdict signature;

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -23,6 +26,7 @@
 #include "seals/TSignature.h"
 #include "seals/verify/SealHistory.h"
 #include "seals/verify/SealIntegrityCheck.h"
+#include "seals/verify/SealTrail.h"
 #include "seals/verify/SignerCheck.h"
 
 namespace quillon {
@@ -33,8 +37,14 @@ namespace {
 struct FoundSeal {
     Annot* annotation = nullptr;
     int page = 0;
+    // The page dictionary's object number (0: a direct one).
+    int pageObject = 0;
     bool read = false;
     SealInfo record;
+    // Another entry's place in the list when this one is that seal again:
+    // its annotation listed once more, or its record under another one.
+    int repeats = -1;
+    const char* repeated = "";
 };
 
 // Adds a finding to a verdict, and its text to the reasons when it makes
@@ -61,6 +71,46 @@ void addFinding(IntegrityVerdict* v, SealFinding::Weight weight, std::string tex
     v->findings.insert(at, std::move(f));
 }
 
+// One seal listed twice is one seal: an annotation that more than one entry
+// of the pages' lists names, or one record under two annotations. The entry
+// that stands for the seal is the first whose annotation's P names the page
+// that lists it, else the first; the others repeat it, and must not read as
+// further seals vouching for the pages that list them.
+void markRepeats(std::vector<FoundSeal>* listed) {
+    auto ownPage = [](const FoundSeal& f) {
+        Object* p = f.annotation->getDict() ? f.annotation->getDict()->dictGetNF("P") : nullptr;
+        return p && p->isRef() && f.pageObject > 0 && p->getRefNum() == f.pageObject;
+    };
+    auto mark = [&](const char* what, auto keyOf) {
+        std::map<decltype(keyOf(listed->front())), std::vector<size_t>> groups;
+        for (size_t i = 0; i < listed->size(); ++i)
+            if ((*listed)[i].repeats < 0) groups[keyOf((*listed)[i])].push_back(i);
+        for (auto& [key, members] : groups) {
+            if (members.size() < 2) continue;
+            size_t genuine = members.front();
+            for (size_t i : members)
+                if (ownPage((*listed)[i])) {
+                    genuine = i;
+                    break;
+                }
+            for (size_t i : members) {
+                if (i == genuine) continue;
+                (*listed)[i].repeats = static_cast<int>(genuine);
+                (*listed)[i].repeated = what;
+            }
+        }
+    };
+    if (listed->empty()) return;
+    mark("annotation", [](const FoundSeal& f) {
+        Object* dict = f.annotation->getDict();
+        const int num = dict ? dict->getObjNum() : 0;
+        // A direct annotation is one entry of one list.
+        return num > 0 ? std::to_string(num)
+                       : "direct " + std::to_string(reinterpret_cast<uintptr_t>(dict));
+    });
+    mark("record", [](const FoundSeal& f) { return SealRecordKey(f.record); });
+}
+
 // The seals in the order of the seal list (without renumbering anything),
 // then the seal annotations whose record cannot be read.
 std::vector<FoundSeal> findSeals(PDFDoc* document, TSignature& seals) {
@@ -77,6 +127,8 @@ std::vector<FoundSeal> findSeals(PDFDoc* document, TSignature& seals) {
             FoundSeal found;
             found.annotation = annot;
             found.page = p;
+            if (Object* ref = page->getRef(); ref && ref->isRef())
+                found.pageObject = ref->getRefNum();
             found.read = seals.ReadSealRecord(document, annot) &&
                          annot->getDict()->dictGet("Info")->isDict();
             if (!found.read) {
@@ -90,16 +142,20 @@ std::vector<FoundSeal> findSeals(PDFDoc* document, TSignature& seals) {
             listed.insert(listed.begin() + static_cast<std::ptrdiff_t>(at), found);
         }
     }
+    markRepeats(&listed);
     listed.insert(listed.end(), unreadable.begin(), unreadable.end());
     return listed;
 }
 
 IntegrityVerdict integrityOf(PDFDoc* document, TSignature& seals, SealHistory& history,
-                             const FoundSeal& seal, const std::function<std::string(int)>& nameOf) {
+                             const FoundSeal& seal, const std::function<std::string(int)>& nameOf,
+                             bool encryptedLater) {
     IntegrityVerdict verdict;
     if (!seal.read) {
         verdict.state = SealIntegrity::kUnreadable;
-        verdict.reasons.push_back("its record cannot be read");
+        verdict.reasons.push_back(encryptedLater ? "its record cannot be read: a later revision "
+                                                   "encrypted the file"
+                                                 : "its record cannot be read");
         return verdict;
     }
     const SealInfo& record = seal.record;
@@ -443,6 +499,8 @@ const char* integrityKey(SealIntegrity state) {
             return "not-protecting";
         case SealIntegrity::kUncheckable:
             return "uncheckable";
+        case SealIntegrity::kRemoved:
+            return "removed";
         case SealIntegrity::kUnreadable:
             break;
     }
@@ -484,6 +542,55 @@ bool signerTrusted(const SignatureVerdict& v) {
     return v.signature == SealSignatureState::kValid && v.signer == SealSignerState::kTrusted;
 }
 
+// The verdict of a seal the newest revision no longer holds: what it
+// protected compared between the revision that placed it and the newest one.
+// Its removal is signed by no one, so it is at least a warning; a change to
+// what it protected makes it changed, as it would the seal still in place.
+void judgeRemoved(SealHistory& history, const RemovedSeal& seal,
+                  const std::function<std::string(int)>& nameOf, SealVerdict* v) {
+    const std::string removed = "seal #" + std::to_string(v->index) + " removed after revision " +
+                                std::to_string(seal.last);
+    v->signature.signatureReasons.push_back("the seal is no longer in the document");
+    IntegrityVerdict checked;
+    if (TSignature::IsVerifiedSeal(seal.record) && seal.record.doffSign == 0)
+        checked = checkRemovedSealIntegrity(history, seal.object, seal.sealing, nameOf);
+    else
+        checked.state = SealIntegrity::kNotProtecting;
+    IntegrityVerdict& out = v->integrity;
+    out.checks = checked.checks;
+    out.coveredBy = checked.coveredBy;
+    if (checked.state == SealIntegrity::kChanged || checked.state == SealIntegrity::kUncheckable) {
+        std::vector<int> pages;
+        for (const SealFinding& f : checked.findings)
+            if (f.weight >= SealFinding::Weight::kChange && f.page > 0 &&
+                std::find(pages.begin(), pages.end(), f.page) == pages.end())
+                pages.push_back(f.page);
+        std::sort(pages.begin(), pages.end());
+        std::string what;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            if (i > 0) what += i + 1 == pages.size() ? " and " : ", ";
+            what += std::to_string(pages[i]);
+        }
+        what = pages.empty()       ? "what it protected has changed"
+               : pages.size() == 1 ? "page " + what + " it protected has changed"
+                                   : "pages " + what + " it protected have changed";
+        out.state = checked.state;
+        out.findings = checked.findings;
+        out.reasons = checked.reasons;
+        SealFinding f;
+        f.text = removed + ", and " + what;
+        f.object = seal.object;
+        out.findings.insert(out.findings.begin(), f);
+        out.reasons.insert(out.reasons.begin(), f.text);
+        return;
+    }
+    out.state = SealIntegrity::kRemoved;
+    for (const SealFinding& f : checked.findings)
+        if (f.weight == SealFinding::Weight::kWarning || f.weight == SealFinding::Weight::kNote)
+            out.findings.push_back(f);
+    addFinding(&out, SealFinding::Weight::kWarning, removed, 0, seal.object);
+}
+
 }  // namespace
 
 std::vector<SealVerdict> verifySeals(PDFDoc* document, TSignature& seals,
@@ -492,7 +599,8 @@ std::vector<SealVerdict> verifySeals(PDFDoc* document, TSignature& seals,
     const std::vector<FoundSeal> found = findSeals(document, seals);
     // One history for every seal: revisions and digests read once.
     SealHistory history(document, options.password);
-    // Seals are named as the list numbers them.
+    // Seals are named as the list numbers them; an annotation listed again
+    // is named by the entry that stands for it.
     std::unordered_map<int, size_t> byObject;
     int index = 0;
     for (const FoundSeal& seal : found) {
@@ -502,8 +610,24 @@ std::vector<SealVerdict> verifySeals(PDFDoc* document, TSignature& seals,
         verdict.record = seal.record;
         if (Object* dict = seal.annotation->getDict()) {
             verdict.object = dict->getObjNum();
-            byObject.emplace(dict->getObjNum(), verdicts.size());
+            if (seal.repeats < 0) byObject.emplace(dict->getObjNum(), verdicts.size());
         }
+        verdicts.push_back(std::move(verdict));
+    }
+    // Seals that a revision held and the newest does not: numbered on from
+    // those it holds.
+    std::set<int> heldNow;
+    for (const SealVerdict& v : verdicts)
+        if (v.object > 0) heldNow.insert(v.object);
+    const std::vector<RemovedSeal> removed = RemovedSeals(history, heldNow);
+    for (const RemovedSeal& r : removed) {
+        SealVerdict verdict;
+        verdict.index = index++;
+        verdict.page = r.page;
+        verdict.record = r.record;
+        verdict.object = r.object;
+        verdict.removedAfter = r.last;
+        byObject.emplace(r.object, verdicts.size());
         verdicts.push_back(std::move(verdict));
     }
     const std::function<std::string(int)> nameOf = [&](int num) -> std::string {
@@ -518,15 +642,27 @@ std::vector<SealVerdict> verifySeals(PDFDoc* document, TSignature& seals,
     if (!newest && document && document->isOk()) newest = document->getXRef();
     std::unique_ptr<SealDrawing> drawing;
     if (newest) drawing = std::make_unique<SealDrawing>(newest, history.bytes());
+    const bool encryptedLater =
+        std::any_of(found.begin(), found.end(), [](const FoundSeal& f) { return !f.read; }) &&
+        EncryptedLater(history);
     for (size_t i = 0; i < found.size(); ++i) {
         SealVerdict& verdict = verdicts[i];
-        verdict.integrity = integrityOf(document, seals, history, found[i], nameOf);
         verdict.signature = signatureOf(document, seals, found[i], options);
+        verdict.integrity = integrityOf(document, seals, history, found[i], nameOf, encryptedLater);
         if (drawing) checkDrawing(document, history, *drawing, found[i], &verdict);
+        if (found[i].repeats >= 0) {
+            addFinding(&verdict.integrity, SealFinding::Weight::kChange,
+                       "seal #" + std::to_string(verdict.index) + " repeats seal #" +
+                           std::to_string(verdicts[static_cast<size_t>(found[i].repeats)].index) +
+                           "'s " + found[i].repeated + " on page " + std::to_string(found[i].page),
+                       found[i].page, verdict.object);
+        }
         const SealIntegrity state = verdict.integrity.state;
         if (state != SealIntegrity::kNotProtecting && state != SealIntegrity::kUnreadable)
             verdict.integrity.uncovered = uncoveredByTheCheck();
     }
+    for (size_t i = 0; i < removed.size(); ++i)
+        judgeRemoved(history, removed[i], nameOf, &verdicts[found.size() + i]);
     // Later seals over a protected page: known to the seal's verdict, judged
     // by theirs.
     for (SealVerdict& verdict : verdicts) {
@@ -551,6 +687,18 @@ std::vector<SealVerdict> verifySeals(PDFDoc* document, TSignature& seals,
         }
     }
     return verdicts;
+}
+
+std::unordered_map<int, bool> sealHoldsByObject(const std::vector<SealVerdict>& verdicts,
+                                                bool unsaved) {
+    std::unordered_map<int, bool> holds;
+    for (const SealVerdict& v : verdicts) {
+        if (v.object <= 0 || v.removedAfter >= 0) continue;
+        if (!unsaved && v.integrity.state == SealIntegrity::kHistoryUnavailable) continue;
+        auto [at, fresh] = holds.emplace(v.object, sealHolds(v));
+        if (!fresh) at->second = at->second && sealHolds(v);
+    }
+    return holds;
 }
 
 bool sealBroken(const SealVerdict& v) {
@@ -592,6 +740,8 @@ const char* integrityWord(SealIntegrity state) {
             return "not protecting";
         case SealIntegrity::kUncheckable:
             return "cannot be checked";
+        case SealIntegrity::kRemoved:
+            return "removed";
         case SealIntegrity::kUnreadable:
             break;
     }
@@ -653,7 +803,10 @@ std::string describeIntegrity(const IntegrityVerdict& verdict) {
 }
 
 std::string describeSignature(const SignatureVerdict& verdict) {
-    if (verdict.signature == SealSignatureState::kNone) return "unsigned";
+    if (verdict.signature == SealSignatureState::kNone)
+        return verdict.signatureReasons.empty()
+                   ? "unsigned"
+                   : "signature not checked (" + joined(verdict.signatureReasons) + ")";
     std::string text = std::string("signature ") + signatureWord(verdict.signature);
     if (!verdict.signatureReasons.empty()) text += " (" + joined(verdict.signatureReasons) + ")";
     if (verdict.signer != SealSignerState::kNone) {
@@ -671,6 +824,7 @@ std::string verdictsJson(const std::vector<SealVerdict>& verdicts) {
         const SealVerdict& v = verdicts[i];
         if (i > 0) out.push_back(',');
         out += "{\"index\":" + std::to_string(v.index) + ",\"page\":" + std::to_string(v.page);
+        if (v.removedAfter >= 0) out += ",\"removedAfter\":" + std::to_string(v.removedAfter);
         out.push_back(',');
         appendJsonField(&out, "name", recordText(v.record.KeyName));
         out.push_back(',');

@@ -9,6 +9,7 @@
 // validity) is a separate step the window takes (TSignature::MarkSealValidity).
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "seals/verify/SealVerdict.h"
@@ -29,7 +30,12 @@ struct SealVerifyOptions {
 };
 
 // Every seal of the document in the order of its numbers, then every seal
-// annotation whose record cannot be read. seals reads the records and
+// annotation whose record cannot be read, then every seal an earlier
+// revision of the file held and the newest does not (removedAfter names the
+// last revision that held it; see SealTrail), numbered on from the first
+// ones. An annotation the pages list more than once, or a record under two
+// annotations, is one seal: its further entries are changed ("seal #1
+// repeats seal #0's annotation on page 2"). seals reads the records and
 // computes fingerprints (its current record changes; nothing else does).
 std::vector<SealVerdict> verifySeals(PDFDoc* document, TSignature& seals,
                                      const SealVerifyOptions& options);
@@ -47,12 +53,20 @@ bool sealBroken(const SealVerdict& verdict);
 // an intact one and is not reported as holding.
 bool sealHolds(const SealVerdict& verdict);
 
+// sealHolds by seal annotation (object number), for the surfaces that know a
+// seal by its annotation: the seal list a host reads, the marks and events
+// of the window. An annotation that more than one entry names holds only
+// when every entry does; seals the document no longer holds are left out,
+// and with unsaved false, so are those checked without the file's history.
+std::unordered_map<int, bool> sealHoldsByObject(const std::vector<SealVerdict>& verdicts,
+                                                bool unsaved = true);
+
 // What the verdicts add up to, as the tool's exit status: 0 every seal is
 // intact and signed by a trusted signer its record names; 1 a seal changed,
 // cannot be read or carries a signature that does not hold; 2 otherwise
-// (some seal is unsigned, not trusted, not protecting, or checked without
-// its history); 3 the document has no seals, so there is nothing to judge
-// (which is no tampering either).
+// (some seal is unsigned, not trusted, not protecting, removed, or checked
+// without its history); 3 no revision of the file ever held a seal, so
+// there is nothing to judge (which is no tampering either).
 constexpr int kVerdictNoSeals = 3;
 int verdictStatus(const std::vector<SealVerdict>& verdicts);
 
@@ -67,11 +81,12 @@ std::string describeIntegrity(const IntegrityVerdict& verdict);
 std::string describeSignature(const SignatureVerdict& verdict);
 
 // The verdicts as one JSON object, texts in UTF-8: {"status": N, "seals":
-// [{"index", "page", "name", "unit", "user", "time", "integrity": {"state",
+// [{"index", "page", ("removedAfter",) "name", "unit", "user", "time",
+// "integrity": {"state",
 // "reasons", "findings", "checks", "uncovered"}, "signature": {"state",
 // "reasons"}, "signer": {"state", "name", "reasons"}}]}. States are single
 // words: intact, changed, history-unavailable, not-protecting, unreadable,
-// uncheckable; none, valid, invalid; none, trusted, untrusted, expired,
+// uncheckable, removed; none, valid, invalid; none, trusted, untrusted, expired,
 // revoked, mismatch.
 std::string verdictsJson(const std::vector<SealVerdict>& verdicts);
 

@@ -370,13 +370,22 @@ TEST_P(SealForgeryTable, EveryKindOfTheGeneratorIsFoundAndNamed) {
         // Intact: a change undone, an inherited entry moved unchanged.
         {"undo", "intact", 2, 0, "intact"},
         {"move-inherited", "intact", 2, 0, "intact"},
+        // The seal gone from the newest revision: what it protected is
+        // still compared from the revision that placed it.
+        {"unseal-stamp", "changed", 1, 1, ", and page 1 it protected has changed; page 1: content"},
+        {"unseal-drop", "changed", 1, 1, ", and page 1 it protected has changed; page 1: content"},
+        {"unseal-only", "removed", 2, 2, "(warning: seal #0 removed after revision "},
+        {"annots-ref", "changed", 1, 1, "page 1: annotation list is no list readers read alike"},
+        {"annots-self", "changed", 1, 1, "page 1: annotation list is no list readers read alike"},
+        {"annots-loop", "changed", 1, 1, "page 1: annotation list is no list readers read alike"},
     };
     // The generator's kinds for the two-page sample (see TamperingTable).
     const std::vector<std::string> elsewhere = {
         "record",          "garble",         "fake",          "inplace-font",
         "note-page-2",     "bookmark-goto",  "page-2-script", "field-script",
         "freetext-page-2", "freetext",       "hoist",         "hoist-rotate",
-        "hoist-media-box", "hoist-resources", "kids",          "inplace-kids"};
+        "hoist-media-box", "hoist-resources", "kids",          "inplace-kids",
+        "repeat-seal",     "encrypt-later"};
     auto kinds = runCommand(
         {"python3", (sourceDir() / "tests" / "tools" / "tamper_seal.py").string(), "--list"});
     ASSERT_EQ(kinds.exitCode, 0) << kinds.err;
@@ -605,6 +614,110 @@ TEST_F(SealForgeryTest, TheSealListAHostReadsSaysWhatTheCheckSays) {
     }
 }
 
+// Seals an earlier revision held and the newest does not, one annotation
+// listed as two seals, pages added after a seal over every page, and records
+// a later revision encrypted: each named, with the exit status the table
+// gives, checked in a new process; the seal-list XML a host reads never
+// says True where the check does not. Controls: the owner's own removal
+// only warns, and a later seal elsewhere stays intact beside a removed one.
+TEST_F(SealForgeryTest, RemovedRepeatedAndAddedToAreNamed) {
+    const fs::path pageOne = dir_ / "gone-page-one.pdf", pageOneSigned = dir_ / "gone-one-s.pdf";
+    ASSERT_EQ(placeOn(manual(), pageOne, 1, 300, 40, "1").exitCode, 0);
+    const auto sign = [&](const fs::path& in, const fs::path& out, int index) {
+        return runCommand({toolPath(), "seal", "sign", in.string(), out.string(), "--key",
+                           key().string(), "--pin", "123456", "--index", std::to_string(index)});
+    };
+    ASSERT_EQ(sign(pageOne, pageOneSigned, 0).exitCode, 0);
+    const fs::path every = dir_ / "gone-every.pdf", everySigned = dir_ / "gone-every-s.pdf";
+    ASSERT_EQ(placeOn(manual(), every, 1, 300, 40, "1-3").exitCode, 0);
+    ASSERT_EQ(sign(every, everySigned, 0).exitCode, 0);
+    const fs::path both = dir_ / "gone-both.pdf", bothSigned = dir_ / "gone-both-s.pdf",
+                   bothHalf = dir_ / "gone-both-h.pdf";
+    ASSERT_EQ(placeOn(pageOne, both, 3, 200, 450, "3").exitCode, 0);
+    ASSERT_EQ(sign(both, bothHalf, 0).exitCode, 0);
+    ASSERT_EQ(sign(bothHalf, bothSigned, 1).exitCode, 0);
+
+    using Change = std::function<CommandResult(const fs::path& in, const fs::path& out)>;
+    auto script = [](const char* what) -> Change {
+        return [what](const fs::path& in, const fs::path& out) { return tamper(what, in, out); };
+    };
+    auto tool = [](std::vector<std::string> args) -> Change {
+        return [args](const fs::path& in, const fs::path& out) {
+            std::vector<std::string> full = {toolPath()};
+            for (const auto& a : args)
+                full.push_back(a == "IN" ? in.string() : a == "OUT" ? out.string() : a);
+            return runCommand(full);
+        };
+    };
+    const Change ownerDeletes =
+        tool({"seal", "delete", "IN", "OUT", "--key", key().string(), "--pin", "123456"});
+    struct Case {
+        const char* what;
+        fs::path sealedBase, signedBase;
+        Change change;
+        int unsignedStatus, signedStatus;
+        std::vector<const char*> says;  // lines, or parts of them
+    };
+    const std::vector<Case> cases = {
+        {"the annotation listed on an unprotected page as well", pageOne, pageOneSigned,
+         script("repeat-seal"), 1, 1,
+         {"#0 Official (page 1): intact",
+          "\n#1 Official (page 2): changed: seal #1 repeats seal #0's annotation on page 2; "}},
+        {"a later revision encrypts the file", sealed(), signedFile(), script("encrypt-later"), 1,
+         1,
+         {"seal on page 1: unreadable: its record cannot be read: a later revision encrypted the "
+          "file\n"}},
+        {"a page appended after a seal over every page", every, everySigned,
+         tool({"pages", "IN", "OUT", "--insert-blank", "4"}), 2, 2,
+         {"#0 Official (page 1): intact (warning: page 4: added after seal #0); "}},
+        {"a page put first after a seal over every page", every, everySigned,
+         tool({"pages", "IN", "OUT", "--insert-blank", "1"}), 2, 2,
+         {"#0 Official (page 2): intact (warning: page 1: now page 2; ",
+          "warning: page 1: added after seal #0)"}},
+        {"the only seal deleted by its owner", sealed(), signedFile(), ownerDeletes, 2, 2,
+         {"#0 Official (page 1): removed (warning: seal #0 removed after revision ",
+          "; signature not checked (the seal is no longer in the document)\n",
+          "no seal changed, but a seal was taken off the document"}},
+        {"the earlier seal taken off, a later one on another page", both, bothSigned,
+         script("unseal-only"), 2, 2,
+         {"#0 Official (page 3): intact; ",
+          "\n#1 Official (page 1): removed (warning: seal #1 removed after revision "}},
+        {"the earlier seal taken off, its page forged, a later one on another page", both,
+         bothSigned, script("unseal-drop"), 1, 1,
+         {"#0 Official (page 3): intact; ",
+          "\n#1 Official (page 1): changed: seal #1 removed after revision ",
+          ", and page 1 it protected has changed; page 1: content"}},
+    };
+    for (const Case& c : cases) {
+        for (const bool isSigned : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (isSigned ? ", signed" : ", sealed"));
+            const fs::path out = dir_ / ("gone-" + std::to_string(&c - cases.data()) +
+                                         (isSigned ? "-signed.pdf" : "-sealed.pdf"));
+            auto made = c.change(isSigned ? c.signedBase : c.sealedBase, out);
+            ASSERT_EQ(made.exitCode, 0) << made.err << made.out;
+            auto r = check(out);
+            EXPECT_EQ(r.exitCode, isSigned ? c.signedStatus : c.unsignedStatus) << r.out << r.err;
+            EXPECT_EQ(r.out.find("no seals"), std::string::npos) << r.out;
+            for (const char* part : c.says) EXPECT_NE(r.out.find(part), std::string::npos) << r.out;
+            // The JSON says the same, status and all.
+            auto json = runCommand(
+                {toolPath(), "seal", "verify", out.string(), "--json", "--trust", trust().string()});
+            EXPECT_EQ(json.exitCode, r.exitCode);
+            EXPECT_EQ(json.out.rfind("{\"status\":" + std::to_string(r.exitCode) + ",", 0), 0u)
+                << json.out;
+            const bool removed = r.out.find(" removed after revision ") != std::string::npos;
+            EXPECT_EQ(json.out.find("\"removedAfter\":") != std::string::npos, removed) << json.out;
+            // A host's list never holds a seal the check does not.
+            auto xml = runCommand(
+                {toolPath(), "seal", "list", out.string(), "--xml", "--trust", trust().string()});
+            ASSERT_EQ(xml.exitCode, 0) << xml.err;
+            if (r.exitCode == 1 && std::string(c.what).find("later one") == std::string::npos) {
+                EXPECT_EQ(xml.out.find("<SignatureResult>True"), std::string::npos) << xml.out;
+            }
+        }
+    }
+}
+
 // A later seal laid over protected text is named on the genuine seal's
 // verdict; unsigned, the document is not valid.
 TEST_F(SealForgeryTest, ALaterSealOverProtectedTextIsNamed) {
@@ -712,13 +825,25 @@ TEST_F(SealVerifyToolTest, ListAndDeleteLastInFirstOut) {
     EXPECT_EQ(remaining.exitCode, 2) << remaining.out;
     EXPECT_NE(remaining.out.find("#0 Official (page 1): intact; unsigned\n"), std::string::npos)
         << remaining.out;
+    // No one signs a removal: the owner's is named like anyone's.
+    EXPECT_NE(remaining.out.find("#1 Contract (page 1): removed (warning: seal #1 removed after "
+                                 "revision "),
+              std::string::npos)
+        << remaining.out;
 
     ASSERT_EQ(del(left, none, {}).exitCode, 0);
-    // No seals is no tampering: a status of its own, in the JSON too.
-    auto empty = verify(none);
+    // Every seal taken off: still the revisions' seals, each removed.
+    auto gone = verify(none);
+    EXPECT_EQ(gone.exitCode, 2) << gone.out;
+    EXPECT_EQ(gone.out.find("no seals"), std::string::npos) << gone.out;
+    EXPECT_NE(gone.out.find("#0 Official (page 1): removed"), std::string::npos) << gone.out;
+    EXPECT_NE(gone.out.find("#1 Contract (page 1): removed"), std::string::npos) << gone.out;
+    // No seals is no tampering: a status of its own, in the JSON too, for a
+    // file no revision of which held a seal.
+    auto empty = verify(samplePdf());
     EXPECT_EQ(empty.exitCode, 3);
     EXPECT_NE(empty.out.find("no seals"), std::string::npos) << empty.out;
-    auto emptyJson = runCommand({toolPath(), "seal", "verify", none.string(), "--json"});
+    auto emptyJson = runCommand({toolPath(), "seal", "verify", samplePdf().string(), "--json"});
     EXPECT_EQ(emptyJson.exitCode, 3);
     EXPECT_EQ(emptyJson.out, "{\"status\":3,\"seals\":[]}\n");
     EXPECT_EQ(del(none, refused, {}).exitCode, 3);

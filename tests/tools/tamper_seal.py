@@ -1029,6 +1029,135 @@ def restore_old_bytes(path_in, path_out):
     open(path_out, "wb").write(out)
 
 
+# ---- Seals taken off, listed twice, or made unreadable -----------------------------------
+
+
+def page_annots(path, index):
+    """(page number, page text, number of its Annots array or None, the array's text)."""
+    page_num = page_ref(path, index)
+    page = text(path, page_num).strip()
+    annots = ref_number(page, "Annots")
+    if annots:
+        array = text(path, annots).strip()
+    else:
+        m = re.search(r"/Annots \[([^\]]*)\]", page)
+        array = "[ %s ]" % (m.group(1).strip() if m else "")
+    return page_num, page, annots, array
+
+
+def with_annots(path, index, array, objects):
+    """objects, plus what gives page index the annotation list array."""
+    page_num, page, annots, _ = page_annots(path, index)
+    if annots:
+        objects[annots] = array.encode("latin-1")
+    elif "/Annots [" in page:
+        objects[page_num] = re.sub(r"/Annots \[[^\]]*\]", lambda m: "/Annots " + array,
+                                   page).encode("latin-1")
+    else:
+        objects[page_num] = add_entry(page, "/Annots " + array).encode("latin-1")
+    return objects
+
+
+def without_seal(path):
+    """Page 1's annotation list without its seal."""
+    annot, _ = first_seal(path)
+    _, _, _, array = page_annots(path, 0)
+    return re.sub(r"\b%d 0 R\s*" % annot, "", array)
+
+
+def unseal_stamp(path_in, path_out):
+    """The seal made a stamp annotation (its picture still drawn) and page 1's
+    content forged, in one update."""
+    annot, _ = first_seal(path_in)
+    body = text(path_in, annot).strip().replace("/Subtype /Tarnwell:AddSeal", "/Subtype /Stamp")
+    num, content = new_content(path_in)
+    append_update(path_in, path_out, {annot: body.encode("latin-1"), num: content})
+
+
+def unseal_drop(path_in, path_out):
+    """The seal taken off page 1's annotations, then page 1's content forged
+    in a later update."""
+    middle = path_out + ".middle"
+    append_update(path_in, middle, with_annots(path_in, 0, without_seal(path_in), {}))
+    num, content = new_content(middle)
+    append_update(middle, path_out, {num: content})
+
+
+def unseal_only(path_in, path_out):
+    """The seal taken off page 1's annotations, nothing else changed."""
+    append_update(path_in, path_out, with_annots(path_in, 0, without_seal(path_in), {}))
+
+
+def annots_indirection(links):
+    """Page 1's Annots made an object whose value is only a reference: links
+    0 to the array itself, 1 to itself, 2 to a second object naming the first."""
+    def change(path_in, path_out):
+        page_num, page, _, array = page_annots(path_in, 0)
+        size = int(re.search(r"/Size (\d+)", trailer(path_in)).group(1))
+        holder = size
+        objects = {}
+        if links == 0:
+            objects[holder] = b"%d 0 R" % (size + 1)
+            objects[size + 1] = array.encode("latin-1")
+        elif links == 1:
+            objects[holder] = b"%d 0 R" % holder
+        else:
+            objects[holder] = b"%d 0 R" % (size + 1)
+            objects[size + 1] = b"%d 0 R" % holder
+        listed = re.sub(r"/Annots (\[[^\]]*\]|\d+ 0 R)", "/Annots %d 0 R" % holder, page)
+        objects[page_num] = listed.encode("latin-1")
+        append_update(path_in, path_out, objects)
+    return change
+
+
+def repeat_seal(path_in, path_out):
+    """The seal's annotation listed on page 2 as well."""
+    annot, _ = first_seal(path_in)
+    _, _, _, array = page_annots(path_in, 1)
+    array = array[:array.rindex("]")].rstrip() + " %d 0 R ]" % annot
+    append_update(path_in, path_out, with_annots(path_in, 1, array, {}))
+
+
+PAD = bytes.fromhex("28BF4E5E4E758A4164004E56FFFA01082E2E00B6D0683E802F0CA9FE6453697A")
+
+
+def rc4(key, data):
+    box = list(range(256))
+    j = 0
+    for i in range(256):
+        j = (j + box[i] + key[i % len(key)]) % 256
+        box[i], box[j] = box[j], box[i]
+    i = j = 0
+    out = bytearray()
+    for c in data:
+        i = (i + 1) % 256
+        j = (j + box[i]) % 256
+        box[i], box[j] = box[j], box[i]
+        out.append(c ^ box[(box[i] + box[j]) % 256])
+    return bytes(out)
+
+
+def encrypt_later(path_in, path_out):
+    """An update that names a standard security handler (40-bit RC4, empty
+    user password) in the trailer: the objects written before are then
+    decrypted as if encrypted, the seal's record among them."""
+    import hashlib
+    import struct
+    file_id = b"0123456789abcdef"
+    owner = rc4(hashlib.md5(b"owner" + PAD[:27]).digest()[:5], PAD)
+    permissions = -4
+    key = hashlib.md5(PAD + owner + struct.pack("<i", permissions) + file_id).digest()[:5]
+    user = rc4(key, PAD)
+    size = int(re.search(r"/Size (\d+)", trailer(path_in)).group(1))
+    append_update(path_in, path_out, {size: b"<< /Filter /Standard /V 1 /R 2 /O <%s> /U <%s> /P %d >>" % (
+        owner.hex().encode(), user.hex().encode(), permissions)})
+    data = open(path_out, "rb").read()
+    at = data.rindex(b"trailer\n<< ") + len(b"trailer\n<< ")
+    data = data[:at] + b"/Encrypt %d 0 R /ID [ <%s> <%s> ] " % (
+        size, file_id.hex().encode(), file_id.hex().encode()) + data[at:]
+    open(path_out, "wb").write(data)
+
+
 KINDS = {
     "note": (add_note, "a text annotation added to page 1"),
     "record": (lambda i, o: replace_record(i, o, lambda old: old[:8]),
@@ -1139,6 +1268,15 @@ KINDS = {
                         "the same, the media box cut on the way"),
     "hoist-resources": (hoist({"Resources": "/Resources << /Font << /F2 10 0 R >> >>"}),
                         "the same, the font renamed on the way"),
+    "unseal-stamp": (unseal_stamp, "the seal made a stamp annotation, page 1's content forged"),
+    "unseal-drop": (unseal_drop, "the seal taken off page 1, then page 1's content forged"),
+    "unseal-only": (unseal_only, "the seal taken off page 1, nothing else changed"),
+    "annots-ref": (annots_indirection(0), "page 1's Annots an object whose value is a "
+                   "reference to the array"),
+    "annots-self": (annots_indirection(1), "page 1's Annots an object naming itself"),
+    "annots-loop": (annots_indirection(2), "page 1's Annots two objects naming each other"),
+    "repeat-seal": (repeat_seal, "the seal's annotation listed on page 2 as well"),
+    "encrypt-later": (encrypt_later, "an update names a security handler for the whole file"),
 }
 
 

@@ -34,7 +34,8 @@ constexpr Option kOptions[] = {
     kPasswordOption,
 };
 constexpr CommandSyntax kSyntax{"seal delete", "IN OUT", kOptions,
-                                "takes the newest seal off and saves incrementally"};
+                                "takes the newest seal off and saves incrementally (seal verify "
+                                "then warns of the removal, which no one signs)"};
 
 bool parseDelete(const CommandLine& line, DeleteRequest* r) {
     r->key = line.value("--key");

@@ -90,7 +90,9 @@ constexpr CommandSyntax kVerify{
     "each seal's verdict: integrity (with what was found, by page and object, the checks made "
     "and what the check does not compare), signature, signer; exit status 0 when every seal is intact and signed by a trusted "
     "signer its record names, 1 when one changed, cannot be read or checked or its signature "
-    "does not hold, 2 otherwise (a warning among them), 3 when the document has no seals"};
+    "does not hold, 2 otherwise (a warning among them, or a seal an earlier revision held "
+    "taken off since, which no one signs, so a seal deleted by its owner warns too), 3 when no "
+    "revision of the file ever held a seal"};
 
 // The document opened to be read, in a session that leaves it as it was
 // read: changes need not be permitted, and nothing is ever saved. Null after
@@ -123,7 +125,12 @@ int runSealList(const std::vector<std::string>& args) {
         std::fputs(session->sealListXml(-1, &options).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    const std::vector<SealVerdict> verdicts = session->verifySeals(options);
+    // The seals the document holds, as a host counts them; those an earlier
+    // revision held are seal verify's to report.
+    std::vector<SealVerdict> verdicts = session->verifySeals(options);
+    verdicts.erase(std::remove_if(verdicts.begin(), verdicts.end(),
+                                  [](const SealVerdict& v) { return v.removedAfter >= 0; }),
+                   verdicts.end());
     std::printf("seals: %zu\n", verdicts.size());
     std::printf("index\tpage\tkind\tname\tunit\tuser\ttime\tprotects\tintegrity\tsignature\n");
     for (const SealVerdict& v : verdicts) {
@@ -171,12 +178,17 @@ int runSealVerify(const std::vector<std::string>& args) {
                                return f.weight == SealFinding::Weight::kWarning;
                            });
     });
+    const bool removed = std::any_of(verdicts.begin(), verdicts.end(), [](const SealVerdict& v) {
+        return v.integrity.state == SealIntegrity::kRemoved;
+    });
     std::printf("%s\n", verdicts.empty() ? "no seals"
                         : status == 0    ? "every seal is intact and signed by a trusted signer"
                         : status == 1 ? "a seal changed, cannot be checked or its signature does not "
                                         "hold"
-                        : warned ? "no seal changed, but the document does what its seals do not "
-                                   "vouch for (see the warnings)"
+                        : removed ? "no seal changed, but a seal was taken off the document "
+                                    "(see the warnings)"
+                        : warned  ? "no seal changed, but the document does what its seals do not "
+                                    "vouch for (see the warnings)"
                                  : "every seal is intact, but not every one is signed by a "
                                    "trusted signer its record names");
     // The same for every seal that protects: said once.

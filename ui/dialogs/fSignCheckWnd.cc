@@ -105,7 +105,10 @@ const SealVerdict* verdictOf(const std::vector<SealVerdict>& verdicts, PDFDoc* d
             ++before;
     }
     for (const SealVerdict& v : verdicts) {
-        if (v.index < 0 || v.page != page->getNum() || recordKey(v.record) != key) continue;
+        // A seal the document no longer holds has no row.
+        if (v.index < 0 || v.removedAfter >= 0 || v.page != page->getNum() ||
+            recordKey(v.record) != key)
+            continue;
         if (before-- == 0) return &v;
     }
     return nullptr;
