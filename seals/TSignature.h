@@ -327,6 +327,11 @@ class TSignature final : public IDispatch {
     // the record's bound. For the seal about to record them: every page is
     // given its own ID first (an edit).
     int SeriesPageIds(PDFDoc* document, const std::u16string& pageList, std::string* ids);
+    // The pages of a page list as SeriesPageIds reads it, by their numbers
+    // (from 1), giving no page an ID. -1 for a list longer than
+    // kMaxPageListText.
+    int SeriesPageNumbers(PDFDoc* document, const std::u16string& pageList,
+                          std::vector<int>* pages);
     // Places the key's seal `choice` (protecting the pages of pageList, the
     // whole document when empty) with its anchor on every position that
     // FindSealPositions finds for positionText, mode and the page range.

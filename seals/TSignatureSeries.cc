@@ -206,33 +206,41 @@ bool TSignature::ParseSealPosition(const std::string& entry, int* page, double* 
     return std::isfinite(*x) && std::isfinite(*y);
 }
 
-int TSignature::SeriesPageIds(PDFDoc* document, const std::u16string& pageList, std::string* ids) {
-    ids->clear();
-    if (pageList.size() > kMaxPageListText) return -1;
-    // The IDs listed are the ones the seal will record: the pages get them.
-    NamePages(document);
-    const std::vector<PageDigest>& list = PageDigestList(document);
-    // The list ends with ALLSEAL; the entries before it are the pages.
-    const long count = list.empty() ? 0 : static_cast<long>(list.size()) - 1;
+int TSignature::SeriesPageNumbers(PDFDoc* document, const std::u16string& pageList,
+                                  std::vector<int>* pages) {
+    pages->clear();
+    if (!document || pageList.size() > kMaxPageListText) return -1;
+    const long count = document->getNumPages();
     auto add = [&](long n) {
-        if (n < 1 || n > count) return true;
-        *ids += list[static_cast<size_t>(n - 1)].name;
-        *ids += '$';
-        return ids->size() <= SealInfo::kMaxIdsText;
+        if (n >= 1 && n <= count) pages->push_back(static_cast<int>(n));
     };
     for (const std::string& piece : pageListPieces(pageList)) {
         long a = 0, b = 0;
         const size_t dash = piece.find('-');
         if (dash == std::string::npos) {
-            if (pageNumber(piece, &a) && !add(a)) return -1;
+            if (pageNumber(piece, &a)) add(a);
         } else if (pageNumber(std::string_view(piece).substr(0, dash), &a) &&
                    pageNumber(std::string_view(piece).substr(dash + 1), &b)) {
             // Only the pages that exist are walked, however wide the range.
             const long lo = std::max(std::min(a, b), 1L), hi = std::min(std::max(a, b), count);
-            for (long n = lo; n <= hi; ++n) {
-                if (!add(n)) return -1;
-            }
+            for (long n = lo; n <= hi; ++n) add(n);
         }
+    }
+    return 0;
+}
+
+int TSignature::SeriesPageIds(PDFDoc* document, const std::u16string& pageList, std::string* ids) {
+    ids->clear();
+    std::vector<int> pages;
+    if (SeriesPageNumbers(document, pageList, &pages) != 0) return -1;
+    // The IDs listed are the ones the seal will record: the pages get them.
+    NamePages(document);
+    const std::vector<PageDigest>& list = PageDigestList(document);
+    for (int n : pages) {
+        if (static_cast<size_t>(n) >= list.size()) continue;  // the list ends with ALLSEAL
+        *ids += list[static_cast<size_t>(n - 1)].name;
+        *ids += '$';
+        if (ids->size() > SealInfo::kMaxIdsText) return -1;
     }
     return 0;
 }
@@ -242,15 +250,18 @@ int TSignature::SeriesSignature(PDFDoc* document, int choice, int anchor,
                                 int mode, int lastPage, int firstPage,
                                 const std::u16string& password) {
     if (!document) return -1;
-    std::string ids;
-    if (SeriesPageIds(document, pageList, &ids) != 0) return -1;
+    // The pages by their numbers: they are named only once the seal can no
+    // longer be refused, so a series refused (a wrong PIN, no position)
+    // leaves the document as it was.
+    std::vector<int> pages;
+    if (SeriesPageNumbers(document, pageList, &pages) != 0) return -1;
     std::vector<std::string> positions;
     int result = FindSealPositions(document, firstPage, positions, positionText, mode, lastPage);
     if (result == 0) {
         std::vector<KeySealEntry> keySeals;
         result = ListKeySeals(keySeals, 0);
     }
-    if (result == 0) result = PrepareSeal(document, choice, 0, ids, 0, password);
+    if (result == 0) result = PrepareSealOnPages(document, choice, 0, pages, 0, password);
     if (result == 0) {
         for (const std::string& entry : positions) {
             int page = 0;

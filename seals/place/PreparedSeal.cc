@@ -231,6 +231,7 @@ int PrepareSeal(PDFDoc* document, const SealRequest& request, const SealInfo& cu
             if (!id) return -1;
             ids.append(id->getCString(), static_cast<size_t>(id->getLength()));
             ids += '$';
+            if (ids.size() > SealInfo::kMaxIdsText) return -1;
         }
     }
     const std::string pages = fingerprints.Fingerprint(document, kProtectionVersion, ids, nullptr);

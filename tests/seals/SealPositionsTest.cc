@@ -141,6 +141,34 @@ TEST_F(SealPositionsTest, PageListsNameTheExistingPagesInOrder) {
         -1);
 }
 
+// A series refused before any seal is made (a wrong PIN, no position)
+// gives no page an ID: naming the pages is part of making the seal.
+TEST_F(SealPositionsTest, ARefusedSeriesNamesNoPage) {
+    PDFDoc* doc = d_->doc.get();
+    auto named = [&] {
+        int n = 0;
+        for (int p = 1; p <= doc->getNumPages(); ++p) n += doc->getPage(p)->peekPageID() != nullptr;
+        return n;
+    };
+    ASSERT_EQ(named(), 0);
+    EXPECT_NE(seals_->SeriesSignature(doc, 1, 0, u"1-3", u"100,100", 1, 3, 1, u"0000"), 0);
+    EXPECT_NE(seals_->SeriesSignature(doc, 1, 0, u"2", u"nowhere", 5, 1, 1,
+                                      Utf8ToWide(test::kSealPin)),
+              0);
+    EXPECT_EQ(named(), 0);
+    EXPECT_EQ(seals_->SeriesSignature(doc, 1, 0, u"3-1", u"100,100", 1, 1, 1,
+                                      Utf8ToWide(test::kSealPin)),
+              0);
+    EXPECT_EQ(named(), doc->getNumPages());
+    std::string ids;
+    for (int p = 1; p <= 3; ++p) {
+        const GString* id = doc->getPage(p)->peekPageID();
+        ids.append(id->getCString(), static_cast<size_t>(id->getLength()));
+        ids += '$';
+    }
+    EXPECT_EQ(seals_->record().IDS, ids);
+}
+
 TEST_F(SealPositionsTest, SeriesSealsPlaceOneSealOnEveryPosition) {
     PDFDoc* doc = d_->doc.get();
     std::string ids;
