@@ -3,12 +3,12 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
 #include "core/crypto/Base64.h"
 #include "core/crypto/ByteOrder.h"
+#include "platform/CpuFeatures.h"
 #include "platform/FileDescriptor.h"
 
 namespace quillon {
@@ -85,16 +85,6 @@ void portableBlock(uint32_t* state_, const unsigned char* block) {
 // The same with the processor's SHA instructions, where it has them: the
 // fingerprints digest every content byte of a document, and these run
 // several times faster than the plain rounds.
-bool haveShaInstructions() {
-    static const bool have = [] {
-        unsigned a = 0, b = 0, c = 0, d = 0;
-        if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-        const bool ssse3 = (c & (1u << 9)) != 0, sse41 = (c & (1u << 19)) != 0;
-        if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-        return ssse3 && sse41 && (b & (1u << 29)) != 0;
-    }();
-    return have;
-}
 
 // Four rounds of group g (0..19) and the message schedule beside them; the
 // schedule's work for words past the last round is done and not used.

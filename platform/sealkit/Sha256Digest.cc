@@ -8,9 +8,10 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
+
+#include "platform/CpuFeatures.h"
 
 namespace quillon {
 
@@ -77,17 +78,6 @@ void portableBlocks(uint32_t* state, const unsigned char* data, size_t blocks) {
 std::atomic<bool> g_useShaInstructions{true};
 
 #if defined(__x86_64__) || defined(__i386__)
-bool haveShaInstructions() {
-    static const bool have = [] {
-        unsigned a = 0, b = 0, c = 0, d = 0;
-        if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-        const bool ssse3 = (c & (1u << 9)) != 0, sse41 = (c & (1u << 19)) != 0;
-        if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-        return ssse3 && sse41 && (b & (1u << 29)) != 0;
-    }();
-    return have;
-}
-
 // The same with the processor's SHA instructions: two rounds an
 // instruction, the state held as the instructions want it (ABEF, CDGH).
 __attribute__((target("sha,sse4.1,ssse3"))) void shaBlocks(uint32_t* state,
