@@ -3,8 +3,11 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintDevice>
 #include <QString>
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
 namespace quillon::painter_ops {
 
@@ -55,8 +58,35 @@ void drawBgrBitmap(QPainter& p, const unsigned char* data, int bw, int bh, int r
     sw = std::min(sw, bw - sx);
     sh = std::min(sh, bh - sy);
     if (sw <= 0 || sh <= 0) return;
+    // Drawn pixel for pixel on a screen's worth of pixels, as the page area
+    // draws its bitmaps: the part shown is turned into the painter's own
+    // pixel format here, in one pass, which Qt then copies as it stands.
+    // Handed over as BGR888, Qt converts it at every paint, and starts its
+    // pool of threads to do so on the first. Larger parts (a printer's) keep
+    // the path without a copy.
+    constexpr int64_t kScreenPixels = int64_t{3840} * 2160;
+    const QPaintDevice* device = p.device();
+    const bool raster = device && (device->devType() == QInternal::Image ||
+                                   device->devType() == QInternal::Widget ||
+                                   device->devType() == QInternal::Pixmap);
+    if (sw == dw && sh == dh && raster && int64_t{sw} * sh <= kScreenPixels) {
+        QImage part(sw, sh, QImage::Format_RGB32);
+        if (!part.isNull()) {
+            for (int y = 0; y < sh; ++y) {
+                const unsigned char* from =
+                    data + static_cast<size_t>(sy + y) * static_cast<size_t>(rowSize) +
+                    static_cast<size_t>(sx) * 3;
+                auto* to = reinterpret_cast<uint32_t*>(part.scanLine(y));
+                for (int x = 0; x < sw; ++x, from += 3)
+                    to[x] = 0xff000000u | (uint32_t{from[2]} << 16) | (uint32_t{from[1]} << 8) |
+                            uint32_t{from[0]};
+            }
+            p.drawImage(QPoint(dx, dy), part);
+            return;
+        }
+    }
     // The bitmap's bytes are blue, green, red, as Qt's BGR888 reads them:
-    // drawn where they are, without a copy or a swap of the channels (a
+    // scaled where they are, without a copy or a swap of the channels (a
     // page at printing resolution is tens of megabytes).
     const QImage whole(data, bw, bh, rowSize, QImage::Format_BGR888);
     p.save();

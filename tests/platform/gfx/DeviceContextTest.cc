@@ -39,6 +39,11 @@ TEST(PictureContext, DrawsFillsLinesBitmapsAndInversions) {
     EXPECT_EQ(dc.pixel(5, 7), 0xFF0000u);
     EXPECT_EQ(dc.pixel(7, 9), 0xFFFFFFu);
     EXPECT_EQ(dc.pixel(6, 8), 0xFFFFFFu);
+    // A part of the bitmap, 1:1: the pixel the part starts at.
+    dc.drawBgrBitmap(kBitmap, 2, 2, 8, 1, 0, 1, 1, 16, 0, 1, 1);
+    EXPECT_EQ(dc.pixel(16, 0), 0x00FF00u);
+    dc.drawBgrBitmap(kBitmap, 2, 2, 8, 0, 1, 1, 1, 16, 1, 1, 1);
+    EXPECT_EQ(dc.pixel(16, 1), 0x0000FFu);
     // A part beyond the bitmap is clipped to it; bad sizes draw nothing.
     dc.drawBgrBitmap(kBitmap, 2, 2, 8, 1, 1, 5, 5, 18, 0, 1, 1);
     EXPECT_EQ(dc.pixel(18, 0), 0xFFFFFFu);
