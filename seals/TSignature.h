@@ -719,21 +719,25 @@ class TSignature final : public IDispatch {
     FingerprintCache fingerprints_;
     // The seal key, through the key engine.
     SealKeySession keys_;
-    // The document state the marks of a reading reached from an unedited
-    // document (see Unedited).
-    struct MarksStamp {
+    // A document as it stands: which load of it, how many edits it has had,
+    // where its newest section starts. Marks and judgements are kept for
+    // one such state; none without cross-reference data.
+    struct DocumentStamp {
         std::uint32_t loadTick = 0;
         int modCount = -1;
         std::int64_t startXRef = -1;
-    } marks_;
+        bool operator==(const DocumentStamp&) const = default;
+    };
+    static std::optional<DocumentStamp> StampOf(PDFDoc* document);
+    // The document state the marks of a reading reached from an unedited
+    // document (see Unedited).
+    DocumentStamp marks_;
     class MarksScope;
     // The seal judge and its last answer, with the document state it was
     // given for.
     SealJudge judge_;
     struct Judgement {
-        std::uint32_t loadTick = 0;
-        int modCount = -1;
-        std::int64_t startXRef = -1;
+        DocumentStamp stamp;
         bool busy = false;
         std::unordered_map<int, bool> holds;
     } judgement_;

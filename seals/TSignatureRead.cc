@@ -97,10 +97,8 @@ class TSignature::MarksScope {
     MarksScope(TSignature& seals, PDFDoc* document)
         : seals_(seals), document_(document), clean_(seals.Unedited(document)) {}
     ~MarksScope() {
-        if (!clean_ || !document_->getXRef()) return;
-        seals_.marks_.loadTick = document_->getLoadTick();
-        seals_.marks_.modCount = document_->getModCount();
-        seals_.marks_.startXRef = document_->getXRef()->getStartXRefOffset();
+        if (!clean_) return;
+        if (auto now = StampOf(document_)) seals_.marks_ = *now;
     }
     MarksScope(const MarksScope&) = delete;
     MarksScope& operator=(const MarksScope&) = delete;
@@ -111,28 +109,27 @@ class TSignature::MarksScope {
     bool clean_;
 };
 
+std::optional<TSignature::DocumentStamp> TSignature::StampOf(PDFDoc* document) {
+    const XRef* xref = document ? document->getXRef() : nullptr;
+    if (!xref) return std::nullopt;
+    return DocumentStamp{document->getLoadTick(), document->getModCount(),
+                         xref->getStartXRefOffset()};
+}
+
 bool TSignature::Unedited(PDFDoc* document) const {
     if (!document) return false;
     if (document->getModCount() == 0) return true;
-    const XRef* xref = document->getXRef();
-    return xref && marks_.loadTick == document->getLoadTick() &&
-           marks_.modCount == document->getModCount() &&
-           marks_.startXRef == xref->getStartXRefOffset();
+    const std::optional<DocumentStamp> now = StampOf(document);
+    return now && *now == marks_;
 }
 
 bool TSignature::JudgementFresh(PDFDoc* document) const {
-    const XRef* xref = document ? document->getXRef() : nullptr;
-    return xref && judgement_.loadTick == document->getLoadTick() &&
-           judgement_.modCount == document->getModCount() &&
-           judgement_.startXRef == xref->getStartXRefOffset();
+    const std::optional<DocumentStamp> now = StampOf(document);
+    return now && *now == judgement_.stamp;
 }
 
 void TSignature::StampJudgement(PDFDoc* document) {
-    const XRef* xref = document ? document->getXRef() : nullptr;
-    if (!xref) return;
-    judgement_.loadTick = document->getLoadTick();
-    judgement_.modCount = document->getModCount();
-    judgement_.startXRef = xref->getStartXRefOffset();
+    if (auto now = StampOf(document)) judgement_.stamp = *now;
 }
 
 bool TSignature::SealHolds(PDFDoc* document, Annot* seal) {
