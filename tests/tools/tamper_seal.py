@@ -261,6 +261,13 @@ def offsets(path):
             for m in re.finditer(r"^(\d+)/\d+: uncompressed; offset = (\d+)", out, re.M)}
 
 
+def stored_body(path, num):
+    """Object num's bytes where the file stores it, up to its "endobj"."""
+    data = open(path, "rb").read()
+    start = offsets(path)[num]
+    return data[start:data.index(b"endobj", start)]
+
+
 def catalog_ref(path):
     return int(re.search(r"/Root (\d+) 0 R", trailer(path)).group(1))
 
@@ -421,9 +428,7 @@ def inplace_duplicate_key(path_in, path_out):
     written as a literal string instead of in hexadecimal (the same value)
     leaves room for it."""
     num = page_ref(path_in, 2)
-    data = open(path_in, "rb").read()
-    start = offsets(path_in)[num]
-    body = data[start:data.index(b"endobj", start)]
+    body = stored_body(path_in, num)
     m = re.search(rb"/ID\s*<([0-9A-Fa-f]+)>", body)
     if not m:
         raise SystemExit("page 3's identifier is not written in hexadecimal")
@@ -499,9 +504,7 @@ def ocg_off(path_in, path_out):
 def inplace_ocg(path_in, path_out):
     """The group's name moved from the default configuration's ON list to its OFF list."""
     cat = catalog_ref(path_in)
-    data = open(path_in, "rb").read()
-    start = offsets(path_in)[cat]
-    body = data[start:data.index(b"endobj", start)]
+    body = stored_body(path_in, cat)
     m = re.search(rb"/ON\s*\[\s*(\d+ 0 R)\s*\](\s*)/OFF\s*\[\s*\]", body)
     old = m.group(0)
     new = b"/ON[]" + m.group(2) + b"/OFF[" + m.group(1) + b"]"
@@ -665,9 +668,7 @@ def inplace_open_action(path_in, path_out):
     old = b"app.alert\\('Welcome'\\);"
     script = b"this.getField\\('agree'\\).value='Off';"
     num = find_object(path_in, lambda v: v.get("/S") == "/JavaScript")
-    data = open(path_in, "rb").read()
-    start = offsets(path_in)[num]
-    body = data[start:data.index(b"endobj", start)]
+    body = stored_body(path_in, num)
     run = re.search(re.escape(old) + b" *", body).group(0)
     edit_in_place(path_in, path_out, num, run, script.ljust(len(run)))
 
@@ -963,9 +964,7 @@ def count_hides(path_in, path_out):
 def inplace_count(path_in, path_out):
     """In place: the page tree's root counts one page fewer."""
     root = page_tree_root(path_in)
-    data = open(path_in, "rb").read()
-    start = offsets(path_in)[root]
-    body = data[start:data.index(b"endobj", start)]
+    body = stored_body(path_in, root)
     count = int(re.search(rb"/Count (\d+)", body).group(1))
     old = b"/Count %d" % count
     edit_in_place(path_in, path_out, root, old, (b"/Count %d" % (count - 1)).ljust(len(old)))
@@ -989,9 +988,7 @@ def kids(path_in, path_out):
 def inplace_kids(path_in, path_out):
     """In place: the same, the count unchanged."""
     root = page_tree_root(path_in)
-    data = open(path_in, "rb").read()
-    start = offsets(path_in)[root]
-    body = data[start:data.index(b"endobj", start)]
+    body = stored_body(path_in, root)
     m = re.search(rb"/Kids\s*\[[^\]]*\]", body)
     edit_in_place(path_in, path_out, root, m.group(0), swap_first_kids(m.group(0)))
 
