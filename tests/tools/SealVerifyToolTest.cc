@@ -386,19 +386,24 @@ TEST_P(SealForgeryTable, EveryKindOfTheGeneratorIsFoundAndNamed) {
         "freetext-page-2", "freetext",       "hoist",         "hoist-rotate",
         "hoist-media-box", "hoist-resources", "kids",          "inplace-kids",
         "repeat-seal",     "encrypt-later"};
-    auto kinds = runCommand(
-        {"python3", (sourceDir() / "tests" / "tools" / "tamper_seal.py").string(), "--list"});
-    ASSERT_EQ(kinds.exitCode, 0) << kinds.err;
-    size_t listed = 0;
-    for (size_t at = 0; at < kinds.out.size(); at = kinds.out.find('\n', at) + 1) {
-        const std::string kind = kinds.out.substr(at, kinds.out.find('\t', at) - at);
-        ++listed;
-        const bool tabled = std::any_of(cases.begin(), cases.end(),
-                                        [&](const Case& c) { return kind == c.kind; }) ||
-                            std::find(elsewhere.begin(), elsewhere.end(), kind) != elsewhere.end();
-        EXPECT_TRUE(tabled) << "the generator's kind " << kind << " is in no table";
+    // Whether every kind is tabled is asked once, by the first shard, so a
+    // kind left out is reported once, not by every shard.
+    if (GetParam() == 0) {
+        auto kinds = runCommand(
+            {"python3", (sourceDir() / "tests" / "tools" / "tamper_seal.py").string(), "--list"});
+        ASSERT_EQ(kinds.exitCode, 0) << kinds.err;
+        size_t listed = 0;
+        for (size_t at = 0; at < kinds.out.size(); at = kinds.out.find('\n', at) + 1) {
+            const std::string kind = kinds.out.substr(at, kinds.out.find('\t', at) - at);
+            ++listed;
+            const bool tabled =
+                std::any_of(cases.begin(), cases.end(),
+                            [&](const Case& c) { return kind == c.kind; }) ||
+                std::find(elsewhere.begin(), elsewhere.end(), kind) != elsewhere.end();
+            EXPECT_TRUE(tabled) << "the generator's kind " << kind << " is in no table";
+        }
+        EXPECT_EQ(listed, cases.size() + elsewhere.size());
     }
-    EXPECT_EQ(listed, cases.size() + elsewhere.size());
     for (size_t i = static_cast<size_t>(GetParam()); i < cases.size(); i += kShards) {
         const Case& c = cases[i];
         for (const bool isSigned : {false, true}) {
