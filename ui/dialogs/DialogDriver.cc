@@ -54,15 +54,33 @@ QWidget* askingWindow() {
     return qobject_cast<QProgressDialog*>(open) ? nullptr : open;
 }
 
-// The item of a menu (not of its submenus) by object name; null when w is
-// no menu or has no such item.
-QAction* menuItem(QWidget* w, const QString& name) {
+// The item of a menu or of its submenus, at any depth, by object name;
+// null when w is no menu or has no such item. With path, the submenu
+// entries that lead to it, outermost first.
+QAction* menuItem(QWidget* w, const QString& name, std::vector<QAction*>* path = nullptr) {
     auto* menu = qobject_cast<QMenu*>(w);
     if (!menu || name.isEmpty()) return nullptr;
     for (QAction* a : menu->actions()) {
         if (!a->isSeparator() && a->objectName() == name) return a;
     }
+    for (QAction* a : menu->actions()) {
+        QMenu* sub = a->menu();
+        if (!sub || sub == menu) continue;
+        if (path) path->push_back(a);
+        if (QAction* found = menuItem(sub, name, path)) return found;
+        if (path) path->pop_back();
+    }
     return nullptr;
+}
+
+// The names of a menu's items, its submenus' items after their entry.
+void menuItemNames(const QMenu* menu, QStringList* names, int depth = 0) {
+    for (const QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        if (!a->objectName().isEmpty()) names->push_back(a->objectName());
+        if (const QMenu* sub = a->menu(); sub && sub != menu && depth < 8)
+            menuItemNames(sub, names, depth + 1);
+    }
 }
 
 void pollModal() {
@@ -293,10 +311,23 @@ bool DialogDriver::select(const QString& name, const QString& text) {
 }
 
 bool DialogDriver::click(const QString& name) {
-    if (QAction* item = menuItem(dialog_, name)) {
-        // Where a person clicks it: a menu runs the item its mouse release
-        // lands on, and closes.
+    std::vector<QAction*> path;
+    if (QAction* item = menuItem(dialog_, name, &path)) {
+        // As a person does it: each submenu on the way is opened from its
+        // entry, then the item is clicked where it shows; a menu runs the
+        // item its mouse release lands on, and closes with the menus it
+        // came from.
         auto* menu = static_cast<QMenu*>(dialog_.data());
+        for (QAction* entry : path) {
+            if (!entry->isEnabled() || !entry->isVisible()) return false;
+            // Made active, the entry opens its submenu at once, as the
+            // menu's own child: the item chosen there is then the answer
+            // of the menu that was opened first.
+            menu->setActiveAction(entry);
+            QMenu* sub = entry->menu();
+            if (!sub->isVisible()) return false;
+            menu = sub;
+        }
         const QRect at = menu->actionGeometry(item);
         if (!item->isEnabled() || !item->isVisible() || at.isEmpty()) return false;
         return clickAt(menu, at.center());
@@ -397,11 +428,7 @@ DialogDriver::State DialogDriver::state(const QString& name) const {
 
 QStringList DialogDriver::children() const {
     QStringList names;
-    if (auto* menu = qobject_cast<QMenu*>(dialog_.data())) {
-        for (const QAction* a : menu->actions()) {
-            if (!a->isSeparator() && !a->objectName().isEmpty()) names.push_back(a->objectName());
-        }
-    }
+    if (auto* menu = qobject_cast<QMenu*>(dialog_.data())) menuItemNames(menu, &names);
     if (dialog_) namedWidgets(dialog_, &names);
     return names;
 }

@@ -265,6 +265,35 @@ TEST_F(DialogDriverTest, APopupMenuIsWorkedByItsItemsNames) {
     EXPECT_EQ(DialogDriver::pendingModal(), 0);
 }
 
+// An item of a submenu, however deep, is found by its name as well, and
+// clicking it opens the submenus on the way, as a person would: the menu
+// opened first answers the item.
+TEST_F(DialogDriverTest, ASubmenusItemIsWorkedByItsName) {
+    QMenu menu;
+    menu.setObjectName("pmTest");
+    menu.addAction("Top")->setObjectName("actTop");
+    QMenu* sub = menu.addMenu("More");
+    sub->menuAction()->setObjectName("mnuMore");
+    QMenu* deeper = sub->addMenu("Deeper");
+    deeper->menuAction()->setObjectName("mnuDeeper");
+    QAction* deep = deeper->addAction("Deep");
+    deep->setObjectName("actDeep");
+    sub->addAction("Off")->setObjectName("actOff");
+    sub->actions().last()->setEnabled(false);
+    bool ran = false;
+    DialogDriver::whenModal([&](DialogDriver& d) {
+        ran = true;
+        EXPECT_EQ(d.children(), (QStringList{"actTop", "mnuMore", "mnuDeeper", "actDeep", "actOff"}));
+        EXPECT_EQ(d.text("actDeep"), "Deep");
+        EXPECT_TRUE(d.state("actOff").found);
+        EXPECT_FALSE(d.click("actOff"));
+        EXPECT_TRUE(d.click("actDeep"));
+    });
+    EXPECT_EQ(menu.exec(QPoint(50, 50)), deep);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(DialogDriver::pendingModal(), 0);
+}
+
 // A progress window asks nothing: an act queued for the question asked
 // while work goes on is the question's, however long the progress showed
 // before it.
