@@ -66,11 +66,29 @@ bool inList(const char* key, std::initializer_list<const char*> keys) {
     return false;
 }
 
+// A digest's 64 hexadecimal digits kept in place: the walk takes one for
+// every value and object it meets, and a string that long would ask the
+// heap for each. Empty when the digest failed.
+class Hex {
+  public:
+    Hex() = default;
+    explicit Hex(Sha256Digest& sha) : size_(sha.finishHex(text_) ? sizeof text_ : 0) {}
+    std::string_view view() const { return {text_, size_}; }
+    std::string str() const { return std::string(view()); }
+    bool empty() const { return size_ == 0; }
+    friend bool operator==(const Hex& a, const Hex& b) { return a.view() == b.view(); }
+
+  private:
+    char text_[64];
+    size_t size_ = 0;
+};
+
 // SHA-256 over typed, length-prefixed pieces, so that no two different
 // values feed it the same bytes.
 class Digest {
   public:
     void add(std::string_view bytes) { sha_.update(bytes); }
+    void add(const Hex& digest) { sha_.update(digest.view()); }
     void addNumber(double value) {
         char text[64];
         // Whole numbers written as reals (612.0) draw as the integers do, and
@@ -89,29 +107,60 @@ class Digest {
         add(bytes);
     }
     std::string finish() { return sha_.finishHex(); }
+    Hex finishHex() { return Hex(sha_); }
 
   private:
     Sha256Digest sha_;
 };
 
-std::string digestOf(std::string_view tag) {
+// The entries of a dictionary taken into its digest, in key order. Most
+// dictionaries have a handful: those are kept on the stack.
+class EntryList {
+  public:
+    using Entry = std::pair<const char*, Object*>;
+    explicit EntryList(Object* dict) {
+        const int length = dict->isDict() ? dict->dictLength() : 0;
+        if (length > kInline) {
+            more_.resize(static_cast<size_t>(length));
+            at_ = more_.data();
+        }
+    }
+    EntryList(const EntryList&) = delete;
+    EntryList& operator=(const EntryList&) = delete;
+    void add(const char* key, Object* value) { at_[size_++] = {key, value}; }
+    void sort() {
+        std::sort(at_, at_ + size_,
+                  [](const Entry& a, const Entry& b) { return std::strcmp(a.first, b.first) < 0; });
+    }
+    const Entry* begin() const { return at_; }
+    const Entry* end() const { return at_ + size_; }
+
+  private:
+    static constexpr int kInline = 16;
+    Entry inline_[kInline];
+    std::vector<Entry> more_;
+    Entry* at_ = inline_;
+    size_t size_ = 0;
+};
+
+Hex digestOf(std::string_view tag) {
     Digest d;
     d.add(tag);
-    return d.finish();
+    return d.finishHex();
 }
 
 // The digests every document takes over and over (each null, each link to
 // another page, each page without a rotation), taken once.
-const std::string& nullDigest() {
-    static const std::string digest = digestOf("null");
+const Hex& nullDigest() {
+    static const Hex digest = digestOf("null");
     return digest;
 }
-const std::string& pageDigest() {
-    static const std::string digest = digestOf("page");
+const Hex& pageDigest() {
+    static const Hex digest = digestOf("page");
     return digest;
 }
-const std::string& treeDigest() {
-    static const std::string digest = digestOf("tree");
+const Hex& treeDigest() {
+    static const Hex digest = digestOf("tree");
     return digest;
 }
 
@@ -269,15 +318,15 @@ struct SealDrawing::State {
 
     // Digests by object number, plain and with picture forms read as the
     // pictures they draw; stream data by object number.
-    std::unordered_map<int, std::string> digests[2];
+    std::unordered_map<int, Hex> digests[2];
     std::unordered_set<int> digesting[2];
-    std::unordered_map<int, std::string> data;
-    std::unordered_map<int, std::string> pageBodies;
+    std::unordered_map<int, Hex> data;
+    std::unordered_map<int, Hex> pageBodies;
     // Whole page digests of the pages without a seal on them.
     std::unordered_map<int, std::string> sealFreePages;
     // Actions digests by the protected pages' places.
     std::map<std::vector<size_t>, std::string> actionsByPages;
-    std::unordered_map<int, std::string> annotDigests;
+    std::unordered_map<int, Hex> annotDigests;
     // Per object, the numbers its references name with a generation the
     // named object does not have (read once; most have none).
     std::unordered_set<int> gensRead;
@@ -316,11 +365,11 @@ struct SealDrawing::State {
     Object* null() { return Object::setNull(nullptr); }
 
     // What an integer 0 digests to, as valueDigest makes it.
-    static const std::string& zeroDigest() {
-        static const std::string digest = [] {
+    static const Hex& zeroDigest() {
+        static const Hex digest = [] {
             Digest d;
             d.addNumber(0);
-            return d.finish();
+            return d.finishHex();
         }();
         return digest;
     }
@@ -536,7 +585,7 @@ struct SealDrawing::State {
 
     // ---- Values --------------------------------------------------------------
 
-    std::string objectDigest(int num, int mode, int depth, bool* tainted) {
+    Hex objectDigest(int num, int mode, int depth, bool* tainted) {
         auto found = digests[mode].find(num);
         if (found != digests[mode].end()) return found->second;
         if (depth > kMaxDepth || !digesting[mode].insert(num).second) {
@@ -544,13 +593,13 @@ struct SealDrawing::State {
             return digestOf(depth > kMaxDepth ? "deep" : "cycle");
         }
         bool inner = false;
-        std::string value = valueDigest(xref->fetch(num), num, mode, depth + 1, &inner);
+        Hex value = valueDigest(xref->fetch(num), num, mode, depth + 1, &inner);
         strayGenerations(num);
         if (unclean.count(num)) {
             Digest d;
             d.add("read by repair");
             d.add(value);
-            value = d.finish();
+            value = d.finishHex();
         }
         digesting[mode].erase(num);
         if (inner)
@@ -560,7 +609,7 @@ struct SealDrawing::State {
         return value;
     }
 
-    std::string valueDigest(Object* value, int holder, int mode, int depth, bool* tainted) {
+    Hex valueDigest(Object* value, int holder, int mode, int depth, bool* tainted) {
         Digest d;
         if (!value) return nullDigest();
         switch (value->getType()) {
@@ -607,25 +656,25 @@ struct SealDrawing::State {
             default:
                 return nullDigest();
         }
-        return d.finish();
+        return d.finishHex();
     }
 
     // A dictionary (or stream) in its role, without the entries of skip.
-    std::string dictDigest(Object* value, int holder, int mode, int depth, bool* tainted,
-                           DrawnRole role, std::initializer_list<const char*> skip) {
+    Hex dictDigest(Object* value, int holder, int mode, int depth, bool* tainted, DrawnRole role,
+                   std::initializer_list<const char*> skip) {
         const bool stream = value->isStream();
         Object* dict = stream ? value->streamGetDict() : value;
         if (role == DrawnRole::kPage) return pageDigest();
         if (role == DrawnRole::kTreeNode) return treeDigest();
         std::string picture;
-        std::string data;
+        Hex data;
         bool decoded = false;
         if (stream) {
             if (mode == 1 && dict->dictGetNF("Subtype")->isNameNamed("Form"))
                 picture = pictureOf(value);
             if (picture.empty()) data = dataDigest(value, &decoded);
         }
-        std::vector<std::pair<const char*, Object*>> entries;
+        EntryList entries(dict);
         for (int i = 0; dict->isDict() && i < dict->dictLength(); ++i) {
             const char* key = dict->dictGetKey(i);
             if (!key || !IsDrawnKey(role, key)) continue;
@@ -637,10 +686,9 @@ struct SealDrawing::State {
             if (stream && (decoded || !picture.empty()) &&
                 inList(key, {"Filter", "DecodeParms", "DL"}))
                 continue;
-            entries.emplace_back(key, dict->dictGetValNF(i));
+            entries.add(key, dict->dictGetValNF(i));
         }
-        std::sort(entries.begin(), entries.end(),
-                  [](const auto& a, const auto& b) { return std::strcmp(a.first, b.first) < 0; });
+        entries.sort();
         Digest d;
         d.add(stream ? "stream<<" : "<<");
         for (const auto& [key, entry] : entries) {
@@ -654,7 +702,7 @@ struct SealDrawing::State {
         } else if (stream) {
             d.add(data);
         }
-        return d.finish();
+        return d.finishHex();
     }
 
     // The drawing of a seal's picture form, normalised; empty for any other.
@@ -723,7 +771,7 @@ struct SealDrawing::State {
 
     // A stream's data as drawn: decoded, as every reader decodes it (the
     // image codecs' data as stored, with the filters in the dictionary).
-    std::string dataDigest(Object* stream, bool* decoded) {
+    Hex dataDigest(Object* stream, bool* decoded) {
         const int num = stream->getObjNum();
         Object* dict = stream->streamGetDict();
         std::vector<const char*> filters;
@@ -747,20 +795,20 @@ struct SealDrawing::State {
             auto found = data.find(num);
             if (found != data.end()) return found->second;
         }
-        std::string value = *decoded ? decodedDigest(stream, filters) : std::string();
+        Hex value = *decoded ? decodedDigest(stream, filters) : Hex();
         if (value.empty()) {
             *decoded = false;
             std::string buffer;
             Digest d;
             d.add("stored");
             d.add(storedBytes(stream, &buffer));
-            value = d.finish();
+            value = d.finishHex();
         }
         if (num > 0) data.emplace(num, value);
         return value;
     }
 
-    std::string decodedDigest(Object* stream, const std::vector<const char*>& filters) {
+    Hex decodedDigest(Object* stream, const std::vector<const char*>& filters) {
         Object* dict = stream->streamGetDict();
         std::string buffer;
         const std::string_view stored = storedBytes(stream, &buffer);
@@ -768,7 +816,7 @@ struct SealDrawing::State {
             Digest d;
             d.add("decoded");
             d.add(stored);
-            return d.finish();
+            return d.finishHex();
         }
         // Flate alone and without a predictor, the usual case, inflates here
         // whichever decoders the process has.
@@ -777,19 +825,19 @@ struct SealDrawing::State {
         if (filters.size() == 1 && isFlate(filters[0]) && parms->isNull()) {
             Sha256Digest d;
             size_t budget = kMaxInflatedBytes;
-            if (d.update("decoded") && d.updateInflated(stored, &budget)) return d.finishHex();
+            if (d.update("decoded") && d.updateInflated(stored, &budget)) return Hex(d);
         }
         Digest d;
         d.add("decoded");
         if (!decodedRead(stream, kMaxInflatedBytes, [&](std::string_view block) { d.add(block); }))
             return {};
-        return d.finish();
+        return d.finishHex();
     }
 
     // ---- Pages ---------------------------------------------------------------
 
     // Everything of a page but its annotations.
-    const std::string& pageBody(const PageEntry& entry) {
+    const Hex& pageBody(const PageEntry& entry) {
         auto found = pageBodies.find(entry.num);
         if (found != pageBodies.end()) return found->second;
         bool tainted = false;
@@ -798,7 +846,7 @@ struct SealDrawing::State {
         d.add("page");
         auto inheritedDigest = [&](Object* const values[4], const int holders[4]) {
             Digest part;
-            std::string mediaBox;
+            Hex mediaBox;
             for (size_t k = 0; k < 4; ++k) {
                 Object* v = values[k];
                 part.addSized(kInheritedPageKeys[k]);
@@ -809,14 +857,14 @@ struct SealDrawing::State {
                 } else if ((!v || v->isNull()) && k == 2) {
                     part.add(zeroDigest());
                 } else {
-                    std::string digest = valueDigest(v ? v : null(), holders[k], 0, 1, &tainted);
+                    const Hex digest = valueDigest(v ? v : null(), holders[k], 0, 1, &tainted);
                     part.add(digest);
-                    if (k == 0) mediaBox = std::move(digest);
+                    if (k == 0) mediaBox = digest;
                 }
             }
-            return part.finish();
+            return part.finishHex();
         };
-        const std::string byTree = inheritedDigest(entry.inherited, entry.inheritedHolder);
+        const Hex byTree = inheritedDigest(entry.inherited, entry.inheritedHolder);
         d.add(byTree);
         if (entry.strayParent) {
             // Readers that go up the page's Parent instead of down the tree
@@ -839,28 +887,27 @@ struct SealDrawing::State {
                 node = resolve(parent, holder);
                 holder = parent->getRefNum();
             }
-            const std::string byParent = inheritedDigest(values, holders);
+            const Hex byParent = inheritedDigest(values, holders);
             if (byParent != byTree) {
                 d.add("by-parent");
                 d.add(byParent);
             }
         }
-        std::vector<std::pair<const char*, Object*>> entries;
+        EntryList entries(page);
         for (int i = 0; page->isDict() && i < page->dictLength(); ++i) {
             const char* key = page->dictGetKey(i);
             if (!key || !IsDrawnKey(DrawnRole::kPage, key)) continue;
             if (std::any_of(std::begin(kInheritedPageKeys), std::end(kInheritedPageKeys),
                             [&](const char* k) { return keyIs(key, k); }))
                 continue;
-            entries.emplace_back(key, page->dictGetValNF(i));
+            entries.add(key, page->dictGetValNF(i));
         }
-        std::sort(entries.begin(), entries.end(),
-                  [](const auto& a, const auto& b) { return std::strcmp(a.first, b.first) < 0; });
+        entries.sort();
         for (const auto& [key, value] : entries) {
             d.addSized(key);
             d.add(valueDigest(value, entry.num, 0, 1, &tainted));
         }
-        return pageBodies.emplace(entry.num, d.finish()).first->second;
+        return pageBodies.emplace(entry.num, d.finishHex()).first->second;
     }
 
     // The number of the record of seal annotation num (a straddle part's
@@ -892,7 +939,7 @@ struct SealDrawing::State {
     // The part of a page's annotation list a seal vouches for. *sealFree:
     // cleared when the list holds a seal, the one part that depends on
     // which seal asks.
-    std::string annotsDigest(const PageEntry& entry, int sealNum, int ownIndex, bool* sealFree) {
+    Hex annotsDigest(const PageEntry& entry, int sealNum, int ownIndex, bool* sealFree) {
         Object* page = xref->fetch(entry.num);
         Object* annots = page->isDict() ? page->dictGetNF("Annots") : null();
         int holder = entry.num;
@@ -911,12 +958,12 @@ struct SealDrawing::State {
                 if (num > 0) {
                     auto found = annotDigests.find(num);
                     if (found == annotDigests.end()) {
-                        std::string v = valueDigest(item, holder, 0, 1, &tainted);
+                        const Hex v = valueDigest(item, holder, 0, 1, &tainted);
                         if (tainted) {
                             d.add(v);
                             continue;
                         }
-                        found = annotDigests.emplace(num, std::move(v)).first;
+                        found = annotDigests.emplace(num, v).first;
                     }
                     d.add(found->second);
                 } else {
@@ -951,9 +998,9 @@ struct SealDrawing::State {
             else
                 s.add(
                     dictDigest(dict, num > 0 ? num : holder, 1, 1, &tainted, DrawnRole::kSeal, {}));
-            d.add(s.finish());
+            d.add(s.finishHex());
         }
-        return d.finish();
+        return d.finishHex();
     }
 
     const std::string& documentPart() {

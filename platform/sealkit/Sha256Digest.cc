@@ -214,7 +214,13 @@ bool Sha256Digest::updateInflated(std::string_view deflated, size_t* budget) {
 }
 
 std::string Sha256Digest::finishHex() {
-    if (failed_) return {};
+    char hex[64];
+    if (!finishHex(hex)) return {};
+    return std::string(hex, sizeof hex);
+}
+
+bool Sha256Digest::finishHex(char* out) {
+    if (failed_) return false;
     failed_ = true;  // finished: nothing more goes in
     const uint64_t bits = length_ * 8;
     unsigned char tail[128] = {};
@@ -224,10 +230,9 @@ std::string Sha256Digest::finishHex() {
     for (int i = 0; i < 8; ++i) tail[size - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
     hashBlocks(state_, tail, size / 64);
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex(64, '0');
     for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 8; ++j) hex[8 * i + j] = kHex[(state_[i] >> (28 - 4 * j)) & 0xF];
-    return hex;
+        for (int j = 0; j < 8; ++j) out[8 * i + j] = kHex[(state_[i] >> (28 - 4 * j)) & 0xF];
+    return true;
 }
 
 }  // namespace quillon
