@@ -311,14 +311,19 @@ namespace {
 std::string uniqueName(const GString* id, std::multiset<std::string>* lowerNames) {
     std::string name =
         id ? std::string(id->getCString(), static_cast<size_t>(id->getLength())) : std::string();
-    const std::string lowerId = lowerCase(name);
+    std::string lowerId = lowerCase(name);
     int same = 0;
     for (auto it = lowerNames->lower_bound(lowerId);
          !lowerId.empty() && it != lowerNames->end() &&
          it->compare(0, lowerId.size(), lowerId) == 0;
          ++it)
         ++same;
-    if (same > 0) name += std::to_string(same);
+    if (same == 0) {
+        // The usual case, a name of its own: its lower case is at hand.
+        lowerNames->insert(std::move(lowerId));
+        return name;
+    }
+    name += std::to_string(same);
     lowerNames->insert(lowerCase(name));
     return name;
 }
@@ -370,9 +375,12 @@ std::vector<PageDigest> BuildPageDigestList(PDFDoc* document) {
         list.push_back(std::move(entry));
     }
     CSHA1 whole;
+    // Each page's line "name=digest" and a line break, fed in its pieces.
     for (const PageDigest& e : list) {
-        const std::string line = e.name + "=" + e.digest + "\r\n";
-        updateSha(whole, line.data(), static_cast<int>(line.size()));
+        updateSha(whole, e.name.data(), static_cast<int>(e.name.size()));
+        updateSha(whole, "=", 1);
+        updateSha(whole, e.digest.data(), static_cast<int>(e.digest.size()));
+        updateSha(whole, "\r\n", 2);
     }
     list.push_back({kAllSeal, alphabetDigest(whole)});
     return list;
