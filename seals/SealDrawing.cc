@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <system_error>
@@ -66,21 +67,36 @@ bool inList(const char* key, std::initializer_list<const char*> keys) {
     return false;
 }
 
-// A digest's 64 hexadecimal digits kept in place: the walk takes one for
-// every value and object it meets, and a string that long would ask the
-// heap for each. Empty when the digest failed.
+// A digest kept in place as its 32 bytes: the walk takes one for every
+// value and object it meets and keeps most of them, and their text, the 64
+// hexadecimal digits that go into the digests above them, would ask the
+// heap for each and take twice the memory. Empty when the digest failed.
 class Hex {
   public:
     Hex() = default;
-    explicit Hex(Sha256Digest& sha) : size_(sha.finishHex(text_) ? sizeof text_ : 0) {}
-    std::string_view view() const { return {text_, size_}; }
-    std::string str() const { return std::string(view()); }
-    bool empty() const { return size_ == 0; }
-    friend bool operator==(const Hex& a, const Hex& b) { return a.view() == b.view(); }
+    explicit Hex(Sha256Digest& sha) : ok_(sha.finishBytes(bytes_)) {}
+    bool empty() const { return !ok_; }
+    // The digits, into out (64 bytes); none when empty.
+    size_t text(char* out) const {
+        if (!ok_) return 0;
+        static constexpr char kDigits[] = "0123456789abcdef";
+        for (size_t i = 0; i < sizeof bytes_; ++i) {
+            out[2 * i] = kDigits[bytes_[i] >> 4];
+            out[2 * i + 1] = kDigits[bytes_[i] & 0xF];
+        }
+        return 2 * sizeof bytes_;
+    }
+    std::string str() const {
+        char digits[64];
+        return std::string(digits, text(digits));
+    }
+    friend bool operator==(const Hex& a, const Hex& b) {
+        return a.ok_ == b.ok_ && std::memcmp(a.bytes_, b.bytes_, sizeof a.bytes_) == 0;
+    }
 
   private:
-    char text_[64];
-    size_t size_ = 0;
+    unsigned char bytes_[32] = {};
+    bool ok_ = false;
 };
 
 // SHA-256 over typed, length-prefixed pieces, so that no two different
@@ -88,7 +104,10 @@ class Hex {
 class Digest {
   public:
     void add(std::string_view bytes) { sha_.update(bytes); }
-    void add(const Hex& digest) { sha_.update(digest.view()); }
+    void add(const Hex& digest) {
+        char digits[64];
+        sha_.update(std::string_view(digits, digest.text(digits)));
+    }
     void addNumber(double value) {
         char text[64];
         // Whole numbers written as reals (612.0) draw as the integers do, and
@@ -314,7 +333,6 @@ struct SealDrawing::State {
     bool ambiguousTree = false;
     std::vector<PageEntry> pages;
     std::vector<int> pageNumbers;
-    std::unordered_set<int> pageSet;
 
     // Digests by object number, plain and with picture forms read as the
     // pictures they draw; stream data by object number.
@@ -323,13 +341,26 @@ struct SealDrawing::State {
     std::unordered_map<int, Hex> data;
     std::unordered_map<int, Hex> pageBodies;
     // Whole page digests of the pages without a seal on them.
-    std::unordered_map<int, std::string> sealFreePages;
+    std::unordered_map<int, Hex> sealFreePages;
     // Actions digests by the protected pages' places.
     std::map<std::vector<size_t>, std::string> actionsByPages;
     std::unordered_map<int, Hex> annotDigests;
     // Per object, the numbers its references name with a generation the
     // named object does not have (read once; most have none).
-    std::unordered_set<int> gensRead;
+    std::vector<bool> gensRead;
+    std::unordered_set<int> gensReadAbove;
+    // Whether holder's generations are read, marking them so: a bit for
+    // every number the table has (most objects are met), a set for any
+    // number beyond it that a hostile file names.
+    bool firstGensRead(int holder) {
+        const auto at = static_cast<size_t>(holder);
+        if (at < gensRead.size()) {
+            if (gensRead[at]) return false;
+            gensRead[at] = true;
+            return true;
+        }
+        return gensReadAbove.insert(holder).second;
+    }
     std::unordered_map<int, std::vector<int>> strayGens;
     // Objects whose bytes read only by repair (a key given twice, a Length
     // that does not end at endstream, ...): what they draw depends on the
@@ -439,7 +470,7 @@ struct SealDrawing::State {
     // written with, and keeps those the objects named do not have.
     const std::vector<int>* strayGenerations(int holder) {
         if (holder <= 0) return nullptr;
-        if (gensRead.insert(holder).second) {
+        if (firstGensRead(holder)) {
             XRefEntry* e = usedEntry(holder);
             // Objects edited in memory have no bytes: their references are
             // ours, made with the generations of the objects they name.
@@ -519,7 +550,7 @@ struct SealDrawing::State {
         // are made their size at once rather than grown step by step (up to
         // a bound, whatever number a hostile file's table claims).
         const auto objects = static_cast<size_t>(std::clamp(xref->getNumEntries(), 0, 1 << 20));
-        gensRead.reserve(objects);
+        gensRead.assign(objects + 1, false);
         digests[0].reserve(objects);
         Object* cat = catalog();
         if (!cat->isDict()) return;
@@ -568,7 +599,6 @@ struct SealDrawing::State {
                 entry.strayParent = !(own->isRef() && own->getRefNum() == parent);
                 pages.push_back(entry);
                 pageNumbers.push_back(num);
-                pageSet.insert(num);
                 return;
             }
             for (int i = 0; i < kids->arrayLength(); ++i) {
@@ -609,6 +639,43 @@ struct SealDrawing::State {
         return value;
     }
 
+    // The digests of numbers and names, which a long document repeats on
+    // every page (a media box's numbers, a page's type, a stream's filter),
+    // each taken once. Up to a bound: a document of many different values
+    // takes the rest each time.
+    static constexpr size_t kMaxKeptValues = 4096;
+    std::unordered_map<uint64_t, Hex> numberDigests;
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, Hex, TextHash, std::equal_to<>> nameDigests;
+
+    Hex numberDigest(double number) {
+        uint64_t bits = 0;
+        static_assert(sizeof bits == sizeof number);
+        std::memcpy(&bits, &number, sizeof bits);
+        auto found = numberDigests.find(bits);
+        if (found != numberDigests.end()) return found->second;
+        Digest d;
+        d.addNumber(number);
+        const Hex digest = d.finishHex();
+        if (numberDigests.size() < kMaxKeptValues) numberDigests.emplace(bits, digest);
+        return digest;
+    }
+
+    Hex nameDigest(const char* name) {
+        const std::string_view text = name ? std::string_view(name) : std::string_view();
+        auto found = nameDigests.find(text);
+        if (found != nameDigests.end()) return found->second;
+        Digest d;
+        d.add("/");
+        d.addSized(text);
+        const Hex digest = d.finishHex();
+        if (nameDigests.size() < kMaxKeptValues) nameDigests.emplace(text, digest);
+        return digest;
+    }
+
     Hex valueDigest(Object* value, int holder, int mode, int depth, bool* tainted) {
         Digest d;
         if (!value) return nullDigest();
@@ -618,8 +685,7 @@ struct SealDrawing::State {
                 break;
             case objInt:
             case objReal:
-                d.addNumber(value->getNum());
-                break;
+                return numberDigest(value->getNum());
             case objString: {
                 const GString* s = value->getString();
                 d.add("(");
@@ -629,9 +695,7 @@ struct SealDrawing::State {
                 break;
             }
             case objName:
-                d.add("/");
-                d.addSized(value->getName());
-                break;
+                return nameDigest(value->getName());
             case objArray:
                 d.add("[");
                 d.addNumber(value->arrayLength());
@@ -1133,15 +1197,20 @@ SealDrawingDigests SealDrawing::digests(int sealNum, const SealInfo& record) {
         // A page no seal lies on digests the same for every seal.
         auto known = s_->sealFreePages.find(entry.num);
         if (known != s_->sealFreePages.end()) {
-            pages.push_back(known->second);
+            pages.push_back(known->second.str());
             continue;
         }
         bool sealFree = true;
         Digest d;
         d.add(s_->pageBody(entry));
         d.add(s_->annotsDigest(entry, sealNum, record.sealIndex, &sealFree));
-        pages.push_back(d.finish());
-        if (sealFree) s_->sealFreePages.emplace(entry.num, pages.back());
+        const Hex page = d.finishHex();
+        pages.push_back(page.str());
+        if (sealFree) {
+            // The whole page's digest stands for its body from now on.
+            s_->sealFreePages.emplace(entry.num, page);
+            s_->pageBodies.erase(entry.num);
+        }
     }
     out.document = document;
     out.places = protectedPages;

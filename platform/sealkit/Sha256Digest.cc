@@ -214,12 +214,18 @@ bool Sha256Digest::updateInflated(std::string_view deflated, size_t* budget) {
 }
 
 std::string Sha256Digest::finishHex() {
-    char hex[64];
-    if (!finishHex(hex)) return {};
-    return std::string(hex, sizeof hex);
+    unsigned char bytes[32];
+    if (!finishBytes(bytes)) return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex(64, '0');
+    for (size_t i = 0; i < sizeof bytes; ++i) {
+        hex[2 * i] = kHex[bytes[i] >> 4];
+        hex[2 * i + 1] = kHex[bytes[i] & 0xF];
+    }
+    return hex;
 }
 
-bool Sha256Digest::finishHex(char* out) {
+bool Sha256Digest::finishBytes(unsigned char* out) {
     if (failed_) return false;
     failed_ = true;  // finished: nothing more goes in
     const uint64_t bits = length_ * 8;
@@ -229,9 +235,8 @@ bool Sha256Digest::finishHex(char* out) {
     const size_t size = buffered_ + 1 + 8 <= 64 ? 64 : 128;
     for (int i = 0; i < 8; ++i) tail[size - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
     hashBlocks(state_, tail, size / 64);
-    static constexpr char kHex[] = "0123456789abcdef";
     for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 8; ++j) out[8 * i + j] = kHex[(state_[i] >> (28 - 4 * j)) & 0xF];
+        for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<unsigned char>(state_[i] >> (24 - 8 * j));
     return true;
 }
 
