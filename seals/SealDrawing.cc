@@ -558,8 +558,18 @@ struct SealDrawing::State {
         if (acroForm->isRef()) acroForm = resolve(acroForm, cat->getObjNum());
         needAppearances = acroForm->isDict() && acroForm->dictGetNF("NeedAppearances")->getBool();
         Object* root = cat->dictGetNF("Pages");
-        if (!root->isRef() || resolve(root, cat->getObjNum())->isNull()) return;
+        Object* rootNode = root->isRef() ? resolve(root, cat->getObjNum()) : null();
+        if (rootNode->isNull()) return;
         std::unordered_set<int> seen;
+        // The page count the tree's root gives, believed only as far as
+        // the table goes: the page lists are made that size at once.
+        Object* count = rootNode->isDict() ? rootNode->dictGetNF("Count") : null();
+        if (count->isInt() && count->getInt() > 0) {
+            const auto expected = std::min(static_cast<size_t>(count->getInt()), objects);
+            pages.reserve(expected);
+            pageNumbers.reserve(expected);
+            seen.reserve(expected);
+        }
         size_t nodes = 0;
         struct Inherited {
             Object* value[4] = {};
