@@ -71,10 +71,10 @@ bool inList(const char* key, std::initializer_list<const char*> keys) {
 // value and object it meets and keeps most of them, and their text, the 64
 // hexadecimal digits that go into the digests above them, would ask the
 // heap for each and take twice the memory. Empty when the digest failed.
-class Hex {
+class DigestBytes {
   public:
-    Hex() = default;
-    explicit Hex(Sha256Digest& sha) : ok_(sha.finishBytes(bytes_)) {}
+    DigestBytes() = default;
+    explicit DigestBytes(Sha256Digest& sha) : ok_(sha.finishBytes(bytes_)) {}
     bool empty() const { return !ok_; }
     // The digits, into out (64 bytes); none when empty.
     size_t text(char* out) const {
@@ -90,7 +90,7 @@ class Hex {
         char digits[64];
         return std::string(digits, text(digits));
     }
-    friend bool operator==(const Hex& a, const Hex& b) {
+    friend bool operator==(const DigestBytes& a, const DigestBytes& b) {
         return a.ok_ == b.ok_ && std::memcmp(a.bytes_, b.bytes_, sizeof a.bytes_) == 0;
     }
 
@@ -104,7 +104,7 @@ class Hex {
 class Digest {
   public:
     void add(std::string_view bytes) { sha_.update(bytes); }
-    void add(const Hex& digest) {
+    void add(const DigestBytes& digest) {
         char digits[64];
         sha_.update(std::string_view(digits, digest.text(digits)));
     }
@@ -126,7 +126,7 @@ class Digest {
         add(bytes);
     }
     std::string finish() { return sha_.finishHex(); }
-    Hex finishHex() { return Hex(sha_); }
+    DigestBytes finishBytes() { return DigestBytes(sha_); }
 
   private:
     Sha256Digest sha_;
@@ -162,24 +162,24 @@ class EntryList {
     size_t size_ = 0;
 };
 
-Hex digestOf(std::string_view tag) {
+DigestBytes digestOf(std::string_view tag) {
     Digest d;
     d.add(tag);
-    return d.finishHex();
+    return d.finishBytes();
 }
 
 // The digests every document takes over and over (each null, each link to
 // another page, each page without a rotation), taken once.
-const Hex& nullDigest() {
-    static const Hex digest = digestOf("null");
+const DigestBytes& nullDigest() {
+    static const DigestBytes digest = digestOf("null");
     return digest;
 }
-const Hex& pageDigest() {
-    static const Hex digest = digestOf("page");
+const DigestBytes& pageDigest() {
+    static const DigestBytes digest = digestOf("page");
     return digest;
 }
-const Hex& treeDigest() {
-    static const Hex digest = digestOf("tree");
+const DigestBytes& treeDigest() {
+    static const DigestBytes digest = digestOf("tree");
     return digest;
 }
 
@@ -336,15 +336,15 @@ struct SealDrawing::State {
 
     // Digests by object number, plain and with picture forms read as the
     // pictures they draw; stream data by object number.
-    std::unordered_map<int, Hex> digests[2];
+    std::unordered_map<int, DigestBytes> digests[2];
     std::unordered_set<int> digesting[2];
-    std::unordered_map<int, Hex> data;
-    std::unordered_map<int, Hex> pageBodies;
+    std::unordered_map<int, DigestBytes> data;
+    std::unordered_map<int, DigestBytes> pageBodies;
     // Whole page digests of the pages without a seal on them.
-    std::unordered_map<int, Hex> sealFreePages;
+    std::unordered_map<int, DigestBytes> sealFreePages;
     // Actions digests by the protected pages' places.
     std::map<std::vector<size_t>, std::string> actionsByPages;
-    std::unordered_map<int, Hex> annotDigests;
+    std::unordered_map<int, DigestBytes> annotDigests;
     // Per object, the numbers its references name with a generation the
     // named object does not have (read once; most have none).
     std::vector<bool> gensRead;
@@ -396,11 +396,11 @@ struct SealDrawing::State {
     Object* null() { return Object::setNull(nullptr); }
 
     // What an integer 0 digests to, as valueDigest makes it.
-    static const Hex& zeroDigest() {
-        static const Hex digest = [] {
+    static const DigestBytes& zeroDigest() {
+        static const DigestBytes digest = [] {
             Digest d;
             d.addNumber(0);
-            return d.finishHex();
+            return d.finishBytes();
         }();
         return digest;
     }
@@ -625,7 +625,7 @@ struct SealDrawing::State {
 
     // ---- Values --------------------------------------------------------------
 
-    Hex objectDigest(int num, int mode, int depth, bool* tainted) {
+    DigestBytes objectDigest(int num, int mode, int depth, bool* tainted) {
         auto found = digests[mode].find(num);
         if (found != digests[mode].end()) return found->second;
         if (depth > kMaxDepth || !digesting[mode].insert(num).second) {
@@ -633,13 +633,13 @@ struct SealDrawing::State {
             return digestOf(depth > kMaxDepth ? "deep" : "cycle");
         }
         bool inner = false;
-        Hex value = valueDigest(xref->fetch(num), num, mode, depth + 1, &inner);
+        DigestBytes value = valueDigest(xref->fetch(num), num, mode, depth + 1, &inner);
         strayGenerations(num);
         if (unclean.count(num)) {
             Digest d;
             d.add("read by repair");
             d.add(value);
-            value = d.finishHex();
+            value = d.finishBytes();
         }
         digesting[mode].erase(num);
         if (inner)
@@ -654,14 +654,16 @@ struct SealDrawing::State {
     // each taken once. Up to a bound: a document of many different values
     // takes the rest each time.
     static constexpr size_t kMaxKeptValues = 4096;
-    std::unordered_map<uint64_t, Hex> numberDigests;
+    std::unordered_map<uint64_t, DigestBytes> numberDigests;
     struct TextHash {
         using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
     };
-    std::unordered_map<std::string, Hex, TextHash, std::equal_to<>> nameDigests;
+    std::unordered_map<std::string, DigestBytes, TextHash, std::equal_to<>> nameDigests;
 
-    Hex numberDigest(double number) {
+    DigestBytes numberDigest(double number) {
         uint64_t bits = 0;
         static_assert(sizeof bits == sizeof number);
         std::memcpy(&bits, &number, sizeof bits);
@@ -669,24 +671,24 @@ struct SealDrawing::State {
         if (found != numberDigests.end()) return found->second;
         Digest d;
         d.addNumber(number);
-        const Hex digest = d.finishHex();
+        const DigestBytes digest = d.finishBytes();
         if (numberDigests.size() < kMaxKeptValues) numberDigests.emplace(bits, digest);
         return digest;
     }
 
-    Hex nameDigest(const char* name) {
+    DigestBytes nameDigest(const char* name) {
         const std::string_view text = name ? std::string_view(name) : std::string_view();
         auto found = nameDigests.find(text);
         if (found != nameDigests.end()) return found->second;
         Digest d;
         d.add("/");
         d.addSized(text);
-        const Hex digest = d.finishHex();
+        const DigestBytes digest = d.finishBytes();
         if (nameDigests.size() < kMaxKeptValues) nameDigests.emplace(text, digest);
         return digest;
     }
 
-    Hex valueDigest(Object* value, int holder, int mode, int depth, bool* tainted) {
+    DigestBytes valueDigest(Object* value, int holder, int mode, int depth, bool* tainted) {
         Digest d;
         if (!value) return nullDigest();
         switch (value->getType()) {
@@ -730,18 +732,18 @@ struct SealDrawing::State {
             default:
                 return nullDigest();
         }
-        return d.finishHex();
+        return d.finishBytes();
     }
 
     // A dictionary (or stream) in its role, without the entries of skip.
-    Hex dictDigest(Object* value, int holder, int mode, int depth, bool* tainted, DrawnRole role,
-                   std::initializer_list<const char*> skip) {
+    DigestBytes dictDigest(Object* value, int holder, int mode, int depth, bool* tainted,
+                           DrawnRole role, std::initializer_list<const char*> skip) {
         const bool stream = value->isStream();
         Object* dict = stream ? value->streamGetDict() : value;
         if (role == DrawnRole::kPage) return pageDigest();
         if (role == DrawnRole::kTreeNode) return treeDigest();
         std::string picture;
-        Hex data;
+        DigestBytes data;
         bool decoded = false;
         if (stream) {
             if (mode == 1 && dict->dictGetNF("Subtype")->isNameNamed("Form"))
@@ -776,7 +778,7 @@ struct SealDrawing::State {
         } else if (stream) {
             d.add(data);
         }
-        return d.finishHex();
+        return d.finishBytes();
     }
 
     // The drawing of a seal's picture form, normalised; empty for any other.
@@ -845,7 +847,7 @@ struct SealDrawing::State {
 
     // A stream's data as drawn: decoded, as every reader decodes it (the
     // image codecs' data as stored, with the filters in the dictionary).
-    Hex dataDigest(Object* stream, bool* decoded) {
+    DigestBytes dataDigest(Object* stream, bool* decoded) {
         const int num = stream->getObjNum();
         Object* dict = stream->streamGetDict();
         std::vector<const char*> filters;
@@ -869,20 +871,20 @@ struct SealDrawing::State {
             auto found = data.find(num);
             if (found != data.end()) return found->second;
         }
-        Hex value = *decoded ? decodedDigest(stream, filters) : Hex();
+        DigestBytes value = *decoded ? decodedDigest(stream, filters) : DigestBytes();
         if (value.empty()) {
             *decoded = false;
             std::string buffer;
             Digest d;
             d.add("stored");
             d.add(storedBytes(stream, &buffer));
-            value = d.finishHex();
+            value = d.finishBytes();
         }
         if (num > 0) data.emplace(num, value);
         return value;
     }
 
-    Hex decodedDigest(Object* stream, const std::vector<const char*>& filters) {
+    DigestBytes decodedDigest(Object* stream, const std::vector<const char*>& filters) {
         Object* dict = stream->streamGetDict();
         std::string buffer;
         const std::string_view stored = storedBytes(stream, &buffer);
@@ -890,7 +892,7 @@ struct SealDrawing::State {
             Digest d;
             d.add("decoded");
             d.add(stored);
-            return d.finishHex();
+            return d.finishBytes();
         }
         // Flate alone and without a predictor, the usual case, inflates here
         // whichever decoders the process has.
@@ -899,19 +901,19 @@ struct SealDrawing::State {
         if (filters.size() == 1 && isFlate(filters[0]) && parms->isNull()) {
             Sha256Digest d;
             size_t budget = kMaxInflatedBytes;
-            if (d.update("decoded") && d.updateInflated(stored, &budget)) return Hex(d);
+            if (d.update("decoded") && d.updateInflated(stored, &budget)) return DigestBytes(d);
         }
         Digest d;
         d.add("decoded");
         if (!decodedRead(stream, kMaxInflatedBytes, [&](std::string_view block) { d.add(block); }))
             return {};
-        return d.finishHex();
+        return d.finishBytes();
     }
 
     // ---- Pages ---------------------------------------------------------------
 
     // Everything of a page but its annotations.
-    const Hex& pageBody(const PageEntry& entry) {
+    const DigestBytes& pageBody(const PageEntry& entry) {
         auto found = pageBodies.find(entry.num);
         if (found != pageBodies.end()) return found->second;
         bool tainted = false;
@@ -920,7 +922,7 @@ struct SealDrawing::State {
         d.add("page");
         auto inheritedDigest = [&](Object* const values[4], const int holders[4]) {
             Digest part;
-            Hex mediaBox;
+            DigestBytes mediaBox;
             for (size_t k = 0; k < 4; ++k) {
                 Object* v = values[k];
                 part.addSized(kInheritedPageKeys[k]);
@@ -931,14 +933,15 @@ struct SealDrawing::State {
                 } else if ((!v || v->isNull()) && k == 2) {
                     part.add(zeroDigest());
                 } else {
-                    const Hex digest = valueDigest(v ? v : null(), holders[k], 0, 1, &tainted);
+                    const DigestBytes digest =
+                        valueDigest(v ? v : null(), holders[k], 0, 1, &tainted);
                     part.add(digest);
                     if (k == 0) mediaBox = digest;
                 }
             }
-            return part.finishHex();
+            return part.finishBytes();
         };
-        const Hex byTree = inheritedDigest(entry.inherited, entry.inheritedHolder);
+        const DigestBytes byTree = inheritedDigest(entry.inherited, entry.inheritedHolder);
         d.add(byTree);
         if (entry.strayParent) {
             // Readers that go up the page's Parent instead of down the tree
@@ -961,7 +964,7 @@ struct SealDrawing::State {
                 node = resolve(parent, holder);
                 holder = parent->getRefNum();
             }
-            const Hex byParent = inheritedDigest(values, holders);
+            const DigestBytes byParent = inheritedDigest(values, holders);
             if (byParent != byTree) {
                 d.add("by-parent");
                 d.add(byParent);
@@ -981,7 +984,7 @@ struct SealDrawing::State {
             d.addSized(key);
             d.add(valueDigest(value, entry.num, 0, 1, &tainted));
         }
-        return pageBodies.emplace(entry.num, d.finishHex()).first->second;
+        return pageBodies.emplace(entry.num, d.finishBytes()).first->second;
     }
 
     // The number of the record of seal annotation num (a straddle part's
@@ -1013,7 +1016,7 @@ struct SealDrawing::State {
     // The part of a page's annotation list a seal vouches for. *sealFree:
     // cleared when the list holds a seal, the one part that depends on
     // which seal asks.
-    Hex annotsDigest(const PageEntry& entry, int sealNum, int ownIndex, bool* sealFree) {
+    DigestBytes annotsDigest(const PageEntry& entry, int sealNum, int ownIndex, bool* sealFree) {
         Object* page = xref->fetch(entry.num);
         Object* annots = page->isDict() ? page->dictGetNF("Annots") : null();
         int holder = entry.num;
@@ -1032,7 +1035,7 @@ struct SealDrawing::State {
                 if (num > 0) {
                     auto found = annotDigests.find(num);
                     if (found == annotDigests.end()) {
-                        const Hex v = valueDigest(item, holder, 0, 1, &tainted);
+                        const DigestBytes v = valueDigest(item, holder, 0, 1, &tainted);
                         if (tainted) {
                             d.add(v);
                             continue;
@@ -1072,9 +1075,9 @@ struct SealDrawing::State {
             else
                 s.add(
                     dictDigest(dict, num > 0 ? num : holder, 1, 1, &tainted, DrawnRole::kSeal, {}));
-            d.add(s.finishHex());
+            d.add(s.finishBytes());
         }
-        return d.finishHex();
+        return d.finishBytes();
     }
 
     const std::string& documentPart() {
@@ -1214,7 +1217,7 @@ SealDrawingDigests SealDrawing::digests(int sealNum, const SealInfo& record) {
         Digest d;
         d.add(s_->pageBody(entry));
         d.add(s_->annotsDigest(entry, sealNum, record.sealIndex, &sealFree));
-        const Hex page = d.finishHex();
+        const DigestBytes page = d.finishBytes();
         pages.push_back(page.str());
         if (sealFree) {
             // The whole page's digest stands for its body from now on.

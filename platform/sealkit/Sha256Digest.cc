@@ -236,7 +236,8 @@ bool Sha256Digest::finishBytes(unsigned char* out) {
     for (int i = 0; i < 8; ++i) tail[size - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
     hashBlocks(state_, tail, size / 64);
     for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<unsigned char>(state_[i] >> (24 - 8 * j));
+        for (int j = 0; j < 4; ++j)
+            out[4 * i + j] = static_cast<unsigned char>(state_[i] >> (24 - 8 * j));
     return true;
 }
 
