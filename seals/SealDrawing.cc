@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <system_error>
@@ -66,11 +67,47 @@ bool inList(const char* key, std::initializer_list<const char*> keys) {
     return false;
 }
 
+// A digest kept in place as its 32 bytes: the walk takes one for every
+// value and object it meets and keeps most of them, and their text, the 64
+// hexadecimal digits that go into the digests above them, would ask the
+// heap for each and take twice the memory. Empty when the digest failed.
+class DigestBytes {
+  public:
+    DigestBytes() = default;
+    explicit DigestBytes(Sha256Digest& sha) : ok_(sha.finishBytes(bytes_)) {}
+    bool empty() const { return !ok_; }
+    // The digits, into out (64 bytes); none when empty.
+    size_t text(char* out) const {
+        if (!ok_) return 0;
+        static constexpr char kDigits[] = "0123456789abcdef";
+        for (size_t i = 0; i < sizeof bytes_; ++i) {
+            out[2 * i] = kDigits[bytes_[i] >> 4];
+            out[2 * i + 1] = kDigits[bytes_[i] & 0xF];
+        }
+        return 2 * sizeof bytes_;
+    }
+    std::string str() const {
+        char digits[64];
+        return std::string(digits, text(digits));
+    }
+    friend bool operator==(const DigestBytes& a, const DigestBytes& b) {
+        return a.ok_ == b.ok_ && std::memcmp(a.bytes_, b.bytes_, sizeof a.bytes_) == 0;
+    }
+
+  private:
+    unsigned char bytes_[32] = {};
+    bool ok_ = false;
+};
+
 // SHA-256 over typed, length-prefixed pieces, so that no two different
 // values feed it the same bytes.
 class Digest {
   public:
     void add(std::string_view bytes) { sha_.update(bytes); }
+    void add(const DigestBytes& digest) {
+        char digits[64];
+        sha_.update(std::string_view(digits, digest.text(digits)));
+    }
     void addNumber(double value) {
         char text[64];
         // Whole numbers written as reals (612.0) draw as the integers do, and
@@ -89,29 +126,60 @@ class Digest {
         add(bytes);
     }
     std::string finish() { return sha_.finishHex(); }
+    DigestBytes finishBytes() { return DigestBytes(sha_); }
 
   private:
     Sha256Digest sha_;
 };
 
-std::string digestOf(std::string_view tag) {
+// The entries of a dictionary taken into its digest, in key order. Most
+// dictionaries have a handful: those are kept on the stack.
+class EntryList {
+  public:
+    using Entry = std::pair<const char*, Object*>;
+    explicit EntryList(Object* dict) {
+        const int length = dict->isDict() ? dict->dictLength() : 0;
+        if (length > kInline) {
+            more_.resize(static_cast<size_t>(length));
+            at_ = more_.data();
+        }
+    }
+    EntryList(const EntryList&) = delete;
+    EntryList& operator=(const EntryList&) = delete;
+    void add(const char* key, Object* value) { at_[size_++] = {key, value}; }
+    void sort() {
+        std::sort(at_, at_ + size_,
+                  [](const Entry& a, const Entry& b) { return std::strcmp(a.first, b.first) < 0; });
+    }
+    const Entry* begin() const { return at_; }
+    const Entry* end() const { return at_ + size_; }
+
+  private:
+    static constexpr int kInline = 16;
+    Entry inline_[kInline];
+    std::vector<Entry> more_;
+    Entry* at_ = inline_;
+    size_t size_ = 0;
+};
+
+DigestBytes digestOf(std::string_view tag) {
     Digest d;
     d.add(tag);
-    return d.finish();
+    return d.finishBytes();
 }
 
 // The digests every document takes over and over (each null, each link to
 // another page, each page without a rotation), taken once.
-const std::string& nullDigest() {
-    static const std::string digest = digestOf("null");
+const DigestBytes& nullDigest() {
+    static const DigestBytes digest = digestOf("null");
     return digest;
 }
-const std::string& pageDigest() {
-    static const std::string digest = digestOf("page");
+const DigestBytes& pageDigest() {
+    static const DigestBytes digest = digestOf("page");
     return digest;
 }
-const std::string& treeDigest() {
-    static const std::string digest = digestOf("tree");
+const DigestBytes& treeDigest() {
+    static const DigestBytes digest = digestOf("tree");
     return digest;
 }
 
@@ -265,22 +333,34 @@ struct SealDrawing::State {
     bool ambiguousTree = false;
     std::vector<PageEntry> pages;
     std::vector<int> pageNumbers;
-    std::unordered_set<int> pageSet;
 
     // Digests by object number, plain and with picture forms read as the
     // pictures they draw; stream data by object number.
-    std::unordered_map<int, std::string> digests[2];
+    std::unordered_map<int, DigestBytes> digests[2];
     std::unordered_set<int> digesting[2];
-    std::unordered_map<int, std::string> data;
-    std::unordered_map<int, std::string> pageBodies;
+    std::unordered_map<int, DigestBytes> data;
+    std::unordered_map<int, DigestBytes> pageBodies;
     // Whole page digests of the pages without a seal on them.
-    std::unordered_map<int, std::string> sealFreePages;
+    std::unordered_map<int, DigestBytes> sealFreePages;
     // Actions digests by the protected pages' places.
     std::map<std::vector<size_t>, std::string> actionsByPages;
-    std::unordered_map<int, std::string> annotDigests;
+    std::unordered_map<int, DigestBytes> annotDigests;
     // Per object, the numbers its references name with a generation the
     // named object does not have (read once; most have none).
-    std::unordered_set<int> gensRead;
+    std::vector<bool> gensRead;
+    std::unordered_set<int> gensReadAbove;
+    // Whether holder's generations are read, marking them so: a bit for
+    // every number the table has (most objects are met), a set for any
+    // number beyond it that a hostile file names.
+    bool firstGensRead(int holder) {
+        const auto at = static_cast<size_t>(holder);
+        if (at < gensRead.size()) {
+            if (gensRead[at]) return false;
+            gensRead[at] = true;
+            return true;
+        }
+        return gensReadAbove.insert(holder).second;
+    }
     std::unordered_map<int, std::vector<int>> strayGens;
     // Objects whose bytes read only by repair (a key given twice, a Length
     // that does not end at endstream, ...): what they draw depends on the
@@ -316,11 +396,11 @@ struct SealDrawing::State {
     Object* null() { return Object::setNull(nullptr); }
 
     // What an integer 0 digests to, as valueDigest makes it.
-    static const std::string& zeroDigest() {
-        static const std::string digest = [] {
+    static const DigestBytes& zeroDigest() {
+        static const DigestBytes digest = [] {
             Digest d;
             d.addNumber(0);
-            return d.finish();
+            return d.finishBytes();
         }();
         return digest;
     }
@@ -390,7 +470,7 @@ struct SealDrawing::State {
     // written with, and keeps those the objects named do not have.
     const std::vector<int>* strayGenerations(int holder) {
         if (holder <= 0) return nullptr;
-        if (gensRead.insert(holder).second) {
+        if (firstGensRead(holder)) {
             XRefEntry* e = usedEntry(holder);
             // Objects edited in memory have no bytes: their references are
             // ours, made with the generations of the objects they name.
@@ -470,7 +550,7 @@ struct SealDrawing::State {
         // are made their size at once rather than grown step by step (up to
         // a bound, whatever number a hostile file's table claims).
         const auto objects = static_cast<size_t>(std::clamp(xref->getNumEntries(), 0, 1 << 20));
-        gensRead.reserve(objects);
+        gensRead.assign(objects + 1, false);
         digests[0].reserve(objects);
         Object* cat = catalog();
         if (!cat->isDict()) return;
@@ -478,8 +558,18 @@ struct SealDrawing::State {
         if (acroForm->isRef()) acroForm = resolve(acroForm, cat->getObjNum());
         needAppearances = acroForm->isDict() && acroForm->dictGetNF("NeedAppearances")->getBool();
         Object* root = cat->dictGetNF("Pages");
-        if (!root->isRef() || resolve(root, cat->getObjNum())->isNull()) return;
+        Object* rootNode = root->isRef() ? resolve(root, cat->getObjNum()) : null();
+        if (rootNode->isNull()) return;
         std::unordered_set<int> seen;
+        // The page count the tree's root gives, believed only as far as
+        // the table goes: the page lists are made that size at once.
+        Object* count = rootNode->isDict() ? rootNode->dictGetNF("Count") : null();
+        if (count->isInt() && count->getInt() > 0) {
+            const auto expected = std::min(static_cast<size_t>(count->getInt()), objects);
+            pages.reserve(expected);
+            pageNumbers.reserve(expected);
+            seen.reserve(expected);
+        }
         size_t nodes = 0;
         struct Inherited {
             Object* value[4] = {};
@@ -519,7 +609,6 @@ struct SealDrawing::State {
                 entry.strayParent = !(own->isRef() && own->getRefNum() == parent);
                 pages.push_back(entry);
                 pageNumbers.push_back(num);
-                pageSet.insert(num);
                 return;
             }
             for (int i = 0; i < kids->arrayLength(); ++i) {
@@ -536,7 +625,7 @@ struct SealDrawing::State {
 
     // ---- Values --------------------------------------------------------------
 
-    std::string objectDigest(int num, int mode, int depth, bool* tainted) {
+    DigestBytes objectDigest(int num, int mode, int depth, bool* tainted) {
         auto found = digests[mode].find(num);
         if (found != digests[mode].end()) return found->second;
         if (depth > kMaxDepth || !digesting[mode].insert(num).second) {
@@ -544,13 +633,13 @@ struct SealDrawing::State {
             return digestOf(depth > kMaxDepth ? "deep" : "cycle");
         }
         bool inner = false;
-        std::string value = valueDigest(xref->fetch(num), num, mode, depth + 1, &inner);
+        DigestBytes value = valueDigest(xref->fetch(num), num, mode, depth + 1, &inner);
         strayGenerations(num);
         if (unclean.count(num)) {
             Digest d;
             d.add("read by repair");
             d.add(value);
-            value = d.finish();
+            value = d.finishBytes();
         }
         digesting[mode].erase(num);
         if (inner)
@@ -560,7 +649,46 @@ struct SealDrawing::State {
         return value;
     }
 
-    std::string valueDigest(Object* value, int holder, int mode, int depth, bool* tainted) {
+    // The digests of numbers and names, which a long document repeats on
+    // every page (a media box's numbers, a page's type, a stream's filter),
+    // each taken once. Up to a bound: a document of many different values
+    // takes the rest each time.
+    static constexpr size_t kMaxKeptValues = 4096;
+    std::unordered_map<uint64_t, DigestBytes> numberDigests;
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::unordered_map<std::string, DigestBytes, TextHash, std::equal_to<>> nameDigests;
+
+    DigestBytes numberDigest(double number) {
+        uint64_t bits = 0;
+        static_assert(sizeof bits == sizeof number);
+        std::memcpy(&bits, &number, sizeof bits);
+        auto found = numberDigests.find(bits);
+        if (found != numberDigests.end()) return found->second;
+        Digest d;
+        d.addNumber(number);
+        const DigestBytes digest = d.finishBytes();
+        if (numberDigests.size() < kMaxKeptValues) numberDigests.emplace(bits, digest);
+        return digest;
+    }
+
+    DigestBytes nameDigest(const char* name) {
+        const std::string_view text = name ? std::string_view(name) : std::string_view();
+        auto found = nameDigests.find(text);
+        if (found != nameDigests.end()) return found->second;
+        Digest d;
+        d.add("/");
+        d.addSized(text);
+        const DigestBytes digest = d.finishBytes();
+        if (nameDigests.size() < kMaxKeptValues) nameDigests.emplace(text, digest);
+        return digest;
+    }
+
+    DigestBytes valueDigest(Object* value, int holder, int mode, int depth, bool* tainted) {
         Digest d;
         if (!value) return nullDigest();
         switch (value->getType()) {
@@ -569,8 +697,7 @@ struct SealDrawing::State {
                 break;
             case objInt:
             case objReal:
-                d.addNumber(value->getNum());
-                break;
+                return numberDigest(value->getNum());
             case objString: {
                 const GString* s = value->getString();
                 d.add("(");
@@ -580,9 +707,7 @@ struct SealDrawing::State {
                 break;
             }
             case objName:
-                d.add("/");
-                d.addSized(value->getName());
-                break;
+                return nameDigest(value->getName());
             case objArray:
                 d.add("[");
                 d.addNumber(value->arrayLength());
@@ -607,25 +732,25 @@ struct SealDrawing::State {
             default:
                 return nullDigest();
         }
-        return d.finish();
+        return d.finishBytes();
     }
 
     // A dictionary (or stream) in its role, without the entries of skip.
-    std::string dictDigest(Object* value, int holder, int mode, int depth, bool* tainted,
+    DigestBytes dictDigest(Object* value, int holder, int mode, int depth, bool* tainted,
                            DrawnRole role, std::initializer_list<const char*> skip) {
         const bool stream = value->isStream();
         Object* dict = stream ? value->streamGetDict() : value;
         if (role == DrawnRole::kPage) return pageDigest();
         if (role == DrawnRole::kTreeNode) return treeDigest();
         std::string picture;
-        std::string data;
+        DigestBytes data;
         bool decoded = false;
         if (stream) {
             if (mode == 1 && dict->dictGetNF("Subtype")->isNameNamed("Form"))
                 picture = pictureOf(value);
             if (picture.empty()) data = dataDigest(value, &decoded);
         }
-        std::vector<std::pair<const char*, Object*>> entries;
+        EntryList entries(dict);
         for (int i = 0; dict->isDict() && i < dict->dictLength(); ++i) {
             const char* key = dict->dictGetKey(i);
             if (!key || !IsDrawnKey(role, key)) continue;
@@ -637,10 +762,9 @@ struct SealDrawing::State {
             if (stream && (decoded || !picture.empty()) &&
                 inList(key, {"Filter", "DecodeParms", "DL"}))
                 continue;
-            entries.emplace_back(key, dict->dictGetValNF(i));
+            entries.add(key, dict->dictGetValNF(i));
         }
-        std::sort(entries.begin(), entries.end(),
-                  [](const auto& a, const auto& b) { return std::strcmp(a.first, b.first) < 0; });
+        entries.sort();
         Digest d;
         d.add(stream ? "stream<<" : "<<");
         for (const auto& [key, entry] : entries) {
@@ -654,7 +778,7 @@ struct SealDrawing::State {
         } else if (stream) {
             d.add(data);
         }
-        return d.finish();
+        return d.finishBytes();
     }
 
     // The drawing of a seal's picture form, normalised; empty for any other.
@@ -723,7 +847,7 @@ struct SealDrawing::State {
 
     // A stream's data as drawn: decoded, as every reader decodes it (the
     // image codecs' data as stored, with the filters in the dictionary).
-    std::string dataDigest(Object* stream, bool* decoded) {
+    DigestBytes dataDigest(Object* stream, bool* decoded) {
         const int num = stream->getObjNum();
         Object* dict = stream->streamGetDict();
         std::vector<const char*> filters;
@@ -747,20 +871,20 @@ struct SealDrawing::State {
             auto found = data.find(num);
             if (found != data.end()) return found->second;
         }
-        std::string value = *decoded ? decodedDigest(stream, filters) : std::string();
+        DigestBytes value = *decoded ? decodedDigest(stream, filters) : DigestBytes();
         if (value.empty()) {
             *decoded = false;
             std::string buffer;
             Digest d;
             d.add("stored");
             d.add(storedBytes(stream, &buffer));
-            value = d.finish();
+            value = d.finishBytes();
         }
         if (num > 0) data.emplace(num, value);
         return value;
     }
 
-    std::string decodedDigest(Object* stream, const std::vector<const char*>& filters) {
+    DigestBytes decodedDigest(Object* stream, const std::vector<const char*>& filters) {
         Object* dict = stream->streamGetDict();
         std::string buffer;
         const std::string_view stored = storedBytes(stream, &buffer);
@@ -768,7 +892,7 @@ struct SealDrawing::State {
             Digest d;
             d.add("decoded");
             d.add(stored);
-            return d.finish();
+            return d.finishBytes();
         }
         // Flate alone and without a predictor, the usual case, inflates here
         // whichever decoders the process has.
@@ -777,19 +901,19 @@ struct SealDrawing::State {
         if (filters.size() == 1 && isFlate(filters[0]) && parms->isNull()) {
             Sha256Digest d;
             size_t budget = kMaxInflatedBytes;
-            if (d.update("decoded") && d.updateInflated(stored, &budget)) return d.finishHex();
+            if (d.update("decoded") && d.updateInflated(stored, &budget)) return DigestBytes(d);
         }
         Digest d;
         d.add("decoded");
         if (!decodedRead(stream, kMaxInflatedBytes, [&](std::string_view block) { d.add(block); }))
             return {};
-        return d.finish();
+        return d.finishBytes();
     }
 
     // ---- Pages ---------------------------------------------------------------
 
     // Everything of a page but its annotations.
-    const std::string& pageBody(const PageEntry& entry) {
+    const DigestBytes& pageBody(const PageEntry& entry) {
         auto found = pageBodies.find(entry.num);
         if (found != pageBodies.end()) return found->second;
         bool tainted = false;
@@ -798,7 +922,7 @@ struct SealDrawing::State {
         d.add("page");
         auto inheritedDigest = [&](Object* const values[4], const int holders[4]) {
             Digest part;
-            std::string mediaBox;
+            DigestBytes mediaBox;
             for (size_t k = 0; k < 4; ++k) {
                 Object* v = values[k];
                 part.addSized(kInheritedPageKeys[k]);
@@ -809,14 +933,15 @@ struct SealDrawing::State {
                 } else if ((!v || v->isNull()) && k == 2) {
                     part.add(zeroDigest());
                 } else {
-                    std::string digest = valueDigest(v ? v : null(), holders[k], 0, 1, &tainted);
+                    const DigestBytes digest =
+                        valueDigest(v ? v : null(), holders[k], 0, 1, &tainted);
                     part.add(digest);
-                    if (k == 0) mediaBox = std::move(digest);
+                    if (k == 0) mediaBox = digest;
                 }
             }
-            return part.finish();
+            return part.finishBytes();
         };
-        const std::string byTree = inheritedDigest(entry.inherited, entry.inheritedHolder);
+        const DigestBytes byTree = inheritedDigest(entry.inherited, entry.inheritedHolder);
         d.add(byTree);
         if (entry.strayParent) {
             // Readers that go up the page's Parent instead of down the tree
@@ -839,28 +964,27 @@ struct SealDrawing::State {
                 node = resolve(parent, holder);
                 holder = parent->getRefNum();
             }
-            const std::string byParent = inheritedDigest(values, holders);
+            const DigestBytes byParent = inheritedDigest(values, holders);
             if (byParent != byTree) {
                 d.add("by-parent");
                 d.add(byParent);
             }
         }
-        std::vector<std::pair<const char*, Object*>> entries;
+        EntryList entries(page);
         for (int i = 0; page->isDict() && i < page->dictLength(); ++i) {
             const char* key = page->dictGetKey(i);
             if (!key || !IsDrawnKey(DrawnRole::kPage, key)) continue;
             if (std::any_of(std::begin(kInheritedPageKeys), std::end(kInheritedPageKeys),
                             [&](const char* k) { return keyIs(key, k); }))
                 continue;
-            entries.emplace_back(key, page->dictGetValNF(i));
+            entries.add(key, page->dictGetValNF(i));
         }
-        std::sort(entries.begin(), entries.end(),
-                  [](const auto& a, const auto& b) { return std::strcmp(a.first, b.first) < 0; });
+        entries.sort();
         for (const auto& [key, value] : entries) {
             d.addSized(key);
             d.add(valueDigest(value, entry.num, 0, 1, &tainted));
         }
-        return pageBodies.emplace(entry.num, d.finish()).first->second;
+        return pageBodies.emplace(entry.num, d.finishBytes()).first->second;
     }
 
     // The number of the record of seal annotation num (a straddle part's
@@ -892,7 +1016,7 @@ struct SealDrawing::State {
     // The part of a page's annotation list a seal vouches for. *sealFree:
     // cleared when the list holds a seal, the one part that depends on
     // which seal asks.
-    std::string annotsDigest(const PageEntry& entry, int sealNum, int ownIndex, bool* sealFree) {
+    DigestBytes annotsDigest(const PageEntry& entry, int sealNum, int ownIndex, bool* sealFree) {
         Object* page = xref->fetch(entry.num);
         Object* annots = page->isDict() ? page->dictGetNF("Annots") : null();
         int holder = entry.num;
@@ -911,12 +1035,12 @@ struct SealDrawing::State {
                 if (num > 0) {
                     auto found = annotDigests.find(num);
                     if (found == annotDigests.end()) {
-                        std::string v = valueDigest(item, holder, 0, 1, &tainted);
+                        const DigestBytes v = valueDigest(item, holder, 0, 1, &tainted);
                         if (tainted) {
                             d.add(v);
                             continue;
                         }
-                        found = annotDigests.emplace(num, std::move(v)).first;
+                        found = annotDigests.emplace(num, v).first;
                     }
                     d.add(found->second);
                 } else {
@@ -951,9 +1075,9 @@ struct SealDrawing::State {
             else
                 s.add(
                     dictDigest(dict, num > 0 ? num : holder, 1, 1, &tainted, DrawnRole::kSeal, {}));
-            d.add(s.finish());
+            d.add(s.finishBytes());
         }
-        return d.finish();
+        return d.finishBytes();
     }
 
     const std::string& documentPart() {
@@ -1086,15 +1210,20 @@ SealDrawingDigests SealDrawing::digests(int sealNum, const SealInfo& record) {
         // A page no seal lies on digests the same for every seal.
         auto known = s_->sealFreePages.find(entry.num);
         if (known != s_->sealFreePages.end()) {
-            pages.push_back(known->second);
+            pages.push_back(known->second.str());
             continue;
         }
         bool sealFree = true;
         Digest d;
         d.add(s_->pageBody(entry));
         d.add(s_->annotsDigest(entry, sealNum, record.sealIndex, &sealFree));
-        pages.push_back(d.finish());
-        if (sealFree) s_->sealFreePages.emplace(entry.num, pages.back());
+        const DigestBytes page = d.finishBytes();
+        pages.push_back(page.str());
+        if (sealFree) {
+            // The whole page's digest stands for its body from now on.
+            s_->sealFreePages.emplace(entry.num, page);
+            s_->pageBodies.erase(entry.num);
+        }
     }
     out.document = document;
     out.places = protectedPages;

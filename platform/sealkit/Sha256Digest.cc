@@ -214,7 +214,19 @@ bool Sha256Digest::updateInflated(std::string_view deflated, size_t* budget) {
 }
 
 std::string Sha256Digest::finishHex() {
-    if (failed_) return {};
+    unsigned char bytes[32];
+    if (!finishBytes(bytes)) return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex(64, '0');
+    for (size_t i = 0; i < sizeof bytes; ++i) {
+        hex[2 * i] = kHex[bytes[i] >> 4];
+        hex[2 * i + 1] = kHex[bytes[i] & 0xF];
+    }
+    return hex;
+}
+
+bool Sha256Digest::finishBytes(unsigned char* out) {
+    if (failed_) return false;
     failed_ = true;  // finished: nothing more goes in
     const uint64_t bits = length_ * 8;
     unsigned char tail[128] = {};
@@ -223,11 +235,10 @@ std::string Sha256Digest::finishHex() {
     const size_t size = buffered_ + 1 + 8 <= 64 ? 64 : 128;
     for (int i = 0; i < 8; ++i) tail[size - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
     hashBlocks(state_, tail, size / 64);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex(64, '0');
     for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 8; ++j) hex[8 * i + j] = kHex[(state_[i] >> (28 - 4 * j)) & 0xF];
-    return hex;
+        for (int j = 0; j < 4; ++j)
+            out[4 * i + j] = static_cast<unsigned char>(state_[i] >> (24 - 8 * j));
+    return true;
 }
 
 }  // namespace quillon

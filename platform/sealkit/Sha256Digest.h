@@ -31,6 +31,9 @@ class Sha256Digest {
     // The digest of everything updated, 64 lower-case hexadecimal digits;
     // empty after a failure. Ends the digest: later updates fail.
     std::string finishHex();
+    // The digest's 32 bytes into out, for a caller that keeps many digests
+    // and asks the heap for none; false after a failure, out untouched.
+    bool finishBytes(unsigned char* out);
 
     // For tests: whether the processor's SHA instructions are used where
     // the processor has them (they are by default), so that the plain

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/GString.h"
@@ -308,19 +309,47 @@ namespace {
 // ID of its original). lowerNames takes the name; sorted, the names that
 // begin with an ID lie together, so counting them does not walk the whole
 // list for every page.
-std::string uniqueName(const GString* id, std::multiset<std::string>* lowerNames) {
-    std::string name =
-        id ? std::string(id->getCString(), static_cast<size_t>(id->getLength())) : std::string();
-    const std::string lowerId = lowerCase(name);
+std::string uniqueName(std::string_view id, std::multiset<std::string>* lowerNames) {
+    std::string name(id);
+    std::string lowerId = lowerCase(name);
     int same = 0;
     for (auto it = lowerNames->lower_bound(lowerId);
          !lowerId.empty() && it != lowerNames->end() &&
          it->compare(0, lowerId.size(), lowerId) == 0;
          ++it)
         ++same;
-    if (same > 0) name += std::to_string(same);
+    if (same == 0) {
+        // The usual case, a name of its own: its lower case is at hand.
+        lowerNames->insert(std::move(lowerId));
+        return name;
+    }
+    name += std::to_string(same);
     lowerNames->insert(lowerCase(name));
     return name;
+}
+
+std::string_view textOf(const GString* id) {
+    return id ? std::string_view(id->getCString(), static_cast<size_t>(id->getLength()))
+              : std::string_view();
+}
+
+// Gives each page of list, which holds its ID as stored, the name NamePages
+// would give it. When no page's ID begins with another's, letter case
+// ignored (the usual case: IDs are unique), every page goes by its own ID:
+// one sort of the IDs tells so, without a tree of names built page by page.
+void nameAsStored(std::vector<PageDigest>* list) {
+    std::vector<std::string> lower;
+    lower.reserve(list->size());
+    for (const PageDigest& e : *list)
+        if (!e.name.empty()) lower.push_back(lowerCase(e.name));
+    std::sort(lower.begin(), lower.end());
+    // Sorted, the IDs that begin with one follow it at once.
+    bool ownNames = true;
+    for (size_t i = 1; i < lower.size() && ownNames; ++i)
+        ownNames = lower[i].compare(0, lower[i - 1].size(), lower[i - 1]) != 0;
+    if (ownNames) return;
+    std::multiset<std::string> lowerNames;
+    for (PageDigest& e : *list) e.name = uniqueName(e.name, &lowerNames);
 }
 
 }  // namespace
@@ -335,7 +364,7 @@ int NamePages(PDFDoc* document) {
         if (!page) continue;
         const GString* had = page->peekPageID();
         const GString* id = had ? had : page->getPageID();
-        const std::string name = uniqueName(id, &lowerNames);
+        const std::string name = uniqueName(textOf(id), &lowerNames);
         if (!had) ++named;
         if (id && name.size() != static_cast<size_t>(id->getLength())) {
             GString renamed(name.data(), static_cast<int>(name.size()), 1);
@@ -348,8 +377,9 @@ int NamePages(PDFDoc* document) {
 
 std::vector<PageDigest> BuildPageDigestList(PDFDoc* document) {
     std::vector<PageDigest> list;
-    std::multiset<std::string> lowerNames;
     Catalog* catalog = document->getCatalog();
+    // A page each and the whole document's line: made its size at once.
+    list.reserve(static_cast<size_t>(std::max(catalog->getNumPages(), 0)) + 1);
     for (int p = 1; p <= catalog->getNumPages(); ++p) {
         Page* page = catalog->getPage(p);
         if (!page) continue;
@@ -365,14 +395,19 @@ std::vector<PageDigest> BuildPageDigestList(PDFDoc* document) {
         PageDigest entry;
         entry.digest = alphabetDigest(sha);
         // Read as stored: a page without an ID goes by none, and a second
-        // page with one ID goes by the name NamePages would give it.
-        entry.name = uniqueName(page->peekPageID(), &lowerNames);
+        // page with one ID goes by the name NamePages would give it (named
+        // below, once every ID is known).
+        entry.name = textOf(page->peekPageID());
         list.push_back(std::move(entry));
     }
+    nameAsStored(&list);
     CSHA1 whole;
+    // Each page's line "name=digest" and a line break, fed in its pieces.
     for (const PageDigest& e : list) {
-        const std::string line = e.name + "=" + e.digest + "\r\n";
-        updateSha(whole, line.data(), static_cast<int>(line.size()));
+        updateSha(whole, e.name.data(), static_cast<int>(e.name.size()));
+        updateSha(whole, "=", 1);
+        updateSha(whole, e.digest.data(), static_cast<int>(e.digest.size()));
+        updateSha(whole, "\r\n", 2);
     }
     list.push_back({kAllSeal, alphabetDigest(whole)});
     return list;

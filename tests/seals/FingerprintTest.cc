@@ -277,6 +277,21 @@ TEST_F(FingerprintTest, PageListNamesPagesByIdAndKeepsIdsUniqueWithoutWritingThe
     EXPECT_EQ(storedIds(doc.get()), ids);
 }
 
+TEST_F(FingerprintTest, PageListCountsTheEarlierNamesThatBeginWithAPagesId) {
+    // No ID repeats, but one begins another: the later, shorter one is
+    // numbered as NamePages numbers it, whichever comes first in the list.
+    std::unique_ptr<PDFDoc> doc =
+        open(pagesPdf({"/ID (abcd)", "/ID (AB)", "/ID (xy)", "/ID (xyz)"}, {}));
+    const std::vector<TSignature::PageDigest> list = seals_->PageDigestList(doc.get());
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[0].name, "abcd");
+    EXPECT_EQ(list[1].name, "AB1");
+    EXPECT_EQ(list[2].name, "xy");
+    EXPECT_EQ(list[3].name, "xyz");
+    EXPECT_EQ(NamePages(doc.get()), 1);
+    EXPECT_EQ(storedIds(doc.get()), (std::vector<std::string>{"abcd", "AB1", "xy", "xyz"}));
+}
+
 TEST_F(FingerprintTest, Version10AnswersForTheIdsText) {
     std::unique_ptr<PDFDoc> doc =
         open(pagesPdf({"/ID (p1)", "/ID (p2) /Contents 6 0 R", "/ID (p3)"}, {stream("y")}));

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -23,6 +24,28 @@ bool isPlain(const char* command) {
     for (const char* name : kPlainCommands)
         if (std::strcmp(command, name) == 0) return true;
     return false;
+}
+
+// A long document's seal check builds tens of megabytes of small values on
+// the heap, and each page of memory first touched costs a fault (many
+// microseconds on a virtual machine): asked to back the heap with large
+// pages, the system takes one fault where it would take 512, as it does for
+// the block pools' regions. The C library reads the setting from the
+// environment when a program starts, so the program started here gets it,
+// after whatever tunables the caller set; a caller that chose its own heap
+// pages keeps its choice. A library that knows no such setting ignores it.
+void askLargeHeapPages() {
+    constexpr const char* kTunables = "GLIBC_TUNABLES";
+    constexpr const char* kSetting = "glibc.malloc.hugetlb=1";
+    const char* had = std::getenv(kTunables);
+    if (!had || !*had) {
+        setenv(kTunables, kSetting, 1);
+        return;
+    }
+    if (std::strstr(had, "glibc.malloc.hugetlb")) return;
+    char value[4096];
+    const int n = std::snprintf(value, sizeof value, "%s:%s", had, kSetting);
+    if (n > 0 && static_cast<size_t>(n) < sizeof value) setenv(kTunables, value, 1);
 }
 
 }  // namespace
@@ -44,6 +67,7 @@ int main(int argc, char** argv) {
         return 127;
     }
     std::strcpy(path + folder, program);
+    askLargeHeapPages();
     execv(path, argv);
     std::fprintf(stderr, "quillon: cannot start %s: %s\n", path, std::strerror(errno));
     return 127;
