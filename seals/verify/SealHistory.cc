@@ -103,6 +103,8 @@ struct SealHistory::Revision {
     std::unordered_set<int> digesting[2];
     bool pagesRead = false;
     std::vector<int> pages;
+    bool numbersMade = false;
+    std::unordered_map<int, int> numbers;
     // The page tree's root first, then the nodes above the pages and the
     // kids lists held apart, as the walk met them.
     std::vector<int> treeNodes;
@@ -753,6 +755,20 @@ const std::vector<int>& SealHistory::pageList(int k) {
     };
     walk(walk, pagesRef->getRefNum(), 0, 0);
     return r->pages;
+}
+
+const std::unordered_map<int, int>& SealHistory::pageNumbers(int k) {
+    static const std::unordered_map<int, int> kNone;
+    Revision* r = revision(k);
+    if (!r) return kNone;
+    if (!r->numbersMade) {
+        r->numbersMade = true;
+        const std::vector<int>& pages = pageList(k);
+        r->numbers.reserve(pages.size());
+        for (size_t i = 0; i < pages.size(); ++i)
+            r->numbers.emplace(pages[i], static_cast<int>(i) + 1);
+    }
+    return r->numbers;
 }
 
 bool SealHistory::sameTree(int k) {

@@ -178,6 +178,9 @@ class SealHistory {
     // The page dictionaries' numbers of revision k in the order a reader
     // walks the tree down from the catalog's Pages, read once.
     const std::vector<int>& pageList(int k);
+    // The number (from 1) of each page of that list by its object's number,
+    // made once: every seal looks up each page it protects.
+    const std::unordered_map<int, int>& pageNumbers(int k);
     // A page attribute of revision k's page (num): the page's own value, or
     // with inherited set the nearest one up the nodes the walk came down
     // through. The shared null when there is none.
