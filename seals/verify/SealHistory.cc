@@ -110,6 +110,9 @@ struct SealHistory::Revision {
     std::vector<int> treeNodes;
     // The node the walk came down from, for every page and node met.
     std::unordered_map<int, int> walkParent;
+    // The map read: this revision's own, or the newest revision's when the
+    // tree is the same (not copied for each of many revisions).
+    const std::unordered_map<int, int>* parents = &walkParent;
     bool ambiguous = false;
     int needAppearances = -1;
     // How its own bytes read (SealHistoryBytes.cc).
@@ -318,20 +321,41 @@ Object* SealHistory::resolve(int k, Object* value) {
 }
 
 bool SealHistory::sameParse(int k, int num) {
+    return parseSince(k, num, 0) <= k;
+}
+
+int SealHistory::parseSince(int k, int num, int depth) {
     // The same bytes read the same way: an entry unchanged since revision
     // k, of a document that is not encrypted (a revision might encrypt
     // otherwise), and for a stream a length that did not change either.
+    // Each condition holds from some revision on; their latest is kept per
+    // number once known, as every revision's fetch asks it again. Until
+    // then the newest object is read only where k's entry is its entry.
     const int top = newest();
+    const int never = top + 1;
     XRef* newestXRef = revisionXRef(top);
     const Object* encrypt = newestXRef ? newestXRef->getEncryptDict() : nullptr;
-    if (!newestXRef || (encrypt && encrypt->isDict()) || entrySince(num) > k) return false;
+    if (!newestXRef || (encrypt && encrypt->isDict()) || depth > kMaxDepth) return never;
+    int since = entrySince(num);
+    if (since > k) return since;
+    const bool kept = num > 0 && static_cast<size_t>(num) < entrySince_.size();
+    if (kept) {
+        if (parseSince_.size() < entrySince_.size()) parseSince_.resize(entrySince_.size(), -1);
+        if (parseSince_[static_cast<size_t>(num)] >= 0) return parseSince_[static_cast<size_t>(num)];
+    }
     const XRefEntry* e = newestXRef->findEntry(num);
-    if (e && e->type == 2 && e->offset <= INT32_MAX && !sameParse(k, static_cast<int>(e->offset)))
-        return false;
+    if (e && e->type == 2 && e->offset <= INT32_MAX) {
+        since = std::max(since, parseSince(k, static_cast<int>(e->offset), depth + 1));
+        if (since > k) return since;
+    }
     Object* obj = newestXRef->fetch(num);
-    if (!obj->isStream()) return true;
-    Object* length = obj->streamGetDict()->dictGetNF("Length");
-    return !length->isRef() || entrySince(length->getRefNum()) <= k;
+    if (obj->isStream()) {
+        Object* length = obj->streamGetDict()->dictGetNF("Length");
+        if (length->isRef()) since = std::max(since, entrySince(length->getRefNum()));
+    }
+    // Every part was read through: the revision from which all hold.
+    if (kept) parseSince_[static_cast<size_t>(num)] = since;
+    return since;
 }
 
 bool SealHistory::sameEntry(int num, int a, int b) {
@@ -500,8 +524,8 @@ int SealHistory::pageUnchangedSince(int num) {
     };
     climb([&](int n) {
         if (!r) return 0;
-        auto at = r->walkParent.find(n);
-        return at == r->walkParent.end() ? 0 : at->second;
+        auto at = r->parents->find(n);
+        return at == r->parents->end() ? 0 : at->second;
     });
     if (strayParent(top, num))
         climb([&](int n) {
@@ -706,7 +730,7 @@ const std::vector<int>& SealHistory::pageList(int k) {
     if (k != top && sameTree(k)) {
         Revision* newestRevision = revision(top);
         r->pages = newestRevision->pages;
-        r->walkParent = newestRevision->walkParent;
+        r->parents = newestRevision->parents;
         r->ambiguous = newestRevision->ambiguous;
         return r->pages;
     }
@@ -814,8 +838,8 @@ Object* SealHistory::pageAttribute(int k, int num, const char* key, bool inherit
         Object* value = dict->isDict() ? dict->dictGetNF(key) : Object::setNull(nullptr);
         if (!value->isNull() && !value->isNone()) return value;
         if (!inherited || !r) break;
-        auto at = r->walkParent.find(node);
-        node = at == r->walkParent.end() ? 0 : at->second;
+        auto at = r->parents->find(node);
+        node = at == r->parents->end() ? 0 : at->second;
     }
     return Object::setNull(nullptr);
 }
@@ -837,8 +861,8 @@ bool SealHistory::strayParent(int k, int num) {
     pageList(k);
     Revision* r = revision(k);
     if (!r) return false;
-    auto at = r->walkParent.find(num);
-    if (at == r->walkParent.end()) return false;
+    auto at = r->parents->find(num);
+    if (at == r->parents->end()) return false;
     Object* page = fetch(k, num);
     Object* parent = page->isDict() ? page->dictGetNF("Parent") : Object::setNull(nullptr);
     return !(parent->isRef() && parent->getRefNum() == at->second && refResolves(k, parent));

@@ -220,6 +220,9 @@ class SealHistory {
     XRefEntry* entryOf(int k, int num);
     static bool sameEntryIn(XRef* a, XRef* b, int num);
     bool sameParse(int k, int num);
+    // The oldest revision from which sameParse holds, when it holds for k;
+    // a later one (not always the oldest) when it does not.
+    int parseSince(int k, int num, int depth);
     int entrySince(int num);
     bool sameTree(int k);
     void readEntrySince();
@@ -262,6 +265,8 @@ class SealHistory {
     // revision's; read for all numbers at once.
     std::vector<int> entrySince_;
     bool entrySinceRead_ = false;
+    // parseSince by object number: -1 not known yet.
+    std::vector<int> parseSince_;
     // Whether revision tables may be made each from the one before it.
     bool incremental_ = false;
     std::unordered_map<int, int> pageSince_;
