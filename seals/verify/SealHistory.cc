@@ -122,6 +122,10 @@ struct SealHistory::Revision {
     std::unordered_map<int, OwnEntry> own;
     bool sectionTried = false;
     std::unique_ptr<XRef> ownSection;
+    // What ownSection gives: the section read alone, or the revision's own
+    // table when it was made from that same reading (its trailer is the
+    // section's; its entries were taken into own before older ones joined).
+    XRef* sectionRead = nullptr;
 };
 
 SealHistory::SealHistory(PDFDoc* document, const GString* password)
@@ -202,6 +206,14 @@ XRef* SealHistory::revisionXRef(int k) {
                     k == 0 ? prev->isNull()
                            : prev->isNum() && prev->getNum() == static_cast<double>(older->section);
                 if (linked && xref->getTrailerDict()->dictGetNF("XRefStm")->isNull()) {
+                    // This is the reading of the section alone that judging
+                    // the revision's bytes asks for: kept, not read again.
+                    if (!r->sectionTried && !r->ownRead) {
+                        r->sectionTried = true;
+                        r->sectionRead = xref.get();
+                        r->ownRead = true;
+                        takeOwnEntries(*xref, &r->own);
+                    }
                     if (k > 0) xref->takeEntriesOf(*older->xref);
                     r->ownXRef = std::move(xref);
                     r->xref = r->ownXRef.get();
@@ -831,9 +843,11 @@ bool SealHistory::sameTree(int k) {
 Object* SealHistory::pageAttribute(int k, int num, const char* key, bool inherited) {
     pageList(k);
     Revision* r = revision(k);
-    std::unordered_set<int> seen;
+    // No more nodes than the tree is deep: looked through, not hashed.
+    std::vector<int> seen;
     for (int node = num, depth = 0; node > 0 && depth <= kMaxTreeDepth; ++depth) {
-        if (!seen.insert(node).second) break;
+        if (std::find(seen.begin(), seen.end(), node) != seen.end()) break;
+        seen.push_back(node);
         Object* dict = fetch(k, node);
         Object* value = dict->isDict() ? dict->dictGetNF(key) : Object::setNull(nullptr);
         if (!value->isNull() && !value->isNone()) return value;
@@ -1080,13 +1094,28 @@ bool claimsLinearized(std::string_view bytes) {
 XRef* SealHistory::ownSection(int j) {
     Revision* r = revision(j);
     if (!r) return nullptr;
+    // An unencrypted file's revision tables are made from this reading.
+    if (!r->sectionTried) revisionXRef(j);
     if (!r->sectionTried) {
         r->sectionTried = true;
         auto* window = new RevisionBytes(base_->getStartPointer(), 0, r->end);
         auto one = std::make_unique<XRef>(nullptr, window, window->getStart());
         if (one->readOneSection(r->section)) r->ownSection = std::move(one);
+        r->sectionRead = r->ownSection.get();
     }
-    return r->ownSection.get();
+    return r->sectionRead;
+}
+
+void SealHistory::takeOwnEntries(const XRef& one, std::unordered_map<int, OwnEntry>* own) {
+    for (int num = 1; num < one.getNumEntries(); ++num) {
+        const XRefEntry* e = one.findEntry(num);
+        if (!e || e->offset < 0) continue;
+        OwnEntry entry;
+        entry.type = e->type;
+        entry.offset = e->offset;
+        entry.gen = e->gen;
+        own->emplace(num, entry);
+    }
 }
 
 const std::unordered_map<int, SealHistory::OwnEntry>& SealHistory::ownEntries(int j) {
@@ -1094,18 +1123,10 @@ const std::unordered_map<int, SealHistory::OwnEntry>& SealHistory::ownEntries(in
     Revision* r = revision(j);
     if (!r) return kNone;
     if (r->ownRead) return r->own;
-    r->ownRead = true;
     XRef* one = ownSection(j);
-    if (!one) return r->own;
-    for (int num = 1; num < one->getNumEntries(); ++num) {
-        const XRefEntry* e = one->findEntry(num);
-        if (!e || e->offset < 0) continue;
-        OwnEntry entry;
-        entry.type = e->type;
-        entry.offset = e->offset;
-        entry.gen = e->gen;
-        r->own.emplace(num, entry);
-    }
+    if (r->ownRead) return r->own;
+    r->ownRead = true;
+    if (one) takeOwnEntries(*one, &r->own);
     return r->own;
 }
 

@@ -230,9 +230,10 @@ class SealHistory {
     int reachSince(Object* value, int depth, bool* tainted);
     std::string objectDigest(int k, int num, bool pictureForms, int depth, bool* tainted);
     std::string valueDigest(int k, Object* value, bool pictureForms, int depth, bool* tainted);
-    // Revision j's own section read alone, once: the entries it lists and
-    // its trailer. Null when it cannot be read.
+    // Revision j's own section read alone, once: its trailer (the entries
+    // it lists are ownEntries'). Null when it cannot be read.
     XRef* ownSection(int j);
+    static void takeOwnEntries(const XRef& one, std::unordered_map<int, OwnEntry>* own);
     // The entries revision j's own section lists, read once.
     const std::unordered_map<int, OwnEntry>& ownEntries(int j);
     void judge(int j);
