@@ -156,6 +156,11 @@ class Checker {
         : h_(history), top_(history.newest()), nameOf_(nameOf) {}
 
     IntegrityVerdict sealVerdict(int num);
+    // The state of sealVerdict, without copying a verdict already known.
+    SealIntegrity sealState(int num) {
+        const IntegrityVerdict* known = h_.knownVerdict(num);
+        return known ? known->state : sealVerdict(num).state;
+    }
     // The check of a seal the newest revision no longer holds, placed in
     // revision sealing: what it protected, without the seal itself.
     IntegrityVerdict removedVerdict(int num, int sealing) {
@@ -164,7 +169,7 @@ class Checker {
     }
     // Whether the seal's record in revision k protected the document.
     bool placedProtecting(int k, int num) {
-        const StoredRecord r = readRecord(k, num);
+        const StoredRecord& r = readRecord(k, num);
         return r.readable && r.info.bProtectDoc != 0 && r.info.doffSign == 0;
     }
 
@@ -182,7 +187,10 @@ class Checker {
     }
     Object* resolve(int k, Object* value) { return h_.resolve(k, value); }
     std::string sealName(int num);
-    StoredRecord readRecord(int k, int num);
+    // A seal's record as revision k holds it, read once per checker (the
+    // verdict and the comparison of the seal both read it).
+    const StoredRecord& readRecord(int k, int num);
+    StoredRecord parseRecord(int k, int num);
     // The pages of `pages` (revision k's list) that a record protects.
     std::vector<int> protectedOf(int k, const SealInfo& record, const std::vector<int>& pages);
     bool sameValue(int k, Object* a, Object* b);
@@ -243,6 +251,7 @@ class Checker {
     // The sealing revision of a seal taken off its page since; -1 for a seal
     // the newest revision holds.
     int removedSealing_ = -1;
+    std::map<std::pair<int, int>, StoredRecord> records_;
 };
 
 std::string Checker::sealName(int num) {
@@ -250,11 +259,17 @@ std::string Checker::sealName(int num) {
         const std::string name = nameOf_(num);
         if (!name.empty()) return name;
     }
-    const StoredRecord r = readRecord(top_, num);
+    const StoredRecord& r = readRecord(top_, num);
     return r.readable ? "seal #" + std::to_string(r.info.sealIndex) : "seal";
 }
 
-StoredRecord Checker::readRecord(int k, int num) {
+const StoredRecord& Checker::readRecord(int k, int num) {
+    auto at = records_.find({k, num});
+    if (at == records_.end()) at = records_.emplace(std::make_pair(k, num), parseRecord(k, num)).first;
+    return at->second;
+}
+
+StoredRecord Checker::parseRecord(int k, int num) {
     StoredRecord r;
     Object* dict = h_.fetch(k, num);
     if (!dict->isDict()) return r;
@@ -287,7 +302,42 @@ StoredRecord Checker::readRecord(int k, int num) {
     return r;
 }
 
+// Whether two values hold the same numbers, strings and names, in arrays
+// alike: such values digest alike whatever revision holds them, so a page's
+// boxes and names are compared without digesting them. Dictionaries (read
+// by their role) and references are left to the digest.
+bool plainAlike(Object* a, Object* b, int depth) {
+    if (a->getType() != b->getType() || depth > kMaxFormDepth) return false;
+    switch (a->getType()) {
+        case objNull:
+            return true;
+        case objBool:
+            return a->getBool() == b->getBool();
+        case objInt:
+        case objReal:
+            return a->getNum() == b->getNum();
+        case objName:
+            return std::strcmp(a->getName(), b->getName()) == 0;
+        case objString: {
+            const GString* x = a->getString();
+            const GString* y = b->getString();
+            if (!x || !y) return !x && !y;
+            return x->getLength() == y->getLength() &&
+                   std::memcmp(x->getCString(), y->getCString(),
+                               static_cast<size_t>(x->getLength())) == 0;
+        }
+        case objArray:
+            if (a->arrayLength() != b->arrayLength()) return false;
+            for (int i = 0; i < a->arrayLength(); ++i)
+                if (!plainAlike(a->arrayGetNF(i), b->arrayGetNF(i), depth + 1)) return false;
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool Checker::sameValue(int k, Object* a, Object* b) {
+    if (plainAlike(a, b, 0)) return true;
     if (a->isRef() && b->isRef() && a->getRefNum() == b->getRefNum() &&
         h_.unchangedSince(a->getRefNum()) <= k && h_.refResolves(k, a) == h_.refResolves(top_, b))
         return true;
@@ -819,7 +869,7 @@ void Checker::compareAnnots(int k, Object* pageK, Object* pageTop, int self, int
                 if (parent->isRef() && isSealDict(resolve(top_, parent)))
                     sealNum = parent->getRefNum();
             }
-            if (!seal || sealNum == self || sealVerdict(sealNum).state != SealIntegrity::kIntact) {
+            if (!seal || sealNum == self || sealState(sealNum) != SealIntegrity::kIntact) {
                 add(Weight::kChange, prefix + "annotation added", pageNumber, n);
                 continue;
             }
@@ -1059,8 +1109,8 @@ void Checker::compareSeal(int a, int b, int num, std::vector<std::string>* reaso
         reason("record edited");
 
     // The record, line by line.
-    const StoredRecord recA = readRecord(a, num);
-    const StoredRecord recB = readRecord(b, num);
+    const StoredRecord& recA = readRecord(a, num);
+    const StoredRecord& recB = readRecord(b, num);
     if (!recA.readable || !recB.readable) {
         if (recA.readable != recB.readable) reason("record edited");
         return;
@@ -1272,9 +1322,9 @@ IntegrityVerdict Checker::computeVerdict(int num) {
         add(Weight::kDamage, "a revision cannot be opened");
         return finish(SealIntegrity::kUncheckable);
     }
-    const StoredRecord sealed = readRecord(k, num);
+    const StoredRecord& sealed = readRecord(k, num);
     if (!sealed.readable) return verdict(SealIntegrity::kUnreadable);
-    const StoredRecord now = readRecord(top_, num);
+    const StoredRecord& now = readRecord(top_, num);
     const SealInfo& gate = now.readable && !removed ? now.info : sealed.info;
     if (gate.bProtectDoc == 0 || gate.doffSign != 0 || sealed.info.bProtectDoc == 0)
         return verdict(SealIntegrity::kNotProtecting);
