@@ -353,7 +353,8 @@ int SealHistory::parseSince(int k, int num, int depth) {
     const bool kept = num > 0 && static_cast<size_t>(num) < entrySince_.size();
     if (kept) {
         if (parseSince_.size() < entrySince_.size()) parseSince_.resize(entrySince_.size(), -1);
-        if (parseSince_[static_cast<size_t>(num)] >= 0) return parseSince_[static_cast<size_t>(num)];
+        if (parseSince_[static_cast<size_t>(num)] >= 0)
+            return parseSince_[static_cast<size_t>(num)];
     }
     const XRefEntry* e = newestXRef->findEntry(num);
     if (e && e->type == 2 && e->offset <= INT32_MAX) {
@@ -1410,9 +1411,18 @@ std::vector<std::string> SealHistory::danglingSince(int k) {
     std::sort(sorted.begin(), sorted.end());
     for (int num : sorted) {
         if (!inUse(top, num)) continue;
+        // What the newest revision's object names that it does not hold is
+        // the same for every seal asked about: found once per object.
+        auto dangling = danglingAtTop_.find(num);
+        if (dangling == danglingAtTop_.end()) {
+            std::vector<std::pair<int, int>> found;
+            for (const auto& [target, gen] : writtenReferences(top, num))
+                if (missing(top, target, gen)) found.emplace_back(target, gen);
+            dangling = danglingAtTop_.emplace(num, std::move(found)).first;
+        }
+        if (dangling->second.empty()) continue;
         const auto& before = writtenReferences(k, num);
-        for (const auto& [target, gen] : writtenReferences(top, num)) {
-            if (!missing(top, target, gen)) continue;
+        for (const auto& [target, gen] : dangling->second) {
             const bool already = std::binary_search(before.begin(), before.end(),
                                                     std::make_pair(target, gen)) &&
                                  missing(k, target, gen);

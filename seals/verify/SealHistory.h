@@ -283,6 +283,9 @@ class SealHistory {
     // type, offset or stream, generation or index): read once for all
     // revisions that hold it there.
     std::map<std::tuple<int, int64_t, int>, std::vector<std::pair<int, int>>> written_;
+    // By object of the newest revision, the references it writes that the
+    // newest revision does not hold (see danglingSince).
+    std::unordered_map<int, std::vector<std::pair<int, int>>> danglingAtTop_;
     // Strict readings of objects by where their section says they lie (a
     // table of its own: an update of a long document lists every page).
     using Place = std::tuple<int, int64_t, int, int>;
