@@ -91,8 +91,9 @@ bool TSignature::StoredDrawingDigests(Annot* seal, SealDrawingDigests* digests) 
         Stream* s = stored->getStream();
         s->reset();
         size_t used = 0;
-        for (int n; used < room.size() &&
-                    (n = s->readBlock(room.data() + used, static_cast<int>(room.size() - used))) > 0;)
+        for (int n;
+             used < room.size() &&
+             (n = s->readBlock(room.data() + used, static_cast<int>(room.size() - used))) > 0;)
             used += static_cast<size_t>(n);
         text = std::string_view(room.data(), used);
     }

@@ -265,7 +265,8 @@ std::string Checker::sealName(int num) {
 
 const StoredRecord& Checker::readRecord(int k, int num) {
     auto at = records_.find({k, num});
-    if (at == records_.end()) at = records_.emplace(std::make_pair(k, num), parseRecord(k, num)).first;
+    if (at == records_.end())
+        at = records_.emplace(std::make_pair(k, num), parseRecord(k, num)).first;
     return at->second;
 }
 
@@ -354,8 +355,7 @@ bool Checker::keptAlike(int a, int b, Object* va, Object* vb) {
     // One value read once for both (its holder is unchanged since a) whose
     // references all are; a widget inside it would draw its fields instead
     // in a revision that asks for appearances.
-    return va == vb && h_.needAppearances(a) == h_.needAppearances(b) &&
-           sharedUnchanged(a, va, 0);
+    return va == vb && h_.needAppearances(a) == h_.needAppearances(b) && sharedUnchanged(a, va, 0);
 }
 
 bool Checker::sharedUnchanged(int k, Object* value, int depth) {

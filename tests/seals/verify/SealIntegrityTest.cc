@@ -303,8 +303,8 @@ const std::vector<Tampering>& tamperings() {
              // an update while the record and the seal stay as they were.
              const int stored = t.refOf(t.sealNum_, {"Info", SealDrawing::kInfoKey});
              ASSERT_GT(stored, 0);
-             t.update({{stored, streamBody(std::string(SealDrawing::kInfoKey) + "/2\ndrawing=" +
-                                           std::string(64, '0') + "\n")}});
+             t.update({{stored, streamBody(std::string(SealDrawing::kInfoKey) +
+                                           "/2\ndrawing=" + std::string(64, '0') + "\n")}});
          },
          {"record edited"}},
         {"SealCopyOverText",
@@ -469,8 +469,10 @@ const std::vector<Allowed>& allowed() {
              const int copy = test::nextObjectNumber(t.bytes());
              t.update({{copy, t.text(image)},
                        {form, t.text(form, [&](Object* f, XRef*) {
-                            f->streamGetDict()->dictGet("Resources")->dictGet("XObject")->dictSet(
-                                "Icon", Object::makeRef(nullptr, copy, 0, nullptr));
+                            f->streamGetDict()
+                                ->dictGet("Resources")
+                                ->dictGet("XObject")
+                                ->dictSet("Icon", Object::makeRef(nullptr, copy, 0, nullptr));
                         })}});
          }},
         {"SignedAfterwards", Base::kSealed,
