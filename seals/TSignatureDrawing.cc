@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "core/base/GString.h"
 #include "core/pdf/Object.h"
@@ -77,20 +78,24 @@ bool TSignature::StoredDrawingDigests(Annot* seal, SealDrawingDigests* digests) 
     holder->getDict()->dictGet("Info", info.out());
     if (!info->isDict()) return false;
     info->dictGet(SealDrawing::kInfoKey, stored.out());
-    std::string text;
+    std::string_view text;
     if (stored->isString() && stored->getString()) {
-        text.assign(stored->getString()->getCString(),
-                    static_cast<size_t>(stored->getString()->getLength()));
+        text = std::string_view(stored->getString()->getCString(),
+                                static_cast<size_t>(stored->getString()->getLength()));
     } else if (stored->isStream() && stored->getStream()) {
-        // Read in blocks: a seal over a thousand pages keeps some seventy
-        // kilobytes here, and every seal of a document is read.
+        // Read straight into room for one byte more than a record may keep,
+        // kept for the next seal: a seal over a thousand pages keeps some
+        // seventy kilobytes here, and every seal of a document is read.
+        thread_local std::string room;
+        room.resize(kMaxStoredText + 1);
         Stream* s = stored->getStream();
         s->reset();
-        char block[16384];
-        for (int n; (n = s->readBlock(block, sizeof block)) > 0;) {
-            if (text.size() + static_cast<size_t>(n) > kMaxStoredText) return false;
-            text.append(block, static_cast<size_t>(n));
-        }
+        size_t used = 0;
+        for (int n;
+             used < room.size() &&
+             (n = s->readBlock(room.data() + used, static_cast<int>(room.size() - used))) > 0;)
+            used += static_cast<size_t>(n);
+        text = std::string_view(room.data(), used);
     }
     return text.size() <= kMaxStoredText && SealDrawing::ParseStoredText(text, digests);
 }

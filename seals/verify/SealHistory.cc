@@ -103,11 +103,16 @@ struct SealHistory::Revision {
     std::unordered_set<int> digesting[2];
     bool pagesRead = false;
     std::vector<int> pages;
+    bool numbersMade = false;
+    std::unordered_map<int, int> numbers;
     // The page tree's root first, then the nodes above the pages and the
     // kids lists held apart, as the walk met them.
     std::vector<int> treeNodes;
     // The node the walk came down from, for every page and node met.
     std::unordered_map<int, int> walkParent;
+    // The map read: this revision's own, or the newest revision's when the
+    // tree is the same (not copied for each of many revisions).
+    const std::unordered_map<int, int>* parents = &walkParent;
     bool ambiguous = false;
     int needAppearances = -1;
     // How its own bytes read (SealHistoryBytes.cc).
@@ -117,6 +122,10 @@ struct SealHistory::Revision {
     std::unordered_map<int, OwnEntry> own;
     bool sectionTried = false;
     std::unique_ptr<XRef> ownSection;
+    // What ownSection gives: the section read alone, or the revision's own
+    // table when it was made from that same reading (its trailer is the
+    // section's; its entries were taken into own before older ones joined).
+    XRef* sectionRead = nullptr;
 };
 
 SealHistory::SealHistory(PDFDoc* document, const GString* password)
@@ -197,6 +206,14 @@ XRef* SealHistory::revisionXRef(int k) {
                     k == 0 ? prev->isNull()
                            : prev->isNum() && prev->getNum() == static_cast<double>(older->section);
                 if (linked && xref->getTrailerDict()->dictGetNF("XRefStm")->isNull()) {
+                    // This is the reading of the section alone that judging
+                    // the revision's bytes asks for: kept, not read again.
+                    if (!r->sectionTried && !r->ownRead) {
+                        r->sectionTried = true;
+                        r->sectionRead = xref.get();
+                        r->ownRead = true;
+                        takeOwnEntries(*xref, &r->own);
+                    }
                     if (k > 0) xref->takeEntriesOf(*older->xref);
                     r->ownXRef = std::move(xref);
                     r->xref = r->ownXRef.get();
@@ -316,20 +333,42 @@ Object* SealHistory::resolve(int k, Object* value) {
 }
 
 bool SealHistory::sameParse(int k, int num) {
+    return parseSince(k, num, 0) <= k;
+}
+
+int SealHistory::parseSince(int k, int num, int depth) {
     // The same bytes read the same way: an entry unchanged since revision
     // k, of a document that is not encrypted (a revision might encrypt
     // otherwise), and for a stream a length that did not change either.
+    // Each condition holds from some revision on; their latest is kept per
+    // number once known, as every revision's fetch asks it again. Until
+    // then the newest object is read only where k's entry is its entry.
     const int top = newest();
+    const int never = top + 1;
     XRef* newestXRef = revisionXRef(top);
     const Object* encrypt = newestXRef ? newestXRef->getEncryptDict() : nullptr;
-    if (!newestXRef || (encrypt && encrypt->isDict()) || entrySince(num) > k) return false;
+    if (!newestXRef || (encrypt && encrypt->isDict()) || depth > kMaxDepth) return never;
+    int since = entrySince(num);
+    if (since > k) return since;
+    const bool kept = num > 0 && static_cast<size_t>(num) < entrySince_.size();
+    if (kept) {
+        if (parseSince_.size() < entrySince_.size()) parseSince_.resize(entrySince_.size(), -1);
+        if (parseSince_[static_cast<size_t>(num)] >= 0)
+            return parseSince_[static_cast<size_t>(num)];
+    }
     const XRefEntry* e = newestXRef->findEntry(num);
-    if (e && e->type == 2 && e->offset <= INT32_MAX && !sameParse(k, static_cast<int>(e->offset)))
-        return false;
+    if (e && e->type == 2 && e->offset <= INT32_MAX) {
+        since = std::max(since, parseSince(k, static_cast<int>(e->offset), depth + 1));
+        if (since > k) return since;
+    }
     Object* obj = newestXRef->fetch(num);
-    if (!obj->isStream()) return true;
-    Object* length = obj->streamGetDict()->dictGetNF("Length");
-    return !length->isRef() || entrySince(length->getRefNum()) <= k;
+    if (obj->isStream()) {
+        Object* length = obj->streamGetDict()->dictGetNF("Length");
+        if (length->isRef()) since = std::max(since, entrySince(length->getRefNum()));
+    }
+    // Every part was read through: the revision from which all hold.
+    if (kept) parseSince_[static_cast<size_t>(num)] = since;
+    return since;
 }
 
 bool SealHistory::sameEntry(int num, int a, int b) {
@@ -498,8 +537,8 @@ int SealHistory::pageUnchangedSince(int num) {
     };
     climb([&](int n) {
         if (!r) return 0;
-        auto at = r->walkParent.find(n);
-        return at == r->walkParent.end() ? 0 : at->second;
+        auto at = r->parents->find(n);
+        return at == r->parents->end() ? 0 : at->second;
     });
     if (strayParent(top, num))
         climb([&](int n) {
@@ -704,7 +743,7 @@ const std::vector<int>& SealHistory::pageList(int k) {
     if (k != top && sameTree(k)) {
         Revision* newestRevision = revision(top);
         r->pages = newestRevision->pages;
-        r->walkParent = newestRevision->walkParent;
+        r->parents = newestRevision->parents;
         r->ambiguous = newestRevision->ambiguous;
         return r->pages;
     }
@@ -755,6 +794,20 @@ const std::vector<int>& SealHistory::pageList(int k) {
     return r->pages;
 }
 
+const std::unordered_map<int, int>& SealHistory::pageNumbers(int k) {
+    static const std::unordered_map<int, int> kNone;
+    Revision* r = revision(k);
+    if (!r) return kNone;
+    if (!r->numbersMade) {
+        r->numbersMade = true;
+        const std::vector<int>& pages = pageList(k);
+        r->numbers.reserve(pages.size());
+        for (size_t i = 0; i < pages.size(); ++i)
+            r->numbers.emplace(pages[i], static_cast<int>(i) + 1);
+    }
+    return r->numbers;
+}
+
 bool SealHistory::sameTree(int k) {
     // The newest revision's tree: revision k has the same pages in the same
     // order when the catalog, every node above the pages and every kids
@@ -791,15 +844,17 @@ bool SealHistory::sameTree(int k) {
 Object* SealHistory::pageAttribute(int k, int num, const char* key, bool inherited) {
     pageList(k);
     Revision* r = revision(k);
-    std::unordered_set<int> seen;
+    // No more nodes than the tree is deep: looked through, not hashed.
+    std::vector<int> seen;
     for (int node = num, depth = 0; node > 0 && depth <= kMaxTreeDepth; ++depth) {
-        if (!seen.insert(node).second) break;
+        if (std::find(seen.begin(), seen.end(), node) != seen.end()) break;
+        seen.push_back(node);
         Object* dict = fetch(k, node);
         Object* value = dict->isDict() ? dict->dictGetNF(key) : Object::setNull(nullptr);
         if (!value->isNull() && !value->isNone()) return value;
         if (!inherited || !r) break;
-        auto at = r->walkParent.find(node);
-        node = at == r->walkParent.end() ? 0 : at->second;
+        auto at = r->parents->find(node);
+        node = at == r->parents->end() ? 0 : at->second;
     }
     return Object::setNull(nullptr);
 }
@@ -821,8 +876,8 @@ bool SealHistory::strayParent(int k, int num) {
     pageList(k);
     Revision* r = revision(k);
     if (!r) return false;
-    auto at = r->walkParent.find(num);
-    if (at == r->walkParent.end()) return false;
+    auto at = r->parents->find(num);
+    if (at == r->parents->end()) return false;
     Object* page = fetch(k, num);
     Object* parent = page->isDict() ? page->dictGetNF("Parent") : Object::setNull(nullptr);
     return !(parent->isRef() && parent->getRefNum() == at->second && refResolves(k, parent));
@@ -1040,13 +1095,28 @@ bool claimsLinearized(std::string_view bytes) {
 XRef* SealHistory::ownSection(int j) {
     Revision* r = revision(j);
     if (!r) return nullptr;
+    // An unencrypted file's revision tables are made from this reading.
+    if (!r->sectionTried) revisionXRef(j);
     if (!r->sectionTried) {
         r->sectionTried = true;
         auto* window = new RevisionBytes(base_->getStartPointer(), 0, r->end);
         auto one = std::make_unique<XRef>(nullptr, window, window->getStart());
         if (one->readOneSection(r->section)) r->ownSection = std::move(one);
+        r->sectionRead = r->ownSection.get();
     }
-    return r->ownSection.get();
+    return r->sectionRead;
+}
+
+void SealHistory::takeOwnEntries(const XRef& one, std::unordered_map<int, OwnEntry>* own) {
+    for (int num = 1; num < one.getNumEntries(); ++num) {
+        const XRefEntry* e = one.findEntry(num);
+        if (!e || e->offset < 0) continue;
+        OwnEntry entry;
+        entry.type = e->type;
+        entry.offset = e->offset;
+        entry.gen = e->gen;
+        own->emplace(num, entry);
+    }
 }
 
 const std::unordered_map<int, SealHistory::OwnEntry>& SealHistory::ownEntries(int j) {
@@ -1054,18 +1124,10 @@ const std::unordered_map<int, SealHistory::OwnEntry>& SealHistory::ownEntries(in
     Revision* r = revision(j);
     if (!r) return kNone;
     if (r->ownRead) return r->own;
-    r->ownRead = true;
     XRef* one = ownSection(j);
-    if (!one) return r->own;
-    for (int num = 1; num < one->getNumEntries(); ++num) {
-        const XRefEntry* e = one->findEntry(num);
-        if (!e || e->offset < 0) continue;
-        OwnEntry entry;
-        entry.type = e->type;
-        entry.offset = e->offset;
-        entry.gen = e->gen;
-        r->own.emplace(num, entry);
-    }
+    if (r->ownRead) return r->own;
+    r->ownRead = true;
+    if (one) takeOwnEntries(*one, &r->own);
     return r->own;
 }
 
@@ -1349,9 +1411,18 @@ std::vector<std::string> SealHistory::danglingSince(int k) {
     std::sort(sorted.begin(), sorted.end());
     for (int num : sorted) {
         if (!inUse(top, num)) continue;
+        // What the newest revision's object names that it does not hold is
+        // the same for every seal asked about: found once per object.
+        auto dangling = danglingAtTop_.find(num);
+        if (dangling == danglingAtTop_.end()) {
+            std::vector<std::pair<int, int>> found;
+            for (const auto& [target, gen] : writtenReferences(top, num))
+                if (missing(top, target, gen)) found.emplace_back(target, gen);
+            dangling = danglingAtTop_.emplace(num, std::move(found)).first;
+        }
+        if (dangling->second.empty()) continue;
         const auto& before = writtenReferences(k, num);
-        for (const auto& [target, gen] : writtenReferences(top, num)) {
-            if (!missing(top, target, gen)) continue;
+        for (const auto& [target, gen] : dangling->second) {
             const bool already = std::binary_search(before.begin(), before.end(),
                                                     std::make_pair(target, gen)) &&
                                  missing(k, target, gen);

@@ -178,6 +178,9 @@ class SealHistory {
     // The page dictionaries' numbers of revision k in the order a reader
     // walks the tree down from the catalog's Pages, read once.
     const std::vector<int>& pageList(int k);
+    // The number (from 1) of each page of that list by its object's number,
+    // made once: every seal looks up each page it protects.
+    const std::unordered_map<int, int>& pageNumbers(int k);
     // A page attribute of revision k's page (num): the page's own value, or
     // with inherited set the nearest one up the nodes the walk came down
     // through. The shared null when there is none.
@@ -217,6 +220,9 @@ class SealHistory {
     XRefEntry* entryOf(int k, int num);
     static bool sameEntryIn(XRef* a, XRef* b, int num);
     bool sameParse(int k, int num);
+    // The oldest revision from which sameParse holds, when it holds for k;
+    // a later one (not always the oldest) when it does not.
+    int parseSince(int k, int num, int depth);
     int entrySince(int num);
     bool sameTree(int k);
     void readEntrySince();
@@ -224,9 +230,10 @@ class SealHistory {
     int reachSince(Object* value, int depth, bool* tainted);
     std::string objectDigest(int k, int num, bool pictureForms, int depth, bool* tainted);
     std::string valueDigest(int k, Object* value, bool pictureForms, int depth, bool* tainted);
-    // Revision j's own section read alone, once: the entries it lists and
-    // its trailer. Null when it cannot be read.
+    // Revision j's own section read alone, once: its trailer (the entries
+    // it lists are ownEntries'). Null when it cannot be read.
     XRef* ownSection(int j);
+    static void takeOwnEntries(const XRef& one, std::unordered_map<int, OwnEntry>* own);
     // The entries revision j's own section lists, read once.
     const std::unordered_map<int, OwnEntry>& ownEntries(int j);
     void judge(int j);
@@ -259,6 +266,8 @@ class SealHistory {
     // revision's; read for all numbers at once.
     std::vector<int> entrySince_;
     bool entrySinceRead_ = false;
+    // parseSince by object number: -1 not known yet.
+    std::vector<int> parseSince_;
     // Whether revision tables may be made each from the one before it.
     bool incremental_ = false;
     std::unordered_map<int, int> pageSince_;
@@ -274,6 +283,9 @@ class SealHistory {
     // type, offset or stream, generation or index): read once for all
     // revisions that hold it there.
     std::map<std::tuple<int, int64_t, int>, std::vector<std::pair<int, int>>> written_;
+    // By object of the newest revision, the references it writes that the
+    // newest revision does not hold (see danglingSince).
+    std::unordered_map<int, std::vector<std::pair<int, int>>> danglingAtTop_;
     // Strict readings of objects by where their section says they lie (a
     // table of its own: an update of a long document lists every page).
     using Place = std::tuple<int, int64_t, int, int>;

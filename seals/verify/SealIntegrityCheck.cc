@@ -156,6 +156,11 @@ class Checker {
         : h_(history), top_(history.newest()), nameOf_(nameOf) {}
 
     IntegrityVerdict sealVerdict(int num);
+    // The state of sealVerdict, without copying a verdict already known.
+    SealIntegrity sealState(int num) {
+        const IntegrityVerdict* known = h_.knownVerdict(num);
+        return known ? known->state : sealVerdict(num).state;
+    }
     // The check of a seal the newest revision no longer holds, placed in
     // revision sealing: what it protected, without the seal itself.
     IntegrityVerdict removedVerdict(int num, int sealing) {
@@ -164,7 +169,7 @@ class Checker {
     }
     // Whether the seal's record in revision k protected the document.
     bool placedProtecting(int k, int num) {
-        const StoredRecord r = readRecord(k, num);
+        const StoredRecord& r = readRecord(k, num);
         return r.readable && r.info.bProtectDoc != 0 && r.info.doffSign == 0;
     }
 
@@ -182,10 +187,22 @@ class Checker {
     }
     Object* resolve(int k, Object* value) { return h_.resolve(k, value); }
     std::string sealName(int num);
-    StoredRecord readRecord(int k, int num);
+    // A seal's record as revision k holds it, read once per checker (the
+    // verdict and the comparison of the seal both read it).
+    const StoredRecord& readRecord(int k, int num);
+    StoredRecord parseRecord(int k, int num);
     // The pages of `pages` (revision k's list) that a record protects.
     std::vector<int> protectedOf(int k, const SealInfo& record, const std::vector<int>& pages);
     bool sameValue(int k, Object* a, Object* b);
+    // Whether value va of revision a and vb of revision b digest alike
+    // without digesting them: the newest revision's own value, everything
+    // it names unchanged since a (a seal's appearances and drawing digests
+    // are decoded otherwise, once for every seal checked).
+    bool keptAlike(int a, int b, Object* va, Object* vb);
+    bool sameDigest(int a, int b, Object* va, Object* vb, bool pictureForms = false) {
+        return keptAlike(a, b, va, vb) ||
+               h_.digest(a, va, pictureForms) == h_.digest(b, vb, pictureForms);
+    }
     // Whether everything a value of the newest revision names is unchanged
     // since revision k.
     bool sharedUnchanged(int k, Object* value, int depth);
@@ -206,7 +223,11 @@ class Checker {
     // Whether annotation num draws in the newest revision what it drew as a
     // seal in revision k (strike lines aside), whatever its subtype now.
     bool leftDrawingAlike(int k, int num);
-    void collectImages(int k, Object* value, int depth, std::vector<std::string>* out);
+    // The digests of the images a value draws; with since >= 0, an image
+    // unchanged since that revision is named by its number instead, which
+    // needs no decoding and matches only the same unchanged image.
+    void collectImages(int k, Object* value, int depth, std::vector<std::string>* out,
+                       int since = -1);
     // Objects of the seal that read only by repair.
     void checkSealBytes(int k, int num);
     // Whether a page of the newest revision's tree lists the seal (or a part
@@ -230,6 +251,7 @@ class Checker {
     // The sealing revision of a seal taken off its page since; -1 for a seal
     // the newest revision holds.
     int removedSealing_ = -1;
+    std::map<std::pair<int, int>, StoredRecord> records_;
 };
 
 std::string Checker::sealName(int num) {
@@ -237,11 +259,18 @@ std::string Checker::sealName(int num) {
         const std::string name = nameOf_(num);
         if (!name.empty()) return name;
     }
-    const StoredRecord r = readRecord(top_, num);
+    const StoredRecord& r = readRecord(top_, num);
     return r.readable ? "seal #" + std::to_string(r.info.sealIndex) : "seal";
 }
 
-StoredRecord Checker::readRecord(int k, int num) {
+const StoredRecord& Checker::readRecord(int k, int num) {
+    auto at = records_.find({k, num});
+    if (at == records_.end())
+        at = records_.emplace(std::make_pair(k, num), parseRecord(k, num)).first;
+    return at->second;
+}
+
+StoredRecord Checker::parseRecord(int k, int num) {
     StoredRecord r;
     Object* dict = h_.fetch(k, num);
     if (!dict->isDict()) return r;
@@ -274,11 +303,59 @@ StoredRecord Checker::readRecord(int k, int num) {
     return r;
 }
 
+// Whether two values hold the same numbers, strings and names, in arrays
+// alike: such values digest alike whatever revision holds them, so a page's
+// boxes and names are compared without digesting them. Dictionaries (read
+// by their role) and references are left to the digest.
+bool plainAlike(Object* a, Object* b, int depth) {
+    if (a->getType() != b->getType() || depth > kMaxFormDepth) return false;
+    switch (a->getType()) {
+        case objNull:
+            return true;
+        case objBool:
+            return a->getBool() == b->getBool();
+        case objInt:
+        case objReal:
+            return a->getNum() == b->getNum();
+        case objName:
+            return std::strcmp(a->getName(), b->getName()) == 0;
+        case objString: {
+            const GString* x = a->getString();
+            const GString* y = b->getString();
+            if (!x || !y) return !x && !y;
+            return x->getLength() == y->getLength() &&
+                   std::memcmp(x->getCString(), y->getCString(),
+                               static_cast<size_t>(x->getLength())) == 0;
+        }
+        case objArray:
+            if (a->arrayLength() != b->arrayLength()) return false;
+            for (int i = 0; i < a->arrayLength(); ++i)
+                if (!plainAlike(a->arrayGetNF(i), b->arrayGetNF(i), depth + 1)) return false;
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool Checker::sameValue(int k, Object* a, Object* b) {
+    if (plainAlike(a, b, 0)) return true;
     if (a->isRef() && b->isRef() && a->getRefNum() == b->getRefNum() &&
         h_.unchangedSince(a->getRefNum()) <= k && h_.refResolves(k, a) == h_.refResolves(top_, b))
         return true;
     return h_.digest(k, a) == h_.digest(top_, b);
+}
+
+bool Checker::keptAlike(int a, int b, Object* va, Object* vb) {
+    if (b != top_) return false;
+    // The same reference to an object unchanged since a: the digest of
+    // revision a is the newest one's (see SealHistory::digest).
+    if (va->isRef() && vb->isRef() && va->getRefNum() == vb->getRefNum() &&
+        h_.unchangedSince(va->getRefNum()) <= a && h_.refResolves(a, va) == h_.refResolves(b, vb))
+        return true;
+    // One value read once for both (its holder is unchanged since a) whose
+    // references all are; a widget inside it would draw its fields instead
+    // in a revision that asks for appearances.
+    return va == vb && h_.needAppearances(a) == h_.needAppearances(b) && sharedUnchanged(a, va, 0);
 }
 
 bool Checker::sharedUnchanged(int k, Object* value, int depth) {
@@ -437,10 +514,15 @@ void Checker::compareBehaviour(int k, const std::vector<int>& protectedPages) {
     // Page numbers and protection looked up, not searched for: a document
     // has thousands of pages and every seal asks about each.
     const std::vector<int>& pagesTop = h_.pageList(top_);
-    std::unordered_map<int, int> numberTop;
-    for (size_t i = 0; i < pagesTop.size(); ++i)
-        numberTop.emplace(pagesTop[i], static_cast<int>(i) + 1);
-    const std::unordered_set<int> guarded(protectedPages.begin(), protectedPages.end());
+    const std::unordered_map<int, int>& numberTop = h_.pageNumbers(top_);
+    // A seal over every page (the pages protected are distinct pages of
+    // revision k's list) of a list that has not changed guards every page
+    // either revision lists: no set of them is needed.
+    const std::vector<int>& pagesK = h_.pageList(k);
+    const bool everyPage = protectedPages.size() == pagesK.size() && pagesK == pagesTop;
+    std::unordered_set<int> guardedSet;
+    if (!everyPage) guardedSet.insert(protectedPages.begin(), protectedPages.end());
+    auto guarded = [&](int page) { return everyPage || guardedSet.count(page) != 0; };
     for (int side = 0; side < 2; ++side) {
         const int r = side == 0 ? k : top_;
         XRef* xref = h_.revisionXRef(r);
@@ -507,13 +589,12 @@ void Checker::compareBehaviour(int k, const std::vector<int>& protectedPages) {
         // a script or a form reset run by opening another page, by a click
         // on its annotations or on a bookmark, or by a field's calculation.
         for (size_t i = 0; i < pagesTop.size() && r == top_; ++i) {
-            if (guarded.count(pagesTop[i])) continue;
+            if (guarded(pagesTop[i])) continue;
             outsidePage(r, pagesTop[i], static_cast<int>(i) + 1, putOutside);
         }
         if (r == k) {
-            const std::vector<int>& pagesK = h_.pageList(k);
             for (int page : pagesK) {
-                if (guarded.count(page)) continue;
+                if (guarded(page)) continue;
                 const auto at = numberTop.find(page);
                 if (at != numberTop.end()) outsidePage(r, page, at->second, putOutside);
             }
@@ -788,7 +869,7 @@ void Checker::compareAnnots(int k, Object* pageK, Object* pageTop, int self, int
                 if (parent->isRef() && isSealDict(resolve(top_, parent)))
                     sealNum = parent->getRefNum();
             }
-            if (!seal || sealNum == self || sealVerdict(sealNum).state != SealIntegrity::kIntact) {
+            if (!seal || sealNum == self || sealState(sealNum) != SealIntegrity::kIntact) {
                 add(Weight::kChange, prefix + "annotation added", pageNumber, n);
                 continue;
             }
@@ -823,9 +904,9 @@ void Checker::compareAnnots(int k, Object* pageK, Object* pageTop, int self, int
 }
 
 void Checker::comparePage(int k, int num, int self, int pageNumber) {
-    const std::string prefix = "page " + std::to_string(pageNumber) + ": ";
     // Nothing the page draws changed since the seal: the page is not read.
     if (h_.pageUnchangedSince(num) <= k) return;
+    const std::string prefix = "page " + std::to_string(pageNumber) + ": ";
     // A page whose dictionary and all it reaches stand as they did is read
     // from the newest revision alone; only what it inherits and its
     // annotations are looked at.
@@ -870,25 +951,31 @@ void Checker::comparePage(int k, int num, int self, int pageNumber) {
     compareAnnots(k, pageK, pageTop, self, num, pageNumber);
 }
 
-void Checker::collectImages(int k, Object* value, int depth, std::vector<std::string>* out) {
+void Checker::collectImages(int k, Object* value, int depth, std::vector<std::string>* out,
+                            int since) {
     if (depth > kMaxFormDepth) return;
     Object* v = resolve(k, value);
     if (v->isDict()) {
         for (int i = 0; i < v->dictLength(); ++i)
-            collectImages(k, v->dictGetValNF(i), depth + 1, out);
+            collectImages(k, v->dictGetValNF(i), depth + 1, out, since);
         return;
     }
     if (!v->isStream()) return;
     Object* dict = v->streamGetDict();
     if (dict->dictGetNF("Subtype")->isNameNamed("Image")) {
-        out->push_back(h_.digest(k, value));
+        // A reference that resolves, to an image unchanged since `since`,
+        // digests as the newest revision's image in every revision from it.
+        if (since >= 0 && value->isRef() && h_.unchangedSince(value->getRefNum()) <= since)
+            out->push_back("=" + std::to_string(value->getRefNum()));
+        else
+            out->push_back(h_.digest(k, value));
         return;
     }
     Object* resources = resolve(k, dict->dictGetNF("Resources"));
     Object* xobjects = resolve(
         k, resources->isDict() ? resources->dictGetNF("XObject") : Object::setNull(nullptr));
     for (int i = 0; xobjects->isDict() && i < xobjects->dictLength(); ++i)
-        collectImages(k, xobjects->dictGetValNF(i), depth + 1, out);
+        collectImages(k, xobjects->dictGetValNF(i), depth + 1, out, since);
 }
 
 bool Checker::leftDrawingAlike(int k, int num) {
@@ -959,10 +1046,19 @@ void Checker::compareSeal(int a, int b, int num, std::vector<std::string>* reaso
         Object* va = dictA->dictGetNF(key);
         Object* vb = dictB->dictGetNF(key);
         std::vector<std::string> imagesA, imagesB;
-        collectImages(a, va, 0, &imagesA);
-        collectImages(b, vb, 0, &imagesB);
+        // Unchanged images by number first: lists that match that way
+        // match by digest; others are digested to be told apart.
+        const int since = b == top_ ? a : -1;
+        collectImages(a, va, 0, &imagesA, since);
+        collectImages(b, vb, 0, &imagesB, since);
+        if (since >= 0 && imagesA != imagesB) {
+            imagesA.clear();
+            imagesB.clear();
+            collectImages(a, va, 0, &imagesA);
+            collectImages(b, vb, 0, &imagesB);
+        }
         if (imagesA != imagesB) picture = true;
-        if (h_.digest(a, va, true) != h_.digest(b, vb, true)) appearance = true;
+        if (!sameDigest(a, b, va, vb, true)) appearance = true;
     }
     if (picture)
         reason("seal picture replaced");
@@ -978,7 +1074,7 @@ void Checker::compareSeal(int a, int b, int num, std::vector<std::string>* reaso
         hadAny = hadAny || inA;
         if (inA && !inB) removed = true;
         if (!inA && inB) added = true;
-        if (inA && inB && h_.digest(a, va) != h_.digest(b, vb)) replaced = true;
+        if (inA && inB && !sameDigest(a, b, va, vb)) replaced = true;
     }
     const bool signedLater = !hadAny && added;
     if (removed) {
@@ -999,8 +1095,7 @@ void Checker::compareSeal(int a, int b, int num, std::vector<std::string>* reaso
                                  [&](const char* own) { return std::strcmp(own, key) == 0; }))
                     keys.insert(key);
     for (const std::string& key : keys) {
-        if (h_.digest(a, dictA->dictGetNF(key.c_str())) ==
-            h_.digest(b, dictB->dictGetNF(key.c_str())))
+        if (sameDigest(a, b, dictA->dictGetNF(key.c_str()), dictB->dictGetNF(key.c_str())))
             continue;
         reason(key == "F" ? "seal appearance changed" : "seal annotation changed");
     }
@@ -1009,13 +1104,13 @@ void Checker::compareSeal(int a, int b, int num, std::vector<std::string>* reaso
     Object* infoA = resolve(a, dictA->dictGetNF("Info"));
     Object* infoB = resolve(b, dictB->dictGetNF("Info"));
     if (infoA->isDict() && infoB->isDict() &&
-        h_.digest(a, infoA->dictGetNF(SealDrawing::kInfoKey)) !=
-            h_.digest(b, infoB->dictGetNF(SealDrawing::kInfoKey)))
+        !sameDigest(a, b, infoA->dictGetNF(SealDrawing::kInfoKey),
+                    infoB->dictGetNF(SealDrawing::kInfoKey)))
         reason("record edited");
 
     // The record, line by line.
-    const StoredRecord recA = readRecord(a, num);
-    const StoredRecord recB = readRecord(b, num);
+    const StoredRecord& recA = readRecord(a, num);
+    const StoredRecord& recB = readRecord(b, num);
     if (!recA.readable || !recB.readable) {
         if (recA.readable != recB.readable) reason("record edited");
         return;
@@ -1117,6 +1212,8 @@ std::vector<int> Checker::protectedOf(int k, const SealInfo& record, const std::
 // explain.
 std::unordered_set<int> reorderedPages(const std::vector<int>& before,
                                        const std::vector<int>& after) {
+    // The same list (every seal's, as a rule): nothing moved.
+    if (before == after) return {};
     const std::unordered_set<int> inBefore(before.begin(), before.end());
     const std::unordered_set<int> inAfter(after.begin(), after.end());
     std::vector<int> a, b;
@@ -1225,9 +1322,9 @@ IntegrityVerdict Checker::computeVerdict(int num) {
         add(Weight::kDamage, "a revision cannot be opened");
         return finish(SealIntegrity::kUncheckable);
     }
-    const StoredRecord sealed = readRecord(k, num);
+    const StoredRecord& sealed = readRecord(k, num);
     if (!sealed.readable) return verdict(SealIntegrity::kUnreadable);
-    const StoredRecord now = readRecord(top_, num);
+    const StoredRecord& now = readRecord(top_, num);
     const SealInfo& gate = now.readable && !removed ? now.info : sealed.info;
     if (gate.bProtectDoc == 0 || gate.doffSign != 0 || sealed.info.bProtectDoc == 0)
         return verdict(SealIntegrity::kNotProtecting);
@@ -1272,19 +1369,29 @@ IntegrityVerdict Checker::computeVerdict(int num) {
 
     const std::vector<int>& pagesK = h_.pageList(k);
     const std::vector<int>& pagesTop = h_.pageList(top_);
-    std::unordered_map<int, int> placeTop;
-    for (size_t i = 0; i < pagesTop.size(); ++i)
-        placeTop.emplace(pagesTop[i], static_cast<int>(i) + 1);
+    const std::unordered_map<int, int>& placeTop = h_.pageNumbers(top_);
     const std::vector<int> protectedPages = protectedOf(k, sealed.info, pagesK);
-    if (sealed.info.IDS.empty() && pagesK != pagesTop) add(Weight::kChange, "page list changed");
+    const bool samePages = pagesK == pagesTop;
+    // A page's number when sealed: its number now while the list is the
+    // same, else looked up (a tree lists a page once).
+    std::unordered_map<int, int> placeK;
+    if (!samePages)
+        for (size_t i = 0; i < pagesK.size(); ++i)
+            placeK.emplace(pagesK[i], static_cast<int>(i) + 1);
+    if (sealed.info.IDS.empty() && !samePages) add(Weight::kChange, "page list changed");
     // Readers show no more pages than the tree's root counts: a protected
     // page left past that count is as good as removed. One that another
     // page's arrival moved is still shown, under another number.
     const int shownTop = h_.shownPageCount(top_);
     const std::unordered_set<int> reordered = reorderedPages(pagesK, pagesTop);
     for (int page : protectedPages) {
-        const auto inK = std::find(pagesK.begin(), pagesK.end(), page) - pagesK.begin() + 1;
         auto at = placeTop.find(page);
+        int inK = static_cast<int>(pagesK.size()) + 1;
+        if (samePages && at != placeTop.end()) {
+            inK = at->second;
+        } else if (auto was = placeK.find(page); was != placeK.end()) {
+            inK = was->second;
+        }
         if (at == placeTop.end()) {
             add(Weight::kChange, "page " + std::to_string(inK) + ": removed", 0, page);
             continue;

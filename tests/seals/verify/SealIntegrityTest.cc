@@ -21,6 +21,7 @@
 #include "document/Annots.h"
 #include "document/PDFDoc.h"
 #include "document/Page.h"
+#include "seals/SealDrawing.h"
 #include "seals/SealKeyFixture.h"
 #include "seals/SealTexts.h"
 #include "seals/verify/SealHistory.h"
@@ -296,6 +297,16 @@ const std::vector<Tampering>& tamperings() {
                                           "/ColorSpace /DeviceRGB /BitsPerComponent 8")}});
          },
          {"seal picture replaced"}},
+        {"SealDrawingDigestsRewritten",
+         [](SealIntegrityTest& t) {
+             // The drawing digests kept beside the record, written anew in
+             // an update while the record and the seal stay as they were.
+             const int stored = t.refOf(t.sealNum_, {"Info", SealDrawing::kInfoKey});
+             ASSERT_GT(stored, 0);
+             t.update({{stored, streamBody(std::string(SealDrawing::kInfoKey) +
+                                           "/2\ndrawing=" + std::string(64, '0') + "\n")}});
+         },
+         {"record edited"}},
         {"SealCopyOverText",
          [](SealIntegrityTest& t) {
              // A new seal annotation on page 2 that names the genuine record
@@ -447,6 +458,22 @@ const std::vector<Allowed>& allowed() {
              t.update({{num, "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>"},
                        {kPages, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R " + std::to_string(num) +
                                     " 0 R] /Count 4 /MediaBox [0 0 300 400] >>"}});
+         }},
+        {"SealPictureCopiedUnderAnotherNumber", Base::kSealed,
+         [](SealIntegrityTest& t) {
+             // The form names a copy of its picture written as a new object:
+             // it draws what it drew.
+             const int form = t.refOf(t.sealNum_, {"AP", "N"});
+             const int image = t.refOf(form, {"Resources", "XObject", "Icon"});
+             ASSERT_GT(image, 0);
+             const int copy = test::nextObjectNumber(t.bytes());
+             t.update({{copy, t.text(image)},
+                       {form, t.text(form, [&](Object* f, XRef*) {
+                            f->streamGetDict()
+                                ->dictGet("Resources")
+                                ->dictGet("XObject")
+                                ->dictSet("Icon", Object::makeRef(nullptr, copy, 0, nullptr));
+                        })}});
          }},
         {"SignedAfterwards", Base::kSealed,
          [](SealIntegrityTest& t) {
