@@ -345,6 +345,9 @@ struct SealDrawing::State {
     // Actions digests by the protected pages' places.
     std::map<std::vector<size_t>, std::string> actionsByPages;
     std::unordered_map<int, DigestBytes> annotDigests;
+    // The digests of seals on protected pages as another seal sees them
+    // (earlier, or without a record), by the annotation's number.
+    std::unordered_map<int, DigestBytes> otherSealDigests;
     // Per object, the numbers its references name with a generation the
     // named object does not have (read once; most have none).
     std::vector<bool> gensRead;
@@ -1064,6 +1067,15 @@ struct SealDrawing::State {
             const bool own = owner > 0 && owner == sealNum;
             const int index = own ? ownIndex : sealIndexOf(owner, ownerDict);
             if (!own && index >= 0 && index >= ownIndex) continue;  // placed later
+            // Another seal digests the same for every later seal that asks:
+            // taken once, not once a seal after it.
+            if (!own && num > 0) {
+                auto known = otherSealDigests.find(num);
+                if (known != otherSealDigests.end()) {
+                    d.add(known->second);
+                    continue;
+                }
+            }
             Digest s;
             s.add(own ? "own seal" : index >= 0 ? "earlier seal" : "seal without record");
             // The seal's own place is bound apart (it may be moved with its
@@ -1075,7 +1087,9 @@ struct SealDrawing::State {
             else
                 s.add(
                     dictDigest(dict, num > 0 ? num : holder, 1, 1, &tainted, DrawnRole::kSeal, {}));
-            d.add(s.finishBytes());
+            const DigestBytes seal = s.finishBytes();
+            if (!own && num > 0 && !tainted) otherSealDigests.emplace(num, seal);
+            d.add(seal);
         }
         return d.finishBytes();
     }
@@ -1160,14 +1174,30 @@ std::string SealDrawing::drawingFromPages(const std::string& document,
                                           const std::vector<size_t>& places) {
     const bool placed = !places.empty();
     if (placed && places.size() != pages.size()) return {};
-    Digest d;
-    d.add(placed ? kPlacedVersion : kVersion);
-    d.add(document);
-    d.addNumber(static_cast<double>(pages.size()));
+    // The same bytes as Digest::add and Digest::addNumber give, gathered
+    // first and hashed at once: a thousand pages would otherwise hash in
+    // four thousand small pieces, each number formatted as a real.
+    std::string text;
+    text.reserve(128 + pages.size() * (64 + (placed ? 32 : 0)));
+    text += placed ? kPlacedVersion : kVersion;
+    text += document;
+    auto number = [&text](size_t n) {
+        // Below 10^15 a count is a whole number held exactly, written to
+        // five decimals; addNumber writes any larger one as 0.
+        char digits[24];
+        const size_t whole = n < size_t{1'000'000'000'000'000} ? n : 0;
+        const auto r = std::to_chars(digits, digits + sizeof digits, whole);
+        text += 'n';
+        text.append(digits, r.ptr);
+        text += ".00000;";
+    };
+    number(pages.size());
     for (size_t i = 0; i < pages.size(); ++i) {
-        if (placed) d.addNumber(static_cast<double>(places[i]));
-        d.add(pages[i]);
+        if (placed) number(places[i]);
+        text += pages[i];
     }
+    Digest d;
+    d.add(text);
     return d.finish();
 }
 
@@ -1275,9 +1305,17 @@ bool SealDrawing::ParseStoredText(std::string_view text, SealDrawingDigests* dig
     size_t pos = 0;
     bool first = true;
     bool placed = false;
+    // By the character's class, not by a search of the set of digits for
+    // every character: a seal over a thousand pages stores some sixty
+    // thousand of them, and every seal of a document is read.
     auto hex = [](std::string_view v) {
-        return v.size() == 64 && v.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+        if (v.size() != 64) return false;
+        bool ok = true;
+        for (char c : v) ok &= (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        return ok;
     };
+    // One line a page digest and one a place, some seventy bytes each.
+    digests->pages.reserve(std::min(text.size() / 70, kMaxListedPages));
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();

@@ -255,6 +255,20 @@ TEST(DrawingDigestTextTest, StoredTextsReadBack) {
           head + "place=1\nseal=1 2 3 4 5\n", head + "place=1\nseal=1,5 2 3 4\n"})
         EXPECT_FALSE(SealDrawing::ParseStoredText(broken, &back)) << broken;
     EXPECT_TRUE(SealDrawing::ParseStoredText(head + "place=1\n", &back));
+    // Digits only in lower case, as written.
+    std::string upper = head + "place=1\n";
+    upper[upper.find("page=") + 5] = 'A';
+    EXPECT_FALSE(SealDrawing::ParseStoredText(upper, &back));
+}
+
+// The drawing made from page digests is kept in files: its value is fixed.
+TEST(DrawingDigestTextTest, DrawingFromPagesKeepsItsValue) {
+    const std::string document(64, 'c');
+    const std::vector<std::string> pages = {std::string(64, '1'), std::string(64, '2')};
+    EXPECT_EQ(SealDrawing::drawingFromPages(document, pages, {4, 17}),
+              "c454055bf95ca8bf1f41a7f4b8be24bca33c94dcf7d9a0644123f7087510063a");
+    EXPECT_EQ(SealDrawing::drawingFromPages(document, pages),
+              "1d7fa80ba2fbc9894cfaacce5a6003459192f8fffc3df38794db980200ef007a");
 }
 
 }  // namespace
