@@ -913,6 +913,112 @@ struct SealDrawing::State {
         return d.finishBytes();
     }
 
+    // ---- Values every page repeats ------------------------------------------
+
+    // The direct values of page dictionaries (a media box, a resources
+    // dictionary naming shared fonts) are mostly the same on every page of
+    // a long document: their digests are kept by what they hold, written
+    // out as a key, up to a bound in size and in number.
+    static constexpr size_t kMaxValueKey = 512;
+    std::unordered_map<std::string, DigestBytes, TextHash, std::equal_to<>> pageValues;
+    std::unordered_map<std::string, DigestBytes, TextHash, std::equal_to<>> inheritedParts;
+    // Where the key of a value is written, kept from one value to the next.
+    std::string valueKeyRoom;
+
+    // Writes what value holds into key, each piece tagged and sized so that
+    // no two values write the same key; false when it is too long or holds
+    // a stream. *refs: set when it holds a reference.
+    static bool valueKey(Object* value, std::string* key, bool* refs) {
+        if (key->size() > kMaxValueKey) return false;
+        auto count = [key](char tag, uint64_t n) {
+            char digits[24];
+            const auto r = std::to_chars(digits, digits + sizeof digits, n);
+            key->push_back(tag);
+            key->append(digits, r.ptr);
+            key->push_back(';');
+        };
+        auto sized = [key, &count](char tag, std::string_view text) {
+            if (text.size() > kMaxValueKey) return false;
+            count(tag, text.size());
+            key->append(text);
+            return true;
+        };
+        switch (value->getType()) {
+            case objNull:
+                key->push_back('z');
+                return true;
+            case objBool:
+                key->append(value->getBool() ? "t" : "f");
+                return true;
+            case objInt:
+            case objReal: {
+                const double number = value->getNum();
+                char bits[sizeof number];
+                std::memcpy(bits, &number, sizeof number);
+                key->push_back('#');
+                key->append(bits, sizeof bits);
+                return true;
+            }
+            case objString: {
+                const GString* text = value->getString();
+                return sized('(', text ? std::string_view(text->getCString(),
+                                                          static_cast<size_t>(text->getLength()))
+                                       : std::string_view());
+            }
+            case objName: {
+                const char* name = value->getName();
+                return sized('/', name ? std::string_view(name) : std::string_view());
+            }
+            case objRef:
+                *refs = true;
+                count('R', static_cast<uint32_t>(value->getRefNum()));
+                count('G', static_cast<uint32_t>(value->getRefGen()));
+                return true;
+            case objArray:
+                count('[', static_cast<uint32_t>(value->arrayLength()));
+                for (int i = 0; i < value->arrayLength(); ++i)
+                    if (!valueKey(value->arrayGetNF(i), key, refs)) return false;
+                key->push_back(']');
+                return key->size() <= kMaxValueKey;
+            case objDict:
+                count('<', static_cast<uint32_t>(value->dictLength()));
+                for (int i = 0; i < value->dictLength(); ++i) {
+                    const char* name = value->dictGetKey(i);
+                    if (!name || !sized('k', name) || !valueKey(value->dictGetValNF(i), key, refs))
+                        return false;
+                }
+                key->push_back('>');
+                return key->size() <= kMaxValueKey;
+            default:
+                return false;
+        }
+    }
+
+    // valueDigest of an entry of a page dictionary (mode 0, depth 1),
+    // taken from the values already met when the same value was: its
+    // digest depends on nothing else once the references it holds name
+    // what they say (holder has no reference of another generation) and
+    // what they name digested cleanly (kept by number from then on).
+    DigestBytes pageValueDigest(Object* value, int holder, bool* tainted) {
+        if (!value || !(value->isArray() || value->isDict()))
+            return valueDigest(value, holder, 0, 1, tainted);
+        std::string& key = valueKeyRoom;
+        key.clear();
+        bool refs = false;
+        if (!valueKey(value, &key, &refs) || (refs && strayGenerations(holder)))
+            return valueDigest(value, holder, 0, 1, tainted);
+        auto found = pageValues.find(std::string_view(key));
+        if (found != pageValues.end()) return found->second;
+        std::string kept = key;
+        bool inner = false;
+        const DigestBytes digest = valueDigest(value, holder, 0, 1, &inner);
+        if (inner)
+            *tainted = true;
+        else if (pageValues.size() < kMaxKeptValues)
+            pageValues.emplace(std::move(kept), digest);
+        return digest;
+    }
+
     // ---- Pages ---------------------------------------------------------------
 
     // Everything of a page but its annotations.
@@ -924,25 +1030,36 @@ struct SealDrawing::State {
         Digest d;
         d.add("page");
         auto inheritedDigest = [&](Object* const values[4], const int holders[4]) {
-            Digest part;
-            DigestBytes mediaBox;
+            DigestBytes digests[4];
             for (size_t k = 0; k < 4; ++k) {
                 Object* v = values[k];
-                part.addSized(kInheritedPageKeys[k]);
                 // A page without a crop box shows its media box (digested
                 // just before), and one without a rotation is upright.
-                if ((!v || v->isNull()) && k == 1) {
-                    part.add(mediaBox);
-                } else if ((!v || v->isNull()) && k == 2) {
-                    part.add(zeroDigest());
-                } else {
-                    const DigestBytes digest =
-                        valueDigest(v ? v : null(), holders[k], 0, 1, &tainted);
-                    part.add(digest);
-                    if (k == 0) mediaBox = digest;
-                }
+                if ((!v || v->isNull()) && k == 1)
+                    digests[k] = digests[0];
+                else if ((!v || v->isNull()) && k == 2)
+                    digests[k] = zeroDigest();
+                else
+                    digests[k] = pageValueDigest(v ? v : null(), holders[k], &tainted);
             }
-            return part.finishBytes();
+            // Pages that inherit the same digest the same: their part is
+            // kept by the four digests.
+            std::string key;
+            for (const DigestBytes& digest : digests) {
+                char digits[64];
+                key.push_back(digest.empty() ? '-' : '+');
+                key.append(digits, digest.text(digits));
+            }
+            auto found = inheritedParts.find(key);
+            if (found != inheritedParts.end()) return found->second;
+            Digest part;
+            for (size_t k = 0; k < 4; ++k) {
+                part.addSized(kInheritedPageKeys[k]);
+                part.add(digests[k]);
+            }
+            const DigestBytes digest = part.finishBytes();
+            if (inheritedParts.size() < kMaxKeptValues) inheritedParts.emplace(key, digest);
+            return digest;
         };
         const DigestBytes byTree = inheritedDigest(entry.inherited, entry.inheritedHolder);
         d.add(byTree);
@@ -985,7 +1102,7 @@ struct SealDrawing::State {
         entries.sort();
         for (const auto& [key, value] : entries) {
             d.addSized(key);
-            d.add(valueDigest(value, entry.num, 0, 1, &tainted));
+            d.add(pageValueDigest(value, entry.num, &tainted));
         }
         return pageBodies.emplace(entry.num, d.finishBytes()).first->second;
     }

@@ -20,7 +20,9 @@
 #include "platform/sealkit/KeyFixture.h"
 #include "seals/SealDrawing.h"
 #include "seals/TSignature.h"
+#include "seals/record/SealInfo.h"
 #include "support/PdfDocFile.h"
+#include "support/TestPdf.h"
 #include "support/TestSupport.h"
 
 namespace quillon {
@@ -218,6 +220,58 @@ TEST_F(DrawingDigestTest, OneDrawingForEverySealDigestsAsOneEach) {
             EXPECT_EQ(fromShared.pages.size(), reader.record().IDS.empty() ? 3u : 1u);
         }
     }
+}
+
+// Each page's digest, every page protected, of a document whose page tree
+// lists pages 3 to 6 in the order given.
+std::vector<std::string> pageDigestsOf(const std::string& kids) {
+    const std::string resources = "/MediaBox [0 0 612 792] /Contents 8 0 R /Resources ";
+    const std::string content = "BT /F1 12 Tf 72 700 Td (alike) Tj ET";
+    const std::unique_ptr<XRef> xref = test::openXRef(test::makePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [" + kids + "] /Count 4 >>",
+        "<< /Type /Page /Parent 2 0 R " + resources + "<< /Font << /F1 7 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R " + resources + "<< /Font << /F1 7 0 R >> >> >>",
+        // The same words, the font named with a generation it does not have.
+        "<< /Type /Page /Parent 2 0 R " + resources + "<< /Font << /F1 7 1 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R " + resources + "<< /Font << /F1 9 0 R >> >> >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+    }));
+    EXPECT_TRUE(xref && xref->isOk());
+    if (!xref) return {};
+    BaseStream* base = xref->getBaseStream();
+    SealDrawing drawing(xref.get(),
+                        std::string_view(reinterpret_cast<const char*>(base->getStartPointer()),
+                                         static_cast<size_t>(base->getLength())));
+    SealInfo record;
+    record.Clear();
+    const SealDrawingDigests digests = drawing.digests(0, record);
+    EXPECT_TRUE(digests.ok());
+    // By the page's number, whatever its place.
+    std::vector<std::string> byNumber(4);
+    const std::vector<int>& numbers = drawing.pageNumbers();
+    EXPECT_EQ(numbers.size(), 4u);
+    for (size_t i = 0; i < digests.pages.size() && i < numbers.size(); ++i)
+        if (numbers[i] >= 3 && numbers[i] <= 6)
+            byNumber[static_cast<size_t>(numbers[i] - 3)] = digests.pages[i];
+    return byNumber;
+}
+
+// Pages written alike digest alike, taken once for all of them; a value
+// written alike that names something else (another object, or nothing
+// through a generation the object does not have) does not, whichever page
+// comes first.
+TEST(DrawingPageValuesTest, PagesWrittenAlikeDigestAlikeOnly) {
+    const std::vector<std::string> inOrder = pageDigestsOf("3 0 R 4 0 R 5 0 R 6 0 R");
+    ASSERT_EQ(inOrder.size(), 4u);
+    EXPECT_EQ(inOrder[0], inOrder[1]);
+    EXPECT_NE(inOrder[0], inOrder[2]);
+    EXPECT_NE(inOrder[0], inOrder[3]);
+    EXPECT_NE(inOrder[2], inOrder[3]);
+    EXPECT_EQ(pageDigestsOf("5 0 R 6 0 R 3 0 R 4 0 R"), inOrder);
+    EXPECT_EQ(pageDigestsOf("6 0 R 4 0 R 5 0 R 3 0 R"), inOrder);
 }
 
 TEST(DrawingDigestTextTest, StoredTextsReadBack) {
