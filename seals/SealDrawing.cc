@@ -1144,6 +1144,9 @@ struct SealDrawing::State {
             holder = annots->getRefNum();
             annots = resolve(annots, entry.num);
         }
+        // Most pages have no annotations: one digest for all of them.
+        static const DigestBytes none = digestOf("annots");
+        if (!annots->isArray()) return none;
         Digest d;
         d.add("annots");
         for (int i = 0; annots->isArray() && i < annots->arrayLength(); ++i) {
