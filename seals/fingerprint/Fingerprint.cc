@@ -9,11 +9,13 @@
 #include "seals/fingerprint/Fingerprint.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base/GString.h"
@@ -251,9 +253,12 @@ bool beginsWith(const std::string& name, const std::string& prefix) {
            sameAsciiCase(name.data(), prefix.data(), prefix.size());
 }
 
+char lowerChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string lowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : text) c = lowerChar(c);
     return text;
 }
 
@@ -337,16 +342,49 @@ std::string_view textOf(const GString* id) {
 // would give it. When no page's ID begins with another's, letter case
 // ignored (the usual case: IDs are unique), every page goes by its own ID:
 // one sort of the IDs tells so, without a tree of names built page by page.
+// IDs all of one length (as the seal code gives them) begin with one another
+// only when equal: a table of them, letter case ignored, tells so without
+// the sort or a lower-case copy of each.
 void nameAsStored(std::vector<PageDigest>* list) {
-    std::vector<std::string> lower;
-    lower.reserve(list->size());
-    for (const PageDigest& e : *list)
-        if (!e.name.empty()) lower.push_back(lowerCase(e.name));
-    std::sort(lower.begin(), lower.end());
-    // Sorted, the IDs that begin with one follow it at once.
+    struct CaseHash {
+        size_t operator()(std::string_view text) const {
+            uint64_t h = 0xcbf29ce484222325ull;
+            for (char c : text)
+                h = (h ^ static_cast<unsigned char>(lowerChar(c))) * 0x100000001b3ull;
+            return static_cast<size_t>(h);
+        }
+    };
+    struct CaseEqual {
+        bool operator()(std::string_view a, std::string_view b) const {
+            if (a.size() != b.size()) return false;
+            for (size_t i = 0; i < a.size(); ++i)
+                if (lowerChar(a[i]) != lowerChar(b[i])) return false;
+            return true;
+        }
+    };
+    size_t length = 0;
+    bool oneLength = true;
+    for (const PageDigest& e : *list) {
+        if (e.name.empty()) continue;
+        if (length == 0) length = e.name.size();
+        oneLength = oneLength && e.name.size() == length;
+    }
     bool ownNames = true;
-    for (size_t i = 1; i < lower.size() && ownNames; ++i)
-        ownNames = lower[i].compare(0, lower[i - 1].size(), lower[i - 1]) != 0;
+    if (oneLength) {
+        std::unordered_set<std::string_view, CaseHash, CaseEqual> seen;
+        seen.reserve(list->size());
+        for (size_t i = 0; i < list->size() && ownNames; ++i)
+            if (!(*list)[i].name.empty()) ownNames = seen.insert((*list)[i].name).second;
+    } else {
+        std::vector<std::string> lower;
+        lower.reserve(list->size());
+        for (const PageDigest& e : *list)
+            if (!e.name.empty()) lower.push_back(lowerCase(e.name));
+        std::sort(lower.begin(), lower.end());
+        // Sorted, the IDs that begin with one follow it at once.
+        for (size_t i = 1; i < lower.size() && ownNames; ++i)
+            ownNames = lower[i].compare(0, lower[i - 1].size(), lower[i - 1]) != 0;
+    }
     if (ownNames) return;
     std::multiset<std::string> lowerNames;
     for (PageDigest& e : *list) e.name = uniqueName(e.name, &lowerNames);

@@ -6,8 +6,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/base/CharClass.h"
+#include "core/base/CheckedInt.h"
 #include "core/base/GString.h"
 #include "core/crypto/Sha1.h"
+#include "core/pdf/Lexer.h"
 #include "core/pdf/MemStream.h"
 #include "core/pdf/Stream.h"
 #include "core/pdf/VirtualMemStream.h"
@@ -35,6 +38,10 @@ constexpr size_t kMaxTreeNodes = 4'000'000;
 // A seal's picture form draws a few dozen bytes; one much longer is read
 // as it is.
 constexpr size_t kMaxPictureFormBytes = 4096;
+// An older revision's page is told apart from its tokens (see plainLeaf)
+// only when it is about as short and shallow as pages are.
+constexpr int kMaxPlainTokens = 4096;
+constexpr size_t kMaxPlainDepth = 32;
 
 class Digest {
   public:
@@ -114,6 +121,8 @@ struct SealHistory::Revision {
     // tree is the same (not copied for each of many revisions).
     const std::unordered_map<int, int>* parents = &walkParent;
     bool ambiguous = false;
+    // plainLeaf by object number: -1 not looked at yet, else 0 or 1.
+    std::vector<signed char> plain;
     int needAppearances = -1;
     // How its own bytes read (SealHistoryBytes.cc).
     bool judged = false;
@@ -830,7 +839,7 @@ bool SealHistory::sameTree(int k) {
     for (int node : newestRevision->treeNodes)
         if (entrySince(node) > k) return false;
     for (int page : newestRevision->pages) {
-        if (entrySince(page) <= k) continue;
+        if (entrySince(page) <= k || plainLeaf(k, page)) continue;
         Object* node = fetch(k, page);
         if (!node->isDict()) return false;
         Object* kids = node->dictGetNF("Kids");
@@ -839,6 +848,132 @@ bool SealHistory::sameTree(int k) {
         if (kids->isArray() || type->isNameNamed("Pages")) return false;
     }
     return true;
+}
+
+bool SealHistory::plainLeaf(int k, int num) {
+    const int top = newest();
+    Revision* r = revision(k == top || sameParse(k, num) ? top : k);
+    XRef* xref = revisionXRef(k == top || sameParse(k, num) ? top : k);
+    if (!r || !xref || num <= 0 || num >= xref->getNumEntries()) return false;
+    if (r->plain.size() < static_cast<size_t>(xref->getNumEntries()))
+        r->plain.resize(static_cast<size_t>(xref->getNumEntries()), -1);
+    signed char& known = r->plain[static_cast<size_t>(num)];
+    if (known >= 0) return known == 1;
+    if (r == revision(top)) {
+        // The newest revision's object, which every revision that reads it
+        // as the newest one does shares: parsed already, looked at once for
+        // all of them.
+        Object* dict = fetch(top, num);
+        auto absent = [&](const char* key) {
+            Object* value = dict->dictGetNF(key);
+            return value->isNone() || value->isNull();
+        };
+        known = dict->isDict() && absent("Annots") && absent("Kids") &&
+                        !dict->dictGetNF("Type")->isNameNamed("Pages")
+                    ? 1
+                    : 0;
+    } else {
+        // Read otherwise than the newest revision reads it (a stream's
+        // length changed since, say): fetched.
+        known = entrySince(num) > k && plainTokens(xref, num) ? 1 : 0;
+    }
+    return known == 1;
+}
+
+bool SealHistory::plainTokens(XRef* xref, int num) {
+    const Object* encrypt = xref->getEncryptDict();
+    if (xref->wasRepaired() || (encrypt && !encrypt->isNone())) return false;
+    const XRefEntry* e = xref->findEntry(num);
+    // One loaded already costs nothing to look at.
+    if (!e || e->type != 1 || e->offset < 0 || e->obj) return false;
+    BaseStream* str = xref->getBaseStream();
+    const unsigned char* data = str ? str->getStartPointer() : nullptr;
+    int64_t pos = 0;
+    if (!data || !checkedAdd(xref->getStreamStart(), e->offset, &pos)) return false;
+    const int64_t dataStart = str->getStart();
+    const int64_t dataEnd = dataStart + str->getLength();
+    if (pos < dataStart || pos >= dataEnd) return false;
+    const unsigned char* buf = data - dataStart;
+    // The object's own header right at its offset, as the table reads it
+    // first; one found anywhere else is left to the table's own search.
+    auto number = [&](int64_t& p, long long* v) {
+        const int64_t begin = p;
+        *v = 0;
+        while (p < dataEnd && buf[p] >= '0' && buf[p] <= '9' && p - begin < 10)
+            *v = *v * 10 + (buf[p++] - '0');
+        return p > begin && (p >= dataEnd || buf[p] < '0' || buf[p] > '9');
+    };
+    auto space = [&](int64_t& p) {
+        const int64_t begin = p;
+        while (p < dataEnd && Lexer::isSpace(buf[p])) ++p;
+        return p > begin;
+    };
+    int64_t p = pos;
+    long long n = 0, g = 0;
+    if (!number(p, &n) || !space(p) || !number(p, &g) || !space(p) || n != num || g != e->gen ||
+        dataEnd - p < 3 || strncasecmp(reinterpret_cast<const char*>(buf + p), "obj", 3) != 0)
+        return false;
+    // Read on from where the table's reading of the object starts, over the
+    // same bytes, by the same lexer.
+    int64_t body = p;
+    while (body < dataEnd && body - p <= Lexer::kMaxTokenLength && specialChars[buf[body]] == 0)
+        ++body;
+    BaseStream* window = str->makeSubStream(body, false, 0, nullptr);
+    if (!window) return false;
+    Lexer lexer(nullptr, window);
+    Lexer::Token tok;
+    lexer.getToken(&tok);
+    if (!tok.isCmd(Lexer::Keyword::kDictOpen)) return false;
+    // The brackets open, innermost last; a page's dictionary is short and
+    // shallow, so anything longer or deeper is parsed instead.
+    std::string open = "<";
+    for (int tokens = 0; !open.empty(); ++tokens) {
+        lexer.getToken(&tok);
+        if (tokens > kMaxPlainTokens || open.size() > kMaxPlainDepth) return false;
+        switch (tok.type) {
+            case objName:
+                // Whatever it is a key or a value of: the parsed object
+                // holds none of these names anywhere.
+                if (std::strcmp(tok.text, "Annots") == 0 || std::strcmp(tok.text, "Kids") == 0 ||
+                    std::strcmp(tok.text, "Pages") == 0)
+                    return false;
+                break;
+            case objBool:
+            case objInt:
+            case objReal:
+            case objString:
+            case objNull:
+                break;
+            case objCmd:
+                switch (tok.keyword) {
+                    case Lexer::Keyword::kArrayOpen:
+                        open.push_back('[');
+                        break;
+                    case Lexer::Keyword::kDictOpen:
+                        open.push_back('<');
+                        break;
+                    case Lexer::Keyword::kArrayClose:
+                        if (open.back() != '[') return false;
+                        open.pop_back();
+                        break;
+                    case Lexer::Keyword::kDictClose:
+                        if (open.back() != '<') return false;
+                        open.pop_back();
+                        break;
+                    case Lexer::Keyword::kR:
+                        break;
+                    default:
+                        return false;
+                }
+                break;
+            default:
+                // An error or the end of the bytes.
+                return false;
+        }
+    }
+    // A dictionary, not the head of a stream.
+    lexer.getToken(&tok);
+    return tok.isCmd(Lexer::Keyword::kEndObj);
 }
 
 Object* SealHistory::pageAttribute(int k, int num, const char* key, bool inherited) {

@@ -178,6 +178,19 @@ class SealHistory {
     // The page dictionaries' numbers of revision k in the order a reader
     // walks the tree down from the catalog's Pages, read once.
     const std::vector<int>& pageList(int k);
+    // Whether object num of revision k, a page, reads as a dictionary that
+    // holds no annotation list and is no node of the tree (no Annots or
+    // Kids, not typed Pages), told once per object: an object revision k
+    // reads as the newest revision does is the newest one's, looked at once
+    // for every revision. Another is told from its tokens without making it
+    // an object: no name in it is Annots, Kids or Pages. A long document's
+    // update that writes every page anew (each given an ID) would otherwise
+    // have each page of the revision before it parsed to learn that it
+    // holds nothing. False when that cannot be told so simply (the object
+    // is then fetched): not in the file where its entry says, in an object
+    // stream, in an encrypted or repaired revision, or read any other way
+    // than plain tokens and brackets that close up to an "endobj".
+    bool plainLeaf(int k, int num);
     // The number (from 1) of each page of that list by its object's number,
     // made once: every seal looks up each page it protects.
     const std::unordered_map<int, int>& pageNumbers(int k);
@@ -225,6 +238,8 @@ class SealHistory {
     int parseSince(int k, int num, int depth);
     int entrySince(int num);
     bool sameTree(int k);
+    // plainLeaf's reading of an object's tokens in the table xref.
+    static bool plainTokens(XRef* xref, int num);
     void readEntrySince();
     int numberSince(int num, int depth, bool* tainted);
     int reachSince(Object* value, int depth, bool* tainted);

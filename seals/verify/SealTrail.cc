@@ -54,6 +54,8 @@ std::vector<HeldSeal> sealsHeldBut(SealHistory& h, int k, const std::set<int>& s
     std::vector<HeldSeal> held;
     const std::vector<int>& pages = h.pageList(k);
     for (size_t p = 0; p < pages.size(); ++p) {
+        // A page that names no annotations holds no seal: not parsed.
+        if (h.plainLeaf(k, pages[p])) continue;
         Object* page = h.fetch(k, pages[p]);
         if (!page->isDict()) continue;
         Object* annots = h.resolve(k, page->dictGetNF("Annots"));

@@ -381,11 +381,11 @@ TEST_P(SealForgeryTable, EveryKindOfTheGeneratorIsFoundAndNamed) {
     };
     // The generator's kinds for the two-page sample (see TamperingTable).
     const std::vector<std::string> elsewhere = {
-        "record",          "garble",         "fake",          "inplace-font",
-        "note-page-2",     "bookmark-goto",  "page-2-script", "field-script",
-        "freetext-page-2", "freetext",       "hoist",         "hoist-rotate",
+        "record",          "garble",          "fake",          "inplace-font",
+        "note-page-2",     "bookmark-goto",   "page-2-script", "field-script",
+        "freetext-page-2", "freetext",        "hoist",         "hoist-rotate",
         "hoist-media-box", "hoist-resources", "kids",          "inplace-kids",
-        "repeat-seal",     "encrypt-later"};
+        "repeat-seal",     "encrypt-later",   "unseal-hidden"};
     // Whether every kind is tabled is asked once, by the first shard, so a
     // kind left out is reported once, not by every shard.
     if (GetParam() == 0) {
@@ -721,6 +721,34 @@ TEST_F(SealForgeryTest, RemovedRepeatedAndAddedToAreNamed) {
             }
         }
     }
+}
+
+// Older revisions' pages are told apart from their tokens when they name no
+// annotation list: a revision that lists the seal under an escaped name,
+// after a string that reads like the object's end, still held it, so the
+// seal is named as removed after that revision, not the one before.
+TEST_F(SealForgeryTest, ASealListedUnderAnEscapedNameWasHeldThere) {
+    const std::string base = readFile(sealed());
+    int revisions = 0;
+    for (size_t at = base.find("startxref"); at != std::string::npos;
+         at = base.find("startxref", at + 1))
+        ++revisions;
+    ASSERT_GT(revisions, 0);
+    const fs::path hidden = dir_ / "gone-hidden.pdf", plain = dir_ / "gone-plain.pdf";
+    ASSERT_EQ(tamper("unseal-hidden", sealed(), hidden).exitCode, 0);
+    ASSERT_EQ(tamper("unseal-only", sealed(), plain).exitCode, 0);
+    // The update after the sealed file's last revision listed the seal.
+    auto r = check(hidden);
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("#0 Official (page 1): changed: seal #0 removed after revision " +
+                         std::to_string(revisions) + ","),
+              std::string::npos)
+        << r.out;
+    // Control: taken off in the first update, it was last held before it.
+    r = check(plain);
+    EXPECT_NE(r.out.find("seal #0 removed after revision " + std::to_string(revisions - 1) + ")"),
+              std::string::npos)
+        << r.out;
 }
 
 // A later seal laid over protected text is named on the genuine seal's

@@ -1085,6 +1085,18 @@ def unseal_only(path_in, path_out):
     append_update(path_in, path_out, with_annots(path_in, 0, without_seal(path_in), {}))
 
 
+def unseal_hidden(path_in, path_out):
+    """Page 1 written anew with its annotation list under an escaped name,
+    after a string that reads like the object's end; then the seal taken off
+    page 1 in a later update."""
+    middle = path_out + ".middle"
+    page_num, page, _, array = page_annots(path_in, 0)
+    bare = re.sub(r"/Annots (\[[^\]]*\]|\d+ 0 R)", "", page)
+    hidden = add_entry(bare, "/Note (>> endobj) /Ann#6Fts " + array)
+    append_update(path_in, middle, {page_num: hidden.encode("latin-1")})
+    append_update(middle, path_out, with_annots(middle, 0, without_seal(middle), {}))
+
+
 def annots_indirection(links):
     """Page 1's Annots made an object whose value is only a reference: links
     0 to the array itself, 1 to itself, 2 to a second object naming the first."""
@@ -1268,6 +1280,8 @@ KINDS = {
     "unseal-stamp": (unseal_stamp, "the seal made a stamp annotation, page 1's content forged"),
     "unseal-drop": (unseal_drop, "the seal taken off page 1, then page 1's content forged"),
     "unseal-only": (unseal_only, "the seal taken off page 1, nothing else changed"),
+    "unseal-hidden": (unseal_hidden, "page 1's annotation list written under an escaped "
+                      "name, then the seal taken off page 1"),
     "annots-ref": (annots_indirection(0), "page 1's Annots an object whose value is a "
                    "reference to the array"),
     "annots-self": (annots_indirection(1), "page 1's Annots an object naming itself"),
