@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -396,20 +397,25 @@ void draw(QPainter& p, Drawn kind) {
     }
 }
 
+// The edges a drawn picture is made at.
+constexpr int kDrawnEdges[] = {ActionIcons::kSize, 24, 32, 48};
+
+QPixmap drawnPixmap(Drawn kind, int edge) {
+    QPixmap picture(edge, edge);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(edge / 32.0, edge / 32.0);
+    // Whatever a picture draws past its square is cut off.
+    p.setClipRect(QRectF(0, 0, 32, 32));
+    draw(p, kind);
+    p.end();
+    return picture;
+}
+
 QIcon drawnIcon(Drawn kind) {
     QIcon icon;
-    for (int edge : {ActionIcons::kSize, 24, 32, 48}) {
-        QPixmap picture(edge, edge);
-        picture.fill(Qt::transparent);
-        QPainter p(&picture);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(edge / 32.0, edge / 32.0);
-        // Whatever a picture draws past its square is cut off.
-        p.setClipRect(QRectF(0, 0, 32, 32));
-        draw(p, kind);
-        p.end();
-        icon.addPixmap(picture);
-    }
+    for (int edge : kDrawnEdges) icon.addPixmap(drawnPixmap(kind, edge));
     return icon;
 }
 
@@ -447,11 +453,11 @@ bool ActionIcons::fromTheme(std::string_view actionName) {
 
 namespace {
 
-QIcon resolvedIcon(std::string_view actionName) {
-    const IconRow* row = rowOf(actionName);
+// The theme's picture for the command, if the theme has one.
+std::optional<QIcon> themePicture(const IconRow* row) {
     for (const QString& name : namesOf(row))
         if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
-    return drawnIcon(row ? row->drawn : Drawn::kGeneric);
+    return std::nullopt;
 }
 
 // A command's picture, found in the theme or drawn only when it is first
@@ -467,6 +473,7 @@ class DeferredIcon final : public QIconEngine {
         real().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        if (const QIcon* one = drawnAt(size)) return one->pixmap(size, 1.0, mode, state);
         return real().pixmap(size, 1.0, mode, state);
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
@@ -485,12 +492,46 @@ class DeferredIcon final : public QIconEngine {
     DeferredIcon(const DeferredIcon&) = default;
 
     const QIcon& real() {
-        if (!resolved_) resolved_ = resolvedIcon(name_);
+        if (!themeIcon()) resolved_ = drawnIcon(drawn_);
         return *resolved_;
     }
 
+    // The theme is asked once: its picture becomes the command's. Returns
+    // the command's whole icon once there is one (the theme's, or the drawn
+    // one at all its edges).
+    const std::optional<QIcon>& themeIcon() {
+        if (!themeChecked_) {
+            const IconRow* row = rowOf(name_);
+            if (row) drawn_ = row->drawn;
+            if (auto icon = themePicture(row)) resolved_ = std::move(icon);
+            themeChecked_ = true;
+        }
+        return resolved_;
+    }
+
+    // A drawn picture asked for at one of the edges it is made at is drawn
+    // at that edge alone: a bar shows only its own size, and drawing all
+    // four for each of the bars' drawn commands delayed the first frame.
+    // Made from a picture of the size asked for alone, the icon gives the
+    // same pixels in every mode as the icon of all four would; once the
+    // whole icon is made it serves every size.
+    const QIcon* drawnAt(const QSize& size) {
+        if (themeIcon() || size.width() != size.height()) return nullptr;
+        for (size_t k = 0; k < std::size(kDrawnEdges); ++k) {
+            if (kDrawnEdges[k] != size.width()) continue;
+            std::optional<QIcon>& one = drawnAt_[k];
+            if (!one) one = QIcon(drawnPixmap(drawn_, size.width()));
+            return &*one;
+        }
+        return nullptr;
+    }
+
     std::string name_;
+    bool themeChecked_ = false;
+    Drawn drawn_ = Drawn::kGeneric;
+    // The theme's picture, or the drawn one at all its edges.
     std::optional<QIcon> resolved_;
+    std::optional<QIcon> drawnAt_[std::size(kDrawnEdges)];
 };
 
 }  // namespace

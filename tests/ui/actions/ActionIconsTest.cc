@@ -91,6 +91,21 @@ TEST_F(ActionIconsTest, TheDrawnPicturesTellTheCommandsApart) {
     EXPECT_FALSE(ActionIcons::icon("actNoSuchCommand").isNull());
 }
 
+TEST_F(ActionIconsTest, ADrawnPictureIsTheSameAtEachSizeWhetherDrawnAloneOrWithTheOthers) {
+    // A bar asks for its own size only, and only that size is drawn; the
+    // picture is the one the whole icon gives, enabled and disabled.
+    for (int edge : {ActionIcons::kSize, 24, 32, 48, 20}) {
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+            SCOPED_TRACE(edge);
+            const QIcon alone = ActionIcons::icon("actSignature");
+            const QIcon whole = ActionIcons::icon("actSignature");
+            ASSERT_FALSE(whole.availableSizes().isEmpty());
+            EXPECT_EQ(alone.pixmap(edge, edge, mode).toImage(),
+                      whole.pixmap(edge, edge, mode).toImage());
+        }
+    }
+}
+
 TEST_F(ActionIconsTest, APictureLookedUpOnlyWhenShownIsTheThemesOwn) {
     // The picture is found when first shown, however it is asked for: as a
     // pixmap, painted, or by its name; it is the theme's picture itself.
