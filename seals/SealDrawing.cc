@@ -109,17 +109,32 @@ class Digest {
         sha_.update(std::string_view(digits, digest.text(digits)));
     }
     void addNumber(double value) {
-        char text[64];
+        char text[kNumberText];
+        add(std::string_view(text, numberText(value, text)));
+    }
+    // The bytes addNumber feeds for value, written into out (kNumberText
+    // bytes), for digests gathered as text before they are hashed.
+    static constexpr size_t kNumberText = 64;
+    static size_t numberText(double value, char* out) {
         // Whole numbers written as reals (612.0) draw as the integers do, and
         // a number kept in memory as the file keeps it (to ten decimals, see
         // the serialiser): to a hundred-thousandth of a unit, as no page
         // shows a difference below.
-        const auto r = std::to_chars(text, text + sizeof text,
-                                     std::isfinite(value) && std::fabs(value) < 1e15 ? value : 0.0,
-                                     std::chars_format::fixed, 5);
-        add("n");
-        add(std::string_view(text, static_cast<size_t>(r.ptr - text)));
-        add(";");
+        const double v = std::isfinite(value) && std::fabs(value) < 1e15 ? value : 0.0;
+        char* const end = out + kNumberText;
+        out[0] = 'n';
+        std::to_chars_result r;
+        if (v >= 0 && !std::signbit(v) && v == std::floor(v)) {
+            // A count or a whole coordinate, the usual case: the same text
+            // as the fixed form gives it, without formatting a real.
+            r = std::to_chars(out + 1, end, static_cast<uint64_t>(v));
+            std::memcpy(r.ptr, ".00000", 6);
+            r.ptr += 6;
+        } else {
+            r = std::to_chars(out + 1, end, v, std::chars_format::fixed, 5);
+        }
+        *r.ptr = ';';
+        return static_cast<size_t>(r.ptr + 1 - out);
     }
     void addSized(std::string_view bytes) {
         addNumber(static_cast<double>(bytes.size()));
@@ -1296,20 +1311,14 @@ std::string SealDrawing::drawingFromPages(const std::string& document,
     if (placed && places.size() != pages.size()) return {};
     // The same bytes as Digest::add and Digest::addNumber give, gathered
     // first and hashed at once: a thousand pages would otherwise hash in
-    // four thousand small pieces, each number formatted as a real.
+    // four thousand small pieces.
     std::string text;
     text.reserve(128 + pages.size() * (64 + (placed ? 32 : 0)));
     text += placed ? kPlacedVersion : kVersion;
     text += document;
     auto number = [&text](size_t n) {
-        // Below 10^15 a count is a whole number held exactly, written to
-        // five decimals; addNumber writes any larger one as 0.
-        char digits[24];
-        const size_t whole = n < size_t{1'000'000'000'000'000} ? n : 0;
-        const auto r = std::to_chars(digits, digits + sizeof digits, whole);
-        text += 'n';
-        text.append(digits, r.ptr);
-        text += ".00000;";
+        char digits[Digest::kNumberText];
+        text.append(digits, Digest::numberText(static_cast<double>(n), digits));
     };
     number(pages.size());
     for (size_t i = 0; i < pages.size(); ++i) {
