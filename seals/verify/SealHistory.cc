@@ -852,8 +852,9 @@ bool SealHistory::sameTree(int k) {
 
 bool SealHistory::plainLeaf(int k, int num) {
     const int top = newest();
-    Revision* r = revision(k == top || sameParse(k, num) ? top : k);
-    XRef* xref = revisionXRef(k == top || sameParse(k, num) ? top : k);
+    const int reading = k == top || sameParse(k, num) ? top : k;
+    Revision* r = revision(reading);
+    XRef* xref = revisionXRef(reading);
     if (!r || !xref || num <= 0 || num >= xref->getNumEntries()) return false;
     if (r->plain.size() < static_cast<size_t>(xref->getNumEntries()))
         r->plain.resize(static_cast<size_t>(xref->getNumEntries()), -1);
